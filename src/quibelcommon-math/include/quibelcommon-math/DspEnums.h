@@ -1,0 +1,75 @@
+#pragma once
+// Enumerations of the processing blocks. The numbers are fixed: the amplifier's
+// records, the design software's files and the Bode plot's QML enums use them.
+
+#include <cstdint>
+
+namespace quibel::common {
+
+enum EQTYPE : std::int32_t {
+    EQ_PEQ = 0,
+    EQ_SYMMETRICAL_Q = 0,
+    EQ_LOSHELV = 1,
+    EQ_HISHELV = 2,
+    EQ_HIPASS = 3,
+    EQ_LOPASS = 4,
+    EQ_ALLPASS = 5,
+    EQ_PROPORTIONAL_Q = 6,
+    EQ_CONSTANT_Q = 7,
+    EQ_BANDPASS = 8,
+    EQ_NOTCH = 9,
+};
+
+enum SLOPETYPE : std::int32_t {
+    SLOPE_NULL_SLOPE = 0,
+    SLOPE_SIX_DB_SLOPE = 1,
+    SLOPE_TWELVE_DB_SLOPE = 2,
+};
+
+enum XOVERTYPE : std::int32_t {
+    XOVER_THRU = 0,
+    XOVER_SIX_DB = 1,
+    XOVER_TWELVE_DB_Q_05 = 2,
+    XOVER_TWELVE_DB_Q_06 = 3,
+    XOVER_TWELVE_DB_Q_07 = 4,
+    XOVER_TWELVE_DB_Q_08 = 5,
+    XOVER_TWELVE_DB_Q_10 = 6,
+    XOVER_TWELVE_DB_Q_12 = 7,
+    XOVER_TWELVE_DB_Q_15 = 8,
+    XOVER_TWELVE_DB_Q_20 = 9,
+    XOVER_BESSEL_TWELVE_DB = 10,
+    XOVER_BUTTERWORTH_TWELVE_DB = 11,
+    XOVER_LINKWITZ_TWELVE_DB = 12,
+    XOVER_BESSEL_EIGHTEEN_DB = 13,
+    XOVER_BUTTERWORTH_EIGHTEEN_DB = 14,
+    XOVER_BESSEL_TWENTYFOUR_DB = 15,
+    XOVER_BUTTERWORTH_TWENTYFOUR_DB = 16,
+    XOVER_LINKWITZ_TWENTYFOUR_DB = 17,
+};
+
+enum DELAYUNIT : std::int32_t {
+    US = 0,
+    MS = 1,
+    S = 2,
+    SAMPLES = 3,
+    FEET = 4,
+    INCH = 5,
+    CM = 6,
+    METER = 7,
+};
+
+enum FIRTYPE : std::int32_t {
+    FIR_LOPASS = 0,
+    FIR_HIPASS = 1,
+    FIR_BANDPASS = 2,
+    FIR_M_LOWPASS = 3,
+    FIR_M_HIPASS = 4,
+    FIR_M_BANDPASS = 5,
+    FIR_USER = 17,
+    FIR_DEV_TQ = 39,
+    FIR_NEW_DIALOG = 67,
+    FIR_DEF_DC = 123,
+    FIR_DEF = 255,
+};
+
+} // namespace quibel::common
