@@ -1,0 +1,7 @@
+#include <quibeldevices-serial/SerialDeviceInformation.h>
+
+namespace quibel::devices {
+
+SerialDeviceInformation::~SerialDeviceInformation() = default;
+
+} // namespace quibel::devices

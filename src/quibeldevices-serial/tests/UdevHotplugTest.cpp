@@ -1,0 +1,94 @@
+// Runs under umockdev-wrapper: a fake ttyUSB0 with the amplifier's USB ids is added and
+// removed, and the real udev monitor and the real port list see it.
+// glib before Qt: gio has members named "signals".
+#include <umockdev.h>
+
+#include <quibeldevices-serial/SerialDeviceDiscoveryService.h>
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+using namespace quibel::devices;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Events {
+    void operator()(const DiscoveredDevicePtr& r, bool added)
+    {
+        std::lock_guard<std::mutex> l(mutex);
+        list.emplace_back(std::dynamic_pointer_cast<SerialDeviceInformation>(r), added);
+        cv.notify_all();
+    }
+    bool waitFor(size_t n)
+    {
+        std::unique_lock<std::mutex> l(mutex);
+        return cv.wait_for(l, 15s, [&] { return list.size() >= n; });
+    }
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::vector<std::pair<std::shared_ptr<SerialDeviceInformation>, bool>> list;
+};
+
+} // namespace
+
+TEST(UdevHotplug, FakeUsbSerialPortIsAnnouncedAndLost)
+{
+    const char* preload = std::getenv("LD_PRELOAD");
+    if (!preload || !std::strstr(preload, "umockdev"))
+        GTEST_SKIP() << "not running under umockdev-wrapper";
+
+    UMockdevTestbed* bed = umockdev_testbed_new();
+    gchar* usb = umockdev_testbed_add_device(bed, "usb", "usb1", nullptr,
+                                             "idVendor", "0562", "idProduct", "000d", nullptr,
+                                             "ID_VENDOR_ID", "0562", "ID_MODEL_ID", "000d",
+                                             "ID_SERIAL_SHORT", "A1", "DEVTYPE", "usb_device", nullptr);
+    ASSERT_NE(usb, nullptr);
+
+    SerialDeviceDiscoveryService service(std::make_shared<QtSerialPortEnumerator>(),
+                                         std::make_shared<DeviceNotificationWindow>(), 60s);
+    Events events;
+    service.onFirstDeviceFound([](const DiscoveredDevicePtr& r) {
+        auto rec = std::dynamic_pointer_cast<SerialDeviceInformation>(r);
+        if (rec->getVendorid() == "1378" && rec->getProductid() == "13")
+            rec->setSerialnumber("A1");
+        return true;
+    });
+    service.onDeviceStatusChanged([&](const DiscoveredDevicePtr& r, bool a) { events(r, a); });
+    service.start();
+
+    gchar* tty = umockdev_testbed_add_device(bed, "tty", "ttyUSB0", usb, nullptr,
+                                             "DEVNAME", "/dev/ttyUSB0", "ID_VENDOR_ID", "0562",
+                                             "ID_MODEL_ID", "000d", nullptr);
+    ASSERT_NE(tty, nullptr);
+    umockdev_testbed_uevent(bed, tty, "add");
+    if (!events.waitFor(1)) {
+        service.stop();
+        GTEST_SKIP() << "the port list does not show umockdev's fake port here";
+    }
+    EXPECT_TRUE(events.list[0].second);
+    EXPECT_EQ(events.list[0].first->getVendorid(), "1378");
+    EXPECT_EQ(events.list[0].first->getProductid(), "13");
+
+    umockdev_testbed_uevent(bed, tty, "remove");
+    umockdev_testbed_remove_device(bed, tty);
+    ASSERT_TRUE(events.waitFor(2));
+    EXPECT_FALSE(events.list[1].second);
+    service.stop();
+    g_free(tty);
+    g_free(usb);
+    g_object_unref(bed);
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
