@@ -1,0 +1,157 @@
+#include <quibelclient-model/EntityContext.h>
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+using namespace quibel::client;
+
+namespace {
+
+// Records its hook calls into a shared journal.
+class TestEntity : public Entity {
+    Q_OBJECT
+public:
+    TestEntity(const QUuid& id, QStringList* journal, const QString& name)
+        : Entity(id)
+        , m_journal(journal)
+        , m_name(name)
+    {
+    }
+    void attached(EntityProvider*) override { m_journal->append(m_name + ":attached"); }
+    void detached() override { m_journal->append(m_name + ":detached"); }
+    void attachChildren(EntityContext*) override { m_journal->append(m_name + ":children"); }
+    void detachChildren(EntityContext*) override {}
+
+private:
+    QStringList* m_journal;
+    QString m_name;
+};
+
+class OtherEntity : public TestEntity {
+    Q_OBJECT
+public:
+    using TestEntity::TestEntity;
+};
+
+struct Context : ::testing::Test {
+    QStringList journal;
+    EntityContext context;
+    QStringList signalsSeen;
+
+    void SetUp() override
+    {
+        QObject::connect(&context, &EntityProvider::entityAttached,
+                         [this](const EntityId& id) { signalsSeen << "attached " + id.toString(); });
+        QObject::connect(&context, &EntityProvider::entityDetached,
+                         [this](const EntityId& id) { signalsSeen << "detached " + id.toString(); });
+    }
+    QSharedPointer<TestEntity> make(const QUuid& id, const QString& name)
+    {
+        return QSharedPointer<TestEntity>::create(id, &journal, name);
+    }
+};
+
+} // namespace
+
+TEST_F(Context, AttachingTheSameObjectTwiceRunsHooksOnce)
+{
+    const QUuid id = QUuid::createUuid();
+    auto e = make(id, "a");
+    context.attach(e);
+    context.attach(e);
+    EXPECT_EQ(journal, (QStringList{"a:children", "a:attached"}));
+    EXPECT_EQ(signalsSeen, (QStringList{"attached " + id.toString()}));
+    context.attach(nullptr);
+    EXPECT_EQ(signalsSeen.size(), 1);
+}
+
+TEST_F(Context, ReplacementSignalsDetachedThenAttached)
+{
+    const QUuid id = QUuid::createUuid();
+    auto first = make(id, "first");
+    auto second = make(id, "second");
+    context.attach(first);
+    journal.clear();
+    signalsSeen.clear();
+    context.attach(second);
+    EXPECT_EQ(journal, (QStringList{"first:detached", "second:children", "second:attached"}));
+    EXPECT_EQ(signalsSeen, (QStringList{"detached " + id.toString(), "attached " + id.toString()}));
+    EXPECT_EQ(context.getById(id), second);
+}
+
+TEST_F(Context, AliasOutlivesUuidDetachWhileAnotherOwnerHoldsTheEntity)
+{
+    auto e = make(QUuid::createUuid(), "e");
+    context.attach(e, "ApplicationState");
+    EXPECT_EQ(context.getByAlias("ApplicationState"), e);
+    context.detach(e->getId());
+    EXPECT_FALSE(context.contains(e->getId()));
+    EXPECT_EQ(context.getByAlias("ApplicationState"), e);
+
+    signalsSeen.clear();
+    e.reset(); // gone: the alias resolves to nothing, detaching it emits nothing
+    EXPECT_TRUE(context.getByAlias("ApplicationState").isNull());
+    context.detach(QString("ApplicationState"));
+    EXPECT_TRUE(signalsSeen.isEmpty());
+}
+
+TEST_F(Context, WeakProxyFollowsTheContextAndSharedProxyKeepsItsTarget)
+{
+    const QUuid id = QUuid::createUuid();
+    EntityProxyContainer<TestEntity, QWeakPointer<TestEntity>> weak(id, &context);
+    EXPECT_TRUE(weak.isNull());
+
+    auto first = make(id, "first");
+    context.attach(first);
+    EXPECT_EQ(weak.get(), first);
+    context.detach(id);
+    first.reset();
+    EXPECT_TRUE(weak.isNull());
+
+    auto second = make(id, "second");
+    context.attach(second);
+    EXPECT_EQ(weak.get(), second);
+
+    EntityProxyContainer<TestEntity, QSharedPointer<TestEntity>> strong(id, &context);
+    EXPECT_EQ(strong.get(), second);
+    QWeakPointer<TestEntity> watch = second;
+    context.detach(id);
+    second.reset();
+    EXPECT_FALSE(watch.isNull()); // the shared cache keeps its target alive
+    strong.setProvider(&context);
+    EXPECT_TRUE(strong.isNull());
+    EXPECT_TRUE(watch.isNull());
+}
+
+TEST_F(Context, TypedWalksSkipOtherTypes)
+{
+    auto a = make(QUuid::createUuid(), "a");
+    auto o = QSharedPointer<OtherEntity>::create(QUuid::createUuid(), &journal, "o");
+    context.attach(a);
+    context.attach(o);
+    EXPECT_EQ(context.all<TestEntity>().size(), 2);
+    EXPECT_EQ(context.all<OtherEntity>().size(), 1);
+
+    int calls = 0;
+    EntityContext empty;
+    EXPECT_TRUE(empty.findFirst<TestEntity>([&](TestEntity*) { ++calls; return true; }).isNull());
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(context.findFirst<OtherEntity>([](OtherEntity*) { return true; }), o);
+    EXPECT_THROW(context.findFirst<TestEntity>(std::function<bool(TestEntity*)>()), std::bad_function_call);
+
+    context.detachAll<OtherEntity>();
+    EXPECT_FALSE(context.contains(o->getId()));
+    EXPECT_TRUE(context.contains(a->getId()));
+}
+
+TEST(EntityProviderInterface, ContextAnswersTheInterfaceId)
+{
+    EntityContext context;
+    QObject* object = &context;
+    EXPECT_EQ(qobject_cast<EntityProvider*>(object), static_cast<EntityProvider*>(&context));
+    QObject plain;
+    EXPECT_EQ(qobject_cast<EntityProvider*>(&plain), nullptr);
+}
+
+#include "EntityContextTest.moc"
