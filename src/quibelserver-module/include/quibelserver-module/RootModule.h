@@ -1,0 +1,61 @@
+#pragma once
+// Top of the server's module tree: owns the tree lock, the singleton registry, the application
+// version and the project archive, and runs the project life cycle (load, save, online,
+// offline) as short sequences of state changes.
+
+#include <quibelserver-module/Module.h>
+
+#include <boost/uuid/uuid.hpp>
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace quibel::server {
+
+class ZippedContainer;
+
+class QUIBELSERVER_MODULE_EXPORT RootModule : public Module {
+public:
+    explicit RootModule(Version version);
+    ~RootModule() override;
+
+    // b131e3a0-950b-438d-8b2f-cb27a039b1b3
+    const boost::uuids::uuid& moduleId() const override;
+    Lock getLock() override;
+    std::shared_ptr<common::SingletonRegistry> globals() override;
+    bool isGoingOnlineModeReading() override;
+    Version version() override;
+
+    // The path of the last save request.
+    const std::string& projectSavePath() const;
+
+    // Opens the project file at path, or starts a new project when path is empty. False for a
+    // path that is not an existing regular file. Throws std::runtime_error "invalid file
+    // container" for a file written by a newer version.
+    bool eventLoadProject(const std::string& path);
+    // Saves the project to path and returns to the state before saving; an empty path passes
+    // through PROJECT_SAVE without writing.
+    bool eventSaveProject(const std::string& path);
+    // reading is what isGoingOnlineModeReading reports from now until the next going-online.
+    bool eventGoingOnline(bool reading);
+    bool eventGoingOffline();
+
+    std::future<bool> doLeaveOff() override;
+    std::future<bool> doEnterProjectLoad() override;
+    std::future<bool> doLeaveProjectSave() override;
+
+private:
+    std::string m_savePath;
+    std::string m_projectPath;
+    bool m_reading = true;
+    const Version m_version;
+    boost::uuids::uuid m_moduleId;
+    std::recursive_mutex m_mutex;
+    std::shared_ptr<common::SingletonRegistry> m_registry;
+    std::shared_ptr<ZippedContainer> m_projectFile;
+    // Set while leaving a PROJECT_SAVE whose entering failed: no archive is written then.
+    bool m_skipArchiveWrite = false;
+};
+
+} // namespace quibel::server
