@@ -1,0 +1,53 @@
+#pragma once
+
+// The host interface over the Poco file and zip classes and boost::filesystem; keeps no state.
+
+#include <quibelserver-common/IHostInterface.h>
+
+namespace quibel {
+namespace server {
+
+class QUIBELSERVER_COMMON_EXPORT HostInterface : public IHostInterface {
+public:
+    HostInterface() = default;
+    ~HostInterface() override;
+
+    void unzip(const std::string& archive, const std::string& destination) const override;
+    void zip(const std::string& source, const std::string& archive) const override;
+    std::vector<std::string> zipls(const std::string& archive) const override;
+    void ziprm(const std::string& archive, const std::string& entry) const override;
+    void zipcp(const std::string& archive, const std::string& path) const override;
+    std::vector<char> zipread(const std::string& archive, const std::string& entry) const override;
+
+    bool exists(const std::vector<std::string>& parts) const override;
+    bool exists(const std::string& path) const override;
+    std::vector<std::string> ls(const std::string& directory, bool fullPaths) const override;
+    bool isDirectory(const std::string& path) const override;
+    bool isFile(const std::string& path) const override;
+    bool isAccessible(const std::string& path) const override;
+    std::int64_t size(const std::string& path) const override;
+    void mkdir_p(const std::string& path) const override;
+    std::string createTemporaryDirectory() const override;
+    std::string createTemporaryFile() const override;
+    void remove(const std::string& path) const override;
+    void move(const std::string& source, const std::string& target) const override;
+    void cp(const std::string& source, const std::string& target) const override;
+    std::string filename(const std::string& path) const override;
+    std::string basename(const std::string& path) const override;
+    const std::string homePath() const override;
+    const std::string documentPath() const override;
+    const std::string getExecutablePath() const override;
+
+    std::vector<char> readAll(const std::string& path) const override;
+    void writeAll(const std::string& path, const std::string& text) const override;
+    void writeAll(const std::string& path, const char* data, std::int64_t length) const override;
+    void writeAll(const std::string& path, const std::vector<char>& data) const override;
+    std::string readAllstring(const std::string& path) const override;
+
+    std::string concat(const std::vector<std::string>& parts) const override;
+    std::string toPath(const std::vector<std::string>& parts) const override;
+    std::string toPath(const std::string& path) const override;
+};
+
+} // namespace server
+} // namespace quibel

@@ -1,0 +1,43 @@
+#pragma once
+
+// A project archive unpacked into a temporary working directory while it is open.
+
+#include <quibelserver-common/FileContainer.h>
+#include <quibelserver-common/FileHandle.h>
+#include <quibelserver-common/HostInterface.h>
+
+#include <memory>
+#include <string>
+
+namespace quibel {
+namespace server {
+
+class QUIBELSERVER_COMMON_EXPORT ZippedContainer {
+public:
+    explicit ZippedContainer(std::shared_ptr<HostInterface> host);
+    ZippedContainer(const ZippedContainer&) = default;
+    ZippedContainer& operator=(const ZippedContainer&) = default;
+    // Does not save; the working directory goes with its last handle.
+    ~ZippedContainer();
+
+    // Saves and closes an open project first. A missing path opens an empty project; a damaged
+    // or foreign archive throws and leaves the container closed.
+    void open(const std::string& archivePath);
+    // Replaces the archive only by a complete new one; a failed save leaves it as it was.
+    void save();
+    // Writes to another path; the path given to open stays the container's own.
+    void save(const std::string& targetPath);
+    void close(bool save);
+    // Empty while closed.
+    std::shared_ptr<FileContainer> getWorkingDirectory() const;
+
+private:
+    bool open_ = false;
+    std::shared_ptr<HostInterface> host_;
+    std::shared_ptr<FileHandle> archive_;
+    std::shared_ptr<FileHandle> workingDirectoryHandle_;
+    std::shared_ptr<FileContainer> workingDirectory_;
+};
+
+} // namespace server
+} // namespace quibel
