@@ -1,0 +1,39 @@
+#pragma once
+// Event source that keeps only the newest undelivered event per key and delivers it on the GUI thread.
+
+#include <quibelclient-eventsource/EventSource.h>
+
+#include <QHash>
+#include <QMutex>
+#include <QSharedPointer>
+#include <QString>
+
+namespace quibel::client {
+
+class QUIBELCLIENT_EVENTSOURCE_EXPORT ThrottledEventSource : public EventSource {
+    Q_OBJECT
+public:
+    explicit ThrottledEventSource(QObject* parent = nullptr);
+    ~ThrottledEventSource() override;
+
+    // Any thread. Makes the wrapper the key's pending event; the argument then holds the one it
+    // replaced, or null.
+    void storeEvent(const QString& key, QSharedPointer<EventWrapper>& wrapper);
+    // Takes the key's pending event out only if it still carries this sequence id.
+    QSharedPointer<EventWrapper> retrieveEvent(const QString& key, int sequenceId);
+
+protected slots:
+    // Invoked queued by the producer after storeEvent; runs on this object's thread.
+    void onEventStored(QString id, int sequenceId);
+
+private:
+    void doStart() override;
+    void doStop() override;
+    // Processes one delivered event on the GUI thread.
+    virtual void createAction(const QString& key, const QSharedPointer<EventWrapper>& wrapper) = 0;
+
+    QHash<QString, QSharedPointer<EventWrapper>> m_pending;
+    QMutex m_mutex;
+};
+
+} // namespace quibel::client
