@@ -1,0 +1,407 @@
+#include <quibelserver-common/HostInterface.h>
+
+#include <quibelcommon-log/Log.h>
+
+#include <Poco/Delegate.h>
+#include <Poco/File.h>
+#include <Poco/FileStream.h>
+#include <Poco/Path.h>
+#include <Poco/Zip/Compress.h>
+#include <Poco/Zip/Decompress.h>
+#include <Poco/Zip/ZipArchive.h>
+#include <Poco/Zip/ZipException.h>
+#include <Poco/Zip/ZipStream.h>
+
+#include <boost/filesystem.hpp>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace fs = boost::filesystem;
+
+namespace quibel {
+namespace server {
+
+namespace {
+
+const char kTemporaryPattern[] = "%%%%-%%%%-%%%%-%%%%";
+
+bool isSeparator(char c)
+{
+    return c == '/' || c == '\\';
+}
+
+// Absolute names, drive letters and ".." components would reach outside the destination.
+bool isUnsafeEntryName(const std::string& name)
+{
+    if (name.empty() || isSeparator(name.front()))
+        return true;
+    if (name.size() >= 2 && name[1] == ':')
+        return true;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = start;
+        while (end < name.size() && !isSeparator(name[end]))
+            ++end;
+        if (name.compare(start, end - start, "..") == 0 && end - start == 2)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+std::uint32_t little(const std::string& bytes, std::size_t pos, int width)
+{
+    std::uint32_t value = 0;
+    for (int i = width - 1; i >= 0; --i)
+        value = (value << 8) | static_cast<unsigned char>(bytes[pos + static_cast<std::size_t>(i)]);
+    return value;
+}
+
+// Poco reads the local headers front to back and does not notice a missing or cut central
+// directory, nor a file that is no archive at all: the end record must be whole and consistent.
+void checkEndRecord(const std::string& archive, std::size_t entries)
+{
+    const std::uintmax_t fileSize = fs::file_size(archive);
+    const std::size_t recordSize = 22;
+    const std::size_t tailSize = static_cast<std::size_t>(std::min<std::uintmax_t>(fileSize, recordSize + 0xffff));
+    std::string tail(tailSize, '\0');
+    std::ifstream in(archive, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(fileSize - tailSize));
+    in.read(&tail[0], static_cast<std::streamsize>(tailSize));
+    if (!in || tailSize < recordSize)
+        throw Poco::Zip::ZipException("not a zip archive", archive);
+    for (std::size_t pos = tailSize - recordSize + 1; pos-- > 0;) {
+        if (little(tail, pos, 4) != 0x06054b50 || pos + recordSize + little(tail, pos + 20, 2) != tailSize)
+            continue;
+        const std::uint32_t total = little(tail, pos + 10, 2);
+        const std::uint32_t directorySize = little(tail, pos + 12, 4);
+        const std::uint32_t directoryOffset = little(tail, pos + 16, 4);
+        const std::uintmax_t recordOffset = fileSize - tailSize + pos;
+        // Zip64 archives keep the real values elsewhere.
+        const bool zip64 = total == 0xffff || directoryOffset == 0xffffffff;
+        if (!zip64 && (total != entries || std::uintmax_t(directoryOffset) + directorySize != recordOffset))
+            throw Poco::Zip::ZipException("damaged zip archive", archive);
+        return;
+    }
+    throw Poco::Zip::ZipException("not a zip archive or truncated", archive);
+}
+
+class ErrorCounter {
+public:
+    void onError(const void*, std::pair<const Poco::Zip::ZipLocalFileHeader, const std::string>& info)
+    {
+        if (firstError.empty())
+            firstError = info.first.getFileName() + ": " + info.second;
+        ++count;
+    }
+    int count = 0;
+    std::string firstError;
+};
+
+Poco::Zip::ZipArchive readIndex(std::istream& in, const std::string& archive)
+{
+    if (!in)
+        throw Poco::OpenFileException(archive);
+    return Poco::Zip::ZipArchive(in);
+}
+
+} // namespace
+
+IHostInterface::~IHostInterface() = default;
+
+HostInterface::~HostInterface() = default;
+
+void HostInterface::unzip(const std::string& archive, const std::string& destination) const
+{
+    Poco::FileInputStream indexStream(archive, std::ios::in | std::ios::binary);
+    const Poco::Zip::ZipArchive index = readIndex(indexStream, archive);
+    std::size_t entries = 0;
+    for (auto it = index.headerBegin(); it != index.headerEnd(); ++it) {
+        if (isUnsafeEntryName(it->first))
+            throw Poco::Zip::ZipException("unsafe entry name in " + archive, it->first);
+        ++entries;
+    }
+    checkEndRecord(archive, entries);
+
+    Poco::FileInputStream in(archive, std::ios::in | std::ios::binary);
+    Poco::Zip::Decompress decompress(in, Poco::Path::forDirectory(destination), false, false);
+    // Poco reports damaged entries only through this event and carries on.
+    ErrorCounter errors;
+    decompress.EError += Poco::Delegate<ErrorCounter, std::pair<const Poco::Zip::ZipLocalFileHeader, const std::string>>(
+        &errors, &ErrorCounter::onError);
+    decompress.decompressAllFiles();
+    decompress.EError -= Poco::Delegate<ErrorCounter, std::pair<const Poco::Zip::ZipLocalFileHeader, const std::string>>(
+        &errors, &ErrorCounter::onError);
+    if (errors.count > 0)
+        throw Poco::Zip::ZipException("damaged archive " + archive, errors.firstError);
+}
+
+void HostInterface::zip(const std::string& source, const std::string& archive) const
+{
+    Poco::FileOutputStream out(archive, std::ios::out | std::ios::binary | std::ios::trunc);
+    Poco::Zip::Compress compress(out, true);
+    compress.addRecursive(Poco::Path::forDirectory(source), Poco::Zip::ZipCommon::CL_MAXIMUM, true);
+    compress.close();
+    out.close();
+    if (!out.good())
+        throw Poco::WriteFileException(archive);
+}
+
+std::vector<std::string> HostInterface::zipls(const std::string& archive) const
+{
+    Poco::FileInputStream in(archive, std::ios::in | std::ios::binary);
+    const Poco::Zip::ZipArchive index = readIndex(in, archive);
+    std::vector<std::string> names;
+    for (auto it = index.headerBegin(); it != index.headerEnd(); ++it)
+        names.push_back(toPath(it->first));
+    return names;
+}
+
+void HostInterface::ziprm(const std::string&, const std::string&) const
+{
+    throw std::runtime_error("");
+}
+
+void HostInterface::zipcp(const std::string&, const std::string&) const
+{
+    throw std::runtime_error("");
+}
+
+std::vector<char> HostInterface::zipread(const std::string& archive, const std::string& entry) const
+{
+    Poco::FileInputStream in(archive, std::ios::in | std::ios::binary);
+    const Poco::Zip::ZipArchive index = readIndex(in, archive);
+    const auto header = index.findHeader(entry);
+    if (header == index.headerEnd())
+        throw std::runtime_error("File does not exist");
+    in.clear();
+    Poco::Zip::ZipInputStream zipIn(in, header->second);
+    std::vector<char> data((std::istreambuf_iterator<char>(zipIn)), std::istreambuf_iterator<char>());
+    return data;
+}
+
+bool HostInterface::exists(const std::vector<std::string>& parts) const
+{
+    return exists(concat(parts));
+}
+
+bool HostInterface::exists(const std::string& path) const
+{
+    if (path.empty())
+        return false;
+    return Poco::File(path).exists();
+}
+
+std::vector<std::string> HostInterface::ls(const std::string& directory, bool fullPaths) const
+{
+    std::vector<std::string> entries;
+    if (directory.empty())
+        return entries;
+    for (fs::recursive_directory_iterator it(directory), end; it != end; ++it) {
+        const fs::path& p = it->path();
+        entries.push_back(fullPaths ? p.generic_string() : p.filename().string());
+    }
+    return entries;
+}
+
+bool HostInterface::isDirectory(const std::string& path) const
+{
+    if (path.empty())
+        return false;
+    Poco::File file(path);
+    return file.exists() && file.isDirectory();
+}
+
+bool HostInterface::isFile(const std::string& path) const
+{
+    if (path.empty())
+        return false;
+    Poco::File file(path);
+    return file.exists() && file.isFile();
+}
+
+bool HostInterface::isAccessible(const std::string& path) const
+{
+    if (path.empty())
+        return true;
+    try {
+        Poco::File file(path);
+        if (!file.exists())
+            return true;
+        return file.canRead() && file.canWrite();
+    } catch (const Poco::Exception& e) {
+        QB_LOG_WARNING << "cannot test access to " << path << ": " << e.displayText();
+        return false;
+    }
+}
+
+std::int64_t HostInterface::size(const std::string& path) const
+{
+    return static_cast<std::int64_t>(Poco::File(path).getSize());
+}
+
+void HostInterface::mkdir_p(const std::string& path) const
+{
+    Poco::File(path).createDirectories();
+}
+
+std::string HostInterface::createTemporaryDirectory() const
+{
+    for (;;) {
+        const fs::path candidate = fs::temp_directory_path() / fs::unique_path(kTemporaryPattern);
+        if (fs::create_directory(candidate))
+            return candidate.generic_string();
+    }
+}
+
+std::string HostInterface::createTemporaryFile() const
+{
+    return (fs::temp_directory_path() / fs::unique_path(kTemporaryPattern)).generic_string();
+}
+
+void HostInterface::remove(const std::string& path) const
+{
+    if (path.empty())
+        return;
+    Poco::File(path).remove(true);
+}
+
+void HostInterface::move(const std::string& source, const std::string& target) const
+{
+    if (source.empty() || target.empty())
+        return;
+    Poco::File(source).moveTo(target);
+}
+
+void HostInterface::cp(const std::string& source, const std::string& target) const
+{
+    Poco::File(source).copyTo(target);
+}
+
+std::string HostInterface::filename(const std::string& path) const
+{
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (isSeparator(path[i]))
+            start = i + 1;
+    }
+    return path.substr(start);
+}
+
+std::string HostInterface::basename(const std::string& path) const
+{
+    const std::string name = filename(path);
+    const auto dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+const std::string HostInterface::homePath() const
+{
+    return Poco::Path::home();
+}
+
+const std::string HostInterface::documentPath() const
+{
+    throw std::runtime_error("Not yet implemented.");
+}
+
+const std::string HostInterface::getExecutablePath() const
+{
+    std::array<char, 4096> buffer{};
+    const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+    if (n <= 0)
+        throw std::runtime_error("Couldn't find the executable path");
+    const std::string path(buffer.data(), static_cast<std::size_t>(n));
+    return path.substr(0, path.rfind('/') + 1);
+}
+
+std::vector<char> HostInterface::readAll(const std::string& path) const
+{
+    if (path.empty())
+        return {};
+    Poco::FileInputStream in(path, std::ios::in | std::ios::binary);
+    in.seekg(0, std::ios::end);
+    const auto length = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (!in || length < 0)
+        return {};
+    std::vector<char> data(static_cast<std::size_t>(length));
+    in.read(data.data(), length);
+    if (!in)
+        return {};
+    return data;
+}
+
+void HostInterface::writeAll(const std::string& path, const std::string& text) const
+{
+    writeAll(path, text.data(), static_cast<std::int64_t>(text.size()));
+}
+
+void HostInterface::writeAll(const std::string& path, const char* data, std::int64_t length) const
+{
+    Poco::FileOutputStream out(path, std::ios::out | std::ios::binary | std::ios::trunc);
+    out.write(data, length);
+    out.close();
+    // A short write (disk full) must not pass as success.
+    if (!out.good())
+        throw Poco::WriteFileException(path);
+}
+
+void HostInterface::writeAll(const std::string& path, const std::vector<char>& data) const
+{
+    writeAll(path, data.data(), static_cast<std::int64_t>(data.size()));
+}
+
+std::string HostInterface::readAllstring(const std::string& path) const
+{
+    const std::vector<char> data = readAll(path);
+    return std::string(data.begin(), data.end());
+}
+
+std::string HostInterface::concat(const std::vector<std::string>& parts) const
+{
+    std::string joined;
+    for (std::string part : parts) {
+        if (part.empty())
+            continue;
+        for (char& c : part) {
+            if (c == '\\')
+                c = '/';
+        }
+        if (joined.empty()) {
+            joined = part;
+        } else if (joined.back() == '/') {
+            joined += part.front() == '/' ? part.substr(1) : part;
+        } else {
+            if (part.front() != '/')
+                joined += '/';
+            joined += part;
+        }
+    }
+    return joined;
+}
+
+std::string HostInterface::toPath(const std::vector<std::string>& parts) const
+{
+    return concat(parts);
+}
+
+std::string HostInterface::toPath(const std::string& path) const
+{
+    // Both separators are read; '/' is the native one here.
+    std::string native = path;
+    for (char& c : native) {
+        if (c == '\\')
+            c = '/';
+    }
+    return native;
+}
+
+} // namespace server
+} // namespace quibel

@@ -1,0 +1,176 @@
+#include <quibelserver-common/FileContainer.h>
+#include <quibelserver-common/HostInterface.h>
+
+#include "ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <stdexcept>
+
+using namespace quibel::server;
+
+class FileContainerTest : public ::testing::Test {
+protected:
+    std::shared_ptr<FileContainer> container(const std::string& name = "module")
+    {
+        return std::make_shared<FileContainer>(host, scratch.path(name), false);
+    }
+    std::string content(const std::string& name = "module") { return readFile(scratch.path(name) + "/content.json"); }
+
+    ScratchFolder scratch;
+    std::shared_ptr<HostInterface> host = std::make_shared<HostInterface>();
+};
+
+TEST_F(FileContainerTest, NewContainerOnAMissingFolderIsEmpty)
+{
+    auto c = container("deep/missing/folder");
+    EXPECT_TRUE(host->isDirectory(scratch.path("deep/missing/folder")));
+    EXPECT_EQ(c->path(), scratch.path("deep/missing/folder"));
+    EXPECT_FALSE(c->has("schemaVersion"));
+    EXPECT_EQ(c->getVersion(), (Version{0, 0, 0}));
+    EXPECT_ANY_THROW(c->get("schema")) << "get needs a content file";
+}
+
+TEST_F(FileContainerTest, FirstSetWritesTheInitialDocumentInSortedOneSpaceLayout)
+{
+    auto c = container();
+    c->setVersion({1, 0, 1});
+    EXPECT_EQ(content(), "{\n \"schema\": \"unknown\",\n \"schemaVersion\": [\n  1,\n  0,\n  1\n ]\n}");
+    EXPECT_EQ(c->getVersion(), (Version{1, 0, 1}));
+    EXPECT_EQ(c->get("schema"), "unknown");
+    EXPECT_TRUE(c->get("absent").is_null());
+}
+
+TEST_F(FileContainerTest, SetKeepsOtherKeysOfAnExistingFile)
+{
+    auto c = container();
+    writeFile(scratch.path("module/content.json"), R"({"zeta":1,"alpha":{"b":2,"a":1}})");
+    c->set("middle", "x");
+    c->set("zeta", 3);
+    EXPECT_EQ(content(), "{\n \"alpha\": {\n  \"a\": 1,\n  \"b\": 2\n },\n \"middle\": \"x\",\n \"zeta\": 3\n}");
+}
+
+TEST_F(FileContainerTest, MalformedVersionReadsAsZero)
+{
+    const char* const documents[] = {
+        R"({"schemaVersion":[1,2]})",   R"({"schemaVersion":["a","b","c"]})", R"({"schemaVersion":"1.0.0"})",
+        R"({"schemaVersion":[1,2,3,4]})", R"({"schemaVersion":[1.5,2,3]})",   "[1,2,3]",
+        "{ not json",
+    };
+    auto c = container();
+    for (const char* document : documents) {
+        writeFile(scratch.path("module/content.json"), document);
+        EXPECT_EQ(c->getVersion(), (Version{0, 0, 0})) << document;
+    }
+}
+
+TEST_F(FileContainerTest, BrokenContentFileIsLeftAlone)
+{
+    auto c = container();
+    const char* const documents[] = {"{ not json", "[1,2]", "\"text\""};
+    for (const char* document : documents) {
+        writeFile(scratch.path("module/content.json"), document);
+        EXPECT_ANY_THROW(c->set("key", 1)) << document;
+        EXPECT_EQ(content(), document);
+    }
+    EXPECT_ANY_THROW(c->get("key"));
+}
+
+TEST_F(FileContainerTest, ScopedContainersAreNewObjectsOnTheSameFolder)
+{
+    auto root = container("root");
+    auto first = root->scopedContainer("child");
+    auto second = root->scopedContainer("child");
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first->path(), second->path());
+    first->set("k", 1);
+    EXPECT_EQ(second->get("k"), 1);
+    auto grandChild = first->scopedContainer("grand");
+    EXPECT_TRUE(host->isDirectory(scratch.path("root/child/grand")));
+    root->close();
+}
+
+TEST_F(FileContainerTest, NamesThatLeaveTheContainerAreRefused)
+{
+    auto c = container();
+    const char* const names[] = {"../outside", "a/../../outside", "..", "/etc/passwd", "..\\outside", "C:\\x", ""};
+    for (const char* name : names) {
+        EXPECT_THROW(c->storeBinary(name, std::vector<char>{'x'}), std::invalid_argument) << name;
+        EXPECT_THROW(c->scopedContainer(name), std::invalid_argument) << name;
+        EXPECT_THROW(c->load(name), std::invalid_argument) << name;
+        EXPECT_THROW(c->rm(name), std::invalid_argument) << name;
+    }
+    EXPECT_FALSE(host->exists(scratch.path("outside")));
+    EXPECT_NO_THROW(c->storeBinary("sub..name", std::vector<char>{'x'})) << "dots inside a name are fine";
+}
+
+TEST_F(FileContainerTest, BinaryFiles)
+{
+    auto c = container();
+    c->storeBinary("ten.bin", "0123456789", 10);
+    c->storeBinary("two.bin", std::vector<char>{'a', 'b'});
+    EXPECT_EQ(c->size("ten.bin"), 10);
+    EXPECT_EQ(c->loadBinary("two.bin"), (std::vector<char>{'a', 'b'}));
+
+    std::array<char, 4> buffer{'-', '-', '-', '-'};
+    c->loadBinary("ten.bin", buffer.data(), buffer.size());
+    EXPECT_EQ(std::string(buffer.data(), 4), "0123");
+    buffer.fill('-');
+    c->loadBinary("two.bin", buffer.data(), buffer.size());
+    EXPECT_EQ(std::string(buffer.data(), 4), "ab--");
+
+    EXPECT_TRUE(c->exists("two.bin"));
+    c->rm("two.bin");
+    EXPECT_FALSE(c->exists("two.bin"));
+
+    writeFile(scratch.path("outside.bin"), "copied");
+    c->cp(scratch.path("outside.bin"), "inside.bin");
+    EXPECT_EQ(readFile(scratch.path("module/inside.bin")), "copied");
+    EXPECT_EQ(c->ls(false).size(), 2u);
+}
+
+TEST_F(FileContainerTest, LoadAndStoreJson)
+{
+    auto c = container();
+    c->store("data.json", {{"b", 1}, {"a", {true, nullptr}}});
+    EXPECT_EQ(readFile(scratch.path("module/data.json")), "{\n \"a\": [\n  true,\n  null\n ],\n \"b\": 1\n}");
+    EXPECT_EQ(c->load("data.json")["b"], 1);
+    writeFile(scratch.path("module/empty.json"), "");
+    EXPECT_THROW(c->load("empty.json"), nlohmann::json::parse_error);
+    EXPECT_ANY_THROW(c->load("missing.json"));
+}
+
+TEST_F(FileContainerTest, JsonFileReadsLazilyAndWritesCompact)
+{
+    auto c = container();
+    writeFile(scratch.path("module/empty.json"), "");
+    {
+        auto file = c->loadHandle("empty.json");
+        EXPECT_FALSE(file->has("x"));
+        file->put("x", {1, 2});
+        file->put("a", "b");
+        file->flush();
+        EXPECT_EQ(readFile(scratch.path("module/empty.json")), R"({"a":"b","x":[1,2]})");
+    }
+    writeFile(scratch.path("module/untouched.json"), "{ \"kept\" : 1 }");
+    {
+        auto file = c->loadHandle("untouched.json");
+        EXPECT_EQ(file->get("kept"), 1);
+        file->get("kept") = 2; // changes through the reference are not flushed
+    }
+    EXPECT_EQ(readFile(scratch.path("module/untouched.json")), "{ \"kept\" : 1 }");
+}
+
+TEST_F(FileContainerTest, JsonFilePutBeforeLoadKeepsTheFilesKeys)
+{
+    auto c = container();
+    writeFile(scratch.path("module/settings.json"), R"({"kept":true})");
+    c->loadHandle("settings.json")->put("added", 1); // flushed when the handle goes
+    EXPECT_EQ(readFile(scratch.path("module/settings.json")), R"({"added":1,"kept":true})");
+
+    c->loadHandle("new.json")->put("only", 1);
+    EXPECT_EQ(readFile(scratch.path("module/new.json")), R"({"only":1})");
+
+    EXPECT_ANY_THROW(c->loadHandle("missing.json")->get("x"));
+}

@@ -1,0 +1,242 @@
+#include <quibelserver-common/FileHandle.h>
+#include <quibelserver-common/HostInterface.h>
+
+#include "ScratchFolder.h"
+#include "ZipFixture.h"
+
+#include <Poco/Exception.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace quibel::server;
+
+namespace {
+
+std::vector<std::string> sorted(std::vector<std::string> v)
+{
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+} // namespace
+
+TEST(HostInterface, ConcatJoinsInGenericForm)
+{
+    struct Case {
+        std::vector<std::string> parts;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {{"C:\\projects\\one", "content.json"}, "C:/projects/one/content.json"},
+        {{"/tmp/a/", "content.json"}, "/tmp/a/content.json"},
+        {{"/tmp/a/", "/content.json"}, "/tmp/a/content.json"},
+        {{"/tmp/a", "", "b", "", "c.bin"}, "/tmp/a/b/c.bin"},
+        {{"", "relative"}, "relative"},
+        {{}, ""},
+    };
+    HostInterface host;
+    for (const auto& c : cases) {
+        EXPECT_EQ(host.concat(c.parts), c.expected);
+        EXPECT_EQ(host.toPath(c.parts), c.expected);
+    }
+    EXPECT_EQ(host.toPath("a\\b/c"), "a/b/c");
+}
+
+TEST(HostInterface, FileNameAndBaseName)
+{
+    struct Case {
+        std::string path, filename, basename;
+    };
+    const Case cases[] = {
+        {"/data/project.vesk", "project.vesk", "project"},
+        {"C:\\data\\archive.tar.gz", "archive.tar.gz", "archive.tar"},
+        {"/data/folder/", "", ""},
+        {"plain", "plain", "plain"},
+    };
+    HostInterface host;
+    for (const auto& c : cases) {
+        EXPECT_EQ(host.filename(c.path), c.filename) << c.path;
+        EXPECT_EQ(host.basename(c.path), c.basename) << c.path;
+    }
+}
+
+TEST(HostInterface, EmptyAndMissingPaths)
+{
+    ScratchFolder scratch;
+    HostInterface host;
+    const std::string missing = scratch.path("missing");
+    EXPECT_FALSE(host.exists(""));
+    EXPECT_FALSE(host.exists(missing));
+    EXPECT_FALSE(host.isFile(""));
+    EXPECT_FALSE(host.isDirectory(missing));
+    EXPECT_TRUE(host.isAccessible(""));
+    EXPECT_TRUE(host.isAccessible(missing));
+    EXPECT_TRUE(host.readAll("").empty());
+    EXPECT_TRUE(host.ls("", true).empty());
+    EXPECT_NO_THROW(host.remove(""));
+    EXPECT_NO_THROW(host.move("", missing));
+    EXPECT_THROW(host.readAll(missing), Poco::FileNotFoundException);
+    EXPECT_TRUE(host.exists(std::vector<std::string>{scratch.path(), "tmp"}));
+}
+
+TEST(HostInterface, WriteAllAndReadAllKeepBytesUntranslated)
+{
+    ScratchFolder scratch;
+    HostInterface host;
+    const std::string bytes("a\r\nb\0c\n\xff", 8);
+    const std::string file = scratch.path("bytes.bin");
+    host.writeAll(file, std::string("longer content that must be truncated"));
+    host.writeAll(file, std::vector<char>(bytes.begin(), bytes.end()));
+    EXPECT_EQ(host.readAllstring(file), bytes);
+    EXPECT_EQ(host.size(file), 8);
+    EXPECT_TRUE(host.isFile(file));
+    EXPECT_TRUE(host.isAccessible(file));
+    EXPECT_THROW(host.writeAll(scratch.path("no/such/folder/file"), bytes), Poco::Exception)
+        << "writes do not create parent folders";
+}
+
+TEST(HostInterface, ListsRecursively)
+{
+    ScratchFolder scratch;
+    HostInterface host;
+    const std::string dir = scratch.path("tree");
+    host.mkdir_p(dir + "/s");
+    host.writeAll(dir + "/a", std::string("1"));
+    host.writeAll(dir + "/s/b", std::string("2"));
+    EXPECT_EQ(sorted(host.ls(dir, true)), (std::vector<std::string>{dir + "/a", dir + "/s", dir + "/s/b"}));
+    EXPECT_EQ(sorted(host.ls(dir, false)), (std::vector<std::string>{"a", "b", "s"}));
+}
+
+TEST(HostInterface, TemporaryPathsAreFreshAndInTheTemporaryFolder)
+{
+    ScratchFolder scratch;
+    HostInterface host;
+    const auto first = host.createTemporaryDirectory();
+    const auto second = host.createTemporaryDirectory();
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(host.isDirectory(first));
+    EXPECT_TRUE(host.isDirectory(second));
+    const auto file = host.createTemporaryFile();
+    EXPECT_FALSE(host.exists(file));
+    for (const auto& p : {first, second, file}) {
+        EXPECT_EQ(p.rfind(scratch.tmp() + "/", 0), 0u) << p;
+        EXPECT_EQ(host.filename(p).size(), 19u) << p;
+    }
+}
+
+TEST(HostInterface, ZipAndUnzipReproduceTheTree)
+{
+    ScratchFolder scratch;
+    HostInterface host;
+    const std::string source = scratch.path("source");
+    host.mkdir_p(source + "/sub/deeper");
+    std::string binary;
+    for (int i = 0; i < 256; ++i)
+        binary += static_cast<char>(i);
+    host.writeAll(source + "/top.txt", std::string("top\n"));
+    host.writeAll(source + "/sub/blob.bin", binary);
+    host.writeAll(source + "/sub/deeper/empty", std::string());
+
+    const std::string archive = scratch.path("tree.zip");
+    host.zip(source, archive);
+    EXPECT_EQ(sorted(host.zipls(archive)),
+              (std::vector<std::string>{"sub/", "sub/blob.bin", "sub/deeper/", "sub/deeper/empty", "top.txt"}));
+    const auto blob = host.zipread(archive, "sub/blob.bin");
+    EXPECT_EQ(std::string(blob.begin(), blob.end()), binary);
+    EXPECT_THROW(
+        {
+            try {
+                host.zipread(archive, "missing.txt");
+            } catch (const std::runtime_error& e) {
+                EXPECT_STREQ(e.what(), "File does not exist");
+                throw;
+            }
+        },
+        std::runtime_error);
+
+    const std::string target = scratch.path("target");
+    host.mkdir_p(target);
+    host.unzip(archive, target);
+    EXPECT_EQ(snapshot(target), snapshot(source));
+}
+
+TEST(HostInterface, UnzipRefusesDamagedAndForeignArchives)
+{
+    ScratchFolder scratch;
+    HostInterface host;
+    const std::string source = scratch.path("source");
+    host.mkdir_p(source);
+    host.writeAll(source + "/content.json", std::string(4000, 'x'));
+    host.writeAll(source + "/other.bin", std::string(3000, 'y'));
+    host.zip(source, scratch.path("good.zip"));
+    const std::string good = readFile(scratch.path("good.zip"));
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"truncated", good.substr(0, good.size() / 2)},
+        {"text", "this is not an archive\n"},
+        {"empty", ""},
+        {"parent component", zipfixture::storedZip({{"../escaped.txt", "evil"}})},
+        {"nested parent component", zipfixture::storedZip({{"ok.txt", "fine"}, {"sub/../../escaped.txt", "evil"}})},
+        {"absolute", zipfixture::storedZip({{scratch.path("escaped.txt"), "evil"}})},
+        {"backslash parent", zipfixture::storedZip({{"..\\escaped.txt", "evil"}})},
+    };
+    for (const auto& c : cases) {
+        const std::string archive = scratch.path("case.zip");
+        writeFile(archive, c.bytes);
+        const std::string target = scratch.path("out/inner");
+        host.mkdir_p(target);
+        EXPECT_ANY_THROW(host.unzip(archive, target)) << c.name;
+        EXPECT_FALSE(host.exists(scratch.path("escaped.txt"))) << c.name;
+        EXPECT_FALSE(host.exists(scratch.path("out/escaped.txt"))) << c.name;
+        host.remove(scratch.path("out"));
+    }
+}
+
+TEST(HostInterface, UnzipAcceptsAnArchiveWithoutEntries)
+{
+    ScratchFolder scratch;
+    HostInterface host;
+    host.mkdir_p(scratch.path("empty"));
+    host.zip(scratch.path("empty"), scratch.path("empty.zip"));
+    host.mkdir_p(scratch.path("target"));
+    EXPECT_NO_THROW(host.unzip(scratch.path("empty.zip"), scratch.path("target")));
+    EXPECT_TRUE(host.ls(scratch.path("target"), false).empty());
+}
+
+TEST(HostInterface, NotProvidedOperationsThrow)
+{
+    HostInterface host;
+    EXPECT_THROW(host.ziprm("a.zip", "x"), std::runtime_error);
+    EXPECT_THROW(host.zipcp("a.zip", "x"), std::runtime_error);
+    EXPECT_THROW(host.documentPath(), std::runtime_error);
+    EXPECT_EQ(host.homePath().back(), '/');
+    const auto exe = host.getExecutablePath();
+    EXPECT_EQ(exe.back(), '/');
+    EXPECT_TRUE(host.isFile(exe + "quibelserver-common-tests"));
+}
+
+TEST(FileHandle, RemovesItsPathOnlyWhenAsked)
+{
+    ScratchFolder scratch;
+    auto host = std::make_shared<HostInterface>();
+    host->mkdir_p(scratch.path("kept/sub"));
+    host->mkdir_p(scratch.path("removed/sub"));
+    host->writeAll(scratch.path("removed/sub/file"), std::string("x"));
+    {
+        FileHandle kept(host, scratch.path("kept"), false);
+        auto removed = std::make_shared<FileHandle>(host, scratch.path("removed"), true);
+        auto copy = removed;
+        removed.reset();
+        EXPECT_TRUE(host->exists(scratch.path("removed"))) << "a reference is still held";
+        EXPECT_EQ(copy->getPath(), scratch.path("removed"));
+    }
+    EXPECT_TRUE(host->isDirectory(scratch.path("kept/sub")));
+    EXPECT_FALSE(host->exists(scratch.path("removed")));
+    EXPECT_NO_THROW(FileHandle(host, scratch.path("never-there"), true));
+}
