@@ -1,0 +1,23 @@
+#pragma once
+// The channel through which responses and events leave the server, usable from any thread.
+
+#include <quibelserver-hux/HuxMessage.h>
+#include <quibelserver-hux/quibelserver-hux_export.h>
+
+#include <memory>
+
+namespace quibel::server {
+
+class QUIBELSERVER_HUX_EXPORT IHuxReplier {
+public:
+    virtual ~IHuxReplier();
+
+    void reply(std::shared_ptr<HuxResponse> response) { doReply(std::move(response)); }
+    void publish(std::shared_ptr<HuxEvent> event) { doPublish(std::move(event)); }
+
+protected:
+    virtual void doReply(std::shared_ptr<HuxResponse> response) = 0;
+    virtual void doPublish(std::shared_ptr<HuxEvent> event) = 0;
+};
+
+} // namespace quibel::server

@@ -1,0 +1,437 @@
+#include <quibelserver-hux/HuxFrames.h>
+#include <quibelserver-hux/HuxServer.h>
+
+#include <quibelcommon-log/Log.h>
+
+#include <zmq.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <set>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+
+namespace quibel::server {
+
+namespace {
+
+const char CommandResponse = 'r';
+const char CommandEvent = 'e';
+const char CommandControl = 'c';
+const char CommandQuit = 'q';
+const char* const ControlEndpoint = "inproc://huxserver-control";
+const char* const VersionText = "HUXServer v0.1";
+constexpr auto PollPeriod = std::chrono::milliseconds(5);
+
+// Clients connect through the name; the socket reports the numeric host it bound.
+std::string clientEndpoint(std::string endpoint)
+{
+    for (const char* host : {"0.0.0.0", "127.0.0.1"}) {
+        const auto at = endpoint.find(host);
+        if (at != std::string::npos)
+            return endpoint.replace(at, std::char_traits<char>::length(host), "localhost");
+    }
+    return endpoint;
+}
+
+} // namespace
+
+struct HuxServer::State {
+    using Entry = std::pair<char, std::shared_ptr<HuxMessage>>;
+
+    std::atomic<bool> stopped{true};
+    std::atomic<bool> quitQueued{false};
+    std::atomic<std::thread::id> serverThread{};
+    zmq::context_t context{1, 1023};
+
+    std::mutex peersMutex;
+    std::set<std::string> peers;
+
+    // Newest entries at the front, the server thread takes them from the back.
+    std::mutex queueMutex;
+    std::deque<Entry> queue;
+
+    // Loopback only: the one peer lives in this process, and other hosts must not reach it.
+    const std::string bindEndpoint = "tcp://127.0.0.1:*";
+    std::string endpoint;
+    std::string controlEndpoint;
+
+    std::mutex wakeMutex;
+    zmq::socket_t wakeSocket{context, zmq::socket_type::push};
+    bool wakeConnected = false;
+
+    std::mutex lifeMutex;
+    std::thread thread;
+
+    bool onServerThread() const { return serverThread.load() == std::this_thread::get_id(); }
+
+    void wake(char command)
+    {
+        std::lock_guard<std::mutex> lock(wakeMutex);
+        // EAGAIN (nothing connected, or a full pipe) is fine: the next pass drains the queue anyway.
+        wakeSocket.send(zmq::const_buffer(&command, 1), zmq::send_flags::dontwait);
+    }
+
+    void enqueue(char command, std::shared_ptr<HuxMessage> message)
+    {
+        {
+            std::lock_guard<std::mutex> lock(queueMutex);
+            queue.emplace_front(command, std::move(message));
+        }
+        wake(command);
+    }
+
+    void requestQuit()
+    {
+        if (!stopped && !quitQueued.exchange(true))
+            enqueue(CommandQuit, nullptr);
+    }
+
+    bool takeOldest(Entry& entry)
+    {
+        std::lock_guard<std::mutex> lock(queueMutex);
+        if (queue.empty())
+            return false;
+        entry = std::move(queue.back());
+        queue.pop_back();
+        return true;
+    }
+
+    bool queueEmpty()
+    {
+        std::lock_guard<std::mutex> lock(queueMutex);
+        return queue.empty();
+    }
+};
+
+HuxServer::HuxServer()
+    : m_state(std::make_shared<State>())
+{
+}
+
+HuxServer::~HuxServer()
+{
+    State& s = *m_state;
+    if (s.onServerThread()) {
+        // The last owner let go inside a handler: the thread ends on its own once it takes the
+        // quit command, keeping the state alive until then.
+        s.requestQuit();
+        if (s.thread.joinable())
+            s.thread.detach();
+        return;
+    }
+    std::lock_guard<std::mutex> lock(s.lifeMutex);
+    s.requestQuit();
+    if (s.thread.joinable())
+        s.thread.join();
+}
+
+void HuxServer::start()
+{
+    State& s = *m_state;
+    if (s.onServerThread())
+        return; // the server thread only asks while it runs
+    std::lock_guard<std::mutex> lock(s.lifeMutex);
+    if (!s.stopped)
+        return;
+    if (s.thread.joinable())
+        s.thread.join(); // a thread that took the quit command ends promptly
+    std::weak_ptr<HuxServer> self = weak_from_this();
+    if (self.expired())
+        throw std::logic_error("HuxServer must be owned by a std::shared_ptr");
+    s.quitQueued = false;
+    std::promise<void> ready;
+    std::future<void> readyFuture = ready.get_future();
+    s.thread = std::thread(&HuxServer::run, m_state, std::move(self), std::move(ready));
+    try {
+        readyFuture.get();
+    } catch (...) {
+        s.thread.join();
+        throw;
+    }
+}
+
+void HuxServer::stop(bool wait)
+{
+    State& s = *m_state;
+    if (s.onServerThread()) {
+        s.requestQuit();
+        return;
+    }
+    std::lock_guard<std::mutex> lock(s.lifeMutex);
+    s.requestQuit();
+    if (wait && s.thread.joinable())
+        s.thread.join();
+}
+
+bool HuxServer::isStopped() const
+{
+    return m_state->stopped;
+}
+
+const std::string& HuxServer::getEndpoint() const
+{
+    return m_state->endpoint;
+}
+
+void HuxServer::doReply(std::shared_ptr<HuxResponse> response)
+{
+    if (response)
+        m_state->enqueue(CommandResponse, std::move(response));
+}
+
+void HuxServer::doPublish(std::shared_ptr<HuxEvent> event)
+{
+    if (!event)
+        return;
+    State& s = *m_state;
+    {
+        std::lock_guard<std::mutex> lock(s.queueMutex);
+        // A change still waiting behind nothing but other changes is replaced by the newer
+        // event of the same item, which then goes out in its place.
+        for (auto& entry : s.queue) {
+            const auto* waiting = entry.first == CommandEvent ? dynamic_cast<HuxEvent*>(entry.second.get()) : nullptr;
+            if (!waiting || waiting->eventType != static_cast<std::uint8_t>(common::HuxEventType::CHANGED))
+                break;
+            if (waiting->uuid == event->uuid && waiting->resource == event->resource) {
+                entry.second = std::move(event);
+                return;
+            }
+        }
+        s.queue.emplace_front(CommandEvent, std::move(event));
+    }
+    s.wake(CommandEvent);
+}
+
+void HuxServer::doMount(std::shared_ptr<IHuxController> controller)
+{
+    if (!controller)
+        return;
+    std::lock_guard<std::mutex> lock(m_controllersMutex);
+    m_controllers[controller->resourceName()] = std::move(controller);
+}
+
+void HuxServer::doUnmount(std::shared_ptr<IHuxController> controller)
+{
+    if (!controller)
+        return;
+    std::lock_guard<std::mutex> lock(m_controllersMutex);
+    m_controllers.erase(controller->resourceName());
+}
+
+void HuxServer::doDispatch(const std::shared_ptr<HuxRequest>& request)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_state->peersMutex);
+        m_state->peers.insert(request->identity);
+    }
+    std::shared_ptr<IHuxController> controller;
+    {
+        std::lock_guard<std::mutex> lock(m_controllersMutex);
+        const auto it = m_controllers.find(request->resource);
+        if (it != m_controllers.end())
+            controller = it->second;
+    }
+    if (!controller)
+        return;
+    controller->handleRequest(std::weak_ptr<IHuxReplier>(weak_from_this()), request);
+}
+
+void HuxServer::doControl(const std::shared_ptr<HuxControlMessage>& message)
+{
+    switch (message->kind) {
+    case HuxControlPing: {
+        std::lock_guard<std::mutex> lock(m_state->peersMutex);
+        m_state->peers.insert(message->identity);
+        break;
+    }
+    case HuxControlVersion: {
+        auto answer = std::make_shared<HuxControlMessage>();
+        answer->identity = message->identity;
+        answer->kind = HuxControlVersion;
+        answer->text = VersionText;
+        m_state->enqueue(CommandControl, std::move(answer));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void HuxServer::run(std::shared_ptr<State> state, std::weak_ptr<HuxServer> self, std::promise<void> ready)
+{
+    State& s = *state;
+    s.serverThread = std::this_thread::get_id();
+
+    zmq::socket_t router;
+    zmq::socket_t pull;
+    try {
+        router = zmq::socket_t(s.context, zmq::socket_type::router);
+        pull = zmq::socket_t(s.context, zmq::socket_type::pull);
+        router.set(zmq::sockopt::sndhwm, 0);
+        router.set(zmq::sockopt::rcvhwm, 0);
+        router.bind(s.bindEndpoint);
+        router.set(zmq::sockopt::linger, 0);
+        s.endpoint = clientEndpoint(router.get(zmq::sockopt::last_endpoint));
+        pull.bind(ControlEndpoint);
+        pull.set(zmq::sockopt::linger, 0);
+        s.controlEndpoint = pull.get(zmq::sockopt::last_endpoint);
+        std::lock_guard<std::mutex> lock(s.wakeMutex);
+        if (s.wakeConnected) // still connected to the control socket of an earlier run
+            s.wakeSocket = zmq::socket_t(s.context, zmq::socket_type::push);
+        s.wakeSocket.set(zmq::sockopt::linger, 0);
+        s.wakeSocket.set(zmq::sockopt::sndbuf, 1000000);
+        s.wakeSocket.connect(s.controlEndpoint);
+        s.wakeConnected = true;
+    } catch (...) {
+        ready.set_exception(std::current_exception());
+        return;
+    }
+    s.stopped = false;
+    ready.set_value();
+
+    // What is left of a message that cannot be used must not be misread as the next one.
+    const auto dropRest = [&router](const char* why) {
+        const std::size_t dropped = discardRemainingFrames(router);
+        QB_LOG_ERROR << "Bad request. Dropped a malformed message (" << why << "), " << dropped
+                     << " further frames discarded";
+    };
+
+    const auto serveRequest = [&](const std::shared_ptr<HuxRequest>& request) {
+        const auto server = self.lock();
+        if (!server)
+            return;
+        try {
+            server->dispatch(request);
+        } catch (const HuxNetworkException& e) {
+            QB_LOG_ERROR << "Handling request ended up in an HuxNetworkException: Status "
+                         << static_cast<int>(e.status()) << ", Message " << e.what();
+            try {
+                sendException(router, request, e);
+            } catch (const std::exception& sendError) {
+                QB_LOG_ERROR << "Couldn't send an error response: " << sendError.what();
+            }
+        } catch (const std::exception& e) {
+            QB_LOG_ERROR << "Handling request ended up in an std::exception: Message " << e.what();
+            try {
+                sendException(router, request, e);
+            } catch (const std::exception& sendError) {
+                QB_LOG_ERROR << "Couldn't send an error response: " << sendError.what();
+            }
+        } catch (...) {
+            QB_LOG_ERROR << "Handling request ended up in an unknown exception";
+        }
+    };
+
+    const auto serveControl = [&](const std::shared_ptr<HuxControlMessage>& message) {
+        const auto server = self.lock();
+        if (!server)
+            return;
+        try {
+            server->control(message);
+        } catch (...) {
+            QB_LOG_ERROR << "Handling control request ended up in an unknown exception";
+        }
+    };
+
+    const auto readMessage = [&]() {
+        std::shared_ptr<HuxMessage> header;
+        std::shared_ptr<HuxRequest> request;
+        std::shared_ptr<HuxControlMessage> control;
+        try {
+            header = readHeader(router, true);
+            if (header->type == HuxTypeRequest)
+                request = readRequest(router);
+            else if (header->type == HuxTypeControl)
+                control = readControlMessage(router);
+        } catch (const std::exception& e) {
+            dropRest(e.what());
+            return;
+        }
+        if (request) {
+            request->identity = header->identity;
+            request->version = header->version;
+            request->type = header->type;
+            serveRequest(request);
+        } else if (control) {
+            control->identity = header->identity;
+            control->version = header->version;
+            control->type = header->type;
+            serveControl(control);
+        } else {
+            QB_LOG_ERROR << "Bad request. Unknown message type " << static_cast<int>(header->type);
+            discardRemainingFrames(router);
+        }
+    };
+
+    const auto sendQueued = [&]() {
+        State::Entry entry;
+        while (s.takeOldest(entry)) {
+            try {
+                switch (entry.first) {
+                case CommandResponse:
+                    if (auto response = std::dynamic_pointer_cast<HuxResponse>(entry.second))
+                        sendResponse(router, response);
+                    break;
+                case CommandEvent:
+                    if (auto event = std::dynamic_pointer_cast<HuxEvent>(entry.second)) {
+                        std::lock_guard<std::mutex> lock(s.peersMutex);
+                        for (const auto& peer : s.peers)
+                            sendEvent(router, event, peer);
+                    }
+                    break;
+                case CommandControl:
+                    if (auto message = std::dynamic_pointer_cast<HuxControlMessage>(entry.second))
+                        sendControlMessage(router, message);
+                    break;
+                case CommandQuit:
+                    s.stopped = true;
+                    break;
+                default:
+                    break;
+                }
+            } catch (const std::exception& e) {
+                QB_LOG_ERROR << "Couldn't send a queued message: " << e.what();
+            }
+        }
+    };
+
+    zmq::pollitem_t items[] = {{router.handle(), 0, ZMQ_POLLIN, 0}, {pull.handle(), 0, ZMQ_POLLIN, 0}};
+    while (!s.stopped) {
+        try {
+            zmq::poll(items, 2, PollPeriod);
+        } catch (const std::exception& e) {
+            QB_LOG_WARNING << "ZMQ poll threw an exception: " << e.what();
+            continue;
+        }
+        if (items[0].revents & ZMQ_POLLIN)
+            readMessage();
+        bool woken = false;
+        if (items[1].revents & ZMQ_POLLIN) {
+            // Every wake-up byte that is waiting stands for the same thing: drain the queue.
+            try {
+                zmq::message_t byte;
+                while (pull.recv(byte, zmq::recv_flags::dontwait))
+                    woken = true;
+            } catch (const std::exception& e) {
+                QB_LOG_WARNING << "Couldn't read the control socket: " << e.what();
+                woken = true;
+            }
+        }
+        if (woken || !s.queueEmpty())
+            sendQueued();
+    }
+
+    try {
+        pull.unbind(s.controlEndpoint); // frees the name at once for a later start
+    } catch (const std::exception& e) {
+        QB_LOG_WARNING << "Couldn't unbind the control socket: " << e.what();
+    }
+    pull.close();
+    router.close();
+    s.serverThread = std::thread::id();
+}
+
+} // namespace quibel::server

@@ -1,0 +1,170 @@
+#pragma once
+// Test helpers: a log record collector and a raw DEALER peer that speaks frames by hand.
+
+#include <quibelcommon-log/Log.h>
+
+#include <boost/log/core.hpp>
+#include <boost/log/expressions/message.hpp>
+#include <boost/log/sinks/basic_sink_backend.hpp>
+#include <boost/log/sinks/sync_frontend.hpp>
+#include <boost/uuid/string_generator.hpp>
+#include <boost/uuid/uuid.hpp>
+
+#include <zmq.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace huxtest {
+
+using namespace std::chrono_literals;
+using Frames = std::vector<std::string>;
+
+inline std::string bytes(std::initializer_list<int> values)
+{
+    std::string out;
+    for (int v : values)
+        out.push_back(static_cast<char>(v));
+    return out;
+}
+
+inline boost::uuids::uuid uuidOf(const char* text)
+{
+    return boost::uuids::string_generator()(text);
+}
+
+inline std::string uuidBytes(const boost::uuids::uuid& uuid)
+{
+    return std::string(reinterpret_cast<const char*>(uuid.data), uuid.size());
+}
+
+// Collects the text of every log record while it lives.
+class LogCapture {
+public:
+    LogCapture()
+    {
+        m_backend = boost::make_shared<Backend>(*this);
+        m_sink = boost::make_shared<Sink>(m_backend);
+        boost::log::core::get()->add_sink(m_sink);
+    }
+    ~LogCapture()
+    {
+        boost::log::core::get()->remove_sink(m_sink);
+        m_sink->flush();
+    }
+
+    // Waits until a record contains the text; returns that record (empty on time-out).
+    std::string waitFor(const std::string& text, std::chrono::milliseconds timeout = 5000ms)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        std::string found;
+        m_changed.wait_for(lock, timeout, [&] {
+            for (const auto& line : m_lines)
+                if (line.find(text) != std::string::npos) {
+                    found = line;
+                    return true;
+                }
+            return false;
+        });
+        return found;
+    }
+
+    bool contains(const std::string& text)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return std::any_of(m_lines.begin(), m_lines.end(),
+                           [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    }
+
+private:
+    struct Backend : boost::log::sinks::basic_sink_backend<boost::log::sinks::synchronized_feeding> {
+        explicit Backend(LogCapture& owner)
+            : owner(owner)
+        {
+        }
+        void consume(const boost::log::record_view& record)
+        {
+            const auto text = boost::log::extract<std::string>("Message", record);
+            std::lock_guard<std::mutex> lock(owner.m_mutex);
+            owner.m_lines.push_back(text ? *text : std::string());
+            owner.m_changed.notify_all();
+        }
+        LogCapture& owner;
+    };
+    using Sink = boost::log::sinks::synchronous_sink<Backend>;
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::string> m_lines;
+    boost::shared_ptr<Backend> m_backend;
+    boost::shared_ptr<Sink> m_sink;
+};
+
+// A client made of nothing but a DEALER socket: every frame is written and checked by the test.
+class RawPeer {
+public:
+    explicit RawPeer(const std::string& endpoint, const std::string& identity = {})
+        : m_socket(m_context, zmq::socket_type::dealer)
+    {
+        m_socket.set(zmq::sockopt::linger, 0);
+        if (!identity.empty())
+            m_socket.set(zmq::sockopt::routing_id, identity);
+        m_socket.connect(endpoint);
+    }
+
+    void send(const Frames& frames)
+    {
+        for (std::size_t i = 0; i < frames.size(); ++i)
+            m_socket.send(zmq::buffer(frames[i]),
+                          i + 1 < frames.size() ? zmq::send_flags::sndmore : zmq::send_flags::none);
+    }
+
+    // One whole message, or an empty list when none arrives in time.
+    Frames receive(std::chrono::milliseconds timeout = 5000ms)
+    {
+        zmq::pollitem_t item{m_socket.handle(), 0, ZMQ_POLLIN, 0};
+        if (zmq::poll(&item, 1, timeout) <= 0)
+            return {};
+        Frames frames;
+        zmq::message_t frame;
+        do {
+            (void)m_socket.recv(frame);
+            frames.push_back(frame.to_string());
+        } while (frame.more());
+        return frames;
+    }
+
+    // Sends a version query and returns every message that arrives before its answer: the
+    // server reads messages in order, so this is all that it sent for what came before.
+    // The last element is the answer (absent on time-out).
+    std::vector<Frames> untilVersionAnswer()
+    {
+        send({bytes({2}), bytes({4}), bytes({2}), ""});
+        std::vector<Frames> messages;
+        for (;;) {
+            Frames message = receive();
+            if (message.empty())
+                return messages;
+            const bool answer = message.size() == 4 && message[1] == bytes({4});
+            messages.push_back(std::move(message));
+            if (answer)
+                return messages;
+        }
+    }
+
+private:
+    zmq::context_t m_context{1};
+    zmq::socket_t m_socket;
+};
+
+inline Frames requestFrames(int method, const boost::uuids::uuid& uuid, const std::string& resource,
+                            const std::string& target, const std::string& payload = {}, int hasData = 1)
+{
+    return {bytes({2}), bytes({1}), bytes({method}), uuidBytes(uuid), resource, target, bytes({hasData}), payload};
+}
+
+} // namespace huxtest
