@@ -1,0 +1,182 @@
+#include <quibelserver-module/RootModule.h>
+
+#include <quibelcommon-common/Singleton.h>
+#include <quibelcommon-log/Log.h>
+#include <quibelserver-common/FileContainer.h>
+#include <quibelserver-common/HostInterface.h>
+#include <quibelserver-common/IHostInterface.h>
+#include <quibelserver-common/Uuid.h>
+#include <quibelserver-common/ZippedContainer.h>
+
+#include <stdexcept>
+
+namespace quibel::server {
+
+namespace {
+
+// Sets a flag for the lifetime of the guard, also when the guarded step throws.
+class FlagGuard {
+public:
+    explicit FlagGuard(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~FlagGuard() { m_flag = false; }
+    FlagGuard(const FlagGuard&) = delete;
+    FlagGuard& operator=(const FlagGuard&) = delete;
+
+private:
+    bool& m_flag;
+};
+
+} // namespace
+
+RootModule::RootModule(Version version)
+    : m_version(version),
+      m_moduleId(UuidFromS("b131e3a0-950b-438d-8b2f-cb27a039b1b3")),
+      m_registry(std::make_shared<common::SingletonRegistry>())
+{
+}
+
+RootModule::~RootModule() = default;
+
+const boost::uuids::uuid& RootModule::moduleId() const
+{
+    return m_moduleId;
+}
+
+Module::Lock RootModule::getLock()
+{
+    return std::make_unique<std::lock_guard<std::recursive_mutex>>(m_mutex);
+}
+
+std::shared_ptr<common::SingletonRegistry> RootModule::globals()
+{
+    const auto lock = getLock();
+    return m_registry;
+}
+
+bool RootModule::isGoingOnlineModeReading()
+{
+    return m_reading;
+}
+
+Module::Version RootModule::version()
+{
+    return m_version;
+}
+
+const std::string& RootModule::projectSavePath() const
+{
+    return m_savePath;
+}
+
+bool RootModule::eventLoadProject(const std::string& path)
+{
+    // A path that names no project file must not open as a new, empty project.
+    if (!path.empty()) {
+        const auto registry = globals();
+        const auto host = registry ? registry->get<IHostInterface>() : nullptr;
+        if (!host || !host->isFile(path)) {
+            QB_LOG_WARNING << "no project file at \"" << path << "\"";
+            return false;
+        }
+    }
+
+    const auto lock = getLock();
+    if (getCurrentState() == OPERATING_ONLINE)
+        eventGoingOffline();
+    if (getCurrentState() == PROJECT_LOAD && !eventStatechange(OPERATING_OFFLINE))
+        return false;
+    if (getCurrentState() == OPERATING_OFFLINE && !eventStatechange(PROJECT_UNLOAD))
+        return false;
+    m_projectPath = path;
+    if (!eventStatechange(PROJECT_LOAD))
+        return false;
+    return eventStatechange(OPERATING_OFFLINE);
+}
+
+bool RootModule::eventSaveProject(const std::string& path)
+{
+    const auto lock = getLock();
+    m_savePath = path;
+    const State before = getCurrentState();
+    const bool saved = eventStatechange(PROJECT_SAVE);
+    if (saved)
+        return eventStatechange(getPreviousState());
+    if (before == PROJECT_SAVE || getCurrentState() != PROJECT_SAVE)
+        return false;
+    // A module could not save: go back without writing an incomplete archive.
+    QB_LOG_WARNING << "project not saved to \"" << path << "\"";
+    const FlagGuard skipWrite(m_skipArchiveWrite);
+    eventStatechange(getPreviousState());
+    return false;
+}
+
+bool RootModule::eventGoingOnline(bool reading)
+{
+    const auto lock = getLock();
+    m_reading = reading;
+    if (!eventStatechange(OPERATING_GOING_ONLINE))
+        return false;
+    return eventStatechange(OPERATING_ONLINE);
+}
+
+bool RootModule::eventGoingOffline()
+{
+    const auto lock = getLock();
+    const State before = getCurrentState();
+    const bool wentOff = eventStatechange(OPERATING_GOING_OFFLINE);
+    if (wentOff)
+        return eventStatechange(OPERATING_OFFLINE);
+    // OPERATING_GOING_OFFLINE has no way out but OPERATING_OFFLINE: never stay there.
+    if (before != OPERATING_GOING_OFFLINE && getCurrentState() == OPERATING_GOING_OFFLINE)
+        eventStatechange(OPERATING_OFFLINE);
+    return false;
+}
+
+std::future<bool> RootModule::doLeaveOff()
+{
+    auto host = std::make_shared<HostInterface>();
+    m_registry->add<IHostInterface>(host);
+    m_projectFile = std::make_shared<ZippedContainer>(host);
+    return getAsyncBool(true);
+}
+
+std::future<bool> RootModule::doEnterProjectLoad()
+{
+    if (!m_projectFile)
+        throw std::logic_error("RootModule: no project file before leaving OFF");
+    m_projectFile->close(false);
+    m_projectFile->open(m_projectPath);
+    setWorkingDir(m_projectFile->getWorkingDirectory());
+
+    const auto workingDirectory = getWorkingDirectory();
+    if (m_projectPath.empty() || workingDirectory->ls(false).empty()) {
+        workingDirectory->setVersion(m_version);
+    } else if (workingDirectory->getVersion() > m_version) {
+        QB_LOG_ERROR << "project \"" << m_projectPath << "\" was written by a newer version";
+        throw std::runtime_error("invalid file container");
+    }
+    return getAsyncBool(true);
+}
+
+std::future<bool> RootModule::doLeaveProjectSave()
+{
+    if (m_savePath.empty())
+        return getAsyncBool(true);
+    if (m_skipArchiveWrite)
+        return getAsyncBool(false);
+    const auto workingDirectory = getWorkingDirectory();
+    if (!m_projectFile || !workingDirectory) {
+        QB_LOG_ERROR << "no open project to save to \"" << m_savePath << "\"";
+        return getAsyncBool(false);
+    }
+    workingDirectory->setVersion(m_version);
+    try {
+        m_projectFile->save(m_savePath);
+    } catch (const std::exception& error) {
+        QB_LOG_ERROR << "saving to \"" << m_savePath << "\" failed: " << error.what();
+        return getAsyncBool(false);
+    }
+    return getAsyncBool(true);
+}
+
+} // namespace quibel::server
