@@ -1,0 +1,52 @@
+#pragma once
+// Protocol version 1 transport over three sockets: PUSH for fire-and-forget requests, REQ for
+// requests that want an answer, SUB for events. Sending runs from construction, receiving between
+// start and stop.
+
+#include <quibelclient-hux/HuxMessages.h>
+
+#include <zmq.hpp>
+
+#include <atomic>
+#include <deque>
+#include <future>
+#include <memory>
+#include <mutex>
+
+namespace quibel::client {
+
+class QUIBELCLIENT_HUX_EXPORT HuxZmqPushPullStrategy : public IHuxClientStrategy {
+public:
+    HuxZmqPushPullStrategy(const QString& pushEndpoint, const QString& requestEndpoint,
+                           const QString& subscribeEndpoint);
+    ~HuxZmqPushPullStrategy() override;
+
+    void send(QSharedPointer<HuxRequest> request) override;
+    void onReceiveResponse(ResponseCallback callback) override;
+    void onReceiveEvent(EventCallback callback) override;
+    void start() override;
+    // Ends the receiving loop within one poll interval; does not wait and leaves sending alone.
+    void stop() override;
+
+private:
+    void sendLoop(std::promise<void>& ready);
+    void receiveLoop(std::promise<void>& ready);
+    std::unique_ptr<zmq::socket_t> makeSender(zmq::socket_type type, const QString& endpoint);
+    QSharedPointer<HuxRequest> takeRequest();
+    void readReply(zmq::socket_t& req, const QSharedPointer<HuxRequest>& request);
+
+    zmq::context_t m_context;
+    const QString m_pushEndpoint;
+    const QString m_requestEndpoint;
+    const QString m_subscribeEndpoint;
+    ResponseCallback m_responseCallback;
+    EventCallback m_eventCallback;
+    std::mutex m_lock;
+    std::deque<QSharedPointer<HuxRequest>> m_requests;
+    std::future<void> m_receivingThread;
+    std::future<void> m_sendingThread;
+    std::atomic<bool> m_receiving{false};
+    std::atomic<bool> m_sending{false};
+};
+
+} // namespace quibel::client

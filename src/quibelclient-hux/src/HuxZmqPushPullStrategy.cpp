@@ -1,0 +1,246 @@
+#include <quibelclient-hux/HuxZmqPushPullStrategy.h>
+
+#include <quibelclient-hux/HuxCodec.h>
+
+#include <quibelcommon-log/Log.h>
+
+#include <thread>
+
+namespace quibel::client {
+
+using common::HuxProtocolVersion;
+
+namespace {
+
+constexpr int sendTimeoutMs = 100;
+constexpr int lingerMs = 100;
+constexpr std::chrono::milliseconds idleSleep{5};
+constexpr std::chrono::milliseconds pollTimeout{10};
+
+void skipRest(zmq::socket_t& socket)
+{
+    while (socket.get(zmq::sockopt::rcvmore)) {
+        zmq::message_t frame;
+        if (!socket.recv(frame, zmq::recv_flags::dontwait))
+            break;
+    }
+}
+
+bool isTermination(const zmq::error_t& e)
+{
+    return e.num() == ETERM;
+}
+
+} // namespace
+
+HuxZmqPushPullStrategy::HuxZmqPushPullStrategy(const QString& pushEndpoint, const QString& requestEndpoint,
+                                               const QString& subscribeEndpoint)
+    : m_context(1)
+    , m_pushEndpoint(pushEndpoint)
+    , m_requestEndpoint(requestEndpoint)
+    , m_subscribeEndpoint(subscribeEndpoint)
+{
+    m_sending = true;
+    std::promise<void> ready;
+    std::future<void> readyFuture = ready.get_future();
+    m_sendingThread = std::async(std::launch::async, [this, &ready] { sendLoop(ready); });
+    readyFuture.get();
+}
+
+HuxZmqPushPullStrategy::~HuxZmqPushPullStrategy()
+{
+    m_receiving = false;
+    m_sending = false;
+    // Wakes every blocked socket call (a reply waited for, a full send queue) with ETERM.
+    m_context.shutdown();
+    for (std::future<void>* thread : {&m_receivingThread, &m_sendingThread}) {
+        if (!thread->valid())
+            continue;
+        try {
+            thread->get();
+        } catch (const std::exception& e) {
+            QB_LOG_WARNING << "Transport thread ended on an error: " << e.what();
+        }
+    }
+}
+
+void HuxZmqPushPullStrategy::send(QSharedPointer<HuxRequest> request)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_requests.push_back(std::move(request));
+}
+
+void HuxZmqPushPullStrategy::onReceiveResponse(ResponseCallback callback)
+{
+    m_responseCallback = std::move(callback);
+}
+
+void HuxZmqPushPullStrategy::onReceiveEvent(EventCallback callback)
+{
+    m_eventCallback = std::move(callback);
+}
+
+void HuxZmqPushPullStrategy::start()
+{
+    if (m_receiving)
+        return;
+    // Two receiving loops must never run at once: let a stopped one finish first.
+    if (m_receivingThread.valid()) {
+        try {
+            m_receivingThread.get();
+        } catch (const std::exception& e) {
+            QB_LOG_WARNING << "Receiving thread ended on an error: " << e.what();
+        }
+    }
+    m_receiving = true;
+    std::promise<void> ready;
+    std::future<void> readyFuture = ready.get_future();
+    m_receivingThread = std::async(std::launch::async, [this, &ready] { receiveLoop(ready); });
+    try {
+        readyFuture.get();
+    } catch (...) {
+        m_receiving = false;
+        throw;
+    }
+}
+
+void HuxZmqPushPullStrategy::stop()
+{
+    m_receiving = false;
+}
+
+std::unique_ptr<zmq::socket_t> HuxZmqPushPullStrategy::makeSender(zmq::socket_type type, const QString& endpoint)
+{
+    auto socket = std::make_unique<zmq::socket_t>(m_context, type);
+    socket->connect(endpoint.toStdString());
+    socket->set(zmq::sockopt::sndtimeo, sendTimeoutMs);
+    socket->set(zmq::sockopt::linger, lingerMs);
+    return socket;
+}
+
+QSharedPointer<HuxRequest> HuxZmqPushPullStrategy::takeRequest()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_requests.empty())
+        return {};
+    QSharedPointer<HuxRequest> request = m_requests.front();
+    m_requests.pop_front();
+    return request;
+}
+
+void HuxZmqPushPullStrategy::sendLoop(std::promise<void>& ready)
+{
+    std::unique_ptr<zmq::socket_t> push;
+    std::unique_ptr<zmq::socket_t> req;
+    try {
+        push = makeSender(zmq::socket_type::push, m_pushEndpoint);
+        req = makeSender(zmq::socket_type::req, m_requestEndpoint);
+    } catch (...) {
+        ready.set_exception(std::current_exception());
+        return;
+    }
+    ready.set_value();
+
+    while (m_sending) {
+        const QSharedPointer<HuxRequest> request = takeRequest();
+        if (!request) {
+            std::this_thread::sleep_for(idleSleep);
+            continue;
+        }
+        const bool wantsReply = !request->uuid.isNull();
+        bool failed = false;
+        try {
+            if (!wantsReply) {
+                sendRequest(HuxProtocolVersion::V1, *push, request);
+            } else {
+                sendRequest(HuxProtocolVersion::V1, *req, request);
+                readReply(*req, request);
+            }
+        } catch (const zmq::error_t& e) {
+            if (isTermination(e))
+                break;
+            QB_LOG_WARNING << "Sending a request failed, request dropped: " << e.what();
+            failed = true;
+        } catch (const HuxNetworkException& e) {
+            QB_LOG_WARNING << "Sending a request failed, request dropped: " << e.what();
+            failed = true;
+        }
+        if (!failed)
+            continue;
+        // A failed send may leave an unfinished message (or a REQ socket waiting for a reply that
+        // will not come); a fresh socket drops it, so the next request starts cleanly.
+        try {
+            if (wantsReply) {
+                req->close();
+                req = makeSender(zmq::socket_type::req, m_requestEndpoint);
+            } else {
+                push->close();
+                push = makeSender(zmq::socket_type::push, m_pushEndpoint);
+            }
+        } catch (const zmq::error_t& e) {
+            if (!isTermination(e))
+                QB_LOG_ERROR << "Renewing a socket failed, sending ends: " << e.what();
+            break;
+        }
+    }
+    req->close();
+    push->close();
+}
+
+void HuxZmqPushPullStrategy::readReply(zmq::socket_t& req, const QSharedPointer<HuxRequest>& request)
+{
+    QSharedPointer<HuxResponse> response;
+    try {
+        response = readResponse(HuxProtocolVersion::V1, req);
+        response->uuid = request->uuid; // replies are matched by order only
+    } catch (const zmq::error_t&) {
+        throw;
+    } catch (const std::exception& e) {
+        // No uuid: the receiver finds no handler, and the request's handler ends with its time-out.
+        QB_LOG_WARNING << "Reading a reply failed: " << e.what();
+        response = QSharedPointer<HuxResponse>::create();
+    }
+    skipRest(req);
+    if (m_responseCallback)
+        m_responseCallback(response);
+}
+
+void HuxZmqPushPullStrategy::receiveLoop(std::promise<void>& ready)
+{
+    std::unique_ptr<zmq::socket_t> sub;
+    try {
+        sub = std::make_unique<zmq::socket_t>(m_context, zmq::socket_type::sub);
+        sub->connect(m_subscribeEndpoint.toStdString());
+        sub->set(zmq::sockopt::subscribe, "");
+    } catch (...) {
+        ready.set_exception(std::current_exception());
+        return;
+    }
+    ready.set_value();
+
+    while (m_receiving) {
+        zmq::pollitem_t items[] = {{sub->handle(), 0, ZMQ_POLLIN, 0}};
+        try {
+            zmq::poll(items, 1, pollTimeout);
+            if (!m_receiving || !(items[0].revents & ZMQ_POLLIN))
+                continue;
+            QSharedPointer<HuxEvent> event;
+            try {
+                event = readEvent(HuxProtocolVersion::V1, *sub);
+            } catch (const HuxNetworkException& e) {
+                QB_LOG_WARNING << "Reading an event failed: " << e.what();
+                event = QSharedPointer<HuxEvent>::create();
+            }
+            skipRest(*sub);
+            if (m_eventCallback)
+                m_eventCallback(event);
+        } catch (const zmq::error_t& e) {
+            if (isTermination(e))
+                break;
+            throw;
+        }
+    }
+    sub->close();
+}
+
+} // namespace quibel::client
