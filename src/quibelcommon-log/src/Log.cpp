@@ -39,7 +39,8 @@ std::string executableName()
     const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
     if (n <= 0)
         return "vesk";
-    return detail::fileBaseName(std::string(buf.data(), static_cast<size_t>(n)).c_str());
+    const std::string path(buf.data(), static_cast<size_t>(n));
+    return std::string(detail::fileBaseName(path.c_str()));
 }
 
 boost::shared_ptr<FileSink> makeFileSink(const boost::filesystem::path& filePattern)
@@ -99,6 +100,18 @@ logging::formatter xmlRecordFormatter()
 }
 
 } // namespace
+
+logging::formatter makeLineFormatter()
+{
+    return expr::format("%1%;%2%;%3%;%4%;%5%;%6%;%7%")
+           % expr::attr<unsigned int>("LineID")
+           % expr::format_date_time<boost::posix_time::ptime>("TimeStamp", "%Y-%m-%d %H:%M:%S")
+           % expr::attr<attrs::current_process_id::value_type>("ProcessID")
+           % expr::attr<attrs::current_thread_id::value_type>("ThreadID")
+           % expr::attr<SeverityLevel>("Severity")
+           % expr::attr<std::string>("ProcessName")
+           % expr::smessage;
+}
 
 std::string severityLevelToString(SeverityLevel level)
 {

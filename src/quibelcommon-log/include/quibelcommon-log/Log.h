@@ -49,6 +49,9 @@ struct QUIBELCOMMON_LOG_EXPORT LoggerConfig {
     boost::log::formatter formatter;
 };
 
+// The launcher's one-line record: "id;time;process id;thread id;severity;process name;message".
+QUIBELCOMMON_LOG_EXPORT boost::log::formatter makeLineFormatter();
+
 QUIBELCOMMON_LOG_EXPORT Logger& globalDefaultLogger();
 QUIBELCOMMON_LOG_EXPORT Logger& aes70CoreLogger();
 
