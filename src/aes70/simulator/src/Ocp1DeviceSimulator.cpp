@@ -1,0 +1,717 @@
+#include <aes70-simulator/Ocp1DeviceSimulator.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace aes70::sim {
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+enum class Shape { Plain, MinMax, DBrMinMax };
+
+struct PropertySpec {
+    const char* className;
+    const OcaClassID* classId;
+    OcaPropertyID id;
+    OcaMethodID get;
+    OcaMethodID set;
+    Shape shape;
+    bool (*wellFormed)(IOcaReader&);
+    std::vector<OcaUint8> (*initial)();
+    bool (*number)(const std::vector<OcaUint8>&, double&);
+    std::vector<OcaUint8> (*limit)(bool max, const char* className);
+};
+
+template <typename T>
+bool wellFormed(IOcaReader& r)
+{
+    T v{};
+    return ocp1::unmarshal(r, v);
+}
+
+template <typename T>
+std::vector<OcaUint8> initial()
+{
+    if constexpr (std::is_same_v<T, OcaMuteState>)
+        return ocp1::encode(OcaMuteState::Unmuted);
+    else if constexpr (std::is_same_v<T, OcaPolarityState>)
+        return ocp1::encode(OcaPolarityState::NonInverted);
+    else
+        return ocp1::encode(T{});
+}
+
+template <typename T>
+bool number(const std::vector<OcaUint8>& bytes, double& out)
+{
+    Ocp1Reader r(bytes);
+    T v{};
+    if (!ocp1::unmarshal(r, v))
+        return false;
+    if constexpr (std::is_same_v<T, OcaDBr>) {
+        out = v.Value;
+        return true;
+    } else if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) {
+        out = static_cast<double>(v);
+        return true;
+    } else {
+        return false;
+    }
+}
+
+template <typename T>
+std::vector<OcaUint8> limit(bool max, const char* className)
+{
+    if constexpr (std::is_same_v<T, OcaDBr> || std::is_floating_point_v<T>) {
+        const bool gain = std::strcmp(className, "Gain") == 0;
+        const float v = max ? (gain ? 20.0f : 1000.0f) : (gain ? -144.0f : -1000.0f);
+        return ocp1::encode(v);
+    } else if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+        return ocp1::encode(max ? std::numeric_limits<T>::max() : std::numeric_limits<T>::min());
+    } else {
+        return {};
+    }
+}
+
+#define AES70_SIM_SPEC(Class, Property, Type, ShapeName, level, propertyIndex, getIndex, setIndex)           \
+    PropertySpec{#Class,                                                                                    \
+                 &OcaClassIDs::Class,                                                                       \
+                 OcaPropertyID(level, propertyIndex),                                                       \
+                 OcaMethodID(level, getIndex),                                                              \
+                 OcaMethodID(level, setIndex),                                                              \
+                 Shape::ShapeName,                                                                          \
+                 &wellFormed<Type>,                                                                         \
+                 &initial<Type>,                                                                            \
+                 &number<Type>,                                                                             \
+                 &limit<Type>},
+
+const std::vector<PropertySpec>& propertySpecs()
+{
+    static const std::vector<PropertySpec> specs = {AES70_PROPERTIES(AES70_SIM_SPEC)};
+    return specs;
+}
+#undef AES70_SIM_SPEC
+
+struct ClassEntry {
+    const char* name;
+    const OcaClassID* id;
+};
+#define AES70_SIM_CLASS(Class, ...) ClassEntry{#Class, &OcaClassIDs::Class},
+const std::vector<ClassEntry>& classTable()
+{
+    static const std::vector<ClassEntry> table = {AES70_CLASSES(AES70_SIM_CLASS)};
+    return table;
+}
+#undef AES70_SIM_CLASS
+
+bool isPrefix(const OcaClassID& prefix, const OcaClassID& id)
+{
+    const auto& p = prefix.GetFields();
+    const auto& f = id.GetFields();
+    return p.size() <= f.size() && std::equal(p.begin(), p.end(), f.begin());
+}
+
+bool equalsIgnoringCase(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::tolower(x) == std::tolower(y); });
+}
+
+bool readExactly(const Ocp1Parameters& p, OcaUint8 count, Ocp1Reader& r)
+{
+    r = Ocp1Reader(p.bytes);
+    return p.count == count;
+}
+} // namespace
+
+struct Ocp1DeviceSimulator::Property {
+    const PropertySpec* spec;
+    std::vector<OcaUint8> value;
+    std::vector<OcaUint8> min;
+    std::vector<OcaUint8> max;
+};
+
+struct Ocp1DeviceSimulator::Object {
+    OcaONo ono = 0;
+    std::string className;
+    OcaClassID classId;
+    std::vector<Property> properties;
+
+    Property* find(const OcaPropertyID& id)
+    {
+        for (auto& p : properties)
+            if (p.spec->id == id)
+                return &p;
+        return nullptr;
+    }
+};
+
+struct Ocp1DeviceSimulator::Subscription {
+    OcaEvent event;
+    OcaMethod subscriber;
+    OcaBlob context;
+    std::optional<OcaPropertyID> property; // a property-change subscription watches one property
+};
+
+struct Ocp1DeviceSimulator::Client {
+    int fd = -1;
+    Ocp1PduParser parser;
+    std::vector<Subscription> subscriptions;
+    OcaUint16 heartbeat = 0;
+    Clock::time_point nextKeepAlive;
+};
+
+Ocp1DeviceSimulator::Ocp1DeviceSimulator(std::uint16_t port) : m_port(port)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    addObjectLocked("DeviceManager", OCA_DEVICE_MANAGER_ONO, "DeviceManager");
+    addObjectLocked("FirmwareManager", OCA_FIRMWARE_MANAGER_ONO, "FirmwareManager");
+    addObjectLocked("SubscriptionManager", OCA_SUBSCRIPTION_MANAGER_ONO, "SubscriptionManager");
+    addObjectLocked("Block", OCA_ROOT_BLOCK_ONO, "Root");
+    auto* dm = m_objects[OCA_DEVICE_MANAGER_ONO].get();
+    dm->find(OcaMethods::DeviceManagerDeviceNameProperty)->value = ocp1::encode(OcaString("OCP.1 simulator"));
+    dm->find(OcaMethods::DeviceManagerSerialNumberProperty)->value = ocp1::encode(OcaString("SIM-0001"));
+    dm->find(OcaMethods::DeviceManagerOcaVersionProperty)->value = ocp1::encode(OcaUint16(3));
+    dm->find(OcaMethods::DeviceManagerEnabledProperty)->value = ocp1::encode(true);
+    dm->find(OcaMethods::DeviceManagerStateProperty)->value = ocp1::encode(OcaDeviceState(1)); // operational
+    OcaModelDescription description;
+    description.Manufacturer = "Helvanor";
+    description.Name = "OCP.1 device simulator";
+    description.Version = "1.0";
+    dm->find(OcaMethods::DeviceManagerModelDescriptionProperty)->value = ocp1::encode(description);
+}
+
+Ocp1DeviceSimulator::~Ocp1DeviceSimulator() { stop(); }
+
+std::vector<std::string> Ocp1DeviceSimulator::classNames()
+{
+    std::vector<std::string> names;
+    for (const auto& c : classTable())
+        names.emplace_back(c.name);
+    return names;
+}
+
+bool Ocp1DeviceSimulator::addObject(const std::string& className, OcaONo ono, const std::string& role)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return addObjectLocked(className, ono, role);
+}
+
+bool Ocp1DeviceSimulator::addObjectLocked(const std::string& className, OcaONo ono, const std::string& role)
+{
+    if (ono == 0 || m_objects.count(ono))
+        return false;
+    const ClassEntry* entry = nullptr;
+    for (const auto& c : classTable())
+        if (equalsIgnoringCase(c.name, className))
+            entry = &c;
+    if (!entry)
+        return false;
+    auto object = std::make_unique<Object>();
+    object->ono = ono;
+    object->className = entry->name;
+    object->classId = *entry->id;
+    // A class has the properties of every class whose id is a prefix of its own.
+    for (const auto& spec : propertySpecs()) {
+        if (!isPrefix(*spec.classId, object->classId))
+            continue;
+        Property p{&spec, spec.initial(), {}, {}};
+        if (spec.shape != Shape::Plain) {
+            p.min = spec.limit(false, spec.className);
+            p.max = spec.limit(true, spec.className);
+        }
+        object->properties.push_back(std::move(p));
+    }
+    if (auto* r = object->find(OcaMethods::RootRoleProperty))
+        r->value = ocp1::encode(OcaString(role.empty() ? entry->name + std::to_string(ono) : role));
+    m_objects[ono] = std::move(object);
+    return true;
+}
+
+bool Ocp1DeviceSimulator::start()
+{
+    m_listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (m_listenFd < 0)
+        return false;
+    int one = 1;
+    ::setsockopt(m_listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(m_port);
+    if (::bind(m_listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(m_listenFd, 8) != 0) {
+        ::close(m_listenFd);
+        m_listenFd = -1;
+        return false;
+    }
+    socklen_t len = sizeof addr;
+    ::getsockname(m_listenFd, reinterpret_cast<sockaddr*>(&addr), &len);
+    m_port = ntohs(addr.sin_port);
+    m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    m_stop = false;
+    m_thread = std::thread([this] { loop(); });
+    return true;
+}
+
+void Ocp1DeviceSimulator::stop()
+{
+    if (!m_thread.joinable())
+        return;
+    m_stop = true;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto written = ::write(m_wakeFd, &one, sizeof one);
+    m_thread.join();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (auto& c : m_clients)
+        closeClientLocked(*c);
+    m_clients.clear();
+    ::close(m_listenFd);
+    ::close(m_wakeFd);
+    m_listenFd = m_wakeFd = -1;
+}
+
+void Ocp1DeviceSimulator::closeClientLocked(Client& client)
+{
+    if (client.fd >= 0) {
+        ::shutdown(client.fd, SHUT_RDWR);
+        ::close(client.fd);
+        client.fd = -1;
+    }
+}
+
+void Ocp1DeviceSimulator::sendLocked(Client& client, const std::vector<OcaUint8>& pdu)
+{
+    std::size_t sent = 0;
+    while (client.fd >= 0 && sent < pdu.size()) {
+        const ssize_t n = ::send(client.fd, pdu.data() + sent, pdu.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            closeClientLocked(client);
+            return;
+        }
+        sent += static_cast<std::size_t>(n);
+    }
+}
+
+void Ocp1DeviceSimulator::loop()
+{
+    std::vector<OcaUint8> buffer(1u << 16);
+    while (!m_stop) {
+        std::vector<pollfd> fds{{m_listenFd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
+        int timeoutMs = -1;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_clients.erase(std::remove_if(m_clients.begin(), m_clients.end(), [](const auto& c) { return c->fd < 0; }),
+                            m_clients.end());
+            const auto now = Clock::now();
+            for (auto& c : m_clients) {
+                fds.push_back({c->fd, POLLIN, 0});
+                if (c->heartbeat && !m_silent) {
+                    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(c->nextKeepAlive - now).count();
+                    const int wait = static_cast<int>(std::max<long long>(0, ms));
+                    timeoutMs = timeoutMs < 0 ? wait : std::min(timeoutMs, wait);
+                }
+            }
+            m_changed.notify_all();
+        }
+        const int rc = ::poll(fds.data(), fds.size(), timeoutMs);
+        if (m_stop)
+            break;
+        if (rc < 0 && errno != EINTR)
+            break;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (fds[1].revents & POLLIN) {
+            std::uint64_t counter = 0;
+            [[maybe_unused]] const auto got = ::read(m_wakeFd, &counter, sizeof counter);
+        }
+        if (fds[0].revents & POLLIN) {
+            const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd >= 0) {
+                int one = 1;
+                ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+                auto c = std::make_unique<Client>();
+                c->fd = fd;
+                m_clients.push_back(std::move(c));
+            }
+        }
+        for (std::size_t i = 2; i < fds.size(); ++i) {
+            if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            auto it = std::find_if(m_clients.begin(), m_clients.end(), [&](const auto& c) { return c->fd == fds[i].fd; });
+            if (it == m_clients.end())
+                continue;
+            Client& c = **it;
+            const ssize_t n = ::recv(c.fd, buffer.data(), buffer.size(), 0);
+            if (n <= 0) {
+                closeClientLocked(c);
+                continue;
+            }
+            c.parser.Feed(buffer.data(), static_cast<std::size_t>(n));
+            Ocp1Pdu pdu;
+            for (;;) {
+                const auto result = c.parser.Next(pdu);
+                if (result == Ocp1PduParser::Result::NeedMore)
+                    break;
+                if (result == Ocp1PduParser::Result::Error) {
+                    closeClientLocked(c); // a device drops a controller that sends garbage
+                    break;
+                }
+                m_pdus.push_back(c.parser.lastPdu());
+                if (pdu.type == Ocp1MessageType::KeepAlive && pdu.keepAlive) {
+                    ++m_keepAlives;
+                    if (!c.heartbeat && pdu.keepAlive->heartbeatSeconds)
+                        c.nextKeepAlive = Clock::now();
+                    c.heartbeat = pdu.keepAlive->heartbeatSeconds;
+                } else if (pdu.type == Ocp1MessageType::Command ||
+                           pdu.type == Ocp1MessageType::CommandResponseRequired) {
+                    for (const auto& cmd : pdu.commands)
+                        handleCommand(c, cmd, pdu.type == Ocp1MessageType::CommandResponseRequired);
+                }
+            }
+        }
+        const auto now = Clock::now();
+        for (auto& c : m_clients) {
+            if (c->fd >= 0 && c->heartbeat && !m_silent && now >= c->nextKeepAlive) {
+                sendLocked(*c, EncodeKeepAlivePdu(c->heartbeat));
+                c->nextKeepAlive = now + std::chrono::seconds(c->heartbeat);
+            }
+        }
+        m_changed.notify_all();
+    }
+}
+
+void Ocp1DeviceSimulator::handleCommand(Client& client, const Ocp1Command& command, bool respond)
+{
+    m_commands.push_back(command);
+    if (m_silent)
+        return;
+    Ocp1Response response = execute(client, command);
+    if (respond && client.fd >= 0)
+        sendLocked(client, EncodeResponsePdu({response}));
+}
+
+Ocp1Response Ocp1DeviceSimulator::execute(Client& client, const Ocp1Command& command)
+{
+    Ocp1Response response;
+    response.handle = command.handle;
+    auto status = [&](OcaStatus s) {
+        response.status = s;
+        return response;
+    };
+    auto it = m_objects.find(command.targetONo);
+    if (it == m_objects.end())
+        return status(OcaStatus::BadONo);
+    Object& object = *it->second;
+    const auto& m = command.methodId;
+    if (auto o = m_methodStatus.find({object.ono, {m.DefLevel, m.MethodIndex}}); o != m_methodStatus.end())
+        return status(o->second);
+
+    auto reply = [&](auto&&... values) {
+        response.parameters.count = static_cast<OcaUint8>(sizeof...(values));
+        Ocp1Writer w(response.parameters.bytes);
+        (ocp1::marshal(w, values), ...);
+        return response;
+    };
+    auto replyRaw = [&](OcaUint8 count, std::vector<OcaUint8> bytes) {
+        response.parameters.count = count;
+        response.parameters.bytes = std::move(bytes);
+        return response;
+    };
+
+    for (auto& p : object.properties) {
+        if (m == p.spec->get) {
+            if (p.spec->shape == Shape::Plain)
+                return replyRaw(1, p.value);
+            std::vector<OcaUint8> bytes = p.value;
+            bytes.insert(bytes.end(), p.min.begin(), p.min.end());
+            bytes.insert(bytes.end(), p.max.begin(), p.max.end());
+            return replyRaw(3, std::move(bytes));
+        }
+        if (p.spec->set.MethodIndex != 0 && m == p.spec->set) {
+            Ocp1Reader r(nullptr, 0);
+            if (!readExactly(command.parameters, 1, r) || !p.spec->wellFormed(r) || r.Remaining() != 0)
+                return status(OcaStatus::BadFormat);
+            if (p.spec->shape != Shape::Plain) {
+                double v = 0, lo = 0, hi = 0;
+                const bool isNumber = p.spec->number(command.parameters.bytes, v);
+                Ocp1Reader minReader(p.min);
+                float fmin = 0, fmax = 0;
+                if (p.spec->shape == Shape::DBrMinMax) {
+                    Ocp1Reader maxReader(p.max);
+                    minReader.ReadFloat32(fmin);
+                    maxReader.ReadFloat32(fmax);
+                    lo = fmin;
+                    hi = fmax;
+                } else {
+                    p.spec->number(p.min, lo);
+                    p.spec->number(p.max, hi);
+                }
+                if (isNumber && (v < lo || v > hi))
+                    return status(OcaStatus::ParameterOutOfRange);
+            }
+            if (p.value != command.parameters.bytes) {
+                p.value = command.parameters.bytes;
+                notifyLocked(object.ono, p.spec->id, p.value);
+            }
+            return response;
+        }
+    }
+
+    Ocp1Reader r(nullptr, 0);
+    if (m == OcaMethods::RootGetClassIdentification) {
+        OcaClassIdentification id;
+        id.ClassID = object.classId;
+        return reply(id);
+    }
+    if (m == OcaMethods::RootGetLockable)
+        return reply(false);
+    if (object.className == "SignalGenerator" && (m == OcaMethods::SignalGeneratorStart || m == OcaMethods::SignalGeneratorStop)) {
+        auto* generating = object.find(OcaMethods::SignalGeneratorGeneratingProperty);
+        const auto bytes = ocp1::encode(m == OcaMethods::SignalGeneratorStart);
+        if (generating->value != bytes) {
+            generating->value = bytes;
+            notifyLocked(object.ono, generating->spec->id, bytes);
+        }
+        return response;
+    }
+    if (object.className == "DeviceManager") {
+        if (m == OcaMethods::DeviceManagerSetResetKey) {
+            OcaBlobFixedLen<16> key;
+            OcaNetworkAddress address;
+            if (!readExactly(command.parameters, 2, r) || !key.Unmarshal(r) || !address.Unmarshal(r) || r.Remaining())
+                return status(OcaStatus::BadFormat);
+            return response;
+        }
+        if (m == OcaMethods::DeviceManagerClearResetCause) {
+            auto* cause = object.find(OcaMethods::DeviceManagerResetCauseProperty);
+            cause->value = ocp1::encode(OcaResetCause::PowerOn);
+            return response;
+        }
+    }
+    if (object.className == "SubscriptionManager") {
+        Subscription s;
+        if (m == OcaMethods::SubscriptionManagerAddSubscription) {
+            OcaNotificationDeliveryMode mode{};
+            OcaNetworkAddress destination;
+            if (!readExactly(command.parameters, 5, r) || !s.event.Unmarshal(r) || !s.subscriber.Unmarshal(r) ||
+                !s.context.Unmarshal(r) || !ocp1::unmarshal(r, mode) || !destination.Unmarshal(r) || r.Remaining())
+                return status(OcaStatus::BadFormat);
+            if (!m_objects.count(s.event.EmitterONo))
+                return status(OcaStatus::BadONo);
+            client.subscriptions.push_back(std::move(s));
+            return response;
+        }
+        if (m == OcaMethods::SubscriptionManagerAddPropertyChangeSubscription) {
+            OcaONo emitter = 0;
+            OcaPropertyID property;
+            OcaNotificationDeliveryMode mode{};
+            OcaNetworkAddress destination;
+            if (!readExactly(command.parameters, 6, r) || !ocp1::unmarshal(r, emitter) || !property.Unmarshal(r) ||
+                !s.subscriber.Unmarshal(r) || !s.context.Unmarshal(r) || !ocp1::unmarshal(r, mode) ||
+                !destination.Unmarshal(r) || r.Remaining())
+                return status(OcaStatus::BadFormat);
+            if (!m_objects.count(emitter))
+                return status(OcaStatus::BadONo);
+            s.event = OcaEvent(emitter, OcaEventID(OCA_PROPERTY_CHANGED_EVENT_LEVEL, OCA_PROPERTY_CHANGED_EVENT_INDEX));
+            s.property = property;
+            client.subscriptions.push_back(std::move(s));
+            return response;
+        }
+        if (m == OcaMethods::SubscriptionManagerRemoveSubscription) {
+            if (!readExactly(command.parameters, 2, r) || !s.event.Unmarshal(r) || !s.subscriber.Unmarshal(r) ||
+                r.Remaining())
+                return status(OcaStatus::BadFormat);
+            auto& subs = client.subscriptions;
+            subs.erase(std::remove_if(subs.begin(), subs.end(),
+                                      [&](const Subscription& x) {
+                                          return !x.property && x.event == s.event && x.subscriber == s.subscriber;
+                                      }),
+                       subs.end());
+            return response;
+        }
+        if (m == OcaMethods::SubscriptionManagerRemovePropertyChangeSubscription) {
+            OcaONo emitter = 0;
+            OcaPropertyID property;
+            if (!readExactly(command.parameters, 3, r) || !ocp1::unmarshal(r, emitter) || !property.Unmarshal(r) ||
+                !s.subscriber.Unmarshal(r) || r.Remaining())
+                return status(OcaStatus::BadFormat);
+            auto& subs = client.subscriptions;
+            subs.erase(std::remove_if(subs.begin(), subs.end(),
+                                      [&](const Subscription& x) {
+                                          return x.property && *x.property == property &&
+                                                 x.event.EmitterONo == emitter && x.subscriber == s.subscriber;
+                                      }),
+                       subs.end());
+            return response;
+        }
+        if (m == OcaMethods::SubscriptionManagerGetMaximumSubscriberContextLength)
+            return reply(OcaUint16(64));
+    }
+    if (object.className == "Block" && m == OcaMethods::BlockGetMembers) {
+        // OcaObjectIdentification: object number and class identification.
+        std::vector<OcaUint8> bytes;
+        Ocp1Writer w(bytes);
+        OcaUint16 count = 0;
+        std::vector<OcaUint8> items;
+        Ocp1Writer iw(items);
+        for (const auto& [ono, o] : m_objects) {
+            if (ono == OCA_ROOT_BLOCK_ONO || o->classId.GetFields().size() < 2 || o->classId.GetFields()[1] != 1)
+                continue; // managers are not members of a block
+            OcaClassIdentification id;
+            id.ClassID = o->classId;
+            ocp1::marshal(iw, ono);
+            ocp1::marshal(iw, id);
+            ++count;
+        }
+        w.WriteUint16(count);
+        w.WriteBytes(items.data(), static_cast<OcaUint32>(items.size()));
+        return replyRaw(1, std::move(bytes));
+    }
+    return status(OcaStatus::BadMethod);
+}
+
+void Ocp1DeviceSimulator::notifyLocked(OcaONo ono, const OcaPropertyID& property, const std::vector<OcaUint8>& value)
+{
+    const OcaEventID propertyChanged(OCA_PROPERTY_CHANGED_EVENT_LEVEL, OCA_PROPERTY_CHANGED_EVENT_INDEX);
+    std::vector<OcaUint8> parameters = ocp1::encode(property);
+    parameters.insert(parameters.end(), value.begin(), value.end());
+    parameters.push_back(static_cast<OcaUint8>(OcaPropertyChangeType::CurrentChanged));
+    for (auto& c : m_clients) {
+        if (c->fd < 0 || m_silent)
+            continue;
+        std::vector<Ocp1Notification> out;
+        for (const auto& s : c->subscriptions) {
+            if (s.event.EmitterONo != ono || s.event.EventID != propertyChanged || (s.property && *s.property != property))
+                continue;
+            out.push_back({s.subscriber.ONo, s.subscriber.MethodID, s.context, OcaEvent(ono, propertyChanged), parameters});
+        }
+        // One notification per PDU, as most devices send them.
+        for (const auto& n : out)
+            sendLocked(*c, EncodeNotificationPdu({n}));
+    }
+}
+
+std::optional<std::vector<OcaUint8>> Ocp1DeviceSimulator::rawValue(OcaONo ono, const OcaPropertyID& property,
+                                                                   Slot slot) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_objects.find(ono);
+    if (it == m_objects.end())
+        return std::nullopt;
+    auto* p = it->second->find(property);
+    if (!p)
+        return std::nullopt;
+    return slot == Slot::Value ? p->value : slot == Slot::Min ? p->min : p->max;
+}
+
+bool Ocp1DeviceSimulator::setRawValue(OcaONo ono, const OcaPropertyID& property, Slot slot, std::vector<OcaUint8> bytes,
+                                      bool notify)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_objects.find(ono);
+    if (it == m_objects.end())
+        return false;
+    auto* p = it->second->find(property);
+    if (!p)
+        return false;
+    Ocp1Reader r(bytes);
+    if (!p->spec->wellFormed(r) || r.Remaining() != 0) {
+        // Limits of a DBr property are plain floats.
+        if (!(slot != Slot::Value && p->spec->shape == Shape::DBrMinMax && bytes.size() == 4))
+            return false;
+    }
+    auto& target = slot == Slot::Value ? p->value : slot == Slot::Min ? p->min : p->max;
+    const bool changed = target != bytes;
+    target = std::move(bytes);
+    if (notify && changed)
+        notifyLocked(ono, property, target);
+    return true;
+}
+
+void Ocp1DeviceSimulator::setMethodStatus(OcaONo ono, const OcaMethodID& method, OcaStatus status)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto key = std::make_pair(ono, std::make_pair(method.DefLevel, method.MethodIndex));
+    if (status == OcaStatus::OK)
+        m_methodStatus.erase(key);
+    else
+        m_methodStatus[key] = status;
+}
+
+void Ocp1DeviceSimulator::dropConnections()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (auto& c : m_clients)
+        closeClientLocked(*c);
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto written = ::write(m_wakeFd, &one, sizeof one);
+}
+
+void Ocp1DeviceSimulator::setSilent(bool silent)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_silent = silent;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto written = ::write(m_wakeFd, &one, sizeof one);
+}
+
+std::size_t Ocp1DeviceSimulator::connectionCount() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return std::count_if(m_clients.begin(), m_clients.end(), [](const auto& c) { return c->fd >= 0; });
+}
+
+std::size_t Ocp1DeviceSimulator::subscriptionCount() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::size_t n = 0;
+    for (const auto& c : m_clients)
+        if (c->fd >= 0)
+            n += c->subscriptions.size();
+    return n;
+}
+
+std::vector<Ocp1Command> Ocp1DeviceSimulator::receivedCommands() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_commands;
+}
+
+std::vector<std::vector<OcaUint8>> Ocp1DeviceSimulator::receivedPdus() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_pdus;
+}
+
+std::size_t Ocp1DeviceSimulator::keepAlivesReceived() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_keepAlives;
+}
+
+bool Ocp1DeviceSimulator::waitFor(const std::function<bool()>& pred, std::chrono::milliseconds timeout) const
+{
+    // pred may take the lock itself, so it runs unlocked; the short waits cover a missed wake-up.
+    const auto deadline = Clock::now() + timeout;
+    for (;;) {
+        if (pred())
+            return true;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (Clock::now() >= deadline)
+            return false;
+        m_changed.wait_until(lock, std::min(deadline, Clock::now() + std::chrono::milliseconds(20)));
+    }
+}
+
+} // namespace aes70::sim
