@@ -101,3 +101,63 @@ inline std::string boundEndpoint(zmq::socket_t& socket)
 }
 
 } // namespace testsupport
+
+#include <quibelclient-hux/HuxMessages.h>
+
+#include <atomic>
+#include <memory>
+
+namespace testsupport {
+
+// A ROUTER socket played by the test, in the server's place.
+struct Router {
+    zmq::context_t context{1};
+    zmq::socket_t socket{context, zmq::socket_type::router};
+    QString endpoint;
+
+    explicit Router(const std::string& address = "tcp://127.0.0.1:*")
+    {
+        socket.set(zmq::sockopt::linger, 0);
+        socket.bind(address);
+        endpoint = QString::fromStdString(boundEndpoint(socket));
+    }
+    // A whole message with the peer's identity in front.
+    Frames receive(int timeoutMs = 5000) { return receiveFrames(socket, timeoutMs); }
+    void send(const std::string& identity, Frames frames)
+    {
+        frames.insert(frames.begin(), identity);
+        sendFrames(socket, frames);
+    }
+};
+
+// Passes everything to a real transport and counts the messages its callbacks handed on, so a
+// test can tell that the transport thread has stored them without running the Qt event loop.
+class CountingStrategy : public quibel::client::IHuxClientStrategy {
+public:
+    explicit CountingStrategy(std::unique_ptr<quibel::client::IHuxClientStrategy> inner)
+        : m_inner(std::move(inner)) {}
+    void send(QSharedPointer<quibel::client::HuxRequest> request) override { m_inner->send(std::move(request)); }
+    void onReceiveResponse(ResponseCallback callback) override
+    {
+        m_inner->onReceiveResponse([this, callback](QSharedPointer<quibel::client::HuxResponse> r) {
+            callback(std::move(r));
+            ++delivered;
+        });
+    }
+    void onReceiveEvent(EventCallback callback) override
+    {
+        m_inner->onReceiveEvent([this, callback](QSharedPointer<quibel::client::HuxEvent> e) {
+            callback(std::move(e));
+            ++delivered;
+        });
+    }
+    void start() override { m_inner->start(); }
+    void stop() override { m_inner->stop(); }
+
+    std::atomic<int> delivered{0};
+
+private:
+    std::unique_ptr<quibel::client::IHuxClientStrategy> m_inner;
+};
+
+} // namespace testsupport
