@@ -118,7 +118,7 @@ Version FileContainer::getVersion() const
         }
         return Version{value[0].get<int>(), value[1].get<int>(), value[2].get<int>()};
     } catch (const std::exception& e) {
-        QB_LOG_WARNING << "unreadable schema version in " << path_ << ": " << e.what();
+        QB_LOG_WARNING << " unreadable schema version in " << path_ << ": " << e.what();
         return Version{0, 0, 0};
     }
 }

@@ -23,7 +23,7 @@ FileHandle::~FileHandle()
         if (host_->exists(path_))
             host_->remove(path_);
     } catch (const std::exception& e) {
-        QB_LOG_WARNING << "could not remove " << path_ << ": " << e.what();
+        QB_LOG_WARNING << " could not remove " << path_ << ": " << e.what();
     }
 }
 

@@ -236,7 +236,7 @@ bool HostInterface::isAccessible(const std::string& path) const
             return true;
         return file.canRead() && file.canWrite();
     } catch (const Poco::Exception& e) {
-        QB_LOG_WARNING << "cannot test access to " << path << ": " << e.displayText();
+        QB_LOG_WARNING << " cannot test access to " << path << ": " << e.displayText();
         return false;
     }
 }

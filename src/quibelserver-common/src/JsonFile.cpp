@@ -18,7 +18,7 @@ JsonFile::~JsonFile()
     try {
         flush();
     } catch (const std::exception& e) {
-        QB_LOG_ERROR << "could not write " << path_ << ": " << e.what();
+        QB_LOG_ERROR << " could not write " << path_ << ": " << e.what();
     }
 }
 

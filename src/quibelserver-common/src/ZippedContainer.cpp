@@ -2,6 +2,8 @@
 
 #include <quibelcommon-log/Log.h>
 
+#include <Poco/Exception.h>
+
 #include <boost/filesystem.hpp>
 
 #include <fcntl.h>
@@ -58,7 +60,9 @@ void ZippedContainer::open(const std::string& archivePath)
             host_->unzip(archivePath, workingDirectoryHandle->getPath());
         } catch (const std::exception& e) {
             // The half-unpacked working directory goes with its handle here.
-            QB_LOG_ERROR << "cannot open project archive " << archivePath << ": " << e.what();
+            const auto* poco = dynamic_cast<const Poco::Exception*>(&e);
+            QB_LOG_ERROR << " cannot open project archive " << archivePath << ": "
+                         << (poco ? poco->displayText() : std::string(e.what()));
             throw;
         }
     }
@@ -92,7 +96,7 @@ void ZippedContainer::save(const std::string& targetPath)
     try {
         syncPath(folder.string(), O_RDONLY | O_DIRECTORY);
     } catch (const std::exception& e) {
-        QB_LOG_WARNING << "saved " << targetPath << " but could not sync its folder: " << e.what();
+        QB_LOG_WARNING << " saved " << targetPath << " but could not sync its folder: " << e.what();
     }
 }
 

@@ -173,12 +173,15 @@ TEST(HostInterface, UnzipRefusesDamagedAndForeignArchives)
     host.zip(source, scratch.path("good.zip"));
     const std::string good = readFile(scratch.path("good.zip"));
 
+    std::string corrupt = good;
+    corrupt[45] = static_cast<char>(corrupt[45] ^ 0x55); // inside the first entry's data
     struct Case {
         const char* name;
         std::string bytes;
     };
     const Case cases[] = {
         {"truncated", good.substr(0, good.size() / 2)},
+        {"corrupt entry data", corrupt},
         {"text", "this is not an archive\n"},
         {"empty", ""},
         {"parent component", zipfixture::storedZip({{"../escaped.txt", "evil"}})},

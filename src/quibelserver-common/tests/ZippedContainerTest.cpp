@@ -193,6 +193,8 @@ TEST_F(ZippedContainerTest, DamagedOrForeignArchivesAreRefused)
         good = readFile(scratch.path("good.vesk"));
         host->remove(scratch.path("good.vesk"));
     }
+    std::string corrupt = good;
+    corrupt[45] = static_cast<char>(corrupt[45] ^ 0x55); // inside the first entry's data
     struct Case {
         const char* name;
         std::string bytes;
@@ -200,6 +202,7 @@ TEST_F(ZippedContainerTest, DamagedOrForeignArchivesAreRefused)
     const Case cases[] = {
         {"truncated", good.substr(0, good.size() - 40)},
         {"cut in half", good.substr(0, good.size() / 2)},
+        {"corrupt entry data", corrupt},
         {"text file", "{\"schema\": \"not an archive\"}\n"},
         {"empty file", ""},
         {"zip slip", zipfixture::storedZip({{"content.json", "{}"}, {"../../escaped.txt", "evil"}})},
