@@ -1,3 +1,6 @@
+// libstdc++'s <regex> trips a false -Wmaybe-uninitialized when built with the sanitizers.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 #include <quibelcommon-log/Log.h>
 
 #include <boost/filesystem.hpp>
