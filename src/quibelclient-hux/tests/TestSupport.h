@@ -141,6 +141,7 @@ public:
     {
         m_inner->onReceiveResponse([this, callback](QSharedPointer<quibel::client::HuxResponse> r) {
             callback(std::move(r));
+            ++responses;
             ++delivered;
         });
     }
@@ -155,6 +156,7 @@ public:
     void stop() override { m_inner->stop(); }
 
     std::atomic<int> delivered{0};
+    std::atomic<int> responses{0};
 
 private:
     std::unique_ptr<quibel::client::IHuxClientStrategy> m_inner;
