@@ -39,7 +39,7 @@ public:
     {
     }
     std::atomic<int> served{0};
-    int answers = 1;
+    std::atomic<int> answers{1};
     void index(std::weak_ptr<IHuxReplier> replier, std::shared_ptr<HuxRequest> request) override
     {
         ++served;
