@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -67,13 +68,14 @@ void attachCollector(FileSink& sink, const boost::filesystem::path& directory)
 
 void terminate(boost::shared_ptr<FileSink>& slot)
 {
-    if (!slot)
+    auto sink = boost::atomic_exchange(&slot, boost::shared_ptr<FileSink>());
+    if (!sink)
         return;
-    // Remove first so nothing new arrives, then drain the queue into the file.
-    logging::core::get()->remove_sink(slot);
-    slot->stop();
-    slot->flush();
-    slot.reset();
+    // Remove first so nothing new arrives, then drain the queue into the file; the file
+    // (and its footer) is closed when the last reference goes.
+    logging::core::get()->remove_sink(sink);
+    sink->stop();
+    sink->flush();
 }
 
 boost::filesystem::path joinPattern(const boost::filesystem::path& directory, const std::string& fileName)
@@ -173,7 +175,7 @@ void initializeDefaultSink(const LoggerConfig& config)
     }
     attachCollector(*sink, config.directory);
     core->add_sink(sink);
-    g_defaultSink = sink;
+    boost::atomic_store(&g_defaultSink, sink);
 }
 
 void terminateDefaultSink()
@@ -191,7 +193,7 @@ void initializeAes70CoreSink(const boost::filesystem::path& directory, const std
     });
     attachCollector(*sink, directory);
     logging::core::get()->add_sink(sink);
-    g_aesCoreSink = sink;
+    boost::atomic_store(&g_aesCoreSink, sink);
 }
 
 void terminateAes70CoreSink()
@@ -200,6 +202,16 @@ void terminateAes70CoreSink()
 }
 
 namespace detail {
+
+void flushDefaultSink() noexcept
+{
+    try {
+        if (auto sink = boost::atomic_load(&g_defaultSink))
+            sink->flush();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "cannot flush the log: %s\n", e.what());
+    }
+}
 
 const char* fileBaseName(const char* path)
 {

@@ -173,6 +173,24 @@ TEST_F(LogTest, LineRecordsReachTheFileByTermination)
         << files.front();
 }
 
+TEST_F(LogTest, FatalRecordIsOnDiskWhenTheStatementEnds)
+{
+    installLineSink();
+    for (int i = 0; i < 2000; ++i)
+        QB_LOG_DEBUG << " filler " << i;
+    if (true)
+        QB_LOG_FATAL << " about to abort";
+    else
+        QB_LOG_INFO << " never";
+    // Read while the sink still runs, as a crash handler's abort would leave it.
+    const auto files = filesIn(folder_);
+    ASSERT_EQ(files.size(), 1u);
+    const auto written = lines(readFile(files.front()));
+    ASSERT_EQ(written.size(), 2001u);
+    EXPECT_NE(written.back().find(";FATAL;"), std::string::npos) << written.back();
+    EXPECT_NE(written.back().find(") about to abort"), std::string::npos) << written.back();
+}
+
 TEST_F(LogTest, MinimumSeverityIsReadForEveryRecord)
 {
     installLineSink();

@@ -63,6 +63,13 @@ QUIBELCOMMON_LOG_EXPORT void initializeAes70CoreSink(const boost::filesystem::pa
 QUIBELCOMMON_LOG_EXPORT void terminateAes70CoreSink();
 
 namespace detail {
+// Writes every queued record of the default sink to its file before returning.
+QUIBELCOMMON_LOG_EXPORT void flushDefaultSink() noexcept;
+// Flushes when a FATAL statement is complete, so the record is on disk before any abort.
+struct FatalFlush {
+    bool done = false;
+    ~FatalFlush() { flushDefaultSink(); }
+};
 // "[qualified::function] file.cpp (42)" from __PRETTY_FUNCTION__, __FILE__ and __LINE__.
 QUIBELCOMMON_LOG_EXPORT std::string statementPrefix(const char* prettyFunction, const char* file, int line);
 // "ns::Class::method" out of a __PRETTY_FUNCTION__ text.
@@ -84,7 +91,10 @@ QUIBELCOMMON_LOG_EXPORT const char* fileBaseName(const char* path);
 #define QB_LOG_INFO QB_LOG(INFO)
 #define QB_LOG_WARNING QB_LOG(WARNING)
 #define QB_LOG_ERROR QB_LOG(ERROR)
-#define QB_LOG_FATAL QB_LOG(FATAL)
+#define QB_LOG_FATAL                                                                               \
+    for (::quibel::common::log::detail::FatalFlush qbFatalFlush_; !qbFatalFlush_.done;               \
+         qbFatalFlush_.done = true)                                                                \
+    QB_LOG(FATAL)
 
 // Records of the AES70 control library: tagged "aes-core", never in the default file.
 #define QB_AES_LOG(severity) QB_LOG_TO(::quibel::common::log::aes70CoreLogger(), severity)
