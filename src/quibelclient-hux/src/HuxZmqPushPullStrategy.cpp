@@ -72,12 +72,26 @@ void HuxZmqPushPullStrategy::send(QSharedPointer<HuxRequest> request)
 
 void HuxZmqPushPullStrategy::onReceiveResponse(ResponseCallback callback)
 {
+    std::lock_guard<std::mutex> guard(m_callbackLock);
     m_responseCallback = std::move(callback);
 }
 
 void HuxZmqPushPullStrategy::onReceiveEvent(EventCallback callback)
 {
+    std::lock_guard<std::mutex> guard(m_callbackLock);
     m_eventCallback = std::move(callback);
+}
+
+IHuxClientStrategy::ResponseCallback HuxZmqPushPullStrategy::responseCallback()
+{
+    std::lock_guard<std::mutex> guard(m_callbackLock);
+    return m_responseCallback;
+}
+
+IHuxClientStrategy::EventCallback HuxZmqPushPullStrategy::eventCallback()
+{
+    std::lock_guard<std::mutex> guard(m_callbackLock);
+    return m_eventCallback;
 }
 
 void HuxZmqPushPullStrategy::start()
@@ -201,8 +215,8 @@ void HuxZmqPushPullStrategy::readReply(zmq::socket_t& req, const QSharedPointer<
         response = QSharedPointer<HuxResponse>::create();
     }
     skipRest(req);
-    if (m_responseCallback)
-        m_responseCallback(response);
+    if (const ResponseCallback callback = responseCallback())
+        callback(response);
 }
 
 void HuxZmqPushPullStrategy::receiveLoop(std::promise<void>& ready)
@@ -232,8 +246,8 @@ void HuxZmqPushPullStrategy::receiveLoop(std::promise<void>& ready)
                 event = QSharedPointer<HuxEvent>::create();
             }
             skipRest(*sub);
-            if (m_eventCallback)
-                m_eventCallback(event);
+            if (const EventCallback callback = eventCallback())
+                callback(event);
         } catch (const zmq::error_t& e) {
             if (isTermination(e))
                 break;

@@ -34,6 +34,8 @@ private:
     std::unique_ptr<zmq::socket_t> makeSender(zmq::socket_type type, const QString& endpoint);
     QSharedPointer<HuxRequest> takeRequest();
     void readReply(zmq::socket_t& req, const QSharedPointer<HuxRequest>& request);
+    ResponseCallback responseCallback();
+    EventCallback eventCallback();
 
     zmq::context_t m_context;
     const QString m_pushEndpoint;
@@ -41,6 +43,8 @@ private:
     const QString m_subscribeEndpoint;
     ResponseCallback m_responseCallback;
     EventCallback m_eventCallback;
+    // The sending thread runs from construction, so the callbacks may be set while it reads them.
+    std::mutex m_callbackLock;
     std::mutex m_lock;
     std::deque<QSharedPointer<HuxRequest>> m_requests;
     std::future<void> m_receivingThread;
