@@ -14,7 +14,8 @@ std::uint32_t fingerprintOf(const std::vector<std::uint8_t>& bytes)
 {
     // Word-aligned storage, as the driver's preset records are.
     std::vector<std::uint32_t> words((bytes.size() + 3) / 4 + 1, 0);
-    std::memcpy(words.data(), bytes.data(), bytes.size());
+    if (!bytes.empty())
+        std::memcpy(words.data(), bytes.data(), bytes.size());
     return preset_calc_fingerprint(words.data(), bytes.size());
 }
 
