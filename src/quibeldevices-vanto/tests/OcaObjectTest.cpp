@@ -579,3 +579,17 @@ TEST_F(OcaObjects, DroppedConnectionIsReportedLost)
     EXPECT_EQ(actuator.asyncResult(), common::SEND_FAILED);
     EXPECT_EQ(actuator.ReadSync(), common::REQUEST_FAILED);
 }
+
+TEST_F(OcaObjects, GetGainLeavesAsTheGoldenPdu)
+{
+    static_assert(kGain == 0x7531);
+    GainObject gain(session, kGain, 0, 0);
+    ASSERT_EQ(gain.ReadSync(), common::OK);
+    auto pdu = sim.receivedPdus().back();
+    ASSERT_EQ(pdu.size(), 27u);
+    // The handle (bytes 14 to 17) is the session's running number; the rest is fixed.
+    std::fill(pdu.begin() + 14, pdu.begin() + 18, 0);
+    pdu[17] = 1;
+    EXPECT_EQ(pdu, (std::vector<OcaUint8>{0x3B, 0x00, 0x01, 0x00, 0x00, 0x00, 0x1A, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0x11,
+                                          0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x75, 0x31, 0x00, 0x04, 0x00, 0x01, 0x00}));
+}
