@@ -83,10 +83,14 @@ void TimerContext::State::run()
         const std::uint64_t seen = wakeups;
         // Checked under the mutex: a stop or a new deadline sent just before the wait is not lost.
         auto woken = [&] { return stopped.load() || wakeups != seen; };
-        if (queue.empty())
+        if (queue.empty()) {
             wake.wait_for(lock, std::chrono::seconds(1), woken);
-        else if (queue.top().deadline > Clock::now())
-            wake.wait_until(lock, queue.top().deadline, woken);
+        } else {
+            // A copy: the entry may be cleared while the wait has the mutex released.
+            const TimePoint deadline = queue.top().deadline;
+            if (deadline > Clock::now())
+                wake.wait_until(lock, deadline, woken);
+        }
         if (stopped.load())
             break;
 

@@ -8,7 +8,6 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -85,10 +84,24 @@ std::string contentOf(const fs::path& file)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// "<8>-<4>-4<3>-[89ab]<3>-<12>.dmp" in lower-case hexadecimal.
 bool isUuidDumpName(const fs::path& file)
 {
-    static const std::regex name("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}\\.dmp");
-    return std::regex_match(file.filename().string(), name);
+    const std::string name = file.filename().string();
+    const std::string pattern = "xxxxxxxx-xxxx-4xxx-yxxx-xxxxxxxxxxxx.dmp";
+    if (name.size() != pattern.size())
+        return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+        if (pattern[i] == 'x' && !hex)
+            return false;
+        if (pattern[i] == 'y' && std::string("89ab").find(c) == std::string::npos)
+            return false;
+        if (pattern[i] != 'x' && pattern[i] != 'y' && pattern[i] != c)
+            return false;
+    }
+    return true;
 }
 
 volatile int* volatile nowhere = nullptr;
