@@ -41,6 +41,11 @@ constexpr Coefficients kUnity{0.0, 0.0, 1.0, 0.0, 0.0};
 // The grid's sines and cosines, shared by every section of one calculation. Kept per thread so
 // that repeated plots do not reallocate and two threads can plot at once.
 struct Grid {
+    // What the table was computed for; the same grid is not computed again.
+    std::int32_t n = -1;
+    double minFrequency = 0.0;
+    double maxFrequency = 0.0;
+    double fs = 0.0;
     std::vector<double> sin1;
     std::vector<double> sin2;
     std::vector<double> cos1;
@@ -54,13 +59,14 @@ void calculateTwiddleFactorsLog(std::int32_t n, double minFrequency, double maxF
     if (n < 0 || n == 1)
         throw std::runtime_error("function calculateTwiddleFactorsLog invalid value for resolution: " +
                                  std::to_string(n));
+    if (n == grid.n && minFrequency == grid.minFrequency && maxFrequency == grid.maxFrequency && fs == grid.fs)
+        return;
     const auto size = static_cast<std::size_t>(n);
-    if (grid.sin1.size() != size) {
-        grid.sin1.resize(size);
-        grid.sin2.resize(size);
-        grid.cos1.resize(size);
-        grid.cos2.resize(size);
-    }
+    grid.n = -1; // not valid until filled
+    grid.sin1.resize(size);
+    grid.sin2.resize(size);
+    grid.cos1.resize(size);
+    grid.cos2.resize(size);
     const double logSpan = std::log(maxFrequency) - std::log(minFrequency);
     for (std::int32_t i = 0; i < n; ++i) {
         const double f = minFrequency * std::exp(i * logSpan / (n - 1));
@@ -70,6 +76,10 @@ void calculateTwiddleFactorsLog(std::int32_t n, double minFrequency, double maxF
         grid.cos1[i] = std::cos(w);
         grid.cos2[i] = std::cos(2.0 * w);
     }
+    grid.n = n;
+    grid.minFrequency = minFrequency;
+    grid.maxFrequency = maxFrequency;
+    grid.fs = fs;
 }
 
 double wrapPhase(double degrees)

@@ -160,6 +160,40 @@ TEST(FilterAlgorithm, ThreePointGridAndBoostAtItsOwnFrequency)
     }
 }
 
+// One calculation object replotted with a different grid each time: the curves follow every change.
+TEST(FilterAlgorithm, ReplottingFollowsEveryGridParameter)
+{
+    struct Case {
+        double minFrequency;
+        double maxFrequency;
+        double sampleRate;
+        std::int32_t resolution;
+    };
+    const Case cases[] = {
+        {20, 20000, 48000, 64}, {100, 20000, 48000, 64}, {100, 10000, 48000, 64},
+        {100, 10000, 96000, 64}, {100, 10000, 96000, 17}, {100, 10000, 96000, 17},
+    };
+    EqFilter atMin;
+    EqFilter atMax;
+    BodePlotCalculation c;
+    c.items.emplace_back(&atMin);
+    c.items.emplace_back(&atMax);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.minFrequency << " " << k.maxFrequency << " " << k.sampleRate << " "
+                                        << k.resolution);
+        atMin = EqFilter(false, EQ_PEQ, k.minFrequency, 6, 2);
+        atMax = EqFilter(false, EQ_PEQ, k.maxFrequency, 6, 2);
+        c.minFrequency = k.minFrequency;
+        c.maxFrequency = k.maxFrequency;
+        c.sampleRate = k.sampleRate;
+        c.resolution = k.resolution;
+        FilterAlgorithm::calculateBodePlotLogarithmic(c);
+        ASSERT_EQ(c.items[1].magnitude.size(), static_cast<std::size_t>(k.resolution));
+        EXPECT_NEAR(c.items[0].magnitude.front(), 6.0, 1e-4);
+        EXPECT_NEAR(c.items[1].magnitude.back(), 6.0, 1e-4);
+    }
+}
+
 TEST(FilterAlgorithm, NotchCutsDeepAtItsFrequency)
 {
     EqFilter eq(false, EQ_NOTCH, kMiddleOf20To20000, 0, 2);
