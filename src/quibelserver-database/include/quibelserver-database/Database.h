@@ -1,0 +1,152 @@
+#pragma once
+
+// The server's in-memory store of entities by uuid, with add/remove signals per exact class
+// and the registry of serializers per family. Used on the entity worker only: no lock.
+
+#include <quibelserver-database/quibelserver-database_export.h>
+
+#include <quibelserver-database/Entity.h>
+#include <quibelserver-database/EntitySerializer.h>
+#include <quibelserver-database/TypedMap.h>
+
+#include <boost/signals2/signal.hpp>
+#include <boost/uuid/uuid.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <typeinfo>
+#include <vector>
+
+namespace quibel {
+namespace server {
+
+class QUIBELSERVER_DATABASE_EXPORT Database {
+public:
+    using AddSignal = boost::signals2::signal<void(Entity*)>;
+    using RemoveSignal = boost::signals2::signal<void(std::shared_ptr<Entity>)>;
+    using SerializerMap = common::TypedMap<EntitySerializer>;
+
+    Database();
+    // Copies share the entities, the signals and the serializer families.
+    Database(const Database&);
+    Database& operator=(const Database&);
+    ~Database();
+
+    // Replaces an entity stored under the same uuid without a remove signal.
+    void add(std::shared_ptr<Entity> entity);
+    // The remove listeners get a live pointer; the entity has already left the store.
+    void deleteEntity(const Entity* entity);
+    void deleteEntity(const boost::uuids::uuid& id);
+    // In uuid byte order.
+    std::vector<Entity*> all();
+    // Emits nothing; listeners and serializers stay.
+    void clear();
+    std::uint64_t size() const;
+
+    template <typename T>
+    std::vector<T*> all()
+    {
+        std::vector<T*> result;
+        for (const auto& entry : entities_) {
+            if (T* entity = dynamic_cast<T*>(entry.second.get()))
+                result.push_back(entity);
+        }
+        return result;
+    }
+
+    template <typename T>
+    T* first()
+    {
+        for (const auto& entry : entities_) {
+            if (T* entity = dynamic_cast<T*>(entry.second.get()))
+                return entity;
+        }
+        return nullptr;
+    }
+
+    template <typename T>
+    T* get(const boost::uuids::uuid& id)
+    {
+        auto it = entities_.find(id);
+        return it == entities_.end() ? nullptr : dynamic_cast<T*>(it->second.get());
+    }
+
+    // Called for every added entity whose dynamic type is exactly T (T = Entity: every one).
+    template <typename T>
+    boost::signals2::connection onAdd(const std::function<void(T*)>& slot)
+    {
+        auto& signal = addSignals_[std::type_index(typeid(T))];
+        if (!signal)
+            signal = std::make_shared<AddSignal>();
+        return signal->connect([slot](Entity* entity) { slot(dynamic_cast<T*>(entity)); });
+    }
+
+    template <typename T>
+    boost::signals2::connection onDelete(const std::function<void(std::shared_ptr<T>)>& slot)
+    {
+        auto& signal = removeSignals_[std::type_index(typeid(T))];
+        if (!signal)
+            signal = std::make_shared<RemoveSignal>();
+        return signal->connect(
+            [slot](std::shared_ptr<Entity> entity) { slot(std::dynamic_pointer_cast<T>(entity)); });
+    }
+
+    template <typename F, typename E>
+    void registerSerializer(const std::shared_ptr<F>& serializer)
+    {
+        auto& family = serializers_[std::type_index(typeid(F))];
+        if (!family)
+            family = std::make_shared<SerializerMap>();
+        family->set(std::type_index(typeid(E)), serializer);
+    }
+
+    template <typename F, typename E>
+    void deregisterSerializer()
+    {
+        auto it = serializers_.find(std::type_index(typeid(F)));
+        if (it == serializers_.end())
+            return;
+        it->second->remove(std::type_index(typeid(E)));
+        if (it->second->size() == 0)
+            serializers_.erase(it);
+    }
+
+    template <typename F>
+    std::shared_ptr<F> serializer(const std::string& className) const
+    {
+        const auto family = serializerFamily(std::type_index(typeid(F)));
+        if (!family)
+            return {};
+        return std::dynamic_pointer_cast<F>(family->findIf([&className](const std::shared_ptr<EntitySerializer>& s) {
+            return s && className == s->entityClassName();
+        }));
+    }
+
+    template <typename F>
+    std::shared_ptr<F> serializer(const Entity* entity) const
+    {
+        if (!entity)
+            return {};
+        const auto family = serializerFamily(std::type_index(typeid(F)));
+        if (!family)
+            return {};
+        return std::dynamic_pointer_cast<F>(family->get(entity->typeId()));
+    }
+
+private:
+    std::shared_ptr<SerializerMap> serializerFamily(std::type_index family) const;
+    void fireAdd(Entity* entity);
+    void fireDelete(std::shared_ptr<Entity> entity);
+
+    std::map<std::type_index, std::shared_ptr<SerializerMap>> serializers_;
+    std::map<boost::uuids::uuid, std::shared_ptr<Entity>> entities_;
+    std::map<std::type_index, std::shared_ptr<AddSignal>> addSignals_;
+    std::map<std::type_index, std::shared_ptr<RemoveSignal>> removeSignals_;
+};
+
+} // namespace server
+} // namespace quibel

@@ -1,0 +1,92 @@
+#include <quibelserver-database/Entity.h>
+
+#include <iomanip>
+#include <sstream>
+#include <typeinfo>
+
+namespace quibel {
+namespace server {
+
+namespace {
+
+std::string lowerCaseText(const boost::uuids::uuid& id)
+{
+    std::ostringstream text;
+    text << std::hex << std::setfill('0');
+    for (std::size_t i = 0; i < id.size(); ++i) {
+        text << std::setw(2) << static_cast<unsigned>(id.data[i]);
+        if (i == 3 || i == 5 || i == 7 || i == 9)
+            text << '-';
+    }
+    return text.str();
+}
+
+} // namespace
+
+Entity::Entity(const boost::uuids::uuid& id)
+    : id_(id)
+    , strId_(lowerCaseText(id))
+{
+}
+
+Entity::~Entity() = default;
+
+void Entity::resolvePointers(const Lookup&) {}
+
+bool Entity::hasProperty(const char*) const
+{
+    return false;
+}
+
+boost::optional<PropertyValue> Entity::getProperty(const char*) const
+{
+    return boost::none;
+}
+
+bool Entity::setProperty(const char*, const PropertyValue&)
+{
+    return false;
+}
+
+boost::optional<boost::signals2::connection> Entity::onPropertyChanged(const char*, const PropertyChangedSlot&)
+{
+    return boost::none;
+}
+
+bool Entity::hasProperties() const
+{
+    return false;
+}
+
+bool Entity::isFileFlagSet() const
+{
+    return false;
+}
+
+bool Entity::isInterfaceFlagSet() const
+{
+    return false;
+}
+
+const boost::uuids::uuid& Entity::id() const
+{
+    return id_;
+}
+
+const std::string& Entity::strId() const
+{
+    return strId_;
+}
+
+std::type_index Entity::typeId() const
+{
+    return std::type_index(typeid(*this));
+}
+
+boost::signals2::connection Entity::onAnyFieldChanged(const AnyFieldChangedSlot& slot)
+{
+    return anyFieldChanged.connect(slot);
+}
+
+} // namespace server
+} // namespace quibel

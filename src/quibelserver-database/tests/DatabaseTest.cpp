@@ -1,0 +1,235 @@
+#include "TestEntities.h"
+
+#include <quibelserver-database/Database.h>
+#include <quibelserver-database/TypedMap.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using quibel::server::Database;
+using quibel::server::Entity;
+using quibel::server::EntityFlatbufferSerializer;
+using quibel::server::EntityJsonSerializer;
+using namespace testentities;
+
+namespace {
+
+const auto idA = uuidOf("00000000-0000-0000-0000-00000000000a");
+const auto idB = uuidOf("7f000000-0000-0000-0000-000000000000");
+const auto idC = uuidOf("80000000-0000-0000-0000-000000000000");
+const auto idD = uuidOf("ff000000-0000-0000-0000-000000000000");
+
+template <typename Family>
+class NamedSerializer : public Family {
+public:
+    explicit NamedSerializer(int tag)
+        : tag(tag)
+    {
+    }
+    void serialize(const Entity* const) override {}
+    std::shared_ptr<Entity> deserialize() override { return {}; }
+    const char* entityClassName() const override { return "testentities::Named"; }
+    int tag;
+};
+
+class PlainJsonSerializer : public EntityJsonSerializer {
+public:
+    void serialize(const Entity* const) override {}
+    std::shared_ptr<Entity> deserialize() override { return {}; }
+    const char* entityClassName() const override { return "testentities::Plain"; }
+};
+
+// Records what the add and remove signals deliver.
+struct Recorder {
+    std::vector<std::string> calls;
+    void listen(Database& db)
+    {
+        db.onAdd<Entity>([this](Entity* e) { calls.push_back(std::string("add all ") + e->className()); });
+        db.onAdd<Named>([this](Named* e) { calls.push_back(std::string("add named ") + e->strId()); });
+        db.onAdd<Device>([this](Device*) { calls.push_back("add device"); });
+        db.onDelete<Entity>([this](std::shared_ptr<Entity> e) { calls.push_back(std::string("remove all ") + e->className()); });
+        db.onDelete<Named>([this](std::shared_ptr<Named> e) { calls.push_back("remove named " + e->strId()); });
+    }
+};
+
+} // namespace
+
+TEST(Database, AddSignalsReachEveryEntityListenerThenTheExactClass)
+{
+    Database db;
+    Recorder recorder;
+    recorder.listen(db);
+
+    db.add(std::make_shared<Named>(idA));
+    db.add(std::make_shared<Amplifier>(idB));
+    db.add(nullptr);
+
+    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"add all testentities::Named",
+                                                         "add named " + Named(idA).strId(),
+                                                         "add all testentities::Amplifier"}));
+    EXPECT_EQ(db.size(), 2u);
+}
+
+TEST(Database, AddUnderAStoredUuidReplacesWithoutRemoveSignal)
+{
+    Database db;
+    Recorder recorder;
+    recorder.listen(db);
+    bool firstDestroyed = false;
+    auto first = std::make_shared<Named>(idA);
+    first->onDestroyed = [&firstDestroyed] { firstDestroyed = true; };
+    db.add(std::move(first));
+    auto second = std::make_shared<Named>(idA);
+    Named* secondRaw = second.get();
+    recorder.calls.clear();
+
+    db.add(second);
+    second.reset();
+
+    EXPECT_TRUE(firstDestroyed);
+    EXPECT_EQ(db.size(), 1u);
+    EXPECT_EQ(db.all(), (std::vector<Entity*>{secondRaw}));
+    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"add all testentities::Named", "add named " + secondRaw->strId()}));
+}
+
+TEST(Database, AddedEntityIsFoundDuringAddSlotsAndGoneDuringRemoveSlots)
+{
+    Database db;
+    std::vector<bool> found;
+    db.onAdd<Named>([&](Named* e) { found.push_back(db.get<Named>(e->id()) == e); });
+    db.onDelete<Named>([&](std::shared_ptr<Named> e) { found.push_back(db.get<Named>(e->id()) != nullptr); });
+    db.add(std::make_shared<Named>(idA));
+    db.deleteEntity(idA);
+    EXPECT_EQ(found, (std::vector<bool>{true, false}));
+}
+
+TEST(Database, DeleteHandsListenersALiveEntityThatDiesAfterThem)
+{
+    Database db;
+    std::vector<std::string> events;
+    auto entity = std::make_shared<Named>(idA);
+    entity->onDestroyed = [&events] { events.push_back("destroyed"); };
+    Named* raw = entity.get();
+    db.add(std::move(entity));
+    db.onDelete<Entity>([&](std::shared_ptr<Entity> e) {
+        events.push_back(e.get() == raw ? "listener sees it" : "listener sees another");
+    });
+
+    db.deleteEntity(raw);
+
+    EXPECT_EQ(events, (std::vector<std::string>{"listener sees it", "destroyed"}));
+    EXPECT_EQ(db.size(), 0u);
+}
+
+TEST(Database, DeleteOfWhatIsNotStoredEmitsNothing)
+{
+    Database db;
+    db.add(std::make_shared<Named>(idA));
+    Recorder recorder;
+    recorder.listen(db);
+    Named stranger(idB);
+
+    db.deleteEntity(static_cast<const Entity*>(nullptr));
+    db.deleteEntity(&stranger);
+    db.deleteEntity(idC);
+
+    EXPECT_TRUE(recorder.calls.empty());
+    EXPECT_EQ(db.size(), 1u);
+}
+
+TEST(Database, ClearEmitsNothingAndKeepsListeners)
+{
+    Database db;
+    db.add(std::make_shared<Named>(idA));
+    db.add(std::make_shared<Plain>(idB));
+    Recorder recorder;
+    recorder.listen(db);
+
+    db.clear();
+    EXPECT_EQ(db.size(), 0u);
+    EXPECT_TRUE(db.all().empty());
+    EXPECT_TRUE(recorder.calls.empty());
+
+    db.add(std::make_shared<Plain>(idC));
+    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"add all testentities::Plain"}));
+}
+
+TEST(Database, QueriesFollowUuidByteOrderAndTheDynamicType)
+{
+    Database db;
+    auto d = std::make_shared<Named>(idD);
+    auto c = std::make_shared<Amplifier>(idC);
+    auto b = std::make_shared<Named>(idB);
+    auto a = std::make_shared<Plain>(idA);
+    for (const auto& e : std::vector<std::shared_ptr<Entity>>{d, c, b, a})
+        db.add(e);
+
+    EXPECT_EQ(db.all(), (std::vector<Entity*>{a.get(), b.get(), c.get(), d.get()}));
+    EXPECT_EQ(db.all<Named>(), (std::vector<Named*>{b.get(), d.get()}));
+    EXPECT_EQ(db.all<Device>(), (std::vector<Device*>{c.get()}));
+    EXPECT_EQ(db.first<Named>(), b.get());
+    EXPECT_EQ(db.first<Amplifier>(), c.get());
+    EXPECT_EQ(db.get<Named>(idD), d.get());
+    EXPECT_EQ(db.get<Named>(idA), nullptr); // stored, but not a Named
+    EXPECT_EQ(db.get<Entity>(uuidOf("00000000-0000-0000-0000-000000000099")), nullptr);
+
+    Database copy(db);
+    EXPECT_EQ(copy.get<Named>(idD), d.get());
+}
+
+TEST(Database, SerializerRegistryKeepsOnePerFamilyAndClass)
+{
+    Database db;
+    const Named named(idA);
+    EXPECT_FALSE(db.serializer<EntityFlatbufferSerializer>(std::string("testentities::Named")));
+    EXPECT_FALSE(db.serializer<EntityJsonSerializer>(&named));
+
+    db.registerSerializer<EntityJsonSerializer, Named>(std::make_shared<NamedSerializer<EntityJsonSerializer>>(1));
+    db.registerSerializer<EntityJsonSerializer, Named>(std::make_shared<NamedSerializer<EntityJsonSerializer>>(2));
+    db.registerSerializer<EntityJsonSerializer, Plain>(std::make_shared<PlainJsonSerializer>());
+
+    auto byName = std::dynamic_pointer_cast<NamedSerializer<EntityJsonSerializer>>(
+        db.serializer<EntityJsonSerializer>(std::string("testentities::Named")));
+    ASSERT_TRUE(byName);
+    EXPECT_EQ(byName->tag, 2);
+    EXPECT_EQ(db.serializer<EntityJsonSerializer>(&named), byName);
+    EXPECT_FALSE(db.serializer<EntityJsonSerializer>(static_cast<const Entity*>(nullptr)));
+    EXPECT_FALSE(db.serializer<EntityJsonSerializer>(std::string("testentities::Unknown")));
+    EXPECT_FALSE(db.serializer<EntityFlatbufferSerializer>(&named)); // other family still absent
+
+    db.registerSerializer<EntityFlatbufferSerializer, Named>(std::make_shared<NamedSerializer<EntityFlatbufferSerializer>>(3));
+    EXPECT_TRUE(db.serializer<EntityFlatbufferSerializer>(std::string("testentities::Named")));
+    EXPECT_FALSE(db.serializer<EntityFlatbufferSerializer>(std::string("testentities::Plain")));
+
+    db.deregisterSerializer<EntityFlatbufferSerializer, Named>();
+    EXPECT_FALSE(db.serializer<EntityFlatbufferSerializer>(&named));
+    db.deregisterSerializer<EntityFlatbufferSerializer, Named>(); // family gone: nothing to do
+    db.deregisterSerializer<EntityJsonSerializer, Named>();
+    EXPECT_FALSE(db.serializer<EntityJsonSerializer>(&named));
+    EXPECT_TRUE(db.serializer<EntityJsonSerializer>(std::string("testentities::Plain")));
+}
+
+TEST(TypedMap, FindIfWalksKeyOrderAndRefusesAnEmptyPredicate)
+{
+    quibel::common::TypedMap<int> map;
+    map.set(typeid(int), std::make_shared<int>(1));
+    map.set(typeid(double), std::make_shared<int>(2));
+    map.set(typeid(int), std::make_shared<int>(3));
+    EXPECT_EQ(map.size(), 2u);
+    EXPECT_EQ(*map.get<int>(), 3);
+    EXPECT_FALSE(map.get<char>());
+
+    const bool intFirst = std::type_index(typeid(int)) < std::type_index(typeid(double));
+    const auto found = map.findIf([](const std::shared_ptr<int>&) { return true; });
+    EXPECT_EQ(*found, intFirst ? 3 : 2);
+    EXPECT_FALSE(map.findIf([](const std::shared_ptr<int>& v) { return *v > 5; }));
+    EXPECT_THROW(map.findIf({}), std::bad_function_call);
+
+    map.remove(typeid(int));
+    map.remove(typeid(char));
+    EXPECT_FALSE(map.has(typeid(int)));
+    EXPECT_EQ(map.size(), 1u);
+}
