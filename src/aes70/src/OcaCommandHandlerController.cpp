@@ -367,7 +367,7 @@ void OcaCommandHandlerController::FreeInstance()
 bool OcaCommandHandlerController::Initialize(OcaUint32 bufferSize)
 {
     std::lock_guard<std::mutex> lock(m_impl->mutex);
-    m_impl->maxPduSize = std::max<std::size_t>(bufferSize, kMinimumPduSize);
+    m_impl->maxPduSize = std::max<std::size_t>({m_impl->maxPduSize, bufferSize, kMinimumPduSize});
     m_impl->initialized = true;
     return true;
 }
