@@ -1,0 +1,46 @@
+#pragma once
+
+// Undo/redo store of change sets (the zeitgeist). No lock: one thread at a time.
+
+#include <quibelserver-zeitgeist/VuriDuzadChangeSet.h>
+
+#include <boost/uuid/uuid.hpp>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+
+namespace quibel {
+namespace server {
+
+class QUIBELSERVER_ZEITGEIST_EXPORT VuriDuzad {
+public:
+    VuriDuzad();
+    // Copies share every change set with the source, the open one included.
+    VuriDuzad(const VuriDuzad&) = default;
+    VuriDuzad& operator=(const VuriDuzad&) = default;
+    ~VuriDuzad();
+
+    // Applies the command, then adds it to the open change set; a throwing command is not added.
+    void run(const std::shared_ptr<VuriDuzadCommand>& command);
+    // Nothing to commit when the open set is empty.
+    void commit(const boost::uuids::uuid& id);
+    void commit();
+    // Both only while the open set is empty.
+    void undo();
+    void redo();
+    // Reverts and drops the open set's commands; history and future stay.
+    void rollback();
+    // Forgets everything without reverting.
+    void clear();
+    std::uint64_t historySize() const;
+    std::uint64_t futureSize() const;
+
+private:
+    std::deque<std::shared_ptr<VuriDuzadChangeSet>> history_;
+    std::shared_ptr<VuriDuzadChangeSet> open_;
+    std::deque<std::shared_ptr<VuriDuzadChangeSet>> future_;
+};
+
+} // namespace server
+} // namespace quibel

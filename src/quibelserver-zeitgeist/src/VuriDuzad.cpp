@@ -1,0 +1,122 @@
+#include <quibelserver-zeitgeist/VuriDuzad.h>
+
+#include <quibelserver-common/Uuid.h>
+
+#include <boost/uuid/random_generator.hpp>
+
+namespace quibel {
+namespace server {
+
+VuriDuzadCommand::~VuriDuzadCommand() = default;
+
+VuriDuzadChangeSet::VuriDuzadChangeSet()
+    : id_(random_uuid())
+{
+}
+
+void VuriDuzadChangeSet::set_id(const boost::uuids::uuid id)
+{
+    id_ = id;
+}
+
+void VuriDuzadChangeSet::add(const std::shared_ptr<VuriDuzadCommand>& command)
+{
+    commands_.push_back(command);
+}
+
+void VuriDuzadChangeSet::undo()
+{
+    for (auto it = commands_.rbegin(); it != commands_.rend(); ++it)
+        (*it)->undo();
+}
+
+void VuriDuzadChangeSet::redo()
+{
+    for (const auto& command : commands_)
+        command->redo();
+}
+
+void VuriDuzadChangeSet::clear()
+{
+    commands_.clear();
+}
+
+bool VuriDuzadChangeSet::empty() const
+{
+    return commands_.empty();
+}
+
+VuriDuzad::VuriDuzad()
+    : open_(std::make_shared<VuriDuzadChangeSet>())
+{
+}
+
+VuriDuzad::~VuriDuzad() = default;
+
+void VuriDuzad::run(const std::shared_ptr<VuriDuzadCommand>& command)
+{
+    command->redo();
+    open_->add(command);
+}
+
+void VuriDuzad::commit(const boost::uuids::uuid& id)
+{
+    if (open_->empty())
+        return;
+    open_->set_id(id);
+    future_.clear();
+    history_.push_back(open_);
+    open_ = std::make_shared<VuriDuzadChangeSet>();
+}
+
+void VuriDuzad::commit()
+{
+    boost::uuids::random_generator_mt19937 generator;
+    commit(generator());
+}
+
+void VuriDuzad::undo()
+{
+    if (!open_->empty() || history_.empty())
+        return;
+    auto set = history_.back();
+    history_.pop_back();
+    set->undo();
+    future_.push_front(set);
+}
+
+void VuriDuzad::redo()
+{
+    if (!open_->empty() || future_.empty())
+        return;
+    auto set = future_.front();
+    future_.pop_front();
+    set->redo();
+    history_.push_back(set);
+}
+
+void VuriDuzad::rollback()
+{
+    open_->undo();
+    open_->clear();
+}
+
+void VuriDuzad::clear()
+{
+    history_.clear();
+    open_ = std::make_shared<VuriDuzadChangeSet>();
+    future_.clear();
+}
+
+std::uint64_t VuriDuzad::historySize() const
+{
+    return history_.size();
+}
+
+std::uint64_t VuriDuzad::futureSize() const
+{
+    return future_.size();
+}
+
+} // namespace server
+} // namespace quibel
