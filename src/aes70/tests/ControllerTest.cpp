@@ -245,3 +245,24 @@ TEST_F(Controller, DanteMediaPortsFailWithoutTraffic)
     EXPECT_FALSE(OcaNetworkMediaPortProxy::BeginGetConnections(session, 9510, handle, &delegates, nullptr));
     EXPECT_TRUE(sim.receivedCommands().empty());
 }
+
+TEST_F(Controller, ProprietaryBlobClassCarriesTheLargestRecord)
+{
+    constexpr OcaONo kPreset = 40001;
+    ASSERT_TRUE(sim.addObject("Blob", kPreset));
+    ASSERT_NE(connect(), 0);
+    auto& c = OcaCommandHandlerController::GetInstance();
+    std::vector<OcaUint8> record(4176);
+    for (std::size_t i = 0; i < record.size(); ++i)
+        record[i] = static_cast<OcaUint8>(i * 7);
+    OcaMessageParameters set, none;
+    set.Add(OcaBlob(record));
+    const OcaMethodID setBlob(OcaClassIDs::Blob.GetFieldCount(), 2);
+    const OcaMethodID getBlob(OcaClassIDs::Blob.GetFieldCount(), 1);
+    EXPECT_EQ(c.SendCommandWithResponse(session, kPreset, setBlob, set, none), OcaStatus::OK);
+    OcaMessageParameters out;
+    ASSERT_EQ(c.SendCommandWithResponse(session, kPreset, getBlob, OcaMessageParameters(), out), OcaStatus::OK);
+    OcaBlob back;
+    ASSERT_EQ(aes70::detail::unpack(out, back), OcaStatus::OK);
+    EXPECT_EQ(back.GetBytes(), record);
+}
