@@ -1,0 +1,34 @@
+#pragma once
+
+// The seven project life-cycle hooks that the entity context and every service take part in.
+
+#include <quibelserver-model/quibelserver-model_export.h>
+
+#include <quibelserver-common/FileContainer.h>
+
+#include <memory>
+
+namespace quibel {
+namespace server {
+
+class QUIBELSERVER_MODEL_EXPORT ProjectModule {
+public:
+    virtual void initialize();
+    // False when loading failed.
+    virtual bool load(const std::shared_ptr<FileContainer>& container);
+    virtual void loaded();
+    virtual void resolveReferences();
+    virtual void save(const std::shared_ptr<FileContainer>& container);
+    virtual void unload();
+    virtual void uninitialize();
+
+protected:
+    ProjectModule() = default;
+    ProjectModule(const ProjectModule&) = default;
+    ProjectModule& operator=(const ProjectModule&) = default;
+    // Not virtual: owners hold services and the context by their own classes, never by this one.
+    ~ProjectModule() = default;
+};
+
+} // namespace server
+} // namespace quibel

@@ -1,0 +1,24 @@
+#include <quibelserver-model/ProjectModule.h>
+
+namespace quibel {
+namespace server {
+
+void ProjectModule::initialize() {}
+
+bool ProjectModule::load(const std::shared_ptr<FileContainer>&)
+{
+    return true;
+}
+
+void ProjectModule::loaded() {}
+
+void ProjectModule::resolveReferences() {}
+
+void ProjectModule::save(const std::shared_ptr<FileContainer>&) {}
+
+void ProjectModule::unload() {}
+
+void ProjectModule::uninitialize() {}
+
+} // namespace server
+} // namespace quibel

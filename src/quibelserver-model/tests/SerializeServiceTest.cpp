@@ -1,0 +1,413 @@
+#include <quibelserver-model/EntityContext.h>
+#include <quibelserver-model/SerializeService.h>
+
+#include <quibelserver-common/HostInterface.h>
+#include <quibelserver-common/Uuid.h>
+
+#include <gtest/gtest.h>
+
+#include <boost/log/core.hpp>
+#include <boost/log/expressions.hpp>
+#include <boost/log/sinks/sync_frontend.hpp>
+#include <boost/log/sinks/text_ostream_backend.hpp>
+#include <boost/make_shared.hpp>
+#include <boost/uuid/string_generator.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+using quibel::server::Entity;
+using quibel::server::EntityContext;
+using quibel::server::EntityJsonSerializer;
+using quibel::server::FileContainer;
+using quibel::server::SerializeService;
+
+namespace {
+
+boost::uuids::uuid uuidOf(const std::string& text)
+{
+    return boost::uuids::string_generator()(text);
+}
+
+const std::string rackA = "10000000-0000-0000-0000-000000000000";
+const std::string rackB = "20000000-0000-0000-0000-000000000000";
+const std::string ampL = "30000000-0000-0000-0000-000000000000";
+const std::string ampR = "40000000-0000-0000-0000-000000000000";
+const std::string meter = "50000000-0000-0000-0000-000000000000";
+const std::string unknown = "60000000-0000-0000-0000-000000000000";
+
+class Rack : public Entity {
+public:
+    Rack(const boost::uuids::uuid& id, std::string name)
+        : Entity(id)
+        , name(std::move(name))
+    {
+    }
+    const char* className() const override { return "test::Rack"; }
+    bool isFileFlagSet() const override { return true; }
+    void resolvePointers(const Lookup&) override { ++resolveCalls; }
+
+    std::string name;
+    int resolveCalls = 0;
+};
+
+// Keeps its rack as a uuid after loading until the references are resolved.
+class Amp : public Entity {
+public:
+    Amp(const boost::uuids::uuid& id, std::string name, Rack* rack)
+        : Entity(id)
+        , name(std::move(name))
+        , rack(rack)
+        , rackId(rack ? rack->id() : boost::uuids::uuid{})
+    {
+    }
+    const char* className() const override { return "test::Amp"; }
+    bool isFileFlagSet() const override { return true; }
+    void resolvePointers(const Lookup& lookup) override
+    {
+        ++resolveCalls;
+        rack = dynamic_cast<Rack*>(lookup(rackId));
+    }
+
+    std::string name;
+    Rack* rack;
+    boost::uuids::uuid rackId;
+    int resolveCalls = 0;
+};
+
+// Not saved: the file flag stays false.
+class Meter : public Entity {
+public:
+    using Entity::Entity;
+    const char* className() const override { return "test::Meter"; }
+};
+
+// Saved, but nobody registers a serializer for it.
+class Orphan : public Entity {
+public:
+    using Entity::Entity;
+    const char* className() const override { return "test::Orphan"; }
+    bool isFileFlagSet() const override { return true; }
+};
+
+class RackJsonSerializer : public EntityJsonSerializer {
+public:
+    void serialize(const Entity* const entity) override
+    {
+        const auto* rack = dynamic_cast<const Rack*>(entity);
+        get_data()->push_back({{"id", rack->strId()}, {"name", rack->name}});
+    }
+    std::shared_ptr<Entity> deserialize() override
+    {
+        const nlohmann::json& data = *get_data();
+        if (data.is_null())
+            return {};
+        return std::make_shared<Rack>(quibel::server::UuidFromS(data.at("id")), data.at("name").get<std::string>());
+    }
+    const char* entityClassName() const override { return "test::Rack"; }
+};
+
+class AmpJsonSerializer : public EntityJsonSerializer {
+public:
+    void serialize(const Entity* const entity) override
+    {
+        if (failing)
+            throw std::runtime_error("amp serializer broke");
+        const auto* amp = dynamic_cast<const Amp*>(entity);
+        get_data()->push_back(
+            {{"id", amp->strId()}, {"name", amp->name}, {"rack", quibel::server::UuidToS(amp->rackId)}});
+    }
+    std::shared_ptr<Entity> deserialize() override
+    {
+        const nlohmann::json& data = *get_data();
+        auto amp = std::make_shared<Amp>(quibel::server::UuidFromS(data.at("id")), data.at("name").get<std::string>(),
+                                         nullptr);
+        amp->rackId = quibel::server::UuidFromS(data.at("rack"));
+        return amp;
+    }
+    const char* entityClassName() const override { return "test::Amp"; }
+    bool failing = false;
+};
+
+class MeterJsonSerializer : public EntityJsonSerializer {
+public:
+    void serialize(const Entity* const) override { get_data()->push_back("meter"); }
+    std::shared_ptr<Entity> deserialize() override { return {}; }
+    const char* entityClassName() const override { return "test::Meter"; }
+};
+
+// A context with the serialize service and the test serializers, as a module would set it up.
+struct World {
+    std::shared_ptr<EntityContext> context = std::make_shared<EntityContext>();
+    std::shared_ptr<SerializeService> service;
+    std::shared_ptr<AmpJsonSerializer> ampSerializer = std::make_shared<AmpJsonSerializer>();
+
+    World()
+    {
+        auto& db = *context->db();
+        db.registerSerializer<EntityJsonSerializer, Rack>(std::make_shared<RackJsonSerializer>());
+        db.registerSerializer<EntityJsonSerializer, Amp>(ampSerializer);
+        db.registerSerializer<EntityJsonSerializer, Meter>(std::make_shared<MeterJsonSerializer>());
+        service = std::make_shared<SerializeService>(context->db(), context->zg(), loop(), context->services().get());
+        context->services()->add<SerializeService>(service);
+    }
+    quibel::server::QueuedAccessor<EntityContext>* loop() { return context.get(); }
+
+    // Two racks, two amps on rack A, a meter that is not saved and an entity without serializer.
+    void fill()
+    {
+        auto& db = *context->db();
+        auto a = std::make_shared<Rack>(uuidOf(rackA), "stage");
+        auto b = std::make_shared<Rack>(uuidOf(rackB), "foyer");
+        db.add(std::make_shared<Amp>(uuidOf(ampR), "right", a.get()));
+        db.add(std::make_shared<Amp>(uuidOf(ampL), "left", a.get()));
+        db.add(b);
+        db.add(a);
+        db.add(std::make_shared<Meter>(uuidOf(meter)));
+        db.add(std::make_shared<Orphan>(uuidOf(unknown)));
+    }
+};
+
+struct Folder {
+    std::string path;
+    Folder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vesk-entities-XXXXXX").string();
+        path = mkdtemp(pattern.data()) ? pattern : std::string();
+    }
+    ~Folder() { std::filesystem::remove_all(path); }
+    std::shared_ptr<FileContainer> container() const
+    {
+        return std::make_shared<FileContainer>(std::make_shared<quibel::server::HostInterface>(), path, true);
+    }
+    std::string file() const { return path + "/entities.json"; }
+    std::string read() const
+    {
+        std::ifstream in(file(), std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    void write(const std::string& text) const { std::ofstream(file(), std::ios::binary) << text; }
+};
+
+// Collects the log messages written while it lives.
+class LogCapture {
+public:
+    LogCapture()
+    {
+        sink_ = boost::make_shared<Sink>();
+        sink_->locked_backend()->add_stream(boost::shared_ptr<std::ostream>(&text_, [](std::ostream*) {}));
+        sink_->set_formatter(boost::log::expressions::stream << boost::log::expressions::smessage);
+        boost::log::core::get()->add_sink(sink_);
+    }
+    ~LogCapture() { boost::log::core::get()->remove_sink(sink_); }
+    std::string text()
+    {
+        sink_->flush();
+        return text_.str();
+    }
+
+private:
+    using Sink = boost::log::sinks::synchronous_sink<boost::log::sinks::text_ostream_backend>;
+    std::ostringstream text_;
+    boost::shared_ptr<Sink> sink_;
+};
+
+const char* const savedDocument = R"({
+ "test::Amp": [
+  {
+   "id": "30000000-0000-0000-0000-000000000000",
+   "name": "left",
+   "rack": "10000000-0000-0000-0000-000000000000"
+  },
+  {
+   "id": "40000000-0000-0000-0000-000000000000",
+   "name": "right",
+   "rack": "10000000-0000-0000-0000-000000000000"
+  }
+ ],
+ "test::Rack": [
+  {
+   "id": "10000000-0000-0000-0000-000000000000",
+   "name": "stage"
+  },
+  {
+   "id": "20000000-0000-0000-0000-000000000000",
+   "name": "foyer"
+  }
+ ]
+})";
+
+std::set<std::string> idsIn(EntityContext& context)
+{
+    std::set<std::string> ids;
+    for (Entity* entity : context.db()->all())
+        ids.insert(entity->strId());
+    return ids;
+}
+
+} // namespace
+
+TEST(SerializeService, SavesFileFlaggedEntitiesByClassInDatabaseOrder)
+{
+    Folder folder;
+    World world;
+    world.fill();
+    world.context->start();
+    world.context->work([&](EntityContext& ctx) { ctx.save(folder.container()); });
+    world.context->stop();
+    EXPECT_EQ(folder.read(), savedDocument);
+    EXPECT_TRUE(world.service->lastSaveSucceeded());
+}
+
+TEST(SerializeService, ADatabaseWithNothingToSaveGivesNull)
+{
+    Folder folder;
+    World world;
+    world.context->db()->add(std::make_shared<Meter>(uuidOf(meter)));
+    world.context->db()->add(std::make_shared<Orphan>(uuidOf(unknown)));
+    world.service->save(folder.container());
+    EXPECT_EQ(folder.read(), "null");
+
+    World fresh;
+    EXPECT_TRUE(fresh.service->load(folder.container()));
+    EXPECT_EQ(fresh.context->db()->size(), 0u);
+}
+
+TEST(SerializeService, LoadsIntoAFreshContextWithResolvedPointers)
+{
+    Folder folder;
+    // "right" refers to a rack that is not in the document.
+    std::string document = savedDocument;
+    const std::string rightsRack = "\"right\",\n   \"rack\": \"" + rackA;
+    document.replace(document.find(rightsRack), rightsRack.size(), "\"right\",\n   \"rack\": \"" + unknown);
+    folder.write(document);
+
+    World world;
+    auto present = std::make_shared<Rack>(uuidOf(meter), "already there");
+    world.context->db()->add(present);
+    world.context->start();
+    bool loaded = false;
+    world.context->work([&](EntityContext& ctx) { loaded = ctx.load(folder.container()); });
+    world.context->stop();
+    ASSERT_TRUE(loaded);
+
+    auto& db = *world.context->db();
+    EXPECT_EQ(idsIn(*world.context), (std::set<std::string>{rackA, rackB, ampL, ampR, meter}));
+    Rack* stage = db.get<Rack>(uuidOf(rackA));
+    ASSERT_NE(stage, nullptr);
+    EXPECT_EQ(stage->name, "stage");
+    EXPECT_EQ(db.get<Rack>(uuidOf(rackB))->name, "foyer");
+    Amp* left = db.get<Amp>(uuidOf(ampL));
+    Amp* right = db.get<Amp>(uuidOf(ampR));
+    ASSERT_TRUE(left && right);
+    EXPECT_EQ(left->name, "left");
+    EXPECT_EQ(left->rack, stage);
+    EXPECT_EQ(right->rack, nullptr) << "a uuid that names no entity resolves to null";
+    for (Rack* rack : db.all<Rack>())
+        EXPECT_EQ(rack->resolveCalls, 1) << rack->name;
+    for (Amp* amp : db.all<Amp>())
+        EXPECT_EQ(amp->resolveCalls, 1) << amp->name;
+}
+
+TEST(SerializeService, SavedEntitiesLoadBackEqual)
+{
+    Folder folder;
+    World original;
+    original.fill();
+    original.service->save(folder.container());
+
+    World copy;
+    ASSERT_TRUE(copy.service->load(folder.container()));
+    EXPECT_EQ(idsIn(*copy.context), (std::set<std::string>{rackA, rackB, ampL, ampR}));
+    for (Rack* rack : original.context->db()->all<Rack>())
+        EXPECT_EQ(copy.context->db()->get<Rack>(rack->id())->name, rack->name);
+    for (Amp* amp : original.context->db()->all<Amp>()) {
+        Amp* loaded = copy.context->db()->get<Amp>(amp->id());
+        EXPECT_EQ(loaded->name, amp->name);
+        ASSERT_NE(loaded->rack, nullptr);
+        EXPECT_EQ(loaded->rack->id(), amp->rack->id());
+        EXPECT_EQ(loaded->rack, copy.context->db()->get<Rack>(amp->rack->id()));
+    }
+    EXPECT_EQ(copy.service->serialize(), original.service->serialize());
+}
+
+TEST(SerializeService, LoadOutcomes)
+{
+    const std::string goodRack = R"({"id": ")" + rackA + R"(", "name": "stage"})";
+    struct Case {
+        const char* what;
+        const char* file; // null: no file at all
+        bool expected;
+        std::set<std::string> ids;
+    };
+    const std::string knownAndUnknown = R"({"test::Unknown": [{"id": ")" + unknown + R"("}], "test::Rack": [)" + goodRack + "]}";
+    const std::string throwsAfterGood = R"({"test::Rack": [)" + goodRack + R"(, {"id": ")" + rackB + R"("}]})";
+    const std::string emptyElement = R"({"test::Rack": [null, )" + goodRack + "]}";
+    const std::string notAnArray = R"({"test::Rack": )" + goodRack + "}";
+    const Case cases[] = {
+        {"no file", nullptr, true, {}},
+        {"invalid JSON", "{\"test::Rack\": [", false, {}},
+        {"empty file", "", false, {}},
+        {"top level is an array", "[1, 2]", false, {}},
+        {"top level is a number", "5", false, {}},
+        {"null document", "null", true, {}},
+        {"unknown class is skipped", knownAndUnknown.c_str(), true, {rackA}},
+        {"a throwing element after a good one", throwsAfterGood.c_str(), false, {rackA}},
+        {"an element giving no entity is skipped", emptyElement.c_str(), true, {rackA}},
+        {"a member that is not an array", notAnArray.c_str(), false, {}},
+    };
+    for (const auto& c : cases) {
+        Folder folder;
+        if (c.file)
+            folder.write(c.file);
+        World world;
+        EXPECT_EQ(world.service->load(folder.container()), c.expected) << c.what;
+        EXPECT_EQ(idsIn(*world.context), c.ids) << c.what;
+    }
+}
+
+TEST(SerializeService, AFailedSaveIsLoggedRecordedAndKeepsThePreviousFile)
+{
+    Folder folder;
+    World world;
+    world.fill();
+    world.service->save(folder.container());
+    ASSERT_EQ(folder.read(), savedDocument);
+
+    world.ampSerializer->failing = true;
+    LogCapture log;
+    world.service->save(folder.container());
+    EXPECT_FALSE(world.service->lastSaveSucceeded());
+    EXPECT_EQ(folder.read(), savedDocument);
+    const std::string text = log.text();
+    EXPECT_NE(text.find("[quibel::server::SerializeService::save] SerializeService.cpp ("), std::string::npos) << text;
+    EXPECT_NE(text.find("entities.json failed: amp serializer broke"), std::string::npos) << text;
+
+    world.ampSerializer->failing = false;
+    world.service->save(folder.container());
+    EXPECT_TRUE(world.service->lastSaveSucceeded());
+
+    // A file that cannot be written.
+    std::filesystem::remove(folder.file());
+    std::filesystem::create_directory(folder.file());
+    world.service->save(folder.container());
+    EXPECT_FALSE(world.service->lastSaveSucceeded());
+}
+
+TEST(SerializeService, UnloadEmptiesTheDatabaseAndKeepsTheServices)
+{
+    World world;
+    world.fill();
+    world.context->unload();
+    EXPECT_EQ(world.context->db()->size(), 0u);
+    EXPECT_EQ(world.context->services()->get<SerializeService>(), world.service);
+}
