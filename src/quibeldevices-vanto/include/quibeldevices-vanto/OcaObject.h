@@ -20,25 +20,26 @@ namespace quibel::devices::vanto {
 using common::ObjectStatus;
 
 namespace detail {
-// Event callbacks reach their object only through this guard, which the object closes when it dies.
+// Event callbacks reach their object only through this guard, which the object closes when it dies
+// (recursive, so a slot of the object's changed signal may even destroy the object).
 class QUIBELDEVICES_VANTO_EXPORT CallbackGuard {
 public:
     explicit CallbackGuard(void* target) : m_target(target) {}
     template <typename F>
     void deliver(F&& f)
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
         if (m_target)
             f(m_target);
     }
     void close()
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
         m_target = nullptr;
     }
 
 private:
-    std::mutex m_mutex;
+    std::recursive_mutex m_mutex;
     void* m_target;
 };
 } // namespace detail
