@@ -1,0 +1,341 @@
+#include <quibeldevices-vanto/VantoService.h>
+
+#include "VantoService/BrowseCallbacks.h"
+#include "VantoService/ControllerNode.h"
+#include "VantoService/EventHandlers.h"
+#include "VantoService/LibraryLog.h"
+#include "VantoService/PreSharedKey.h"
+
+#include <quibelcommon-log/Log.h>
+
+#include <aes70/OcaCommandHandlerController.h>
+#include <aes70/OcaDeviceModel.h>
+#include <aes70/OcaHostInterfaces.h>
+#include <aes70/OcaRoot.h>
+
+#include <boost/uuid/uuid_io.hpp>
+
+#include <chrono>
+
+namespace quibel::devices::vanto {
+
+namespace {
+constexpr OcaONo kOcp1NetworkONo = 9000;
+constexpr OcaONo kDanteNetworkONo = 9500;
+constexpr OcaUint16 kNotificationPort = 5555;
+constexpr OcaUint16 kHeartbeatSeconds = 30;
+constexpr OcaUint32 kNetworkBufferSize = 98304;
+constexpr OcaUint32 kControllerBufferSize = 2048;
+constexpr OcaUint32 kPassTimeoutMs = 5;
+constexpr std::size_t kMaxInterfaces = 10;
+constexpr std::chrono::seconds kRemovalGrace{2};
+const OcaUint8 kDeviceId[3] = {'k', 'q', '7'};
+
+// Session events of the controller go to the device that owns the session.
+class EstablishedDelegate : public IConnectionEstablishedDelegate {
+public:
+    explicit EstablishedDelegate(VantoService& service) : m_service(service) {}
+    void ConnectionEstablished(OcaSessionID session) override { notify(m_service, session, true); }
+    static void notify(VantoService& service, OcaSessionID session, bool up)
+    {
+        if (IOcaDevice* device = service.SessionHandlerObject(session))
+            device->sessionChanged(session, up);
+    }
+
+private:
+    VantoService& m_service;
+};
+
+class LostDelegate : public IConnectionLostDelegate {
+public:
+    explicit LostDelegate(VantoService& service) : m_service(service) {}
+    void ConnectionLost(OcaSessionID session) override { EstablishedDelegate::notify(m_service, session, false); }
+
+private:
+    VantoService& m_service;
+};
+
+class KeepAliveDelegate : public IKeepAliveDelegate {
+public:
+    void KeepAliveReceived(OcaSessionID) override {}
+};
+
+// The OCP.1 host interface's own browsers over dns_sd.h; their replies come in its Run.
+class HostInterfaceBrowserSource : public IServiceBrowserSource {
+public:
+    IOcp1ServiceBrowser* takeServiceBrowser() override { return Ocp1HostInterface::GetInstance().GetServiceBrowser(); }
+    void giveBackServiceBrowser(IOcp1ServiceBrowser* browser) override
+    {
+        Ocp1HostInterface::GetInstance().ReleaseServiceBrowser(browser);
+    }
+    void run() override {}
+};
+
+void addPreSharedKey(OcfHostInterface& ocf, const std::string& configFile)
+{
+    const PreSharedKeySetting setting = readPreSharedKey(configFile);
+    switch (setting.state) {
+    case PreSharedKeyState::Found:
+        if (!ocf.GetConfiguration().AddPreSharedKey(kPreSharedKeyIdentity, setting.key.data(),
+                                                    static_cast<OcaUint32>(setting.key.size())))
+            VANTO_LIBRARY_LOG(kNodeLogLevel, "The PSK was not added: key with same identity already exists\n");
+        break;
+    case PreSharedKeyState::Malformed:
+        QB_LOG_WARNING << "The pre-shared key in " << setting.source
+                       << " is not 20 hexadecimal digits: secure OCP.1 sessions are refused";
+        break;
+    case PreSharedKeyState::Missing:
+        QB_LOG_WARNING << "No pre-shared key is set (" << kPreSharedKeyVariable << ", or PreSharedKey= in "
+                       << configFile << "): secure OCP.1 sessions are refused";
+        break;
+    }
+}
+} // namespace
+
+void VantoService::Worker()
+{
+    std::shared_ptr<IServiceBrowserSource> browserSource;
+    std::string configFile;
+    {
+        std::lock_guard<std::mutex> lock(m_settingsMutex);
+        browserSource = m_browserSource ? m_browserSource : std::make_shared<HostInterfaceBrowserSource>();
+        configFile = m_configFile;
+    }
+
+    // Start-up.
+    auto& ocf = OcfHostInterface::GetInstance();
+    auto& ocp1 = Ocp1HostInterface::GetInstance();
+    auto& vanto = VantoHostInterface::GetInstance();
+    auto ocfFactory = std::make_unique<OcfHostInterfaceFactory>(kDeviceId, sizeof kDeviceId, configFile);
+    auto ocp1Factory = std::make_unique<Ocp1HostInterfaceFactory>();
+    auto vantoFactory = std::make_unique<VantoHostInterfaceFactory>();
+    auto danteFactory = std::make_unique<DanteHostInterfaceFactory>();
+    auto& dante = DanteHostInterface::GetInstance();
+
+    ocf.Initialize(*ocfFactory, 0, 0, 0, 0);
+    ocp1.Initialize(*ocp1Factory);
+    OcaCommandHandler::TakeMutex();
+
+    auto logger = std::make_unique<ControllerLogger>();
+    if (!ocf.GetLog().AddLogger(logger.get()))
+        VANTO_LIBRARY_LOG(kNodeLogLevel, "Unable to add the logger to the host interface\n");
+    ocf.GetLog().SetLogLevel(0);
+
+    addPreSharedKey(ocf, configFile);
+
+    if (!vanto.Initialize(*vantoFactory, 0, 0))
+        VANTO_LIBRARY_LOG(kNodeLogLevel, "Unable to intialize vanto hostinterface");
+    if (!dante.Initialize(*danteFactory, ""))
+        VANTO_LIBRARY_LOG(kNodeLogLevel, "Unable to intialize dante hostinterface");
+
+    auto builder = std::make_unique<ControllerBuilder>();
+    auto director = std::make_unique<OcaDirector>(*builder, 0, false, false);
+    auto& root = OcaBlock::GetRootBlock();
+    auto& deviceManager = OcaDeviceManager::GetInstance();
+    auto& controller = OcaCommandHandlerController::GetInstance();
+
+    std::unique_ptr<VantoNetworkDante> danteNetwork;
+    std::unique_ptr<GainEventHandler> gainHandler;
+    std::unique_ptr<MuteEventHandler> muteHandler;
+    std::unique_ptr<AudioLevelSensorEventHandler> levelHandler;
+    std::unique_ptr<BooleanActuatorEventHandler> booleanHandler;
+    std::unique_ptr<ProtoDeviceManagerEventHandler> deviceManagerHandler;
+    std::unique_ptr<std::vector<OcaUint32>> interfaceIds;
+    std::unique_ptr<std::vector<OcaUint32>> deviceTypes;
+    std::unique_ptr<VantoOcp1Network> network;
+    EstablishedDelegate establishedDelegate(*this);
+    LostDelegate lostDelegate(*this);
+    KeepAliveDelegate keepAliveDelegate;
+    IOcp1ServiceBrowser* insecureBrowser = nullptr;
+    IOcp1ServiceBrowser* secureBrowser = nullptr;
+    std::unique_ptr<InsecureBrowseCallback> insecureCallback;
+    std::unique_ptr<SecureBrowseCallback> secureCallback;
+
+    // The shut-down step that undoes what start-up reached; 1 after a complete start-up.
+    int shutDownFrom = 1;
+    do {
+        if (!director->ConstructDeviceObjects()) {
+            VANTO_LIBRARY_LOG(kNodeLogLevel, "Device objects could not be created\n");
+            shutDownFrom = 7;
+            break;
+        }
+
+        char hostName[128] = {};
+        const std::string deviceName = HostInterfaceGetHostName(hostName, sizeof hostName) == 0 && hostName[0]
+                                           ? std::string(hostName)
+                                           : std::string("kq7Controller");
+        if (const OcaStatus rc = deviceManager.SetDeviceName(deviceName); rc != OcaStatus::OK)
+            VANTO_LIBRARY_LOG(kNodeLogLevel, "Device name was not set (rc = %s)\n", ValueToString(rc).c_str());
+
+        danteNetwork = std::make_unique<VantoNetworkDante>(kDanteNetworkONo, true, "VantoNetworkDante", "",
+                                                           std::vector<OcaUint32>());
+        setUpDanteNetwork(*danteNetwork);
+
+        gainHandler = std::make_unique<GainEventHandler>(*this, GAIN_EVENT_HANDLER_ONO, false);
+        muteHandler = std::make_unique<MuteEventHandler>(*this, MUTE_EVENT_HANDLER_ONO, false);
+        levelHandler = std::make_unique<AudioLevelSensorEventHandler>(*this, AUDIO_LEVEL_SENSOR_EVENT_HANDLER_ONO, false);
+        booleanHandler = std::make_unique<BooleanActuatorEventHandler>(*this, BOOLEAN_ACTUATOR_EVENT_HANDLER_ONO, false);
+        deviceManagerHandler =
+            std::make_unique<ProtoDeviceManagerEventHandler>(*this, DEVICE_MANAGER_EVENT_HANDLER_ONO, false);
+        root.AddObject(*gainHandler);
+        root.AddObject(*muteHandler);
+        root.AddObject(*levelHandler);
+        root.AddObject(*booleanHandler);
+        if (!root.AddObject(*deviceManagerHandler))
+            VANTO_LIBRARY_LOG(kNodeLogLevel,
+                              "Event handler could not be added to root block: events will not be processed\n");
+
+        interfaceIds = std::make_unique<std::vector<OcaUint32>>(ocp1.GetSystemInterfaceIDs(kMaxInterfaces));
+        deviceTypes = std::make_unique<std::vector<OcaUint32>>(1, 1);
+
+        network = std::make_unique<VantoOcp1Network>(kOcp1NetworkONo, true, *interfaceIds, std::vector<std::string>(),
+                                                     true, *deviceTypes, 0, 0);
+        network->SetCurrentDeviceType(0);
+        if (!network->Initialize(0, 0, 0, kNetworkBufferSize)) {
+            VANTO_LIBRARY_LOG(kNodeLogLevel, "Initialize network failed\n");
+            shutDownFrom = 3;
+            break;
+        }
+        network->OpenNotificationSocket(kNotificationPort);
+        if (!root.AddObject(*network)) {
+            VANTO_LIBRARY_LOG(kNodeLogLevel, "Network could not be added to root block\n");
+            shutDownFrom = 3;
+            break;
+        }
+        if (const OcaStatus rc = network->Startup(); rc != OcaStatus::OK) {
+            VANTO_LIBRARY_LOG(kNodeLogLevel, "Network could not be started (rc = %s)\n", ValueToString(rc).c_str());
+            shutDownFrom = 2;
+            break;
+        }
+
+        controller.RegisterConnectionEstablishedDelegate(&establishedDelegate);
+        controller.RegisterConnectionLostDelegate(&lostDelegate);
+        controller.RegisterKeepAliveDelegate(&keepAliveDelegate);
+        controller.SetHeartbeatTime(kHeartbeatSeconds);
+        if (!controller.Initialize(kControllerBufferSize)) {
+            VANTO_LIBRARY_LOG(kNodeLogLevel, "CommandHandlerController could not be initialized\n");
+            shutDownFrom = 2;
+            break;
+        }
+
+        insecureBrowser = browserSource->takeServiceBrowser();
+        insecureCallback = std::make_unique<InsecureBrowseCallback>(*this, *network, insecureBrowser);
+        if (!insecureBrowser ||
+            insecureBrowser->Browse(Ocp1Network::INSECURE_REGISTRATION_TYPE, Ocp1Network::LOCAL_REGISTRATION_DOMAIN,
+                                    true, insecureCallback.get()) != 0)
+            VANTO_LIBRARY_LOG(kNodeLogLevel, "Browsing for insecure devices failed\n");
+        secureBrowser = browserSource->takeServiceBrowser();
+        secureCallback = std::make_unique<SecureBrowseCallback>(*this, *network, secureBrowser);
+        if (!secureBrowser ||
+            secureBrowser->Browse(Ocp1Network::SECURE_REGISTRATION_TYPE, Ocp1Network::LOCAL_REGISTRATION_DOMAIN, true,
+                                  secureCallback.get()) != 0)
+            VANTO_LIBRARY_LOG(kNodeLogLevel, "Browsing for secure devices failed\n");
+
+        deviceManager.SetOperationalState(0);
+    } while (false);
+
+    // Run loop: passes of the library, then the sweep of devices gone for good.
+    bool keepRunning = shutDownFrom == 1 && m_running;
+    while (keepRunning) {
+        ocf.Run();
+        ocp1.Run();
+        dante.Run();
+        vanto.Run();
+        browserSource->run();
+        controller.Run(kPassTimeoutMs);
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_servicesMutex);
+            for (auto it = m_removals.begin(); it != m_removals.end();) {
+                const ServicePtr record = it->second;
+                if (record->isActive() || record->lastActiveStateChange() <= kRemovalGrace) {
+                    ++it;
+                    continue;
+                }
+                m_deviceStatusChanged(std::static_pointer_cast<IDiscoveredDeviceInformation>(record), false);
+                m_services.erase(it->first);
+                QB_LOG_TRACE << it->first << " removed " << boost::uuids::to_string(record->id());
+                it = m_removals.erase(it);
+            }
+        }
+        if (!m_running)
+            keepRunning = nrOfDeviceInforamtionThreadsRunning() != 0;
+    }
+
+    // Shut-down, from the step that start-up reached.
+    switch (shutDownFrom) {
+    case 1:
+        deviceManager.SetOperationalState(3);
+        VANTO_LIBRARY_LOG(kNodeLogLevel, "Shutting down\n");
+        if (secureBrowser) {
+            secureBrowser->Stop();
+            browserSource->giveBackServiceBrowser(secureBrowser);
+        }
+        if (insecureBrowser) {
+            insecureBrowser->Stop();
+            browserSource->giveBackServiceBrowser(insecureBrowser);
+        }
+        controller.UnregisterConnectionEstablishedDelegate(&establishedDelegate);
+        controller.UnregisterConnectionLostDelegate(&lostDelegate);
+        controller.UnregisterKeepAliveDelegate(&keepAliveDelegate);
+        controller.Shutdown();
+        [[fallthrough]];
+    case 2:
+        root.RemoveObject(kOcp1NetworkONo);
+        [[fallthrough]];
+    case 3:
+        root.RemoveObject(GAIN_EVENT_HANDLER_ONO);
+        root.RemoveObject(MUTE_EVENT_HANDLER_ONO);
+        root.RemoveObject(AUDIO_LEVEL_SENSOR_EVENT_HANDLER_ONO);
+        root.RemoveObject(BOOLEAN_ACTUATOR_EVENT_HANDLER_ONO);
+        root.RemoveObject(DEVICE_MANAGER_EVENT_HANDLER_ONO);
+        if (network) {
+            network->CloseNotificationSocket();
+            if (network->Shutdown() != OcaStatus::OK)
+                VANTO_LIBRARY_LOG(kNodeLogLevel, "Network could not be shut down\n");
+            network->Teardown();
+            network.reset();
+        }
+        [[fallthrough]];
+    case 4:
+        takeDownDanteNetwork(danteNetwork);
+        [[fallthrough]];
+    case 5:
+        if (!director->DestructDeviceObjects())
+            VANTO_LIBRARY_LOG(kNodeLogLevel, "Device objects could not be destroyed\n");
+        [[fallthrough]];
+    case 6:
+        interfaceIds.reset();
+        deviceTypes.reset();
+        insecureCallback.reset();
+        secureCallback.reset();
+        gainHandler.reset();
+        muteHandler.reset();
+        levelHandler.reset();
+        booleanHandler.reset();
+        deviceManagerHandler.reset();
+        [[fallthrough]];
+    default:
+        if (!ocf.GetLog().RemoveLogger(logger.get()))
+            VANTO_LIBRARY_LOG(kNodeLogLevel, "Unable to remove the logger from the host interface\n");
+        OcaCommandHandler::ReleaseMutex();
+        OcaCommandHandlerController::FreeInstance();
+        dante.Terminate();
+        vanto.Terminate();
+        ocp1.Terminate();
+        ocf.Terminate();
+        DanteHostInterface::FreeInstance();
+        VantoHostInterface::FreeInstance();
+        Ocp1HostInterface::FreeInstance();
+        OcfHostInterface::FreeInstance();
+        director.reset();
+        builder.reset();
+        logger.reset();
+        ocfFactory.reset();
+        ocp1Factory.reset();
+        vantoFactory.reset();
+        danteFactory.reset();
+        break;
+    }
+}
+
+} // namespace quibel::devices::vanto

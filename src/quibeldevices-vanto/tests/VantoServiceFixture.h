@@ -1,0 +1,323 @@
+#pragma once
+// A running network service with a test DNS-SD browser, an OCP.1 device simulator on loopback
+// and a capture of every log record.
+
+#include <quibeldevices-vanto/OcaDeviceEx.h>
+#include <quibeldevices-vanto/VantoService.h>
+
+#include <quibelcommon-log/Log.h>
+
+#include <aes70-simulator/Ocp1DeviceSimulator.h>
+#include <aes70/OcaHostInterfaces.h>
+
+#include <boost/log/core.hpp>
+#include <boost/log/expressions/message.hpp>
+#include <boost/log/sinks/basic_sink_backend.hpp>
+#include <boost/log/sinks/sync_frontend.hpp>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <unistd.h>
+
+namespace vanto_test {
+
+using namespace std::chrono_literals;
+using quibel::common::log::SeverityLevel;
+
+// Polls pred until it holds or the time-out passes.
+inline bool waitUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout = 10s)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+class RecordCollector : public boost::log::sinks::basic_sink_backend<boost::log::sinks::synchronized_feeding> {
+public:
+    void consume(const boost::log::record_view& rec)
+    {
+        const auto severity = boost::log::extract<SeverityLevel>("Severity", rec);
+        const auto message = rec[boost::log::expressions::smessage];
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_records.emplace_back(severity ? *severity : quibel::common::log::ALL, message ? *message : std::string());
+    }
+    std::vector<std::pair<SeverityLevel, std::string>> records()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_records;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::pair<SeverityLevel, std::string>> m_records;
+};
+
+class LogCapture {
+public:
+    LogCapture() : m_backend(boost::make_shared<RecordCollector>()), m_sink(boost::make_shared<Sink>(m_backend))
+    {
+        boost::log::core::get()->add_sink(m_sink);
+    }
+    ~LogCapture() { boost::log::core::get()->remove_sink(m_sink); }
+    std::vector<std::pair<SeverityLevel, std::string>> records() { return m_backend->records(); }
+    // The records whose message contains text.
+    std::vector<std::pair<SeverityLevel, std::string>> find(const std::string& text)
+    {
+        std::vector<std::pair<SeverityLevel, std::string>> found;
+        for (auto& r : records())
+            if (r.second.find(text) != std::string::npos)
+                found.push_back(r);
+        return found;
+    }
+    bool waitFor(const std::string& text, std::chrono::milliseconds timeout = 10s)
+    {
+        return waitUntil([&] { return !find(text).empty(); }, timeout);
+    }
+
+private:
+    using Sink = boost::log::sinks::synchronous_sink<RecordCollector>;
+    boost::shared_ptr<RecordCollector> m_backend;
+    boost::shared_ptr<Sink> m_sink;
+};
+
+// Browsers whose replies the test queues; the worker delivers them in its passes.
+class TestBrowserSource : public quibel::devices::vanto::IServiceBrowserSource {
+public:
+    class Browser : public IOcp1ServiceBrowser {
+    public:
+        explicit Browser(TestBrowserSource& source) : m_source(source) {}
+        int Browse(const std::string& type, const std::string& domain, bool, IOcp1ServiceBrowseReply* reply) override
+        {
+            std::lock_guard<std::mutex> lock(m_source.m_mutex);
+            if (m_source.m_browseResult != 0)
+                return m_source.m_browseResult;
+            m_type = type;
+            m_domain = domain;
+            m_reply = reply;
+            return 0;
+        }
+        int Stop() override
+        {
+            std::lock_guard<std::mutex> lock(m_source.m_mutex);
+            m_reply = nullptr;
+            ++m_source.m_stopped;
+            return 0;
+        }
+        TestBrowserSource& m_source;
+        std::string m_type;
+        std::string m_domain;
+        IOcp1ServiceBrowseReply* m_reply = nullptr;
+    };
+
+    IOcp1ServiceBrowser* takeServiceBrowser() override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_browsers.push_back(std::make_unique<Browser>(*this));
+        return m_browsers.back().get();
+    }
+    void giveBackServiceBrowser(IOcp1ServiceBrowser* browser) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_givenBack;
+        for (auto& b : m_browsers)
+            if (b.get() == browser)
+                b->m_reply = nullptr;
+    }
+    void run() override
+    {
+        std::deque<Pending> pending;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            pending.swap(m_pending);
+        }
+        for (auto& p : pending) {
+            IOcp1ServiceBrowser::IOcp1ServiceBrowseReply* reply = nullptr;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                for (auto& b : m_browsers)
+                    if (b->m_type == p.type && b->m_reply)
+                        reply = b->m_reply;
+            }
+            if (reply)
+                reply->Reply(nullptr, p.added, p.result);
+            std::lock_guard<std::mutex> lock(m_mutex);
+            ++m_delivered;
+        }
+    }
+
+    void announce(const std::string& type, const Ocp1ServiceBrowseResult& result) { queue(type, true, result); }
+    void withdraw(const std::string& type, const Ocp1ServiceBrowseResult& result) { queue(type, false, result); }
+    // Every queued reply has been handed to the service.
+    bool waitDelivered()
+    {
+        return waitUntil([&] {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            return m_delivered == m_queued;
+        });
+    }
+    bool waitBrowsing(std::size_t count = 2)
+    {
+        return waitUntil([&] {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            std::size_t browsing = 0;
+            for (auto& b : m_browsers)
+                browsing += b->m_reply != nullptr;
+            return browsing == count;
+        });
+    }
+    std::vector<std::string> browsedTypes()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::vector<std::string> types;
+        for (auto& b : m_browsers)
+            types.push_back(b->m_type + " " + b->m_domain);
+        return types;
+    }
+    void failBrowse(int result)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_browseResult = result;
+    }
+    std::size_t givenBack()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_givenBack;
+    }
+
+private:
+    struct Pending {
+        std::string type;
+        bool added;
+        Ocp1ServiceBrowseResult result;
+    };
+    void queue(const std::string& type, bool added, const Ocp1ServiceBrowseResult& result)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_pending.push_back({type, added, result});
+        ++m_queued;
+    }
+
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<Browser>> m_browsers;
+    std::deque<Pending> m_pending;
+    std::size_t m_queued = 0;
+    std::size_t m_delivered = 0;
+    std::size_t m_stopped = 0;
+    std::size_t m_givenBack = 0;
+    int m_browseResult = 0;
+};
+
+// The service with its constructor open to the test (the process uses getInstance).
+class TestService : public quibel::devices::vanto::VantoService {
+public:
+    using VantoService::nrOfDeviceInforamtionThreadsRunning;
+};
+
+// Every (record, present) the service reports, in order.
+class StatusRecorder {
+public:
+    using Record = std::shared_ptr<quibel::devices::IDiscoveredDeviceInformation>;
+    void operator()(const Record& record, bool present)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_events.emplace_back(record, present);
+    }
+    std::vector<std::pair<Record, bool>> events()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_events;
+    }
+    std::size_t count(bool present)
+    {
+        std::size_t n = 0;
+        for (auto& e : events())
+            n += e.second == present;
+        return n;
+    }
+    bool waitFor(bool present, std::size_t n = 1, std::chrono::milliseconds timeout = 10s)
+    {
+        return waitUntil([&] { return count(present) >= n; }, timeout);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::pair<Record, bool>> m_events;
+};
+
+inline Ocp1ServiceBrowseResult serviceAt(const std::string& instance, const std::string& type, std::uint16_t port)
+{
+    Ocp1ServiceBrowseResult r;
+    r.serviceName = instance;
+    r.fullServiceName = instance + "." + type + ".local.";
+    r.hostName = "127.0.0.1";
+    r.hostIpAddress = "127.0.0.1";
+    r.port = port;
+    return r;
+}
+
+inline const std::string kInsecure = "_oca._tcp";
+inline const std::string kSecure = "_ocasec._tcp";
+
+// Started service, browser source and simulator; no pre-shared key unless a test sets one.
+class VantoServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ::unsetenv("QUIBELDEVICES_VANTO_PSK");
+        m_dir = std::filesystem::temp_directory_path() /
+                ("vanto-test-" + std::to_string(::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(m_dir);
+        service.setConfigFileWidthFullPathName((m_dir / "quibeldevices-vanto.ini").string());
+        ASSERT_TRUE(sim.start());
+        ASSERT_TRUE(sim.setValue(OCA_DEVICE_MANAGER_ONO, OcaMethods::DeviceManagerDeviceRoleProperty,
+                                 OcaString("Stage left")));
+        ASSERT_TRUE(sim.setValue(OCA_DEVICE_MANAGER_ONO, OcaMethods::DeviceManagerDeviceNameProperty,
+                                 OcaString("Amp one")));
+        ASSERT_TRUE(sim.setValue(OCA_DEVICE_MANAGER_ONO, OcaMethods::DeviceManagerSerialNumberProperty,
+                                 OcaString("SN-0042")));
+        service.setServiceBrowserSource(browsers);
+        status = service.onDeviceStatusChanged(std::ref(recorder));
+    }
+    void TearDown() override
+    {
+        service.stop();
+        std::error_code ec;
+        std::filesystem::remove_all(m_dir, ec);
+    }
+    void startService()
+    {
+        ASSERT_TRUE(service.start());
+        ASSERT_TRUE(browsers->waitBrowsing());
+    }
+    std::string settingsFile() const { return (m_dir / "quibeldevices-vanto.ini").string(); }
+
+    LogCapture log;
+    aes70::sim::Ocp1DeviceSimulator sim;
+    std::shared_ptr<TestBrowserSource> browsers = std::make_shared<TestBrowserSource>();
+    StatusRecorder recorder;
+    TestService service;
+    boost::signals2::scoped_connection status;
+
+private:
+    std::filesystem::path m_dir;
+};
+
+} // namespace vanto_test

@@ -1,0 +1,416 @@
+#include "VantoServiceFixture.h"
+
+#include <quibeldevices-vanto/OcaObject.h>
+
+#include <aes70/OcaCommandHandlerController.h>
+#include <aes70/OcaProxies.h>
+
+#include <boost/uuid/uuid_io.hpp>
+
+#include <atomic>
+#include <fstream>
+
+using namespace vanto_test;
+using namespace quibel::devices::vanto;
+
+namespace {
+// A device session whose session events the test can see.
+class TestDevice : public OcaDeviceEx {
+public:
+    using OcaDeviceEx::Connect;
+    using OcaDeviceEx::Disconnect;
+    void sessionChanged(std::uint16_t session, bool up) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_events.emplace_back(session, up);
+    }
+    bool sawSession(std::uint16_t session, bool up)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (auto& e : m_events)
+            if (e.first == session && e.second == up)
+                return true;
+        return false;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::pair<std::uint16_t, bool>> m_events;
+};
+} // namespace
+
+TEST_F(VantoServiceTest, AnnouncedDeviceIsQueriedAndReported)
+{
+    std::vector<std::string> firstFound;
+    boost::signals2::scoped_connection found = service.onFirstDeviceFound([&](const StatusRecorder::Record& r) {
+        firstFound.push_back(r->getDeviceName());
+        return true;
+    });
+    startService();
+    EXPECT_EQ(browsers->browsedTypes(), (std::vector<std::string>{"_oca._tcp local.", "_ocasec._tcp local."}));
+
+    browsers->announce(kInsecure, serviceAt("Amp-1", kInsecure, sim.port()));
+    ASSERT_TRUE(recorder.waitFor(true));
+    const auto events = recorder.events();
+    ASSERT_EQ(events.size(), 1u);
+    auto record = std::dynamic_pointer_cast<OcaServiceInformation>(events[0].first);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->role(), "Stage left");
+    EXPECT_EQ(record->getDeviceName(), "Amp one");
+    EXPECT_EQ(record->serialnumber(), "SN-0042");
+    EXPECT_FALSE(record->modeldescription().empty());
+    EXPECT_EQ(record->networkobjectnumber(), 9000u);
+    EXPECT_TRUE(record->isActive());
+    // Found before it was queried, so the name was still empty then.
+    EXPECT_EQ(firstFound, std::vector<std::string>{""});
+
+    EXPECT_TRUE(service.servicefound("Amp-1._oca._tcp.local."));
+    EXPECT_EQ(service.getServiceInformation("Amp-1._oca._tcp.local.").serialnumber(), "SN-0042");
+    EXPECT_EQ(service.getServiceInformationList().size(), 1u);
+    EXPECT_EQ(service.getOcaServiceInformation("Amp-1._oca._tcp.local."), record);
+    EXPECT_FALSE(log.find("Amp-1._oca._tcp.local.added 00000000-0000-0000-0000-000000000000").empty());
+    // The query closed its session.
+    EXPECT_TRUE(sim.waitFor([&] { return sim.connectionCount() == 0; }, 5s));
+}
+
+TEST_F(VantoServiceTest, UnknownNamesGiveEmptyAnswers)
+{
+    startService();
+    EXPECT_FALSE(service.servicefound("Nobody._oca._tcp.local."));
+    EXPECT_EQ(service.getOcaServiceInformation("Nobody._oca._tcp.local."), nullptr);
+    EXPECT_TRUE(service.getServiceInformation("Nobody._oca._tcp.local.").fullservicename().empty());
+
+    // A withdrawal of a service never added changes nothing and logs nothing.
+    browsers->withdraw(kInsecure, serviceAt("Nobody", kInsecure, 0));
+    ASSERT_TRUE(browsers->waitDelivered());
+    EXPECT_TRUE(service.getServices().empty());
+    EXPECT_TRUE(log.find("marked for removing").empty());
+}
+
+TEST_F(VantoServiceTest, ConnectReachesTheDeviceByBareAndFullName)
+{
+    startService();
+    browsers->announce(kInsecure, serviceAt("Amp-1", kInsecure, sim.port()));
+    ASSERT_TRUE(recorder.waitFor(true));
+
+    for (const std::string name : {"Amp-1", "Amp-1._oca._tcp.local."}) {
+        SCOPED_TRACE(name);
+        TestDevice device;
+        device.registerVantoService(&service);
+        std::vector<std::string> changes;
+        boost::signals2::scoped_connection c =
+            device.onIpAdressValueChanged([&](std::string address) { changes.push_back(address); });
+        ASSERT_TRUE(device.Connect(name));
+        const std::uint16_t session = device.sessionId();
+        EXPECT_NE(session, 0);
+        EXPECT_EQ(device.ipadress(), "127.0.0.1");
+        EXPECT_EQ(changes, std::vector<std::string>{"127.0.0.1"});
+        EXPECT_EQ(service.SessionHandlerObject(session), &device);
+        EXPECT_TRUE(sim.waitFor([&] { return sim.connectionCount() == 1; }, 5s));
+        OcaString deviceName;
+        EXPECT_EQ(OcaDeviceManagerProxy::GetDeviceName(session, deviceName), OcaStatus::OK);
+        EXPECT_EQ(deviceName.GetString(), "Amp one");
+
+        ASSERT_TRUE(device.Disconnect());
+        EXPECT_EQ(device.sessionId(), 0);
+        EXPECT_EQ(device.ipadress(), "");
+        EXPECT_EQ(service.SessionHandlerObject(session), nullptr);
+        EXPECT_EQ(changes.size(), 1u); // emptied without a signal
+        EXPECT_TRUE(device.Disconnect());
+        EXPECT_TRUE(sim.waitFor([&] { return sim.connectionCount() == 0; }, 5s));
+    }
+}
+
+TEST_F(VantoServiceTest, ConnectRefusalsLeaveTheDeviceDisconnected)
+{
+    startService();
+    browsers->announce(kInsecure, serviceAt("Amp-1", kInsecure, sim.port()));
+    browsers->announce(kInsecure, serviceAt("Gone", kInsecure, 1)); // nothing listens there
+    ASSERT_TRUE(recorder.waitFor(true, 2));
+
+    TestDevice unregistered;
+    EXPECT_FALSE(unregistered.Connect("Amp-1"));
+    EXPECT_EQ(unregistered.sessionId(), 0);
+
+    struct Case {
+        std::string name;
+    };
+    for (const Case& c : {Case{"Nobody"}, Case{"Gone"}, Case{"Amp-1._other._tcp.local."}}) {
+        TestDevice device;
+        device.registerVantoService(&service);
+        EXPECT_FALSE(device.Connect(c.name)) << c.name;
+        EXPECT_EQ(device.sessionId(), 0) << c.name;
+        EXPECT_EQ(device.ipadress(), "") << c.name;
+    }
+}
+
+TEST_F(VantoServiceTest, ConnectOnAConnectedDeviceClosesTheOldSessionFirst)
+{
+    startService();
+    browsers->announce(kInsecure, serviceAt("Amp-1", kInsecure, sim.port()));
+    ASSERT_TRUE(recorder.waitFor(true));
+    ASSERT_TRUE(sim.waitFor([&] { return sim.connectionCount() == 0; }, 5s));
+
+    TestDevice device;
+    device.registerVantoService(&service);
+    ASSERT_TRUE(device.Connect("Amp-1"));
+    const std::uint16_t first = device.sessionId();
+    ASSERT_TRUE(device.Connect("Amp-1"));
+    EXPECT_NE(device.sessionId(), first);
+    EXPECT_EQ(service.SessionHandlerObject(first), nullptr);
+    EXPECT_EQ(service.SessionHandlerObject(device.sessionId()), &device);
+    EXPECT_TRUE(sim.waitFor([&] { return sim.connectionCount() == 1; }, 5s));
+}
+
+TEST_F(VantoServiceTest, LostSessionReachesItsDevice)
+{
+    startService();
+    browsers->announce(kInsecure, serviceAt("Amp-1", kInsecure, sim.port()));
+    ASSERT_TRUE(recorder.waitFor(true));
+
+    TestDevice device;
+    device.registerVantoService(&service);
+    ASSERT_TRUE(device.Connect("Amp-1"));
+    const std::uint16_t session = device.sessionId();
+    sim.dropConnections();
+    EXPECT_TRUE(waitUntil([&] { return device.sawSession(session, false); }));
+}
+
+TEST_F(VantoServiceTest, DeviceBackWithinTwoSecondsIsNotLost)
+{
+    startService();
+    const auto amp = serviceAt("Amp-1", kInsecure, sim.port());
+    browsers->announce(kInsecure, amp);
+    ASSERT_TRUE(recorder.waitFor(true));
+    const auto record = service.getOcaServiceInformation(amp.fullServiceName);
+
+    browsers->withdraw(kInsecure, amp);
+    ASSERT_TRUE(log.waitFor(amp.fullServiceName + " marked for removing"));
+    EXPECT_FALSE(record->isActive());
+    browsers->announce(kInsecure, amp);
+    ASSERT_TRUE(waitUntil([&] { return record->isActive(); }));
+
+    // Well past the grace period: still the same record, never reported lost or found again.
+    EXPECT_FALSE(recorder.waitFor(false, 1, 3500ms));
+    EXPECT_EQ(service.getOcaServiceInformation(amp.fullServiceName), record);
+    EXPECT_EQ(recorder.count(true), 1u);
+    EXPECT_TRUE(log.find(" removed ").empty());
+}
+
+TEST_F(VantoServiceTest, DeviceGoneForMoreThanTwoSecondsIsReportedLost)
+{
+    startService();
+    const auto amp = serviceAt("Amp-1", kInsecure, sim.port());
+    browsers->announce(kInsecure, amp);
+    ASSERT_TRUE(recorder.waitFor(true));
+    const auto record = service.getOcaServiceInformation(amp.fullServiceName);
+
+    const auto withdrawn = std::chrono::steady_clock::now();
+    browsers->withdraw(kInsecure, amp);
+    ASSERT_TRUE(recorder.waitFor(false, 1, 10s));
+    EXPECT_GE(std::chrono::steady_clock::now() - withdrawn, 2s);
+    const auto events = recorder.events();
+    EXPECT_EQ(events.back().first, record);
+    EXPECT_FALSE(service.servicefound(amp.fullServiceName));
+    const auto removed = log.find(amp.fullServiceName + " removed " + boost::uuids::to_string(record->id()));
+    ASSERT_EQ(removed.size(), 1u);
+    EXPECT_EQ(removed[0].first, quibel::common::log::TRACE);
+    EXPECT_NE(removed[0].second.find("[quibel::devices::vanto::VantoService::Worker]"), std::string::npos);
+}
+
+TEST_F(VantoServiceTest, SecureDeviceKeepsBrowsedFieldsAndIsNotQueried)
+{
+    startService();
+    browsers->announce(kSecure, serviceAt("Amp-S", kSecure, sim.port()));
+    ASSERT_TRUE(recorder.waitFor(true));
+    auto record = std::dynamic_pointer_cast<OcaServiceInformation>(recorder.events()[0].first);
+    ASSERT_TRUE(record);
+    EXPECT_TRUE(record->isSecure());
+    EXPECT_EQ(record->servicename(), "Amp-S");
+    EXPECT_EQ(record->fullservicename(), "Amp-S._ocasec._tcp.local.");
+    EXPECT_EQ(record->hostipaddress(), "127.0.0.1");
+    EXPECT_EQ(record->port(), sim.port());
+    EXPECT_EQ(record->role(), "");
+    EXPECT_EQ(record->getDeviceName(), "");
+    EXPECT_EQ(record->serialnumber(), "");
+    EXPECT_EQ(record->modeldescription(), "");
+    EXPECT_TRUE(sim.receivedCommands().empty());
+
+    // No pre-shared key setting: the secure session is refused, with a log line.
+    TestDevice device;
+    device.registerVantoService(&service);
+    EXPECT_FALSE(device.Connect("Amp-S._ocasec._tcp.local."));
+    EXPECT_EQ(device.sessionId(), 0);
+    EXPECT_EQ(log.find("Secure session to Amp-S._ocasec._tcp.local. refused: no pre-shared key is set").size(), 1u);
+    EXPECT_FALSE(log.find("secure OCP.1 sessions are refused").empty());
+    EXPECT_EQ(sim.connectionCount(), 0u);
+}
+
+TEST_F(VantoServiceTest, PreSharedKeyComesFromASettingAndIsNeverLogged)
+{
+    const std::string key = "00112233445566778899";
+    struct Case {
+        const char* what;
+        std::string environment;
+        std::string file;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"environment", key, "", true},
+        {"settings file", "", "[Security]\nPreSharedKey = " + key + "\n", true},
+        {"environment before file", key, "PreSharedKey=zz\n", true},
+        {"too short", "0011", "", false},
+        {"not hexadecimal", "zz112233445566778899", "", false},
+        {"malformed file entry", "", "PreSharedKey=00112233\n", false},
+        {"absent", "", "Other=1\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogCapture caseLog;
+        if (c.environment.empty())
+            ::unsetenv("QUIBELDEVICES_VANTO_PSK");
+        else
+            ::setenv("QUIBELDEVICES_VANTO_PSK", c.environment.c_str(), 1);
+        std::ofstream(settingsFile()) << c.file;
+        startService();
+        EXPECT_EQ(OcfHostInterface::GetInstance().GetConfiguration().HasPreSharedKey("Proto"), c.accepted);
+        EXPECT_EQ(caseLog.find("secure OCP.1 sessions are refused").empty(), c.accepted);
+        service.stop();
+        ::unsetenv("QUIBELDEVICES_VANTO_PSK");
+    }
+    for (const auto& r : log.records())
+        EXPECT_EQ(r.second.find(key), std::string::npos) << r.second;
+}
+
+TEST_F(VantoServiceTest, SecureConnectWithAKeyIsHandedToTheLibrary)
+{
+    ::setenv("QUIBELDEVICES_VANTO_PSK", "00112233445566778899", 1);
+    startService();
+    ::unsetenv("QUIBELDEVICES_VANTO_PSK");
+    browsers->announce(kSecure, serviceAt("Amp-S", kSecure, sim.port()));
+    ASSERT_TRUE(recorder.waitFor(true));
+    TestDevice device;
+    device.registerVantoService(&service);
+    // The library here has no TLS-PSK layer and refuses; the key check itself passed.
+    EXPECT_FALSE(device.Connect("Amp-S._ocasec._tcp.local."));
+    EXPECT_TRUE(log.find("refused: no pre-shared key is set").empty());
+    EXPECT_FALSE(log.find("secure OCP.1 sessions are not supported").empty());
+}
+
+TEST_F(VantoServiceTest, FailedRoleReadLeavesTheFieldsEmptyAndClosesTheSession)
+{
+    sim.setMethodStatus(OCA_DEVICE_MANAGER_ONO, OcaMethods::DeviceManagerGetDeviceRole, OcaStatus::DeviceError);
+    startService();
+    browsers->announce(kInsecure, serviceAt("Amp-1", kInsecure, sim.port()));
+    ASSERT_TRUE(recorder.waitFor(true));
+    auto record = std::dynamic_pointer_cast<OcaServiceInformation>(recorder.events()[0].first);
+    EXPECT_EQ(record->role(), "");
+    EXPECT_EQ(record->getDeviceName(), "");
+    EXPECT_EQ(record->serialnumber(), "");
+    EXPECT_EQ(record->modelguid(), "");
+    EXPECT_EQ(record->modeldescription(), "");
+    EXPECT_FALSE(log.find("Error getting role").empty());
+    EXPECT_TRUE(sim.waitFor([&] { return sim.connectionCount() == 0; }, 5s));
+}
+
+TEST_F(VantoServiceTest, StopWaitsForTheInformationWorkers)
+{
+    startService();
+    OcaCommandHandlerController::GetInstance().SetResponseTimeout(1500ms);
+    sim.setSilent(true);
+    browsers->announce(kInsecure, serviceAt("Amp-1", kInsecure, sim.port()));
+    ASSERT_TRUE(sim.waitFor([&] { return sim.connectionCount() == 1; }, 5s));
+    EXPECT_EQ(recorder.count(true), 0u);
+
+    ASSERT_TRUE(service.stop());
+    // The worker had to finish its query and its announcement first.
+    EXPECT_EQ(recorder.count(true), 1u);
+    EXPECT_EQ(service.nrOfDeviceInforamtionThreadsRunning(), 0u);
+    EXPECT_FALSE(service.isRunning());
+    EXPECT_FALSE(log.find("Shutting down").empty());
+    EXPECT_EQ(browsers->givenBack(), 2u);
+}
+
+TEST_F(VantoServiceTest, LateSubscriberLearnsThePresentDevices)
+{
+    startService();
+    for (const char* name : {"Amp-1", "Amp-2", "Amp-3"})
+        browsers->announce(kInsecure, serviceAt(name, kInsecure, sim.port()));
+    ASSERT_TRUE(recorder.waitFor(true, 3));
+
+    StatusRecorder late;
+    boost::signals2::scoped_connection c = service.onDeviceStatusChanged(std::ref(late));
+    EXPECT_EQ(late.count(true), 3u);
+    EXPECT_EQ(late.count(false), 0u);
+}
+
+TEST_F(VantoServiceTest, StoppedServiceDropsNewRecords)
+{
+    service.addService(std::make_shared<OcaServiceInformation>(9000, nullptr, "Amp-1", "Amp-1._oca._tcp.local.", "",
+                                                               "", "", "", "", 1, false));
+    EXPECT_FALSE(service.servicefound("Amp-1._oca._tcp.local."));
+    EXPECT_EQ(service.nrOfDeviceInforamtionThreadsRunning(), 0u);
+}
+
+TEST_F(VantoServiceTest, EventsReachTheCallbackOfTheirValueTypeOnly)
+{
+    constexpr OcaONo kGain = 40001;
+    constexpr OcaONo kMute = 40002;
+    ASSERT_TRUE(sim.addObject("Gain", kGain));
+    ASSERT_TRUE(sim.addObject("Mute", kMute));
+    startService();
+    browsers->announce(kInsecure, serviceAt("Amp-1", kInsecure, sim.port()));
+    ASSERT_TRUE(recorder.waitFor(true));
+    TestDevice device;
+    device.registerVantoService(&service);
+    ASSERT_TRUE(device.Connect("Amp-1"));
+    const std::uint16_t session = device.sessionId();
+
+    const auto propertyChanged = OcaRootProxy::EventHandler::GetPropertyChangedEventID();
+    const auto onEvent = OcaEventHandler::GetOnEventMethodID();
+    ASSERT_TRUE(SubscribeObject(session, GAIN_EVENT_HANDLER_ONO, kGain, propertyChanged, onEvent));
+    ASSERT_TRUE(SubscribeObject(session, MUTE_EVENT_HANDLER_ONO, kMute, propertyChanged, onEvent));
+    std::atomic<int> wrongType{0};
+    std::atomic<float> gain{0};
+    service.AddEventObject(EventObjectKey(session, kMute), std::function<void(float)>([&](float) { ++wrongType; }));
+    service.AddEventObject(EventObjectKey(session, kGain), std::function<void(float)>([&](float v) { gain = v; }));
+
+    // Notifications of one session arrive in order: once the gain is in, the mute was handled.
+    ASSERT_TRUE(sim.setValue(kMute, OcaMethods::MuteStateProperty, OcaMuteState::Muted));
+    ASSERT_TRUE(sim.setValue(kGain, OcaMethods::GainGainProperty, OcaDB(-6.5f)));
+    ASSERT_TRUE(waitUntil([&] { return gain == -6.5f; }));
+    EXPECT_EQ(wrongType, 0);
+
+    boost::any stored;
+    EXPECT_TRUE(service.EventObject(EventObjectKey(session, kGain), stored));
+    service.RemoveEventObject(EventObjectKey(session, kGain));
+    EXPECT_FALSE(service.EventObject(EventObjectKey(session, kGain), stored));
+}
+
+TEST_F(VantoServiceTest, RefusedBrowseIsLoggedAndTheNodeRuns)
+{
+    browsers->failBrowse(-65537);
+    ASSERT_TRUE(service.start());
+    ASSERT_TRUE(log.waitFor("Browsing for insecure devices failed"));
+    ASSERT_TRUE(log.waitFor("Browsing for secure devices failed"));
+    EXPECT_TRUE(service.isRunning());
+    const auto lines = log.find("Browsing for insecure devices failed");
+    EXPECT_EQ(lines[0].first, quibel::common::log::DEBUG);
+    EXPECT_NE(lines[0].second.find("[quibel::devices::vanto::ControllerLogger::LogInternal]"), std::string::npos);
+    EXPECT_TRUE(service.stop());
+}
+
+// The real DNS-SD path with the mDNS daemon out of reach: browsing fails with its log lines.
+TEST(VantoServiceBrowsing, UnreachableDaemonMakesBrowsingFailNotCrash)
+{
+    ::setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/vesk-no-bus", 1);
+    LogCapture log;
+    TestService service;
+    service.setConfigFileWidthFullPathName("/nonexistent/quibeldevices-vanto.ini");
+    ASSERT_TRUE(service.start());
+    EXPECT_TRUE(log.waitFor("Browsing for insecure devices failed"));
+    EXPECT_TRUE(log.waitFor("Browsing for secure devices failed"));
+    EXPECT_TRUE(service.stop());
+    EXPECT_FALSE(log.find("Shutting down").empty());
+    ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+}
