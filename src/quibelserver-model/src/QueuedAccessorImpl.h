@@ -41,7 +41,12 @@ void QueuedAccessor<T>::start()
     stopped_.store(false);
     std::promise<bool> started;
     std::future<bool> running = started.get_future();
-    completion_ = std::async(std::launch::async, [this, &started] { runLoop(started); });
+    try {
+        completion_ = std::async(std::launch::async, [this, &started] { runLoop(started); });
+    } catch (...) {
+        stopped_.store(true); // no thread: still stopped
+        throw;
+    }
     running.wait();
     afterStart();
 }
