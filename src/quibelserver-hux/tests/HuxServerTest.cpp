@@ -8,7 +8,6 @@
 #include <functional>
 #include <future>
 #include <thread>
-#include <regex>
 #include <stdexcept>
 
 using namespace quibel::server;
@@ -101,11 +100,14 @@ protected:
 TEST_F(HuxServerTest, StartBindsLoopbackAndReportsLocalhost)
 {
     EXPECT_FALSE(server->isStopped());
-    std::smatch match;
     const std::string endpoint = server->getEndpoint();
-    ASSERT_TRUE(std::regex_match(endpoint, match, std::regex("tcp://localhost:([0-9]+)"))) << endpoint;
+    const std::string prefix = "tcp://localhost:";
+    ASSERT_EQ(endpoint.compare(0, prefix.size(), prefix), 0) << endpoint;
+    const std::string port = endpoint.substr(prefix.size());
+    ASSERT_FALSE(port.empty());
+    ASSERT_EQ(port.find_first_not_of("0123456789"), std::string::npos) << endpoint;
     // The port is really the one bound, on the loopback interface.
-    RawPeer peer("tcp://127.0.0.1:" + match[1].str());
+    RawPeer peer("tcp://127.0.0.1:" + port);
     EXPECT_EQ(peer.untilVersionAnswer(), std::vector<Frames>{VersionAnswer});
 }
 

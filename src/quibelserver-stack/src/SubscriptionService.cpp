@@ -1,0 +1,115 @@
+#include <quibelserver-stack/SubscriptionService.h>
+
+#include <quibelserver-database/Database.h>
+#include <quibelserver-database/Entity.h>
+
+#include <quibelcommon-common/HuxTypes.h>
+
+#include <cstdint>
+
+namespace quibel::server {
+
+namespace {
+
+std::shared_ptr<HuxEvent> makeEvent(common::HuxEventType type, const Entity& entity)
+{
+    auto event = std::make_shared<HuxEvent>();
+    event->type = 3;
+    event->eventType = static_cast<std::uint8_t>(type);
+    event->resource = entity.className();
+    event->id = entity.strId();
+    event->uuid = entity.id();
+    event->hasData = 1;
+    return event;
+}
+
+void writeWireForm(EntityFlatbufferSerializer& serializer, const Entity* entity, HuxEvent& event)
+{
+    serializer.setOutputData(&event.payload);
+    serializer.serialize(entity);
+}
+
+} // namespace
+
+SubscriptionService::SubscriptionService(const std::shared_ptr<Database>& database,
+                                         const std::shared_ptr<VuriDuzad>& zeitgeist,
+                                         QueuedAccessor<EntityContext>* const& loop, ServiceResolver* services)
+    : Service(database, zeitgeist, loop, services)
+{
+}
+
+SubscriptionService::~SubscriptionService()
+{
+    m_addConnection.disconnect();
+    m_removeConnection.disconnect();
+    for (auto& [uuid, connection] : m_changeConnections)
+        connection.disconnect();
+}
+
+void SubscriptionService::setReplier(std::weak_ptr<IHuxReplier> replier)
+{
+    m_replier = std::move(replier);
+}
+
+void SubscriptionService::afterLoad()
+{
+    // A second call replaces the connections; the earlier ones are dropped, not doubled.
+    m_addConnection.disconnect();
+    m_removeConnection.disconnect();
+    m_addConnection = db()->onAdd<Entity>([this](Entity* entity) { onAdded(entity); });
+    m_removeConnection = db()->onDelete<Entity>([this](std::shared_ptr<Entity> entity) { onRemoved(entity); });
+}
+
+void SubscriptionService::beforeUnload()
+{
+    m_addConnection.disconnect();
+    m_removeConnection.disconnect();
+}
+
+void SubscriptionService::fireChanged(Entity* entity)
+{
+    if (!entity)
+        return;
+    const auto serializer = db()->serializer<EntityFlatbufferSerializer>(std::string(entity->className()));
+    if (!serializer)
+        return;
+    const auto event = makeEvent(common::HuxEventType::CHANGED, *entity);
+    writeWireForm(*serializer, entity, *event);
+    publish(event);
+}
+
+void SubscriptionService::onAdded(Entity* entity)
+{
+    if (!entity || !entity->isInterfaceFlagSet())
+        return;
+    if (const auto serializer = db()->serializer<EntityFlatbufferSerializer>(entity)) {
+        const auto event = makeEvent(common::HuxEventType::ADDED, *entity);
+        writeWireForm(*serializer, entity, *event);
+        publish(event);
+    }
+    // An entity that replaced another under the same uuid: the old one's slot must go with it.
+    auto& connection = m_changeConnections[entity->id()];
+    connection.disconnect();
+    connection = entity->onAnyFieldChanged([this](Entity* changed, const char*, bool) { fireChanged(changed); });
+}
+
+void SubscriptionService::onRemoved(const std::shared_ptr<Entity>& entity)
+{
+    if (!entity || !entity->isInterfaceFlagSet())
+        return;
+    if (db()->serializer<EntityFlatbufferSerializer>(entity.get()))
+        publish(makeEvent(common::HuxEventType::REMOVED, *entity)); // keeps the 400 zero bytes
+    const auto it = m_changeConnections.find(entity->id());
+    if (it != m_changeConnections.end()) {
+        it->second.disconnect(); // a removed entity publishes nothing, whoever still holds it
+        m_changeConnections.erase(it);
+    }
+}
+
+void SubscriptionService::publish(const std::shared_ptr<HuxEvent>& event)
+{
+    if (const auto replier = m_replier.lock())
+        replier->publish(event);
+}
+
+} // namespace quibel::server
