@@ -83,10 +83,14 @@ std::type_index Entity::typeId() const
     return std::type_index(typeid(*this));
 }
 
+// signals2's ungrouped connect trips a false -Wmaybe-uninitialized when built with the sanitizers.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 boost::signals2::connection Entity::onAnyFieldChanged(const AnyFieldChangedSlot& slot)
 {
     return anyFieldChanged.connect(slot);
 }
+#pragma GCC diagnostic pop
 
 } // namespace server
 } // namespace quibel
