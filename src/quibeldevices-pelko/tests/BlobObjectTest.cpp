@@ -2,6 +2,7 @@
 
 #include <quibeldevices-pelko/BlobObject.h>
 #include <quibeldevices-pelko/PelkoData.h>
+#include <quibeldevices-pelko/TestObject.h>
 #include <quibeldevices-pelko/VariableValueObject.h>
 
 #include <aes70/OcaMethods.h>
@@ -14,6 +15,40 @@
 
 using namespace quibel::devices::pelko;
 namespace common = quibel::devices::common;
+
+// Every blob and test object the object map builds compiles in full.
+template class quibel::devices::pelko::BlobObjectT<DEVICE_PRESET, DELAY_PRM>;
+template class quibel::devices::pelko::BlobObjectT<DEVICE_PRESET, XOVER_PRM>;
+template class quibel::devices::pelko::BlobObjectT<DEVICE_PRESET, PEQ_PRM>;
+template class quibel::devices::pelko::BlobObjectT<DEVICE_PRESET, PEAK_LIMITER_PRM>;
+template class quibel::devices::pelko::BlobObjectT<DEVICE_PRESET, TEMP_LIMITER_PRM>;
+template class quibel::devices::pelko::BlobObjectT<DEVICE_PRESET, GEQ_PRM>;
+template class quibel::devices::pelko::BlobObjectT<DEVICE_PRESET, FIR_PRM>;
+template class quibel::devices::pelko::BlobObjectT<DEVICE_PRESET, SPEAKER_SETTING>;
+template class quibel::devices::pelko::BlobObjectT<PelkoData, OUTPUTCHAN_PRESET>;
+template class quibel::devices::pelko::BlobObjectT<PelkoData, DEVICE_SETTING>;
+template class quibel::devices::pelko::BlobObjectT<PelkoData, LOGIC_SCREEN>;
+template class quibel::devices::pelko::BlobObjectT<PelkoData, DEVICE_PRESET>;
+template class quibel::devices::pelko::TestObjectT<PelkoData, CHANNELFLAGS>;
+template class quibel::devices::pelko::TestObjectT<PelkoData, VUPEAKHOLD>;
+template class quibel::devices::pelko::TestObjectT<DEVICE_PRESET, unsigned char>;
+template class quibel::devices::pelko::TestObjectT<DEVICE_PRESET, float>;
+template class quibel::devices::pelko::TestObjectT<DEVICE_PRESET, bool>;
+template class quibel::devices::pelko::TestObjectT<DEVICE_PRESET, ROUTE_OC_PRM>;
+template class quibel::devices::pelko::TestObjectT<DEVICE_PRESET, std::string>;
+template class quibel::devices::pelko::TestObjectT<SUPERMETER, float>;
+template class quibel::devices::pelko::TestObjectT<PelkoData, unsigned char>;
+template class quibel::devices::pelko::TestObjectT<PelkoData, unsigned short>;
+template class quibel::devices::pelko::TestObjectT<PelkoData, unsigned int>;
+template class quibel::devices::pelko::TestObjectT<PelkoData, bool>;
+template class quibel::devices::pelko::TestObjectT<PelkoData, DEVICEFLAGS>;
+template class quibel::devices::pelko::TestObjectT<PelkoData, LOCKFLAGS>;
+template class quibel::devices::pelko::TestObjectT<PelkoData, REVISION>;
+template class quibel::devices::pelko::TestObjectT<PelkoData, DEVICE_PRESET::TITLE>;
+template class quibel::devices::pelko::TestObjectT<PelkoData, PELKOPROTOCOL>;
+template class quibel::devices::pelko::TestObjectT<DEVICE_PRESET, DEVICE_PRESET::TITLE>;
+template class quibel::devices::pelko::TestObjectT<DEVICE_SETTING, short>;
+template class quibel::devices::pelko::TestObjectT<DEVICE_SETTING, float>;
 
 namespace {
 

@@ -349,3 +349,11 @@ TEST_F(PresetNameObjects, StoringAnnouncesTheLoadNameOnlyWhenItsKeptNameChanges)
     store->setValue("U09");
     EXPECT_EQ(std::count(journal.begin(), journal.end(), "load U09"), 1);
 }
+
+TEST_F(PresetNameObjects, WithoutADriverFactoryIndexesPassUntranslated)
+{
+    load->driver = nullptr;
+    EXPECT_TRUE(load->setValue("F09"));
+    EXPECT_EQ(data->deviceSetting.presetNumber, 58);
+    EXPECT_EQ(load->value(), "F09");
+}

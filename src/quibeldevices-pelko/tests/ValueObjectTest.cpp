@@ -18,6 +18,45 @@ using quibel::devices::common::IObject;
 using quibel::devices::common::IVariableObject;
 using quibel::devices::common::VariableValueObject;
 
+// Every pair the driver instantiates compiles in full.
+template class quibel::devices::common::VariableValueObject<PelkoData, DEVICE_PRESET>;
+template class quibel::devices::common::VariableValueObject<PelkoData, OUTPUTCHAN_PRESET>;
+template class quibel::devices::common::VariableValueObject<PelkoData, DEVICE_SETTING>;
+template class quibel::devices::common::VariableValueObject<DEVICE_SETTING, DEVICE_SETTING::NAME>;
+template class quibel::devices::common::VariableValueObject<DEVICE_SETTING, unsigned char>;
+template class quibel::devices::common::VariableValueObject<DEVICE_SETTING, float>;
+template class quibel::devices::common::VariableValueObject<DEVICE_SETTING, short>;
+template class quibel::devices::common::VariableValueObject<PelkoData, DEVICE_PRESET::TITLE>;
+template class quibel::devices::common::VariableValueObject<DEVICE_PRESET, DEVICE_PRESET::TITLE>;
+template class quibel::devices::common::VariableValueObject<DEVICE_PRESET, float>;
+template class quibel::devices::common::VariableValueObject<DEVICE_PRESET, bool>;
+template class quibel::devices::common::VariableValueObject<DEVICE_PRESET, unsigned char>;
+template class quibel::devices::common::VariableValueObject<DEVICE_PRESET, std::string>;
+template class quibel::devices::common::VariableValueObject<DEVICE_PRESET, GEQ_PRM>;
+template class quibel::devices::common::VariableValueObject<DEVICE_PRESET, PEQ_PRM>;
+template class quibel::devices::common::VariableValueObject<DEVICE_PRESET, XOVER_PRM>;
+template class quibel::devices::common::VariableValueObject<DEVICE_PRESET, DELAY_PRM>;
+template class quibel::devices::common::VariableValueObject<DEVICE_PRESET, PEAK_LIMITER_PRM>;
+template class quibel::devices::common::VariableValueObject<DEVICE_PRESET, TEMP_LIMITER_PRM>;
+template class quibel::devices::common::VariableValueObject<DEVICE_PRESET, FIR_PRM>;
+template class quibel::devices::common::VariableValueObject<DEVICE_PRESET, ROUTE_OC_PRM>;
+template class quibel::devices::common::VariableValueObject<DEVICE_PRESET, SPEAKER_SETTING>;
+template class quibel::devices::common::VariableValueObject<PelkoData, CHANNELFLAGS>;
+template class quibel::devices::common::VariableValueObject<PelkoData, DEVICEFLAGS>;
+template class quibel::devices::common::VariableValueObject<PelkoData, SUPERMETER>;
+template class quibel::devices::common::VariableValueObject<SUPERMETER, float>;
+template class quibel::devices::common::VariableValueObject<PelkoData, VUPEAKHOLD>;
+template class quibel::devices::common::VariableValueObject<PelkoData, REVISION>;
+template class quibel::devices::common::VariableValueObject<PelkoData, SERIAL>;
+template class quibel::devices::common::VariableValueObject<PelkoData, LOGIC_SCREEN>;
+template class quibel::devices::common::VariableValueObject<PelkoData, FIND_PARAMS>;
+template class quibel::devices::common::VariableValueObject<PelkoData, LOCKFLAGS>;
+template class quibel::devices::common::VariableValueObject<PelkoData, PELKOPROTOCOL>;
+template class quibel::devices::common::VariableValueObject<PelkoData, unsigned int>;
+template class quibel::devices::common::VariableValueObject<PelkoData, unsigned short>;
+template class quibel::devices::common::VariableValueObject<PelkoData, unsigned char>;
+template class quibel::devices::common::VariableValueObject<PelkoData, bool>;
+
 namespace {
 
 using PresetObject = VariableValueObject<PelkoData, DEVICE_PRESET>;
