@@ -4,6 +4,7 @@
 #include <quibelserver-stack/IQuibelModule.h>
 
 #include <quibelserver-hux/HuxServer.h>
+#include <quibelserver-model/EntityContext.h>
 
 #include <boost/uuid/string_generator.hpp>
 #include <gtest/gtest.h>
@@ -178,9 +179,17 @@ TEST(ReplyStatus, GoneReplierSendsNothing)
     EXPECT_NO_THROW(replyStatus(gone, request, HuxStatus::NOT_FOUND));
 }
 
-TEST(IQuibelController, EntityContextIsEmptyUntilInjected)
+TEST(IQuibelController, EntityContextIsEmptyUntilInjectedAndSharedByCopies)
 {
     StatusController controller;
     EXPECT_EQ(controller.entityContext(), nullptr);
-    EXPECT_EQ(controller.resourceName(), "status");
+    const auto first = std::make_shared<EntityContext>();
+    const auto second = std::make_shared<EntityContext>();
+    controller.inject(first);
+    EXPECT_EQ(controller.entityContext(), first);
+    controller.inject(second);
+    EXPECT_EQ(controller.entityContext(), second);
+    const StatusController copy(controller);
+    EXPECT_EQ(copy.entityContext(), second);
+    EXPECT_EQ(copy.resourceName(), "status");
 }

@@ -6,12 +6,15 @@
 #include <quibelserver-database/Entity.h>
 #include <quibelserver-database/EntitySerializer.h>
 #include <quibelserver-hux/HuxServer.h>
+#include <quibelserver-model/EntityContext.h>
+#include <quibelserver-model/ServiceResolver.h>
 #include <quibelserver-zeitgeist/VuriDuzad.h>
 
 #include <flatbuffers/flatbuffers.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -87,23 +90,44 @@ std::int32_t levelOf(const std::string& payload)
     return table->GetField<std::int32_t>(4, -1);
 }
 
+// The entity world as the server runs it: the context's worker does every entity operation,
+// and the events cross to the real Hux server from there.
 class SubscriptionServiceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        database->registerSerializer<EntityFlatbufferSerializer, Lamp>(std::make_shared<LampSerializer<Lamp>>());
-        database->registerSerializer<EntityFlatbufferSerializer, HiddenLamp>(
-            std::make_shared<LampSerializer<HiddenLamp>>());
+        context->start();
         server->start();
         peer = std::make_unique<RawPeer>(server->getEndpoint());
         peer->send({bytes({2}), bytes({4}), bytes({1}), ""}); // ping: this peer gets the events
         ASSERT_EQ(peer->untilVersionAnswer(), std::vector<Frames>{VersionAnswer}); // ping read
-        service->setReplier(server);
+        onWorker([this](Database& db) {
+            db.registerSerializer<EntityFlatbufferSerializer, Lamp>(std::make_shared<LampSerializer<Lamp>>());
+            db.registerSerializer<EntityFlatbufferSerializer, HiddenLamp>(
+                std::make_shared<LampSerializer<HiddenLamp>>());
+            QueuedAccessor<EntityContext>* loop = context.get();
+            auto created = std::make_shared<SubscriptionService>(context->db(), context->zg(), loop,
+                                                                 context->services().get());
+            created->setReplier(server);
+            context->services()->add(created);
+            service = created;
+        });
+        ASSERT_TRUE(service);
     }
     void TearDown() override
     {
-        service.reset();
+        onWorker([this](Database&) {
+            service.reset();
+            context->services()->remove<SubscriptionService>();
+        });
+        context->stop();
         server->stop(true);
+    }
+
+    // Runs the steps as one job on the entity worker and waits for it.
+    void onWorker(const std::function<void(Database&)>& steps)
+    {
+        context->work([&steps](EntityContext& c) { steps(*c.db()); });
     }
 
     // Every event sent since the last call, without the version answer that closes the list.
@@ -121,11 +145,8 @@ protected:
         return {bytes({2}), bytes({3}), bytes({type}), resource, uuidBytes(uuid), bytes({1}), payload};
     }
 
-    std::shared_ptr<Database> database = std::make_shared<Database>();
-    std::shared_ptr<VuriDuzad> zeitgeist = std::make_shared<VuriDuzad>();
-    QueuedAccessor<EntityContext>* loop = nullptr;
-    std::shared_ptr<SubscriptionService> service =
-        std::make_shared<SubscriptionService>(database, zeitgeist, loop, nullptr);
+    std::shared_ptr<EntityContext> context = std::make_shared<EntityContext>();
+    std::shared_ptr<SubscriptionService> service;
     std::shared_ptr<HuxServer> server = std::make_shared<HuxServer>();
     std::unique_ptr<RawPeer> peer;
 };
@@ -146,110 +167,131 @@ std::string wireForm(std::int32_t level)
 
 TEST_F(SubscriptionServiceTest, InterfaceEntityIsAddedChangedAndRemoved)
 {
-    service->afterLoad();
     auto lamp = std::make_shared<Lamp>(LampId);
-    lamp->setLevel(3);
-    database->add(lamp);
+    onWorker([&](Database& db) {
+        service->afterLoad();
+        lamp->setLevel(3);
+        db.add(lamp);
+    });
     auto sent = events();
     ASSERT_EQ(sent, std::vector<Frames>{eventOf(3, "test::Lamp", LampId, wireForm(3))});
     EXPECT_EQ(levelOf(sent[0][6]), 3);
 
-    lamp->setLevel(7);
+    onWorker([&](Database&) { lamp->setLevel(7); });
     EXPECT_EQ(events(), std::vector<Frames>{eventOf(1, "test::Lamp", LampId, wireForm(7))});
 
-    database->deleteEntity(LampId);
+    onWorker([&](Database& db) { db.deleteEntity(LampId); });
     EXPECT_EQ(events(), std::vector<Frames>{eventOf(4, "test::Lamp", LampId, std::string(400, '\0'))});
 
-    lamp->setLevel(9); // still alive here, but no longer followed
+    onWorker([&](Database&) { lamp->setLevel(9); }); // still alive here, but no longer followed
     EXPECT_EQ(events(), std::vector<Frames>{});
 }
 
 TEST_F(SubscriptionServiceTest, EntitiesOutsideTheInterfaceAreNotFollowed)
 {
-    service->afterLoad();
     auto hidden = std::make_shared<HiddenLamp>(LampId);
-    database->add(hidden);
-    hidden->setLevel(1);
+    onWorker([&](Database& db) {
+        service->afterLoad();
+        db.add(hidden);
+        hidden->setLevel(1);
+    });
     EXPECT_EQ(events(), std::vector<Frames>{});
 
     // An explicit change is published for any class with a wire form.
-    hidden->setLevel(2);
-    service->fireChanged(hidden.get());
-    service->fireChanged(nullptr);
+    onWorker([&](Database&) {
+        hidden->setLevel(2);
+        service->fireChanged(hidden.get());
+        service->fireChanged(nullptr);
+    });
     EXPECT_EQ(events(), std::vector<Frames>{eventOf(1, "test::HiddenLamp", LampId, wireForm(2))});
 
-    database->deleteEntity(LampId);
+    onWorker([&](Database& db) { db.deleteEntity(LampId); });
     EXPECT_EQ(events(), std::vector<Frames>{});
 }
 
 TEST_F(SubscriptionServiceTest, ClassWithoutWireFormSendsNothing)
 {
-    service->afterLoad();
-    auto bare = std::make_shared<BareLamp>(LampId);
-    database->add(bare);
-    bare->setLevel(1);
-    service->fireChanged(bare.get());
-    database->deleteEntity(LampId);
+    onWorker([&](Database& db) {
+        service->afterLoad();
+        auto bare = std::make_shared<BareLamp>(LampId);
+        db.add(bare);
+        bare->setLevel(1);
+        service->fireChanged(bare.get());
+        db.deleteEntity(LampId);
+    });
     EXPECT_EQ(events(), std::vector<Frames>{});
 }
 
 TEST_F(SubscriptionServiceTest, AfterUnloadOnlyEarlierEntitiesReportChanges)
 {
     auto before = std::make_shared<Lamp>(OtherId);
-    database->add(before); // stored before afterLoad: not followed
-    service->afterLoad();
     auto followed = std::make_shared<Lamp>(LampId);
-    database->add(followed);
+    onWorker([&](Database& db) {
+        db.add(before); // stored before afterLoad: not followed
+        service->afterLoad();
+        db.add(followed);
+    });
     EXPECT_EQ(events().size(), 1u);
 
-    service->beforeUnload();
-    followed->setLevel(5);
-    before->setLevel(6);
-    database->add(std::make_shared<Lamp>(uuidOf("5c3a1e9f-77d2-4b06-a0c4-e1d8f2b39a60")));
-    database->deleteEntity(OtherId);
+    onWorker([&](Database& db) {
+        service->beforeUnload();
+        followed->setLevel(5);
+        before->setLevel(6);
+        db.add(std::make_shared<Lamp>(uuidOf("5c3a1e9f-77d2-4b06-a0c4-e1d8f2b39a60")));
+        db.deleteEntity(OtherId);
+    });
     EXPECT_EQ(events(), std::vector<Frames>{eventOf(1, "test::Lamp", LampId, wireForm(5))});
 }
 
 TEST_F(SubscriptionServiceTest, ReplacedEntityNoLongerPublishes)
 {
-    service->afterLoad();
     auto first = std::make_shared<Lamp>(LampId);
     auto second = std::make_shared<Lamp>(LampId);
-    database->add(first);
-    database->add(second); // same uuid: replaces the first without a removal
+    onWorker([&](Database& db) {
+        service->afterLoad();
+        db.add(first);
+        db.add(second); // same uuid: replaces the first without a removal
+    });
     EXPECT_EQ(events().size(), 2u);
-    first->setLevel(1);
+    onWorker([&](Database&) { first->setLevel(1); });
     EXPECT_EQ(events(), std::vector<Frames>{});
-    second->setLevel(2);
+    onWorker([&](Database&) { second->setLevel(2); });
     EXPECT_EQ(events(), std::vector<Frames>{eventOf(1, "test::Lamp", LampId, wireForm(2))});
 }
 
 TEST_F(SubscriptionServiceTest, WithoutALiveReplierNothingIsSentAndNothingFails)
 {
-    service->setReplier({});
-    service->afterLoad();
     auto lamp = std::make_shared<Lamp>(LampId);
-    database->add(lamp);
-    lamp->setLevel(1);
-    {
-        auto gone = std::make_shared<HuxServer>();
-        service->setReplier(gone);
-    }
-    lamp->setLevel(2);
-    database->deleteEntity(LampId);
+    onWorker([&](Database& db) {
+        service->setReplier({});
+        service->afterLoad();
+        db.add(lamp);
+        lamp->setLevel(1);
+        {
+            auto gone = std::make_shared<HuxServer>();
+            service->setReplier(gone);
+        }
+        lamp->setLevel(2);
+        db.deleteEntity(LampId);
+    });
     EXPECT_EQ(events(), std::vector<Frames>{});
 }
 
 TEST_F(SubscriptionServiceTest, DestroyedServiceIsNeverCalled)
 {
-    service->afterLoad();
     auto lamp = std::make_shared<Lamp>(LampId);
-    database->add(lamp);
+    onWorker([&](Database& db) {
+        service->afterLoad();
+        db.add(lamp);
+    });
     EXPECT_EQ(events().size(), 1u);
-    service.reset();
-    // Would reach freed memory if any slot were left connected (AddressSanitizer shows it).
-    lamp->setLevel(1);
-    database->add(std::make_shared<Lamp>(OtherId));
-    database->deleteEntity(LampId);
+    onWorker([&](Database& db) {
+        context->services()->remove<SubscriptionService>();
+        service.reset(); // the last owner
+        // Would reach freed memory if any slot were left connected (AddressSanitizer shows it).
+        lamp->setLevel(1);
+        db.add(std::make_shared<Lamp>(OtherId));
+        db.deleteEntity(LampId);
+    });
     EXPECT_EQ(events(), std::vector<Frames>{});
 }
