@@ -19,6 +19,8 @@ class TestDevice : public OcaDeviceEx {
 public:
     using OcaDeviceEx::Connect;
     using OcaDeviceEx::Disconnect;
+    // The service may call sessionChanged until the session handler is gone.
+    ~TestDevice() override { Disconnect(); }
     void sessionChanged(std::uint16_t session, bool up) override
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -172,6 +174,8 @@ TEST_F(VantoServiceTest, LostSessionReachesItsDevice)
     device.registerVantoService(&service);
     ASSERT_TRUE(device.Connect("Amp-1"));
     const std::uint16_t session = device.sessionId();
+    // The simulator must have taken the connection before it can drop it.
+    ASSERT_TRUE(sim.waitFor([&] { return sim.connectionCount() == 1; }, 5s));
     sim.dropConnections();
     EXPECT_TRUE(waitUntil([&] { return device.sawSession(session, false); }));
 }

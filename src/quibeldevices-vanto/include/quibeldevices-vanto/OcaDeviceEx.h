@@ -33,6 +33,8 @@ public:
     virtual bool Disconnect() = 0;
 };
 
+// A derived class calls Disconnect in its own destructor: until the session handler is removed
+// the service's worker may call sessionChanged, which must not reach a half-destroyed object.
 class QUIBELDEVICES_VANTO_EXPORT OcaDeviceEx : public IOcaDevice {
 public:
     using IpAddressValue = detail::VariableValue<OcaDeviceEx, std::string>;

@@ -90,7 +90,10 @@ protected:
     void getServiceInformationWorker(ServicePtr record);
 
 private:
+    friend class VantoSessionEvents;
     void Worker();
+    // Tells the device of the session, under the session lock so it cannot be removed meanwhile.
+    void notifySessionHandler(std::uint16_t session, bool up);
 
     std::recursive_mutex m_servicesMutex;
     std::map<std::string, ServicePtr> m_services;

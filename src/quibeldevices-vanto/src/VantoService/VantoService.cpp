@@ -183,6 +183,14 @@ IOcaDevice* VantoService::SessionHandlerObject(std::uint16_t session)
     return it == m_sessions.end() ? nullptr : it->second;
 }
 
+void VantoService::notifySessionHandler(std::uint16_t session, bool up)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_sessionMutex);
+    auto it = m_sessions.find(session);
+    if (it != m_sessions.end() && it->second)
+        it->second->sessionChanged(session, up);
+}
+
 void VantoService::AddEventObject(const EventObjectKey& key, boost::any callback)
 {
     std::lock_guard<std::recursive_mutex> lock(m_eventMutex);

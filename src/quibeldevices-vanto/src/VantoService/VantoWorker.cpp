@@ -19,6 +19,14 @@
 
 namespace quibel::devices::vanto {
 
+class VantoSessionEvents {
+public:
+    static void notify(VantoService& service, std::uint16_t session, bool up)
+    {
+        service.notifySessionHandler(session, up);
+    }
+};
+
 namespace {
 constexpr OcaONo kOcp1NetworkONo = 9000;
 constexpr OcaONo kDanteNetworkONo = 9500;
@@ -35,12 +43,7 @@ const OcaUint8 kDeviceId[3] = {'k', 'q', '7'};
 class EstablishedDelegate : public IConnectionEstablishedDelegate {
 public:
     explicit EstablishedDelegate(VantoService& service) : m_service(service) {}
-    void ConnectionEstablished(OcaSessionID session) override { notify(m_service, session, true); }
-    static void notify(VantoService& service, OcaSessionID session, bool up)
-    {
-        if (IOcaDevice* device = service.SessionHandlerObject(session))
-            device->sessionChanged(session, up);
-    }
+    void ConnectionEstablished(OcaSessionID session) override { VantoSessionEvents::notify(m_service, session, true); }
 
 private:
     VantoService& m_service;
@@ -49,7 +52,7 @@ private:
 class LostDelegate : public IConnectionLostDelegate {
 public:
     explicit LostDelegate(VantoService& service) : m_service(service) {}
-    void ConnectionLost(OcaSessionID session) override { EstablishedDelegate::notify(m_service, session, false); }
+    void ConnectionLost(OcaSessionID session) override { VantoSessionEvents::notify(m_service, session, false); }
 
 private:
     VantoService& m_service;
