@@ -20,6 +20,11 @@ PACKAGES=(
   xvfb xauth
 )
 
+# Node.js and npm drive the AES70.js peer check; take Debian's only where none is installed.
+if ! command -v npm >/dev/null 2>&1; then
+  PACKAGES+=(nodejs npm)
+fi
+
 missing=()
 for p in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
