@@ -6,10 +6,17 @@
 
 #include <aes70/OcaMethods.h>
 
+#include <quibelcommon-log/Log.h>
+
+#include <boost/filesystem.hpp>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -121,6 +128,33 @@ TEST_F(DriverObjects, ShortMeterBlobIsStatusSix)
     ASSERT_TRUE(pelkotest::runUntil([&] { return !meter.waitingForReadResult(); }));
     EXPECT_EQ(meter.asyncResult(), static_cast<std::uint32_t>(common::OK));
     EXPECT_EQ(meter.objectStatus(), 0u);
+}
+
+TEST_F(DriverObjects, FailedMeterCompletionWritesOneTraceRecord)
+{
+    namespace fs = boost::filesystem;
+    const fs::path folder = fs::temp_directory_path() / fs::unique_path("pelko-aes-%%%%%%%%");
+    quibel::common::log::initializeAes70CoreSink(folder, "aes_%5N.log");
+    SuperMeterGetReadingObject meter(session, kMeter, 0, 0);
+    meterAnswers(counting(72));
+    ASSERT_EQ(meter.ReadAsync(), common::OK);
+    ASSERT_TRUE(pelkotest::runUntil([&] { return !meter.waitingForReadResult(); }));
+    meterAnswers(counting(10));
+    ASSERT_EQ(meter.ReadAsync(), common::OK);
+    ASSERT_TRUE(pelkotest::runUntil([&] { return !meter.waitingForReadResult(); }));
+    quibel::common::log::terminateAes70CoreSink();
+
+    std::string text;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        std::ifstream in(entry.path().string());
+        std::stringstream content;
+        content << in.rdbuf();
+        text += content.str();
+    }
+    fs::remove_all(folder);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    EXPECT_NE(text.find("src/quibeldevices-pelko/src/ocaobjects/SuperMeterObject.cpp "), std::string::npos) << text;
+    EXPECT_NE(text.find(" status error ParameterError"), std::string::npos) << text;
 }
 
 TEST_F(DriverObjects, MeterReadRefusedWhileAWriteIsPending)
