@@ -14,7 +14,11 @@
 
 #include <boost/filesystem.hpp>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 
 #include <algorithm>
 #include <array>
@@ -345,12 +349,25 @@ void HostInterface::writeAll(const std::string& path, const std::string& text) c
 
 void HostInterface::writeAll(const std::string& path, const char* data, std::int64_t length) const
 {
-    Poco::FileOutputStream out(path, std::ios::out | std::ios::binary | std::ios::trunc);
-    out.write(data, length);
-    out.close();
-    // A short write (disk full) must not pass as success.
-    if (!out.good())
+    // Written beside the target and renamed over it: a failed write never leaves a damaged file.
+    std::string temp = path + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        throw Poco::CreateFileException(path);
+    bool ok = true;
+    for (std::int64_t done = 0; ok && done < length;) {
+        const ssize_t n = ::write(fd, data + done, static_cast<size_t>(length - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        done += n > 0 ? n : 0;
+    }
+    ok = ok && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
+        ::unlink(temp.c_str());
         throw Poco::WriteFileException(path);
+    }
 }
 
 void HostInterface::writeAll(const std::string& path, const std::vector<char>& data) const

@@ -95,6 +95,9 @@ TEST(HostInterface, WriteAllAndReadAllKeepBytesUntranslated)
     EXPECT_TRUE(host.isAccessible(file));
     EXPECT_THROW(host.writeAll(scratch.path("no/such/folder/file"), bytes), Poco::Exception)
         << "writes do not create parent folders";
+    // The new content goes in by rename: nothing but the target is left in the folder.
+    for (const std::string& name : host.ls(scratch.path(), false))
+        EXPECT_TRUE(name == "bytes.bin" || name.rfind("bytes.bin", 0) != 0) << name;
 }
 
 TEST(HostInterface, ListsRecursively)
