@@ -1,0 +1,62 @@
+#pragma once
+// The shell of the in-process server: owns the module tree, assembles the server stack in its
+// registry, runs the tree into the offline operating state, serves the project commands and
+// tears the stack down.
+
+#include <quibelserver-application/quibelserver-application_export.h>
+
+#include <quibelserver-application/IApplication.h>
+
+#include <boost/signals2/connection.hpp>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <tuple>
+
+namespace quibel::server {
+
+class RootModule;
+
+// Must be owned by a shared pointer: create hands it to the application module.
+class QUIBELSERVER_APPLICATION_EXPORT Application : public IApplication,
+                                                    public std::enable_shared_from_this<Application> {
+public:
+    // argc and argv are accepted and not used; the version is compared with project files.
+    Application(int& argc, char** argv, const std::tuple<int, int, int>& version);
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+    ~Application() override;
+
+    void create();
+    // Returns once the tree has been asked to reach the offline operating state.
+    void run();
+    // Runs once; a later call (the launcher after a client's "/teardown") does nothing.
+    void teardown();
+    // Valid once create has run, for as long as the Hux server lives.
+    const std::string& getEndpoint() const;
+
+    bool doProjectLoad(const std::string& path) override;
+    bool doProjectSave(const std::string& path) override;
+    bool doProjectUnload() override;
+    bool doProjectGoOffline() override;
+    bool doProjectGoOnline(bool reading) override;
+    bool doProjectGoStandby() override;
+    void doTeardown() override;
+
+protected:
+    std::shared_ptr<RootModule> getRoot();
+
+private:
+    // The product adds its modules here, after the application module.
+    virtual void doLoadModules();
+
+    void notify(const std::string& message);
+
+    std::shared_ptr<RootModule> root;
+    boost::signals2::scoped_connection stateChangeConnection;
+    std::mutex m_teardownMutex;
+    bool m_tornDown = false;
+};
+
+} // namespace quibel::server

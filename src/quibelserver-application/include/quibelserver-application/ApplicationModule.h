@@ -1,0 +1,67 @@
+#pragma once
+// The framework's own module: mounts the project commands and framework entity controllers,
+// registers the framework's services and serializers, keeps the application state in step
+// with the module tree and carries the entity context through project load, save and unload.
+
+#include <quibelserver-application/quibelserver-application_export.h>
+
+#include <quibelserver-application/ApplicationState.h>
+#include <quibelserver-application/IApplication.h>
+
+#include <quibelserver-stack/IQuibelController.h>
+#include <quibelserver-stack/IQuibelModule.h>
+
+#include <boost/uuid/uuid.hpp>
+
+#include <functional>
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quibel::server {
+
+class ApplicationController;
+class EntityContext;
+
+class QUIBELSERVER_APPLICATION_EXPORT ApplicationModule : public IQuibelModule {
+public:
+    // The application is handed on to the project commands controller, which keeps it weakly.
+    explicit ApplicationModule(const std::shared_ptr<IApplication>& application);
+    ~ApplicationModule() override;
+
+    // 39d94a34-246a-4f4a-a9ec-997ca69e0e96
+    const boost::uuids::uuid& moduleId() const override;
+
+    std::future<bool> doLeaveInitialize() override;
+    std::future<bool> doEnterProjectLoad() override;
+    void doProjectLoad() override;
+    std::future<bool> doEnterProjectSave() override;
+    std::future<bool> doEnterProjectUnload() override;
+    std::future<bool> doEnterOperatingOffline() override;
+    std::future<bool> doEnterOperatingGoingOnline() override;
+    std::future<bool> doEnterOperatingOnline() override;
+    std::future<bool> doEnterOperatingGoingOffline() override;
+    std::future<bool> doEnterOperatingStandby() override;
+    std::future<bool> doLeaveUninitialize() override;
+
+private:
+    void registerSerializers() override;
+    void deregisterSerializers() override;
+    void registerControllers() override;
+    void deregisterControllers() override;
+    void registerServices() override;
+    void deregisterServices() override;
+
+    // Runs the job on the entity worker and waits for it; looked up here, on the calling thread.
+    void work(const std::function<void(EntityContext&)>& job);
+    std::shared_ptr<EntityContext> context();
+    void setApplicationStatus(ApplicationStatus status);
+    void setApplicationSavePath(const std::string& path);
+
+    boost::uuids::uuid m_moduleId;
+    std::shared_ptr<ApplicationController> m_applicationController;
+    std::vector<std::shared_ptr<IQuibelController>> m_entityControllers;
+};
+
+} // namespace quibel::server

@@ -1,0 +1,166 @@
+#include <quibelserver-application/Application.h>
+
+#include <quibelserver-application/ApplicationModule.h>
+#include <quibelserver-application/FrameworkServices.h>
+
+#include <quibelcommon-common/Singleton.h>
+#include <quibelcommon-log/Log.h>
+#include <quibelserver-common/HostInterface.h>
+#include <quibelserver-common/IHostInterface.h>
+#include <quibelserver-hux/HuxServer.h>
+#include <quibelserver-hux/IHuxDispatcher.h>
+#include <quibelserver-model/EntityContext.h>
+#include <quibelserver-model/ServiceResolver.h>
+#include <quibelserver-module/RootModule.h>
+
+#include <exception>
+
+namespace quibel::server {
+
+Application::Application(int&, char**, const std::tuple<int, int, int>& version)
+    : root(std::make_shared<RootModule>(version))
+{
+    QB_LOG_INFO << "Application instantiated";
+    RootModule* const tree = root.get();
+    stateChangeConnection = root->onStateChange([tree] {
+        QB_LOG_INFO << "Application changed state to " << Module::stateToString(tree->getCurrentState());
+    });
+}
+
+Application::~Application() = default;
+
+void Application::create()
+{
+    const auto registry = root->globals();
+    registry->add<IHostInterface>(std::make_shared<HostInterface>());
+    const auto hux = std::make_shared<HuxServer>();
+    registry->add<IHuxDispatcher>(hux);
+    registry->add<HuxServer>(hux);
+    registry->add<EntityContext>(std::make_shared<EntityContext>());
+
+    registry->get<EntityContext>()->start();
+    registry->get<HuxServer>()->start();
+    QB_LOG_INFO << "Application created";
+
+    root->addStatemachine(std::make_shared<ApplicationModule>(shared_from_this()));
+    doLoadModules();
+}
+
+void Application::run()
+{
+    for (const auto state : {Module::READY, Module::CREATE, Module::INITIALIZE, Module::REGISTER_PLUGIN_INTERFACES,
+                             Module::REGISTER_PLUGINS, Module::PROJECT_LOAD, Module::OPERATING_OFFLINE})
+        root->eventStatechange(state);
+    QB_LOG_INFO << "Application running";
+}
+
+void Application::teardown()
+{
+    doTeardown();
+}
+
+const std::string& Application::getEndpoint() const
+{
+    return root->globals()->get<HuxServer>()->getEndpoint();
+}
+
+std::shared_ptr<RootModule> Application::getRoot()
+{
+    return root;
+}
+
+void Application::doLoadModules() {}
+
+void Application::notify(const std::string& message)
+{
+    const auto registry = root->globals();
+    const auto context = registry ? registry->get<EntityContext>() : nullptr;
+    if (!context)
+        return;
+    context->post([message](EntityContext& c) {
+        if (const auto notifications = c.services()->get<NotificationService>())
+            notifications->create(message);
+    });
+}
+
+bool Application::doProjectLoad(const std::string& path)
+{
+    bool loaded = false;
+    try {
+        loaded = root->eventLoadProject(path);
+    } catch (const std::exception& e) {
+        // A damaged or newer file is a refused load like any other: the user is told.
+        QB_LOG_ERROR << "Project load ended up in an exception: " << e.what();
+    }
+    if (loaded)
+        return true;
+    QB_LOG_INFO << "Couldn't load project " << path;
+    notify("Couldn't load project " + path);
+    return false;
+}
+
+bool Application::doProjectSave(const std::string& path)
+{
+    if (root->eventSaveProject(path))
+        return true;
+    QB_LOG_INFO << "Couldn't save project " << path;
+    notify("Couldn't save project " + path);
+    return false;
+}
+
+bool Application::doProjectUnload()
+{
+    return root->eventStatechange(Module::PROJECT_UNLOAD);
+}
+
+bool Application::doProjectGoOffline()
+{
+    return root->eventGoingOffline();
+}
+
+bool Application::doProjectGoOnline(bool reading)
+{
+    return root->eventGoingOnline(reading);
+}
+
+bool Application::doProjectGoStandby()
+{
+    return root->eventStatechange(Module::OPERATING_STANDBY);
+}
+
+void Application::doTeardown()
+{
+    // "/teardown" from a client and the launcher may both ask; the second waits and returns.
+    std::lock_guard<std::mutex> once(m_teardownMutex);
+    if (m_tornDown)
+        return;
+    m_tornDown = true;
+    try {
+        doProjectGoOffline();
+        // Only OPERATING_OFFLINE leads on to deregistration: come back there from the states
+        // that going offline cannot leave.
+        switch (root->getCurrentState()) {
+        case Module::OPERATING_STANDBY:
+        case Module::PROJECT_LOAD:
+        case Module::PROJECT_SAVE:
+            root->eventStatechange(Module::OPERATING_OFFLINE);
+            break;
+        default:
+            break;
+        }
+        for (const auto state : {Module::DEREGISTER_PLUGINS, Module::DEREGISTER_PLUGIN_INTERFACES,
+                                 Module::UNINITIALIZE, Module::UNCREATE, Module::SHUTDOWN})
+            root->eventStatechange(state);
+    } catch (const std::exception& e) {
+        QB_LOG_ERROR << "Teardown of the module tree ended up in an exception: " << e.what();
+    }
+    const auto registry = root->globals();
+    if (const auto hux = registry->get<HuxServer>())
+        hux->stop(false);
+    if (const auto context = registry->get<EntityContext>())
+        context->stop();
+    root->clear();
+    QB_LOG_INFO << "Application teardown";
+}
+
+} // namespace quibel::server

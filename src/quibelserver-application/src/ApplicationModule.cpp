@@ -1,0 +1,296 @@
+#include <quibelserver-application/ApplicationModule.h>
+
+#include <quibelserver-application/ApplicationController.h>
+#include <quibelserver-application/FrameworkControllers.h>
+#include <quibelserver-application/FrameworkSerializers.h>
+#include <quibelserver-application/FrameworkServices.h>
+#include <quibelserver-application/Notification.h>
+
+#include <quibelserver-stack/SubscriptionService.h>
+
+#include <quibelcommon-common/Singleton.h>
+#include <quibelcommon-log/Log.h>
+#include <quibelserver-common/FileContainer.h>
+#include <quibelserver-common/Uuid.h>
+#include <quibelserver-hux/IHuxDispatcher.h>
+#include <quibelserver-hux/IHuxReplier.h>
+#include <quibelserver-model/EntityContext.h>
+#include <quibelserver-model/SerializeService.h>
+#include <quibelserver-model/ServiceResolver.h>
+#include <quibelserver-module/RootModule.h>
+
+#include <exception>
+#include <sstream>
+#include <tuple>
+
+namespace quibel::server {
+
+namespace {
+
+std::string versionText(const Module::Version& version)
+{
+    std::ostringstream text;
+    text << std::get<0>(version) << "." << std::get<1>(version) << "." << std::get<2>(version);
+    return text.str();
+}
+
+} // namespace
+
+ApplicationModule::ApplicationModule(const std::shared_ptr<IApplication>& application)
+    : m_moduleId(UuidFromS("39D94A34-246A-4F4A-A9EC-997CA69E0E96")),
+      m_applicationController(std::make_shared<ApplicationController>("application", application))
+{
+    m_entityControllers.push_back(std::make_shared<NotificationController>(Notification::CLASS_NAME));
+    m_entityControllers.push_back(std::make_shared<ApplicationStateController>(ApplicationState::CLASS_NAME));
+}
+
+ApplicationModule::~ApplicationModule() = default;
+
+const boost::uuids::uuid& ApplicationModule::moduleId() const
+{
+    return m_moduleId;
+}
+
+std::shared_ptr<EntityContext> ApplicationModule::context()
+{
+    const auto registry = globals();
+    return registry ? registry->get<EntityContext>() : nullptr;
+}
+
+void ApplicationModule::work(const std::function<void(EntityContext&)>& job)
+{
+    const auto entityContext = context();
+    if (!entityContext) {
+        QB_LOG_ERROR << "No entity context to work on";
+        return;
+    }
+    entityContext->work(job);
+}
+
+void ApplicationModule::setApplicationStatus(ApplicationStatus status)
+{
+    work([status](EntityContext& c) {
+        if (auto* state = c.db()->first<ApplicationState>())
+            state->setState(status, false);
+    });
+}
+
+void ApplicationModule::setApplicationSavePath(const std::string& path)
+{
+    work([path](EntityContext& c) {
+        if (auto* state = c.db()->first<ApplicationState>())
+            state->setProjectSavePath(path, false);
+    });
+}
+
+std::future<bool> ApplicationModule::doLeaveInitialize()
+{
+    work([](EntityContext& c) { c.initialize(); });
+    return getAsyncBool(true);
+}
+
+std::future<bool> ApplicationModule::doEnterProjectLoad()
+{
+    QB_LOG_INFO << "Loading application state";
+    // Read on this thread: the worker must never take the tree lock.
+    const auto container = getWorkingDirectory();
+    const Version applicationVersion = version();
+    bool result = true;
+    bool completed = false;
+    work([&](EntityContext& c) {
+        try {
+            if (!container) {
+                QB_LOG_ERROR << "No working directory to load the application state from";
+                result = false;
+                completed = true;
+                return;
+            }
+            const Version containerVersion = container->getVersion();
+            if (applicationVersion < containerVersion) {
+                QB_LOG_INFO << "Application is too old " << versionText(applicationVersion)
+                            << " to be able to open this project file" << versionText(containerVersion);
+                if (const auto notifications = c.services()->get<NotificationService>())
+                    notifications->create(
+                        "Your application version is too old to open this file. Please upgrade your application");
+                // Nothing of the file is loaded: this must not pass for a loaded project, or a
+                // later save would overwrite the newer file with an empty one.
+                result = false;
+                completed = true;
+                return;
+            }
+            QB_LOG_INFO << "Migrating context data";
+            c.migrations.migrate(container, containerVersion, applicationVersion);
+            QB_LOG_INFO << "Loading context data";
+            result = c.load(container) && result;
+            if (!c.db()->first<ApplicationState>()) {
+                auto state = std::make_shared<ApplicationState>(random_uuid());
+                state->setProjectName("Untitled", false);
+                state->setState(LOADING_PROJECT, false);
+                c.db()->add(state);
+            }
+            completed = true;
+        } catch (const std::exception& e) {
+            // A failing migration or a corrupt file: the load fails instead of half-loading.
+            QB_LOG_ERROR << "Loading the application state failed: " << e.what();
+            result = false;
+        }
+    });
+    setApplicationStatus(LOADING_PROJECT);
+    QB_LOG_INFO << "Application state loaded";
+    return getAsyncBool(result && completed);
+}
+
+void ApplicationModule::doProjectLoad()
+{
+    work([](EntityContext& c) {
+        c.resolveReferences();
+        c.loaded();
+    });
+}
+
+std::future<bool> ApplicationModule::doEnterProjectSave()
+{
+    QB_LOG_INFO << "Saving application state";
+    const auto rootModule = dynamic_cast<RootModule*>(root());
+    setApplicationSavePath(rootModule ? rootModule->projectSavePath() : std::string());
+    const auto container = getWorkingDirectory();
+    const Version applicationVersion = version();
+    bool saved = false;
+    work([&](EntityContext& c) {
+        if (!container) {
+            QB_LOG_ERROR << "No working directory to save the application state to";
+            return;
+        }
+        try {
+            container->setVersion(applicationVersion);
+            c.save(container);
+            // A file that could not be written fails the save, so the old archive stays.
+            const auto serializer = c.services()->get<SerializeService>();
+            saved = !serializer || serializer->lastSaveSucceeded();
+        } catch (const std::exception& e) {
+            QB_LOG_ERROR << "Saving the application state failed: " << e.what();
+        }
+    });
+    return getAsyncBool(saved);
+}
+
+std::future<bool> ApplicationModule::doEnterProjectUnload()
+{
+    work([](EntityContext& c) {
+        c.unload();
+        c.clear();
+    });
+    setApplicationStatus(UNLOADING_PROJECT);
+    return getAsyncBool(true);
+}
+
+std::future<bool> ApplicationModule::doEnterOperatingOffline()
+{
+    setApplicationStatus(OFFLINE);
+    return getAsyncBool(true);
+}
+
+std::future<bool> ApplicationModule::doEnterOperatingGoingOnline()
+{
+    setApplicationStatus(GOING_ONLINE);
+    return getAsyncBool(true);
+}
+
+std::future<bool> ApplicationModule::doEnterOperatingOnline()
+{
+    setApplicationStatus(ONLINE);
+    return getAsyncBool(true);
+}
+
+std::future<bool> ApplicationModule::doEnterOperatingGoingOffline()
+{
+    setApplicationStatus(GOING_OFFLINE);
+    return getAsyncBool(true);
+}
+
+std::future<bool> ApplicationModule::doEnterOperatingStandby()
+{
+    setApplicationStatus(STANDBY);
+    return getAsyncBool(true);
+}
+
+std::future<bool> ApplicationModule::doLeaveUninitialize()
+{
+    work([](EntityContext& c) { c.uninitialize(); });
+    return getAsyncBool(true);
+}
+
+void ApplicationModule::registerSerializers()
+{
+    work([](EntityContext& c) { registerAllSerializers(c.db()); });
+}
+
+void ApplicationModule::deregisterSerializers()
+{
+    work([](EntityContext& c) { deregisterAllSerializers(c.db()); });
+}
+
+void ApplicationModule::registerControllers()
+{
+    const auto registry = globals();
+    const auto entityContext = registry ? registry->get<EntityContext>() : nullptr;
+    const auto dispatcher = registry ? registry->get<IHuxDispatcher>() : nullptr;
+    if (!dispatcher) {
+        QB_LOG_ERROR << "No Hux dispatcher to mount the controllers on";
+        return;
+    }
+    m_applicationController->inject(entityContext);
+    dispatcher->mount(m_applicationController);
+    for (const auto& controller : m_entityControllers) {
+        controller->inject(entityContext);
+        dispatcher->mount(controller);
+    }
+}
+
+void ApplicationModule::deregisterControllers()
+{
+    const auto registry = globals();
+    const auto dispatcher = registry ? registry->get<IHuxDispatcher>() : nullptr;
+    if (!dispatcher)
+        return;
+    dispatcher->unmount(m_applicationController);
+    for (const auto& controller : m_entityControllers)
+        dispatcher->unmount(controller);
+}
+
+void ApplicationModule::registerServices()
+{
+    const auto registry = globals();
+    const auto entityContext = registry ? registry->get<EntityContext>() : nullptr;
+    if (!entityContext)
+        return;
+    const std::weak_ptr<IHuxReplier> replier =
+        std::dynamic_pointer_cast<IHuxReplier>(registry->get<IHuxDispatcher>());
+    entityContext->work([entityContext, replier](EntityContext& c) {
+        QueuedAccessor<EntityContext>* loop = &c;
+        const auto resolver = c.services();
+        auto subscriptions = std::make_shared<SubscriptionService>(c.db(), c.zg(), loop, resolver.get());
+        subscriptions->setReplier(replier);
+        resolver->add(subscriptions);
+        subscriptions->afterLoad();
+        resolver->add(std::make_shared<SerializeService>(c.db(), c.zg(), loop, resolver.get()));
+        registerAllServices(entityContext);
+    });
+}
+
+void ApplicationModule::deregisterServices()
+{
+    const auto entityContext = context();
+    if (!entityContext)
+        return;
+    entityContext->work([entityContext](EntityContext& c) {
+        const auto resolver = c.services();
+        if (const auto subscriptions = resolver->get<SubscriptionService>()) {
+            subscriptions->beforeUnload();
+            resolver->remove<SubscriptionService>();
+        }
+        deregisterAllServices(entityContext);
+    });
+}
+
+} // namespace quibel::server

@@ -1,0 +1,7 @@
+#include <quibelserver-application/IApplication.h>
+
+namespace quibel::server {
+
+IApplication::~IApplication() = default;
+
+} // namespace quibel::server

@@ -1,0 +1,445 @@
+#include "TestPeer.h"
+
+#include <quibelserver-application/Application.h>
+#include <quibelserver-application/ApplicationFramework_generated.h>
+#include <quibelserver-application/ApplicationState.h>
+
+#include <quibelserver-common/HostInterface.h>
+#include <quibelserver-model/EntityContext.h>
+#include <quibelserver-module/RootModule.h>
+
+#include <quibelcommon-common/Singleton.h>
+
+#include <boost/filesystem.hpp>
+#include <boost/uuid/uuid_io.hpp>
+
+#include <flatbuffers/flatbuffers.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace quibel::server;
+using namespace apptest;
+
+namespace {
+
+constexpr int GET = 1, PUT = 2, POST = 3, DEL = 4, SUB = 5, UNSUB = 6;
+constexpr int CHANGED = 1, ADDED = 3, REMOVED = 4;
+const std::string StateResource = "quibel::server::ApplicationState";
+const std::string NotificationResource = "quibel::server::Notification";
+const std::string ModuleFolder = "39d94a34-246a-4f4a-a9ec-997ca69e0e96";
+
+// As the product does: derived, with the root reachable.
+class TestApplication : public Application {
+public:
+    TestApplication()
+        : Application(argc, nullptr, std::make_tuple(1, 0, 1))
+    {
+    }
+    using Application::getRoot;
+    static int argc;
+};
+int TestApplication::argc = 0;
+
+Bytes projectPayload(const std::string& path)
+{
+    flatbuffers::FlatBufferBuilder builder;
+    builder.Finish(fbs::CreateProjectDirect(builder, nullptr, path.c_str()));
+    return Bytes(reinterpret_cast<const char*>(builder.GetBufferPointer()), builder.GetSize());
+}
+
+Bytes bytesOf(flatbuffers::FlatBufferBuilder& builder)
+{
+    return Bytes(reinterpret_cast<const char*>(builder.GetBufferPointer()), builder.GetSize());
+}
+
+template <typename T>
+const T* tableOf(const Bytes& payload)
+{
+    flatbuffers::Verifier verifier(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size());
+    return verifier.VerifyBuffer<T>(nullptr) ? flatbuffers::GetRoot<T>(payload.data()) : nullptr;
+}
+
+// The ids of an index answer: field 0 of the list table.
+std::vector<std::string> listedIds(const Bytes& payload)
+{
+    std::vector<std::string> ids;
+    const auto* table = flatbuffers::GetRoot<flatbuffers::Table>(payload.data());
+    if (const auto* vector = table->GetPointer<const flatbuffers::Vector<flatbuffers::Offset<flatbuffers::String>>*>(4))
+        for (const auto* id : *vector)
+            ids.push_back(id->str());
+    return ids;
+}
+
+std::string textOf(const boost::uuids::uuid& id)
+{
+    return boost::uuids::to_string(id);
+}
+
+class ApplicationTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("apptest-%%%%-%%%%");
+        boost::filesystem::create_directories(folder);
+        app = std::make_shared<TestApplication>();
+        app->create();
+        app->run();
+        peer = std::make_unique<Peer>(app->getEndpoint());
+        peer->hello();
+    }
+
+    void TearDown() override
+    {
+        peer.reset();
+        app->teardown();
+        app.reset();
+        boost::system::error_code ignored;
+        boost::filesystem::remove_all(folder, ignored);
+    }
+
+    std::string path(const std::string& name) const { return (folder / name).string(); }
+
+    Module::State state() { return app->getRoot()->getCurrentState(); }
+
+    std::shared_ptr<EntityContext> context() { return app->getRoot()->globals()->get<EntityContext>(); }
+
+    // The one application state, read on the entity worker.
+    std::string stateId()
+    {
+        std::string id;
+        context()->work([&](EntityContext& c) {
+            if (auto* s = c.db()->first<ApplicationState>())
+                id = s->strId();
+        });
+        return id;
+    }
+
+    std::vector<std::string> indexedStates()
+    {
+        const auto response = peer->respond(GET, StateResource, "");
+        EXPECT_EQ(response.status, 200);
+        return listedIds(response.payload);
+    }
+
+    LogLines log;
+    boost::filesystem::path folder;
+    std::shared_ptr<TestApplication> app;
+    std::unique_ptr<Peer> peer;
+};
+
+TEST_F(ApplicationTest, StartsOfflineWithAnUntitledProjectAndLogsItsSteps)
+{
+    EXPECT_EQ(state(), Module::OPERATING_OFFLINE);
+    const auto lines = log.matching({"Application instantiated", "Application created", "Application changed state to ",
+                                     "Application running"});
+    const std::vector<std::string> expected{"Application instantiated",
+                                            "Application created",
+                                            "Application changed state to READY",
+                                            "Application changed state to CREATE",
+                                            "Application changed state to INITIALIZE",
+                                            "Application changed state to REGISTER_PLUGIN_INTERFACES",
+                                            "Application changed state to REGISTER_PLUGINS",
+                                            "Application changed state to PROJECT_LOAD",
+                                            "Application changed state to OPERATING_OFFLINE",
+                                            "Application running"};
+    ASSERT_EQ(lines.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_NE(lines[i].find(expected[i]), std::string::npos) << lines[i];
+        // The text follows the "(line)" of the prefix directly.
+        EXPECT_NE(lines[i].find(")" + expected[i]), std::string::npos) << lines[i];
+    }
+    EXPECT_TRUE(app->getEndpoint().rfind("tcp://localhost:", 0) == 0) << app->getEndpoint();
+    EXPECT_EQ(&app->getEndpoint(), &app->getEndpoint());
+}
+
+TEST_F(ApplicationTest, IndexAndShowAnswerAndAreFollowedByChangedEvents)
+{
+    const auto ids = indexedStates();
+    ASSERT_EQ(ids.size(), 1u);
+    ASSERT_EQ(ids[0], stateId());
+    ASSERT_TRUE(peer->awaitEvent([&](const Event& e) { return e.type == CHANGED && textOf(e.uuid) == ids[0]; }));
+    const auto* changed = tableOf<fbs::ApplicationState>(peer->events().back().payload);
+    ASSERT_NE(changed, nullptr);
+    EXPECT_EQ(peer->events().back().resource, StateResource);
+    EXPECT_EQ(changed->projectName()->str(), "Untitled");
+    EXPECT_EQ(changed->state(), OFFLINE);
+    peer->events().clear();
+
+    const auto shown = peer->respond(GET, StateResource, ids[0]);
+    ASSERT_EQ(shown.status, 200);
+    const auto* table = tableOf<fbs::ApplicationState>(shown.payload);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->id()->str(), ids[0]);
+    EXPECT_EQ(table->projectName()->str(), "Untitled");
+    EXPECT_EQ(table->state(), OFFLINE);
+    EXPECT_EQ(table->projectSavePath()->str(), "");
+    ASSERT_TRUE(peer->awaitEvent([&](const Event& e) { return e.type == CHANGED && e.payload == shown.payload; }));
+
+    // No notification is kept: an empty list and no event.
+    const auto notifications = peer->respond(GET, NotificationResource, "");
+    ASSERT_EQ(notifications.status, 200);
+    EXPECT_TRUE(listedIds(notifications.payload).empty());
+
+    struct Case {
+        const char* what;
+        int method;
+        std::string resource;
+        std::string target;
+        int status;
+    };
+    const Case cases[] = {
+        {"show of a target that is no uuid", GET, StateResource, "abc", 400},
+        {"show of an unknown uuid", GET, StateResource, "0e5a1c4b-6a1d-4c59-9c7b-2f0d6f0d2a11", 404},
+        {"show of the state on the notification resource", GET, NotificationResource, ids[0], 404},
+        {"create", POST, StateResource, "", 501},
+        {"destroy", DEL, StateResource, ids[0], 501},
+        {"subscribe", SUB, NotificationResource, "", 501},
+        {"unsubscribe", UNSUB, NotificationResource, "", 501},
+        {"get on the commands", GET, "application", "", 501},
+        {"unknown command", PUT, "application", "/projectExplode", 501},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(peer->respond(c.method, c.resource, c.target).status, c.status) << c.what;
+    EXPECT_TRUE(log.waitFor("Bad show request with bad id"));
+    peer->sync();
+    for (const auto& e : peer->events())
+        EXPECT_EQ(e.payload, shown.payload) << "only the show's changed event is expected";
+}
+
+TEST_F(ApplicationTest, UpdatesAreCheckedBeforeTheyChangeTheState)
+{
+    const std::string id = stateId();
+    const auto update = [](const char* id, const char* name, bool withState, const char* savePath) {
+        flatbuffers::FlatBufferBuilder builder;
+        const auto idText = id ? builder.CreateString(id) : 0;
+        const auto nameText = name ? builder.CreateString(name) : 0;
+        const auto pathText = savePath ? builder.CreateString(savePath) : 0;
+        fbs::ApplicationStateBuilder table(builder);
+        if (id)
+            table.add_id(idText);
+        if (name)
+            table.add_projectName(nameText);
+        if (withState)
+            builder.AddElement<std::int16_t>(fbs::ApplicationState::VT_STATE, 7);
+        if (savePath)
+            table.add_projectSavePath(pathText);
+        builder.Finish(table.Finish());
+        return bytesOf(builder);
+    };
+    struct Case {
+        const char* what;
+        Bytes payload;
+        int status;
+    };
+    const Case cases[] = {
+        {"empty payload", Bytes(), 400},
+        {"too short", Bytes("\x01\x02", 2), 400},
+        {"garbage", Bytes("\xff\xff\xff\x7f garbage that is no table", 30), 400},
+        {"no id", update(nullptr, "x", false, nullptr), 400},
+        {"id that is no uuid", update("not-a-uuid", "x", false, nullptr), 400},
+        {"state is read-only", update(id.c_str(), "x", true, nullptr), 400},
+        {"save path is read-only", update(id.c_str(), "x", false, "/tmp/elsewhere.vesk"), 400},
+        {"unknown entity", update("0e5a1c4b-6a1d-4c59-9c7b-2f0d6f0d2a11", "x", false, nullptr), 404},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(peer->respond(PUT, StateResource, "", c.payload).status, c.status) << c.what;
+    peer->sync();
+    EXPECT_TRUE(peer->events().empty());
+
+    // A valid update is answered by the changed event alone.
+    peer->request(PUT, StateResource, "", update(id.c_str(), "Concert hall", false, nullptr));
+    ASSERT_TRUE(peer->awaitEvent([](const Event& e) { return e.type == CHANGED; }));
+    peer->sync();
+    EXPECT_TRUE(peer->responses().empty());
+    ASSERT_EQ(peer->events().size(), 1u);
+    const auto* table = tableOf<fbs::ApplicationState>(peer->events()[0].payload);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->projectName()->str(), "Concert hall");
+    EXPECT_EQ(table->state(), OFFLINE);
+}
+
+TEST_F(ApplicationTest, SaveWritesTheArchiveAndLoadReadsItBack)
+{
+    EXPECT_EQ(peer->respond(PUT, "application", "/projectSave").status, 400);
+    EXPECT_EQ(peer->respond(PUT, "application", "/projectSave", projectPayload("")).status, 400);
+
+    const std::string file = path("show.vesk");
+    const Bytes payload = projectPayload(file);
+    const auto saved = peer->respond(PUT, "application", "/projectSave", payload);
+    ASSERT_EQ(saved.status, 200);
+    EXPECT_EQ(saved.payload, payload);
+    EXPECT_EQ(state(), Module::OPERATING_OFFLINE);
+
+    const HostInterface host;
+    const auto content = host.zipread(file, ModuleFolder + "/content.json");
+    EXPECT_EQ(nlohmann::json::parse(content.begin(), content.end())["schemaVersion"], nlohmann::json({1, 0, 1}));
+    const auto entities = host.zipread(file, ModuleFolder + "/entities.json");
+    const auto document = nlohmann::json::parse(entities.begin(), entities.end());
+    ASSERT_EQ(document[StateResource].size(), 1u);
+    EXPECT_EQ(document[StateResource][0]["projectName"], "Untitled");
+    EXPECT_EQ(document[StateResource][0]["projectSavePath"], file);
+    EXPECT_EQ(document[StateResource][0]["id"], stateId());
+
+    const std::string savedId = stateId();
+    EXPECT_EQ(peer->respond(PUT, "application", "/projectNew").status, 200);
+    EXPECT_NE(stateId(), savedId);
+
+    const auto loaded = peer->respond(PUT, "application", "/projectLoad", payload);
+    EXPECT_EQ(loaded.status, 200);
+    EXPECT_TRUE(loaded.payload.empty());
+    EXPECT_EQ(state(), Module::OPERATING_OFFLINE);
+    EXPECT_EQ(indexedStates(), std::vector<std::string>{savedId});
+}
+
+// Writes an archive of the given files with the host's own zip.
+void writeArchive(const std::string& archive, const std::vector<std::pair<std::string, std::string>>& files)
+{
+    const HostInterface host;
+    const std::string source = host.createTemporaryDirectory();
+    for (const auto& [name, text] : files) {
+        const auto target = boost::filesystem::path(source) / name;
+        boost::filesystem::create_directories(target.parent_path());
+        std::ofstream(target.string()) << text;
+    }
+    host.zip(source, archive);
+    host.remove(source);
+}
+
+TEST_F(ApplicationTest, RefusedLoadsAnswer403AndStartANewProject)
+{
+    const std::string truncated = path("truncated.vesk");
+    ASSERT_EQ(peer->respond(PUT, "application", "/projectSave", projectPayload(truncated)).status, 200);
+    boost::filesystem::resize_file(truncated, boost::filesystem::file_size(truncated) / 2);
+
+    const std::string newer = path("newer.vesk");
+    writeArchive(newer, {{"content.json", R"({"schemaVersion":[1,1,0]})"},
+                         {ModuleFolder + "/content.json", R"({"schemaVersion":[1,1,0]})"}});
+    const std::string newerModule = path("newer-module.vesk");
+    const std::string foreignId = "6f1e0c52-3c38-4b4e-9d55-0b8a3a9a0d42";
+    writeArchive(newerModule,
+                 {{"content.json", R"({"schemaVersion":[1,0,1]})"},
+                  {ModuleFolder + "/content.json", R"({"schemaVersion":[1,1,0]})"},
+                  {ModuleFolder + "/entities.json",
+                   R"({"quibel::server::ApplicationState":[{"id":")" + foreignId + R"(","projectName":"New"}]})"}});
+
+    const std::string cases[] = {path("missing.vesk"), truncated, newer, newerModule};
+    for (const auto& file : cases) {
+        SCOPED_TRACE(file);
+        peer->events().clear();
+        const Bytes payload = projectPayload(file);
+        const auto answer = peer->respond(PUT, "application", "/projectLoad", payload);
+        EXPECT_EQ(answer.status, 403);
+        EXPECT_EQ(answer.payload, payload);
+        EXPECT_EQ(state(), Module::OPERATING_OFFLINE);
+
+        // The user is told: a notification comes and goes.
+        const std::string text = "Couldn't load project " + file;
+        boost::uuids::uuid notice{};
+        ASSERT_TRUE(peer->awaitEvent([&](const Event& e) {
+            const auto* table = e.type == ADDED ? tableOf<fbs::Notification>(e.payload) : nullptr;
+            if (!table || table->message()->str() != text)
+                return false;
+            EXPECT_EQ(e.resource, NotificationResource);
+            EXPECT_EQ(table->type(), 0);
+            notice = e.uuid;
+            return true;
+        }));
+        ASSERT_TRUE(peer->awaitEvent([&](const Event& e) { return e.type == REMOVED && e.uuid == notice; }));
+
+        // A new, empty project, never the refused file's content.
+        const auto ids = indexedStates();
+        ASSERT_EQ(ids.size(), 1u);
+        EXPECT_NE(ids[0], foreignId);
+        EXPECT_TRUE(log.waitFor(text));
+        EXPECT_TRUE(log.waitFor("Couldn't load project: " + file));
+    }
+    EXPECT_TRUE(log.waitFor("Application is too old 1.0.1 to be able to open this project file1.1.0"));
+    EXPECT_TRUE(peer->awaitEvent([](const Event& e) {
+        const auto* table = e.type == ADDED ? tableOf<fbs::Notification>(e.payload) : nullptr;
+        return table &&
+               table->message()->str() ==
+                   "Your application version is too old to open this file. Please upgrade your application";
+    }));
+
+    // The refusal did not touch the newer file: a later save cannot have overwritten it.
+    const HostInterface host;
+    const auto content = host.zipread(newerModule, ModuleFolder + "/entities.json");
+    EXPECT_NE(std::string(content.begin(), content.end()).find(foreignId), std::string::npos);
+}
+
+TEST_F(ApplicationTest, RefusedSaveAnswers403AndKeepsTheProject)
+{
+    const std::string id = stateId();
+    const std::string file = path("no-such-folder/show.vesk");
+    const Bytes payload = projectPayload(file);
+    const auto answer = peer->respond(PUT, "application", "/projectSave", payload);
+    EXPECT_EQ(answer.status, 403);
+    EXPECT_EQ(answer.payload, payload);
+    EXPECT_EQ(state(), Module::OPERATING_OFFLINE);
+    EXPECT_EQ(stateId(), id);
+    EXPECT_FALSE(boost::filesystem::exists(file));
+    EXPECT_TRUE(peer->awaitEvent([&](const Event& e) {
+        const auto* table = e.type == ADDED ? tableOf<fbs::Notification>(e.payload) : nullptr;
+        return table && table->message()->str() == "Couldn't save project " + file;
+    }));
+}
+
+TEST_F(ApplicationTest, OnlineAndOfflineWalkTheFourStatuses)
+{
+    std::mutex mutex;
+    std::vector<ApplicationStatus> statuses;
+    boost::signals2::scoped_connection connection;
+    context()->work([&](EntityContext& c) {
+        connection = c.db()->first<ApplicationState>()->onStateChanged([&](ApplicationStatus s, bool) {
+            std::lock_guard<std::mutex> lock(mutex);
+            statuses.push_back(s);
+        });
+    });
+    EXPECT_EQ(peer->respond(PUT, "application", "/projectGoOnlineReading").status, 200);
+    EXPECT_EQ(state(), Module::OPERATING_ONLINE);
+    EXPECT_TRUE(app->getRoot()->isGoingOnlineModeReading());
+    EXPECT_EQ(peer->respond(PUT, "application", "/projectGoOnlineReading").status, 403);
+    EXPECT_EQ(peer->respond(PUT, "application", "/projectGoOffline").status, 200);
+    EXPECT_EQ(state(), Module::OPERATING_OFFLINE);
+    EXPECT_EQ(peer->respond(PUT, "application", "/projectGoOnlineWriting").status, 200);
+    EXPECT_FALSE(app->getRoot()->isGoingOnlineModeReading());
+    EXPECT_EQ(peer->respond(PUT, "application", "/projectGoOffline").status, 200);
+    context()->work([&](EntityContext&) { connection.disconnect(); });
+    const std::vector<ApplicationStatus> walk{GOING_ONLINE, ONLINE, GOING_OFFLINE, OFFLINE};
+    std::vector<ApplicationStatus> expected = walk;
+    expected.insert(expected.end(), walk.begin(), walk.end());
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(statuses, expected);
+}
+
+TEST_F(ApplicationTest, TeardownCommandFromStandbyDeregistersAndStopsTheServer)
+{
+    EXPECT_EQ(peer->respond(PUT, "application", "/projectGoStandby").status, 200);
+    EXPECT_EQ(state(), Module::OPERATING_STANDBY);
+    const auto teardown = peer->request(PUT, "application", "/teardown");
+    ASSERT_TRUE(log.waitFor("Application teardown"));
+    EXPECT_EQ(state(), Module::SHUTDOWN);
+    Response none;
+    EXPECT_FALSE(peer->awaitResponse(teardown, none, 300ms));
+    const auto lines = log.matching({"Application changed state to OPERATING_OFFLINE", "Application changed state to DEREGISTER_PLUGINS",
+                                     "Application changed state to UNCREATE", "Application changed state to SHUTDOWN",
+                                     "Application teardown"});
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_NE(lines[lines.size() - 5].find("OPERATING_OFFLINE"), std::string::npos);
+    EXPECT_NE(lines.back().find("Application teardown"), std::string::npos);
+
+    // The launcher's own teardown afterwards does nothing more.
+    app->teardown();
+    EXPECT_EQ(log.matching({"Application teardown"}).size(), 1u);
+    EXPECT_FALSE(peer->awaitResponse(peer->request(GET, StateResource, ""), none, 300ms));
+}
+
+} // namespace
