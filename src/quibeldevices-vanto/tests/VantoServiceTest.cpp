@@ -4,6 +4,7 @@
 
 #include <aes70/OcaCommandHandlerController.h>
 #include <aes70/OcaProxies.h>
+#include <aes70/OcaRoot.h>
 
 #include <boost/uuid/uuid_io.hpp>
 
@@ -162,6 +163,38 @@ TEST_F(VantoServiceTest, ConnectOnAConnectedDeviceClosesTheOldSessionFirst)
     EXPECT_EQ(service.SessionHandlerObject(first), nullptr);
     EXPECT_EQ(service.SessionHandlerObject(device.sessionId()), &device);
     EXPECT_TRUE(sim.waitFor([&] { return sim.connectionCount() == 1; }, 5s));
+}
+
+TEST_F(VantoServiceTest, FailedDisconnectKeepsTheSession)
+{
+    startService();
+    browsers->announce(kInsecure, serviceAt("Amp-1", kInsecure, sim.port()));
+    ASSERT_TRUE(recorder.waitFor(true));
+    TestDevice device;
+    device.registerVantoService(&service);
+    ASSERT_TRUE(device.Connect("Amp-1"));
+    const std::uint16_t session = device.sessionId();
+
+    // The node went down with its sessions: the library no longer knows this one.
+    service.stop();
+    EXPECT_FALSE(device.Disconnect());
+    EXPECT_EQ(device.sessionId(), session);
+    EXPECT_EQ(device.ipadress(), "127.0.0.1");
+    EXPECT_EQ(service.SessionHandlerObject(session), &device);
+}
+
+TEST_F(VantoServiceTest, LocalObjectsJoinTheRootBlockOnce)
+{
+    startService();
+    OcaRoot object(41000, false, "Local");
+    EXPECT_TRUE(service.AddOcaObject(object));
+    EXPECT_FALSE(service.AddOcaObject(object));
+    EXPECT_EQ(log.find("object could not be added to root block").size(), 1u);
+    OcaRoot taken(GAIN_EVENT_HANDLER_ONO, false, "Taken");
+    EXPECT_FALSE(service.AddOcaObject(taken));
+    service.RemoveOcaObject(41000);
+    EXPECT_TRUE(service.AddOcaObject(object));
+    service.RemoveOcaObject(41000);
 }
 
 TEST_F(VantoServiceTest, LostSessionReachesItsDevice)

@@ -5,6 +5,7 @@
 #include <quibelcommon-log/Log.h>
 
 #include <aes70/OcaCommandHandlerController.h>
+#include <aes70/OcaDeviceModel.h>
 #include <aes70/OcaProxies.h>
 #include <aes70/OcaRoot.h>
 
@@ -26,7 +27,14 @@ std::string defaultConfigFile()
 }
 } // namespace
 
-VantoService::VantoService() : m_configFile(defaultConfigFile()) {}
+VantoService::VantoService() : m_configFile(defaultConfigFile())
+{
+    // The library's process-wide objects are built first, so they outlive the service and its
+    // worker's shut-down at process exit.
+    OcaBlock::GetRootBlock();
+    OcaDeviceManager::GetInstance();
+    quibel::common::log::globalDefaultLogger();
+}
 
 VantoService::~VantoService()
 {
