@@ -109,6 +109,8 @@ TEST_F(VantoServiceTest, ConnectReachesTheDeviceByBareAndFullName)
         EXPECT_EQ(device.ipadress(), "127.0.0.1");
         EXPECT_EQ(changes, std::vector<std::string>{"127.0.0.1"});
         EXPECT_EQ(service.SessionHandlerObject(session), &device);
+        // Told of its session, though the library may report it before the handler is entered.
+        EXPECT_TRUE(waitUntil([&] { return device.sawSession(session, true); }, 5s));
         EXPECT_TRUE(sim.waitFor([&] { return sim.connectionCount() == 1; }, 5s));
         OcaString deviceName;
         EXPECT_EQ(OcaDeviceManagerProxy::GetDeviceName(session, deviceName), OcaStatus::OK);

@@ -13,6 +13,7 @@
 #include <boost/signals2/signal.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <future>
@@ -94,11 +95,19 @@ private:
     void Worker();
     // Tells the device of the session, under the session lock so it cannot be removed meanwhile.
     void notifySessionHandler(std::uint16_t session, bool up);
+    // The library may report a session before its device has entered itself as the handler;
+    // such news is kept briefly and handed over in a later pass of the worker.
+    void deliverUnclaimedSessionNews();
 
     std::recursive_mutex m_servicesMutex;
     std::map<std::string, ServicePtr> m_services;
     std::recursive_mutex m_sessionMutex;
     std::map<std::uint16_t, IOcaDevice*> m_sessions;
+    struct SessionNews {
+        bool up = false;
+        std::chrono::steady_clock::time_point at;
+    };
+    std::map<std::uint16_t, SessionNews> m_unclaimedSessionNews;
     std::recursive_mutex m_eventMutex;
     std::map<EventObjectKey, boost::any> m_events;
     std::recursive_mutex m_workerMutex;

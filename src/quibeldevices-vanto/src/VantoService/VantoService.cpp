@@ -182,6 +182,7 @@ void VantoService::RemoveSessionHandlerObject(std::uint16_t session)
 {
     std::lock_guard<std::recursive_mutex> lock(m_sessionMutex);
     m_sessions.erase(session);
+    m_unclaimedSessionNews.erase(session);
 }
 
 IOcaDevice* VantoService::SessionHandlerObject(std::uint16_t session)
@@ -197,6 +198,28 @@ void VantoService::notifySessionHandler(std::uint16_t session, bool up)
     auto it = m_sessions.find(session);
     if (it != m_sessions.end() && it->second)
         it->second->sessionChanged(session, up);
+    else
+        m_unclaimedSessionNews[session] = SessionNews{up, std::chrono::steady_clock::now()};
+}
+
+void VantoService::deliverUnclaimedSessionNews()
+{
+    // Long enough for a Connect to enter its device; sessions nobody claims (the information
+    // workers' own) are forgotten after it.
+    constexpr auto kClaimTime = std::chrono::seconds(5);
+    std::lock_guard<std::recursive_mutex> lock(m_sessionMutex);
+    const auto now = std::chrono::steady_clock::now();
+    for (auto it = m_unclaimedSessionNews.begin(); it != m_unclaimedSessionNews.end();) {
+        auto handler = m_sessions.find(it->first);
+        if (handler != m_sessions.end() && handler->second) {
+            handler->second->sessionChanged(it->first, it->second.up);
+            it = m_unclaimedSessionNews.erase(it);
+        } else if (now - it->second.at > kClaimTime) {
+            it = m_unclaimedSessionNews.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 void VantoService::AddEventObject(const EventObjectKey& key, boost::any callback)

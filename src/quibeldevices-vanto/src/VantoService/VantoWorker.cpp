@@ -246,6 +246,7 @@ void VantoService::Worker()
         vanto.Run();
         browserSource->run();
         controller.Run(kPassTimeoutMs);
+        deliverUnclaimedSessionNews();
         {
             std::lock_guard<std::recursive_mutex> lock(m_servicesMutex);
             for (auto it = m_removals.begin(); it != m_removals.end();) {
@@ -318,6 +319,11 @@ void VantoService::Worker()
         deviceManagerHandler.reset();
         [[fallthrough]];
     default:
+        {
+            // The sessions went down with the controller; news of them belongs to nobody now.
+            std::lock_guard<std::recursive_mutex> lock(m_sessionMutex);
+            m_unclaimedSessionNews.clear();
+        }
         if (!ocf.GetLog().RemoveLogger(logger.get()))
             VANTO_LIBRARY_LOG(kNodeLogLevel, "Unable to remove the logger from the host interface\n");
         OcaCommandHandler::ReleaseMutex();
