@@ -1,6 +1,7 @@
 #include <quibelserver-application/Application.h>
 
 #include <quibelserver-application/ApplicationModule.h>
+#include <quibelserver-application/ApplicationState.h>
 #include <quibelserver-application/FrameworkServices.h>
 
 #include <quibelcommon-common/Singleton.h>
@@ -101,8 +102,35 @@ bool Application::doProjectLoad(const std::string& path)
 
 bool Application::doProjectSave(const std::string& path)
 {
-    if (root->eventSaveProject(path))
+    const auto registry = root->globals();
+    const auto context = registry ? registry->get<EntityContext>() : nullptr;
+    std::string previousPath;
+    if (context) {
+        context->work([&previousPath](EntityContext& c) {
+            if (const auto* state = c.db()->first<ApplicationState>())
+                previousPath = state->getProjectSavePath();
+        });
+    }
+    // A project that was not written to path is still saved where it was before.
+    const auto restorePath = [&context, &previousPath] {
+        if (!context)
+            return;
+        context->work([previousPath](EntityContext& c) {
+            auto* state = c.db()->first<ApplicationState>();
+            if (state && state->getProjectSavePath() != previousPath)
+                state->setProjectSavePath(previousPath, false);
+        });
+    };
+    bool saved = false;
+    try {
+        saved = root->eventSaveProject(path);
+    } catch (...) {
+        restorePath();
+        throw;
+    }
+    if (saved)
         return true;
+    restorePath();
     QB_LOG_INFO << "Couldn't save project " << path;
     notify("Couldn't save project " + path);
     return false;

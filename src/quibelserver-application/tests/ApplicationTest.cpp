@@ -4,7 +4,10 @@
 #include <quibelserver-application/ApplicationFramework_generated.h>
 #include <quibelserver-application/ApplicationState.h>
 
+#include <quibelserver-common/FileContainer.h>
 #include <quibelserver-common/HostInterface.h>
+#include <quibelserver-common/Migration.h>
+#include <quibelserver-hux/HuxServer.h>
 #include <quibelserver-model/EntityContext.h>
 #include <quibelserver-module/RootModule.h>
 
@@ -17,10 +20,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -94,6 +99,8 @@ protected:
         app->run();
         peer = std::make_unique<Peer>(app->getEndpoint());
         peer->hello();
+        // Start-up events still queued when the peer became known are no part of a test.
+        peer->events().clear();
     }
 
     void TearDown() override
@@ -330,9 +337,17 @@ TEST_F(ApplicationTest, RefusedLoadsAnswer403AndStartANewProject)
                   {ModuleFolder + "/entities.json",
                    R"({"quibel::server::ApplicationState":[{"id":")" + foreignId + R"(","projectName":"New"}]})"}});
 
-    const std::string cases[] = {path("missing.vesk"), truncated, newer, newerModule};
+    const std::string corrupt = path("corrupt.vesk");
+    writeArchive(corrupt, {{"content.json", R"({"schemaVersion":[1,0,1]})"},
+                           {ModuleFolder + "/content.json", R"({"schemaVersion":[1,0,1]})"},
+                           {ModuleFolder + "/entities.json",
+                            R"({"quibel::server::ApplicationState":[{"id":")" + foreignId + R"("},{"id":"x"}]})"}});
+
+    const std::string cases[] = {path("missing.vesk"), truncated, newer, newerModule, corrupt};
+    std::vector<Event> seen;
     for (const auto& file : cases) {
         SCOPED_TRACE(file);
+        seen.insert(seen.end(), peer->events().begin(), peer->events().end());
         peer->events().clear();
         const Bytes payload = projectPayload(file);
         const auto answer = peer->respond(PUT, "application", "/projectLoad", payload);
@@ -358,11 +373,14 @@ TEST_F(ApplicationTest, RefusedLoadsAnswer403AndStartANewProject)
         const auto ids = indexedStates();
         ASSERT_EQ(ids.size(), 1u);
         EXPECT_NE(ids[0], foreignId);
-        EXPECT_TRUE(log.waitFor(text));
-        EXPECT_TRUE(log.waitFor("Couldn't load project: " + file));
+        const auto lines = log.matching({text, "Couldn't load project: " + file});
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_NE(lines[0].find(")" + text), std::string::npos) << lines[0];
+        EXPECT_NE(lines[1].find("Couldn't load project: "), std::string::npos) << lines[1];
     }
+    seen.insert(seen.end(), peer->events().begin(), peer->events().end());
     EXPECT_TRUE(log.waitFor("Application is too old 1.0.1 to be able to open this project file1.1.0"));
-    EXPECT_TRUE(peer->awaitEvent([](const Event& e) {
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const Event& e) {
         const auto* table = e.type == ADDED ? tableOf<fbs::Notification>(e.payload) : nullptr;
         return table &&
                table->message()->str() ==
@@ -373,6 +391,54 @@ TEST_F(ApplicationTest, RefusedLoadsAnswer403AndStartANewProject)
     const HostInterface host;
     const auto content = host.zipread(newerModule, ModuleFolder + "/entities.json");
     EXPECT_NE(std::string(content.begin(), content.end()).find(foreignId), std::string::npos);
+}
+
+// An upgrade step that fails on a container with a damaged record.
+class FailingMigration : public Migration {
+public:
+    FailingMigration()
+        : Migration(std::make_tuple(1, 0, 1))
+    {
+    }
+
+protected:
+    void doUp(std::shared_ptr<FileContainer> container) override
+    {
+        if (container->exists("damaged.json"))
+            throw std::runtime_error("step failed");
+    }
+};
+
+TEST_F(ApplicationTest, AFailingMigrationFailsTheLoad)
+{
+    context()->work([](EntityContext& c) { c.migrations.add(std::make_shared<FailingMigration>()); });
+    const std::string old = path("old.vesk");
+    writeArchive(old, {{"content.json", R"({"schemaVersion":[1,0,0]})"},
+                       {ModuleFolder + "/content.json", R"({"schemaVersion":[1,0,0]})"},
+                       {ModuleFolder + "/damaged.json", "{}"}});
+    const auto answer = peer->respond(PUT, "application", "/projectLoad", projectPayload(old));
+    EXPECT_EQ(answer.status, 403);
+    EXPECT_TRUE(log.waitFor("step failed"));
+    EXPECT_EQ(state(), Module::OPERATING_OFFLINE);
+    EXPECT_EQ(indexedStates().size(), 1u);
+}
+
+TEST_F(ApplicationTest, AFailedEntityFileWriteKeepsThePreviousArchive)
+{
+    const std::string file = path("kept.vesk");
+    ASSERT_EQ(peer->respond(PUT, "application", "/projectSave", projectPayload(file)).status, 200);
+    const HostInterface host;
+    const auto before = host.readAll(file);
+
+    // The entity file's place is taken by a folder: writing it must fail.
+    const auto entities = boost::filesystem::path(app->getRoot()->getWorkingDirectory()->path()) / ModuleFolder /
+                          "entities.json";
+    boost::filesystem::remove(entities);
+    boost::filesystem::create_directories(entities / "blocker");
+    const auto answer = peer->respond(PUT, "application", "/projectSave", projectPayload(file));
+    EXPECT_EQ(answer.status, 403);
+    EXPECT_EQ(host.readAll(file), before);
+    EXPECT_EQ(state(), Module::OPERATING_OFFLINE);
 }
 
 TEST_F(ApplicationTest, RefusedSaveAnswers403AndKeepsTheProject)
@@ -386,6 +452,10 @@ TEST_F(ApplicationTest, RefusedSaveAnswers403AndKeepsTheProject)
     EXPECT_EQ(state(), Module::OPERATING_OFFLINE);
     EXPECT_EQ(stateId(), id);
     EXPECT_FALSE(boost::filesystem::exists(file));
+    // Where the project was last saved is still nowhere.
+    std::string savedAt = "?";
+    context()->work([&](EntityContext& c) { savedAt = c.db()->first<ApplicationState>()->getProjectSavePath(); });
+    EXPECT_EQ(savedAt, "");
     EXPECT_TRUE(peer->awaitEvent([&](const Event& e) {
         const auto* table = e.type == ADDED ? tableOf<fbs::Notification>(e.payload) : nullptr;
         return table && table->message()->str() == "Couldn't save project " + file;
@@ -429,6 +499,11 @@ TEST_F(ApplicationTest, TeardownCommandFromStandbyDeregistersAndStopsTheServer)
     EXPECT_EQ(state(), Module::SHUTDOWN);
     Response none;
     EXPECT_FALSE(peer->awaitResponse(teardown, none, 300ms));
+    const auto hux = app->getRoot()->globals()->get<HuxServer>();
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!hux->isStopped() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    EXPECT_TRUE(hux->isStopped());
     const auto lines = log.matching({"Application changed state to OPERATING_OFFLINE", "Application changed state to DEREGISTER_PLUGINS",
                                      "Application changed state to UNCREATE", "Application changed state to SHUTDOWN",
                                      "Application teardown"});

@@ -92,6 +92,7 @@ private:
 using Bytes = std::string;
 
 struct Response {
+    int arrival = 0; // order of arrival among everything this peer read
     boost::uuids::uuid uuid{};
     int status = 0;
     int hasData = 0;
@@ -99,6 +100,7 @@ struct Response {
 };
 
 struct Event {
+    int arrival = 0;
     int type = 0; // 1 changed, 3 added, 4 removed
     std::string resource;
     boost::uuids::uuid uuid{};
@@ -209,6 +211,7 @@ private:
         } while (frame.more());
         if (frames.size() == 6 && frames[1] == byte(2)) {
             Response response;
+            response.arrival = ++m_arrivals;
             std::memcpy(response.uuid.data, frames[2].data(), 16);
             response.status = static_cast<unsigned char>(frames[3][0]) | (static_cast<unsigned char>(frames[3][1]) << 8);
             response.hasData = frames[4][0];
@@ -216,6 +219,7 @@ private:
             m_responses.push_back(response);
         } else if (frames.size() == 7 && frames[1] == byte(3)) {
             Event event;
+            event.arrival = ++m_arrivals;
             event.type = frames[2][0];
             event.resource = frames[3];
             std::memcpy(event.uuid.data, frames[4].data(), 16);
@@ -233,6 +237,7 @@ private:
     std::vector<Response> m_responses;
     std::vector<Event> m_events;
     bool m_versionAnswered = false;
+    int m_arrivals = 0;
 };
 
 } // namespace apptest
