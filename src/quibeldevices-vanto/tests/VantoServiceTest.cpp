@@ -1,6 +1,7 @@
 #include "VantoServiceFixture.h"
 
 #include <quibeldevices-vanto/OcaObject.h>
+#include <quibeldevices-vanto/OcaObjects.h>
 
 #include <aes70/OcaCommandHandlerController.h>
 #include <aes70/OcaProxies.h>
@@ -424,6 +425,40 @@ TEST_F(VantoServiceTest, EventsReachTheCallbackOfTheirValueTypeOnly)
     EXPECT_TRUE(service.EventObject(EventObjectKey(session, kGain), stored));
     service.RemoveEventObject(EventObjectKey(session, kGain));
     EXPECT_FALSE(service.EventObject(EventObjectKey(session, kGain), stored));
+}
+
+TEST_F(VantoServiceTest, SubscribedWrappersFollowTheDevice)
+{
+    constexpr OcaONo kGain = 40011;
+    constexpr OcaONo kSwitch = 40012;
+    constexpr OcaONo kLevel = 40013;
+    ASSERT_TRUE(sim.addObject("Gain", kGain));
+    ASSERT_TRUE(sim.addObject("BooleanActuator", kSwitch));
+    ASSERT_TRUE(sim.addObject("AudioLevelSensor", kLevel));
+    startService();
+    browsers->announce(kInsecure, serviceAt("Amp-1", kInsecure, sim.port()));
+    ASSERT_TRUE(recorder.waitFor(true));
+    TestDevice device;
+    device.registerVantoService(&service);
+    ASSERT_TRUE(device.Connect("Amp-1"));
+
+    GainObject gain(device.sessionId(), kGain, 0, 0);
+    BooleanActuatorObject toggle(device.sessionId(), kSwitch, 0, 0);
+    AudioLevelSensorObject level(device.sessionId(), kLevel, 0, 0);
+    ASSERT_EQ(gain.Subscribe(&service), quibel::devices::common::OK);
+    ASSERT_EQ(toggle.Subscribe(&service), quibel::devices::common::OK);
+    ASSERT_EQ(level.Subscribe(&service), quibel::devices::common::OK);
+
+    ASSERT_TRUE(sim.setValue(kGain, OcaMethods::GainGainProperty, OcaDB(-12.0f)));
+    ASSERT_TRUE(sim.setValue(kSwitch, OcaMethods::BooleanActuatorSettingProperty, true));
+    ASSERT_TRUE(sim.setValue(kLevel, OcaMethods::LevelSensorReadingProperty, OcaDB(-20.5f)));
+    EXPECT_TRUE(waitUntil([&] { return gain.fetchValue() == -12.0f; }));
+    EXPECT_TRUE(waitUntil([&] { return toggle.fetchValue(); }));
+    EXPECT_TRUE(waitUntil([&] { return level.fetchValue() == -20.5f; }));
+
+    gain.Unsubscribe(&service);
+    toggle.Unsubscribe(&service);
+    level.Unsubscribe(&service);
 }
 
 TEST_F(VantoServiceTest, RefusedBrowseIsLoggedAndTheNodeRuns)
