@@ -1,0 +1,134 @@
+// The vesk executable: the server stack and the client in one process.
+
+#include <pelko-client/GuiApplication.h>
+#include <pelko-server/Application.h>
+
+#include <quibelcommon-crashdump/CrashDump.h>
+#include <quibelcommon-log/Log.h>
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QSocketNotifier>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <csignal>
+#include <fcntl.h>
+#include <iostream>
+#include <unistd.h>
+
+namespace {
+
+const char* const kVersionUnderscored = "1_0_2_62";
+
+namespace log = quibel::common::log;
+
+void printBanner()
+{
+    std::cout << " _    _ _______ _______ _     _ " << std::endl;
+    std::cout << "  \\  /  |______ |______ |____/  " << std::endl;
+    std::cout << "   \\/   |______ ______| |    \\_ " << std::endl;
+    std::cout << "                                " << std::endl;
+}
+
+void messageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    log::SeverityLevel severity;
+    switch (type) {
+    case QtDebugMsg: severity = log::DEBUG; break;
+    case QtWarningMsg: severity = log::WARNING; break;
+    case QtCriticalMsg: severity = log::ERROR; break;
+    case QtFatalMsg: severity = log::FATAL; break;
+    case QtInfoMsg: severity = log::INFO; break;
+    default: return;
+    }
+    const QString text = QStringLiteral("[%1] [%2] %3")
+                             .arg(reinterpret_cast<quintptr>(QThread::currentThreadId()))
+                             .arg(QString::fromUtf8(context.function ? context.function : ""))
+                             .arg(message);
+    BOOST_LOG_SEV(log::globalDefaultLogger(), severity) << text.toStdString();
+    // Qt aborts right after a fatal message: the record must be in the file first.
+    if (type == QtFatalMsg)
+        log::detail::flushDefaultSink();
+}
+
+// SIGTERM and SIGINT end the event loop like closing the window, so teardown still runs.
+int g_signalPipe[2] = {-1, -1};
+
+void onTerminationSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
+}
+
+void installTerminationSignals(QObject* owner)
+{
+    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, owner);
+    QObject::connect(notifier, &QSocketNotifier::activated, [] {
+        char byte;
+        while (::read(g_signalPipe[0], &byte, 1) > 0) {
+        }
+        QCoreApplication::exit(0);
+    });
+    struct sigaction action {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    printBanner();
+
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
+    QCoreApplication::setOrganizationName("Helvanor");
+    QCoreApplication::setApplicationName("Helvanor VESK");
+    QGuiApplication::setDesktopSettingsAware(false);
+    QLocale::setDefault(QLocale(QLocale::C, QLocale::AnyCountry));
+
+    const QString dataLocation = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    QString dumpDirectory = dataLocation + "/dumps/" + kVersionUnderscored;
+    if (!QDir().mkpath(dumpDirectory))
+        dumpDirectory = dataLocation;
+    quibel::common::CrashDump::instance()->setup(dumpDirectory.toStdWString().c_str());
+
+    log::LoggerConfig config;
+    config.minSeverity = log::ALL;
+    config.header.clear();
+    config.footer.clear();
+    config.fileName = std::string("log_%Y-%m-%d_%5N_") + kVersionUnderscored + ".log";
+    config.formatter = log::makeLineFormatter();
+    config.directory = boost::filesystem::path((dataLocation + "/log").toStdString());
+    log::initializeDefaultSink(config);
+
+    qInstallMessageHandler(messageHandler);
+
+    int exitCode = 0;
+    {
+        pelko::client::GuiApplication client(argc, argv);
+        installTerminationSignals(QCoreApplication::instance());
+        client.showSplashScreen();
+
+        auto server = std::make_shared<pelko::server::Application>(argc, argv);
+        server->create();
+        server->run();
+        const std::string& endpoint = server->getEndpoint();
+        QB_LOG_INFO << "Hux server endpoint " << endpoint;
+        client.setHuxEndpoint(QString::fromStdString(endpoint));
+
+        exitCode = client.exec();
+        server->teardown();
+        log::terminateDefaultSink();
+        std::cout << "Exit with RESULTCODE " << exitCode << std::endl;
+        server.reset();
+    }
+    qInstallMessageHandler(nullptr);
+    return exitCode;
+}

@@ -1,0 +1,251 @@
+// Black-box tests of the built vesk program: banner, log file, Hux endpoint, SIGTERM, crash dump.
+
+#include <gtest/gtest.h>
+
+#include <boost/filesystem.hpp>
+
+#include <zmq.hpp>
+
+#include <chrono>
+#include <csignal>
+#include <ctime>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = boost::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// One started vesk with its own data folder, standard output read through a pipe.
+class Vesk {
+public:
+    explicit Vesk(const fs::path& home)
+    {
+        int out[2];
+        if (::pipe(out) != 0)
+            throw std::runtime_error("pipe");
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::dup2(out[1], STDOUT_FILENO);
+            ::close(out[0]);
+            ::close(out[1]);
+            ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+            ::setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            ::setenv("QT_QUICK_BACKEND", "software", 1); // no OpenGL on the offscreen platform
+            ::execl(VESK_EXECUTABLE, VESK_EXECUTABLE, static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        m_out = out[0];
+        ::fcntl(m_out, F_SETFL, O_NONBLOCK);
+    }
+    ~Vesk()
+    {
+        if (m_pid > 0 && !m_exited) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        ::close(m_out);
+    }
+
+    // Reads standard output until the predicate holds on it, or the time-out.
+    bool readUntil(const std::function<bool(const std::string&)>& done, std::chrono::seconds timeout = 60s)
+    {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (!done(m_stdout)) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            pollfd p{m_out, POLLIN, 0};
+            if (::poll(&p, 1, 100) > 0) {
+                char buf[4096];
+                const ssize_t n = ::read(m_out, buf, sizeof buf);
+                if (n > 0)
+                    m_stdout.append(buf, static_cast<size_t>(n));
+                else if (n == 0)
+                    return done(m_stdout);
+            }
+        }
+        return true;
+    }
+
+    // Waits for the process to end; returns the wait status.
+    int wait(std::chrono::seconds timeout = 60s)
+    {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        int status = 0;
+        while (::waitpid(m_pid, &status, WNOHANG) == 0) {
+            readUntil([](const std::string&) { return false; }, 0s);
+            if (std::chrono::steady_clock::now() > end)
+                return -1;
+            std::this_thread::sleep_for(20ms);
+        }
+        m_exited = true;
+        readUntil([](const std::string&) { return false; }, 1s);
+        return status;
+    }
+
+    void signal(int sig) { ::kill(m_pid, sig); }
+    const std::string& out() const { return m_stdout; }
+
+private:
+    pid_t m_pid = -1;
+    int m_out = -1;
+    bool m_exited = false;
+    std::string m_stdout;
+};
+
+std::string readFile(const fs::path& p)
+{
+    std::ifstream in(p.string(), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string today()
+{
+    const std::time_t t = std::time(nullptr);
+    char buf[16];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d", std::localtime(&t));
+    return buf;
+}
+
+// Waits until the file exists and holds the text.
+bool waitForText(const fs::path& file, const std::string& text, std::chrono::seconds timeout = 60s)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+        if (fs::exists(file) && readFile(file).find(text) != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
+const char* const kBanner = " _    _ _______ _______ _     _ \n"
+                            "  \\  /  |______ |______ |____/  \n"
+                            "   \\/   |______ ______| |    \\_ \n"
+                            "                                \n";
+
+struct VeskTest : ::testing::Test {
+    fs::path home;
+    fs::path appData;
+    void SetUp() override
+    {
+        home = fs::temp_directory_path() / fs::unique_path("vesk-test-%%%%-%%%%");
+        fs::create_directories(home / "runtime");
+        fs::permissions(home / "runtime", fs::owner_all);
+        appData = home / "data" / "Helvanor" / "Helvanor VESK";
+    }
+    void TearDown() override { fs::remove_all(home); }
+    fs::path logFile(int counter) const
+    {
+        char name[64];
+        std::snprintf(name, sizeof name, "log_%s_%05d_1_0_2_62.log", today().c_str(), counter);
+        return appData / "log" / name;
+    }
+};
+
+std::string versionQuery(const std::string& endpoint)
+{
+    zmq::context_t context;
+    zmq::socket_t dealer(context, zmq::socket_type::dealer);
+    dealer.set(zmq::sockopt::linger, 0);
+    dealer.set(zmq::sockopt::rcvtimeo, 10000);
+    dealer.connect(endpoint);
+    const unsigned char version = 2, control = 4, kind = 2;
+    dealer.send(zmq::const_buffer(&version, 1), zmq::send_flags::sndmore);
+    dealer.send(zmq::const_buffer(&control, 1), zmq::send_flags::sndmore);
+    dealer.send(zmq::const_buffer(&kind, 1), zmq::send_flags::sndmore);
+    dealer.send(zmq::const_buffer("", 0), zmq::send_flags::none);
+    for (int messages = 0; messages < 100; ++messages) {
+        std::vector<zmq::message_t> frames;
+        do {
+            zmq::message_t frame;
+            if (!dealer.recv(frame))
+                return "time-out";
+            frames.push_back(std::move(frame));
+        } while (frames.back().more());
+        if (frames.size() == 4 && frames[1].to_string() == std::string(1, '\x04'))
+            return frames[3].to_string();
+    }
+    return "no answer";
+}
+
+} // namespace
+
+TEST_F(VeskTest, StartsServesAndStopsOnSigterm)
+{
+    std::string endpoint;
+    {
+        Vesk vesk(home);
+        ASSERT_TRUE(vesk.readUntil([](const std::string& s) { return s.size() >= std::strlen(kBanner); }));
+        EXPECT_EQ(vesk.out().substr(0, std::strlen(kBanner)), kBanner);
+
+        ASSERT_TRUE(waitForText(logFile(0), "Application running")) << "no log " << logFile(0);
+        ASSERT_TRUE(waitForText(logFile(0), "Hux server endpoint "));
+        EXPECT_TRUE(fs::is_directory(appData / "dumps" / "1_0_2_62"));
+        std::smatch match;
+        const std::string log = readFile(logFile(0));
+        ASSERT_TRUE(std::regex_search(log, match, std::regex("Hux server endpoint (tcp://localhost:[0-9]+)")));
+        endpoint = match[1].str();
+        EXPECT_EQ(versionQuery(endpoint), "HUXServer v0.1");
+
+        vesk.signal(SIGTERM);
+        const int status = vesk.wait();
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        const std::string& out = vesk.out();
+        const std::string last = "Exit with RESULTCODE 0\n";
+        ASSERT_GE(out.size(), last.size());
+        EXPECT_EQ(out.substr(out.size() - last.size()), last) << out;
+    }
+
+    const std::string log = readFile(logFile(0));
+    EXPECT_NE(log.find("Application teardown"), std::string::npos);
+    EXPECT_LT(log.find("Application running"), log.find("Application teardown"));
+    const std::regex line(R"(\d+;\d{4}-\d\d-\d\d \d\d:\d\d:\d\d;0x[0-9a-f]+;0x[0-9a-f]+;(TRACE|DEBUG|INFO|WARNING|ERROR|FATAL);vesk;.*)");
+    std::istringstream lines(log);
+    int count = 0;
+    for (std::string l; std::getline(lines, l); ++count)
+        EXPECT_TRUE(std::regex_match(l, line)) << l;
+    EXPECT_GT(count, 3);
+
+    // A second run writes the next counter and leaves the first file alone.
+    {
+        Vesk again(home);
+        ASSERT_TRUE(waitForText(logFile(1), "Application running"));
+        again.signal(SIGINT);
+        const int status = again.wait();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    EXPECT_EQ(readFile(logFile(0)), log);
+}
+
+TEST_F(VeskTest, CrashLeavesOneDump)
+{
+    Vesk vesk(home);
+    ASSERT_TRUE(waitForText(logFile(0), "Application running"));
+    vesk.signal(SIGSEGV);
+    const int status = vesk.wait();
+    EXPECT_TRUE(WIFSIGNALED(status)) << status;
+    int dumps = 0;
+    for (const auto& entry : fs::directory_iterator(appData / "dumps" / "1_0_2_62")) {
+        if (entry.path().extension() == ".dmp") {
+            ++dumps;
+            EXPECT_GT(fs::file_size(entry.path()), 0u);
+        }
+    }
+    EXPECT_EQ(dumps, 1);
+}
