@@ -3,7 +3,7 @@
 #include <quibeldevices-pelko/BlobObject.h>
 #include <quibeldevices-pelko/PelkoData.h>
 #include <quibeldevices-pelko/TestObject.h>
-#include <quibeldevices-pelko/VariableValueObject.h>
+#include <quibeldevices-common/VariableValueObject.h>
 
 #include <aes70/OcaMethods.h>
 

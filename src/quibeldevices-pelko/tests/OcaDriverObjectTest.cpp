@@ -2,7 +2,7 @@
 
 #include <quibeldevices-pelko/OcaDriverObjects.h>
 #include <quibeldevices-pelko/TestObject.h>
-#include <quibeldevices-pelko/VariableValueObject.h>
+#include <quibeldevices-common/VariableValueObject.h>
 
 #include <aes70/OcaMethods.h>
 

@@ -1,7 +1,7 @@
 #include "MirrorObject.h"
 
 #include <quibeldevices-pelko/PelkoData.h>
-#include <quibeldevices-pelko/VariableValueObject.h>
+#include <quibeldevices-common/VariableValueObject.h>
 
 #include <gtest/gtest.h>
 

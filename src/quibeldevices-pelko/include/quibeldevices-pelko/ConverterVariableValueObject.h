@@ -2,7 +2,7 @@
 // A value object whose value lies in the mirror in the amplifier's packed form Raw and is
 // presented as T. It announces T only when the converted value changes.
 
-#include <quibeldevices-pelko/VariableValueObject.h>
+#include <quibeldevices-common/VariableValueObject.h>
 
 namespace quibel::devices::common {
 

@@ -14,15 +14,15 @@
 #include <mutex>
 #include <string>
 
+namespace quibel::devices::common {
+template <typename Data, typename T>
+class VariableValueObject;
+}
+
 namespace quibel::devices::vanto {
 
 class IVantoService;
 class IVantoNetworkService;
-
-namespace detail {
-template <typename Data, typename T>
-class VariableValue;
-}
 
 class QUIBELDEVICES_VANTO_EXPORT IOcaDevice {
 public:
@@ -37,7 +37,7 @@ public:
 // the service's worker may call sessionChanged, which must not reach a half-destroyed object.
 class QUIBELDEVICES_VANTO_EXPORT OcaDeviceEx : public IOcaDevice {
 public:
-    using IpAddressValue = detail::VariableValue<OcaDeviceEx, std::string>;
+    using IpAddressValue = common::VariableValueObject<OcaDeviceEx, std::string>;
     using ChangedSlot = boost::signals2::signal<void()>::slot_type;
     using ValueChangedSlot = boost::signals2::signal<void(std::string)>::slot_type;
 

@@ -3,7 +3,7 @@
 #include <quibeldevices-vanto/IVantoNetworkService.h>
 
 #include "VantoService/PreSharedKey.h"
-#include "VantoService/VariableValue.h"
+#include <quibeldevices-common/VariableValueObject.h>
 
 #include <quibelcommon-log/Log.h>
 
@@ -35,7 +35,7 @@ OcaDeviceEx::OcaDeviceEx()
               std::lock_guard<std::mutex> lock(device.m_ipMutex);
               device.m_ipAddress = address;
           },
-          0, 0))
+          0, 0, nullptr))
 {
 }
 
