@@ -490,6 +490,20 @@ TEST_F(ApplicationTest, OnlineAndOfflineWalkTheFourStatuses)
     EXPECT_EQ(statuses, expected);
 }
 
+TEST_F(ApplicationTest, UnloadThenNewStartsAFreshProject)
+{
+    const std::string id = stateId();
+    EXPECT_EQ(peer->respond(PUT, "application", "/projectUnload").status, 200);
+    EXPECT_EQ(state(), Module::PROJECT_UNLOAD);
+    EXPECT_EQ(stateId(), "");
+    EXPECT_EQ(peer->respond(PUT, "application", "/projectUnload").status, 403);
+    EXPECT_EQ(peer->respond(PUT, "application", "/projectNew").status, 200);
+    EXPECT_EQ(state(), Module::OPERATING_OFFLINE);
+    const auto ids = indexedStates();
+    ASSERT_EQ(ids.size(), 1u);
+    EXPECT_NE(ids[0], id);
+}
+
 TEST_F(ApplicationTest, TeardownCommandFromStandbyDeregistersAndStopsTheServer)
 {
     EXPECT_EQ(peer->respond(PUT, "application", "/projectGoStandby").status, 200);

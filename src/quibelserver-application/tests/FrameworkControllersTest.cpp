@@ -1,5 +1,7 @@
 #include "TestPeer.h"
 
+#include <quibelserver-application/Application.h>
+#include <quibelserver-application/ApplicationController.h>
 #include <quibelserver-application/ApplicationFramework_generated.h>
 #include <quibelserver-application/ApplicationState.h>
 #include <quibelserver-application/FrameworkControllers.h>
@@ -18,6 +20,7 @@
 #include <flatbuffers/flatbuffers.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -144,6 +147,44 @@ TEST_F(FrameworkControllersTest, NotificationUpdatesApplyMessageAndType)
     EXPECT_EQ(table->message()->str(), "Amplifier lost");
     peer->sync();
     EXPECT_TRUE(peer->responses().empty());
+}
+
+TEST(ApplicationController, CommandsToAGoneApplicationAreRefused)
+{
+    int argc = 0;
+    auto application = std::make_shared<Application>(argc, nullptr, std::make_tuple(1, 0, 1));
+    const std::weak_ptr<IApplication> gone = application;
+    application.reset();
+
+    const auto hux = std::make_shared<HuxServer>();
+    hux->start();
+    hux->mount(std::make_shared<ApplicationController>("application", gone));
+    Peer peer(hux->getEndpoint());
+
+    flatbuffers::FlatBufferBuilder builder;
+    builder.Finish(fbs::CreateProjectDirect(builder, nullptr, "/tmp/x.vesk"));
+    const Bytes project(reinterpret_cast<const char*>(builder.GetBufferPointer()), builder.GetSize());
+    struct Case {
+        const char* target;
+        bool answered;
+    };
+    const Case cases[] = {
+        {"/projectLoad", false},          {"/projectSave", true},          {"/projectUnload", true},
+        {"/projectNew", true},            {"/projectGoOffline", true},     {"/projectGoOnlineReading", true},
+        {"/projectGoOnlineWriting", true}, {"/projectGoStandby", true},    {"/teardown", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        const auto id = peer.request(PUT, "application", c.target, project);
+        peer.sync();
+        Response response;
+        ASSERT_EQ(peer.awaitResponse(id, response, std::chrono::milliseconds(0)), c.answered);
+        if (c.answered) {
+            EXPECT_EQ(response.status, 500);
+            EXPECT_EQ(response.payload, "Application not alive anymore");
+        }
+    }
+    hux->stop(true);
 }
 
 TEST(VerifiedRoot, OnlyCheckedTablesAreHandedOn)
