@@ -2,6 +2,8 @@
 
 #include <quibelclient-hux/HuxCodec.h>
 
+#include "HuxQueue.h"
+
 #include <quibelcommon-log/Log.h>
 
 #include <QDebug>
@@ -115,22 +117,12 @@ bool HuxZmqDealerStrategy::requestAvailable()
 
 char HuxZmqDealerStrategy::getNextRequest()
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (m_commands.empty())
-        return 0;
-    const char command = m_commands.front();
-    m_commands.pop_front();
-    return command;
+    return takeFront(m_lock, m_commands);
 }
 
 QSharedPointer<HuxRequest> HuxZmqDealerStrategy::getNextHuxRequest()
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (m_requests.empty())
-        return {};
-    QSharedPointer<HuxRequest> request = m_requests.front();
-    m_requests.pop_front();
-    return request;
+    return takeFront(m_lock, m_requests);
 }
 
 void HuxZmqDealerStrategy::run()

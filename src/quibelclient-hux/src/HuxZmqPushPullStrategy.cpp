@@ -2,6 +2,8 @@
 
 #include <quibelclient-hux/HuxCodec.h>
 
+#include "HuxQueue.h"
+
 #include <quibelcommon-log/Log.h>
 
 #include <thread>
@@ -134,12 +136,7 @@ std::unique_ptr<zmq::socket_t> HuxZmqPushPullStrategy::makeSender(zmq::socket_ty
 
 QSharedPointer<HuxRequest> HuxZmqPushPullStrategy::takeRequest()
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (m_requests.empty())
-        return {};
-    QSharedPointer<HuxRequest> request = m_requests.front();
-    m_requests.pop_front();
-    return request;
+    return takeFront(m_lock, m_requests);
 }
 
 void HuxZmqPushPullStrategy::sendLoop(std::promise<void>& ready)
