@@ -1,6 +1,8 @@
 #include <quibelserver-hux/HuxClient.h>
 #include <quibelserver-hux/HuxFrames.h>
 
+#include "HuxPollLoop.h"
+
 #include <quibelcommon-log/Log.h>
 
 #include <boost/uuid/random_generator.hpp>
@@ -238,40 +240,20 @@ void HuxClient::run(std::shared_ptr<State> state, std::promise<void> ready)
         }
     };
 
-    zmq::pollitem_t items[] = {{dealer.handle(), 0, ZMQ_POLLIN, 0}, {pull.handle(), 0, ZMQ_POLLIN, 0}};
-    while (!s.stopped) {
-        try {
-            zmq::poll(items, 2, PollPeriod);
-        } catch (const std::exception& e) {
-            QB_LOG_WARNING << "ZMQ poll threw an exception: " << e.what();
-            continue;
-        }
-        if (items[0].revents & ZMQ_POLLIN)
-            readMessage();
-        if (items[1].revents & ZMQ_POLLIN) {
-            try {
-                zmq::message_t command;
-                while (pull.recv(command, zmq::recv_flags::dontwait)) {
-                    if (command.size() == 1 && *command.data<char>() == CommandQuit)
-                        s.quit = true;
-                }
-            } catch (const std::exception& e) {
-                QB_LOG_WARNING << "Couldn't read the control socket: " << e.what();
-            }
-        }
-        // Also on a time-out: a wake-up byte that did not fit into the control pipe is lost.
-        sendQueued();
-        if (s.quit)
-            s.stopped = true;
-    }
-
-    try {
-        pull.unbind(controlEndpoint);
-    } catch (const std::exception& e) {
-        QB_LOG_WARNING << "Couldn't unbind the control socket: " << e.what();
-    }
-    pull.close();
-    dealer.close();
+    const auto warn = [](const std::string& text) { QB_LOG_WARNING << text; };
+    runPollLoop(
+        dealer, pull, PollPeriod, s.stopped, warn, readMessage,
+        [&s](const zmq::message_t& command) {
+            if (command.size() == 1 && *command.data<char>() == CommandQuit)
+                s.quit = true;
+        },
+        [&](bool) {
+            // Also on a time-out: a wake-up byte that did not fit into the control pipe is lost.
+            sendQueued();
+            if (s.quit)
+                s.stopped = true;
+        });
+    closePollSockets(dealer, pull, controlEndpoint, warn);
     s.clientThread = std::thread::id();
 }
 

@@ -1,6 +1,8 @@
 #include <quibelserver-hux/HuxFrames.h>
 #include <quibelserver-hux/HuxServer.h>
 
+#include "HuxPollLoop.h"
+
 #include <quibelcommon-log/Log.h>
 
 #include <zmq.hpp>
@@ -398,39 +400,15 @@ void HuxServer::run(std::shared_ptr<State> state, std::weak_ptr<HuxServer> self,
         }
     };
 
-    zmq::pollitem_t items[] = {{router.handle(), 0, ZMQ_POLLIN, 0}, {pull.handle(), 0, ZMQ_POLLIN, 0}};
-    while (!s.stopped) {
-        try {
-            zmq::poll(items, 2, PollPeriod);
-        } catch (const std::exception& e) {
-            QB_LOG_WARNING << "ZMQ poll threw an exception: " << e.what();
-            continue;
-        }
-        if (items[0].revents & ZMQ_POLLIN)
-            readMessage();
-        bool woken = false;
-        if (items[1].revents & ZMQ_POLLIN) {
-            // Every wake-up byte that is waiting stands for the same thing: drain the queue.
-            try {
-                zmq::message_t byte;
-                while (pull.recv(byte, zmq::recv_flags::dontwait))
-                    woken = true;
-            } catch (const std::exception& e) {
-                QB_LOG_WARNING << "Couldn't read the control socket: " << e.what();
-                woken = true;
-            }
-        }
-        if (woken || !s.queueEmpty())
-            sendQueued();
-    }
-
-    try {
-        pull.unbind(s.controlEndpoint); // frees the name at once for a later start
-    } catch (const std::exception& e) {
-        QB_LOG_WARNING << "Couldn't unbind the control socket: " << e.what();
-    }
-    pull.close();
-    router.close();
+    const auto warn = [](const std::string& text) { QB_LOG_WARNING << text; };
+    // Every wake-up byte that is waiting stands for the same thing: drain the queue.
+    runPollLoop(
+        router, pull, PollPeriod, s.stopped, warn, readMessage, [](const zmq::message_t&) {},
+        [&](bool woken) {
+            if (woken || !s.queueEmpty())
+                sendQueued();
+        });
+    closePollSockets(router, pull, s.controlEndpoint, warn);
     s.serverThread = std::thread::id();
 }
 

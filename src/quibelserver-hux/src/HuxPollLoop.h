@@ -1,0 +1,62 @@
+#pragma once
+
+#include <zmq.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <exception>
+#include <string>
+
+namespace quibel::server {
+
+// The worker threads of client and server wait on their peer socket and on a control socket that
+// other threads write wake-up bytes to. `onCommand` sees each byte message read from the control
+// socket; `afterRound(woken)` runs after every round, also on a time-out, with woken set when the
+// control socket had something (or could not be read). Warnings go through `warn`, so that their
+// log lines name the calling thread's function.
+template <typename Warn, typename OnPeer, typename OnCommand, typename AfterRound>
+void runPollLoop(zmq::socket_t& peer, zmq::socket_t& control, std::chrono::milliseconds period,
+                 const std::atomic<bool>& stopped, Warn warn, OnPeer onPeer, OnCommand onCommand,
+                 AfterRound afterRound)
+{
+    zmq::pollitem_t items[] = {{peer.handle(), 0, ZMQ_POLLIN, 0}, {control.handle(), 0, ZMQ_POLLIN, 0}};
+    while (!stopped) {
+        try {
+            zmq::poll(items, 2, period);
+        } catch (const std::exception& e) {
+            warn(std::string("ZMQ poll threw an exception: ") + e.what());
+            continue;
+        }
+        if (items[0].revents & ZMQ_POLLIN)
+            onPeer();
+        bool woken = false;
+        if (items[1].revents & ZMQ_POLLIN) {
+            try {
+                zmq::message_t command;
+                while (control.recv(command, zmq::recv_flags::dontwait)) {
+                    woken = true;
+                    onCommand(command);
+                }
+            } catch (const std::exception& e) {
+                warn(std::string("Couldn't read the control socket: ") + e.what());
+                woken = true;
+            }
+        }
+        afterRound(woken);
+    }
+}
+
+// Unbinding frees the control socket's name at once for a later start.
+template <typename Warn>
+void closePollSockets(zmq::socket_t& peer, zmq::socket_t& control, const std::string& controlEndpoint, Warn warn)
+{
+    try {
+        control.unbind(controlEndpoint);
+    } catch (const std::exception& e) {
+        warn(std::string("Couldn't unbind the control socket: ") + e.what());
+    }
+    control.close();
+    peer.close();
+}
+
+} // namespace quibel::server
