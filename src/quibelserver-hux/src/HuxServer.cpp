@@ -301,6 +301,14 @@ void HuxServer::run(std::shared_ptr<State> state, std::weak_ptr<HuxServer> self,
                      << " further frames discarded";
     };
 
+    const auto answerError = [&router](const std::shared_ptr<HuxRequest>& request, const auto& error) {
+        try {
+            sendException(router, request, error);
+        } catch (const std::exception& sendError) {
+            QB_LOG_ERROR << "Couldn't send an error response: " << sendError.what();
+        }
+    };
+
     const auto serveRequest = [&](const std::shared_ptr<HuxRequest>& request) {
         const auto server = self.lock();
         if (!server)
@@ -310,18 +318,10 @@ void HuxServer::run(std::shared_ptr<State> state, std::weak_ptr<HuxServer> self,
         } catch (const HuxNetworkException& e) {
             QB_LOG_ERROR << "Handling request ended up in an HuxNetworkException: Status "
                          << static_cast<int>(e.status()) << ", Message " << e.what();
-            try {
-                sendException(router, request, e);
-            } catch (const std::exception& sendError) {
-                QB_LOG_ERROR << "Couldn't send an error response: " << sendError.what();
-            }
+            answerError(request, e);
         } catch (const std::exception& e) {
             QB_LOG_ERROR << "Handling request ended up in an std::exception: Message " << e.what();
-            try {
-                sendException(router, request, e);
-            } catch (const std::exception& sendError) {
-                QB_LOG_ERROR << "Couldn't send an error response: " << sendError.what();
-            }
+            answerError(request, e);
         } catch (...) {
             QB_LOG_ERROR << "Handling request ended up in an unknown exception";
         }
