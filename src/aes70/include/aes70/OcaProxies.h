@@ -91,6 +91,18 @@
     }                                                                                              \
     static OcaStatus EndSet##Property(OcaSessionID s, OcaUint32 handle) { return aes70::detail::end(s, handle); }
 
+// The event handler of a class that reports one property of its own beyond its base's.
+#define AES70_EVENT_HANDLER(BaseProxy, Callback, Type)                                             \
+    class AES70_EXPORT EventHandler : public BaseProxy::EventHandler {                             \
+    public:                                                                                        \
+        using BaseProxy::EventHandler::EventHandler;                                               \
+                                                                                                   \
+    protected:                                                                                     \
+        bool OnPropertyChanged(OcaSessionID session, const OcaBlob& context, OcaONo emitter,       \
+                               const OcaPropertyID& property, IOcaReader& valueAndChangeType) override; \
+        virtual void Callback(OcaSessionID, const OcaBlob&, OcaONo, Type) {}                       \
+    };
+
 class AES70_EXPORT OcaRootProxy {
 public:
     AES70_GETTER(Root, Role, OcaString)
@@ -139,15 +151,7 @@ public:
     AES70_MINMAX_GETTER(Gain, Gain, OcaDB, OcaDB)
     AES70_SETTER(Gain, Gain, OcaDB)
 
-    class AES70_EXPORT EventHandler : public OcaWorkerProxy::EventHandler {
-    public:
-        using OcaWorkerProxy::EventHandler::EventHandler;
-
-    protected:
-        bool OnPropertyChanged(OcaSessionID session, const OcaBlob& context, OcaONo emitter,
-                               const OcaPropertyID& property, IOcaReader& valueAndChangeType) override;
-        virtual void OnGainChanged(OcaSessionID, const OcaBlob&, OcaONo, OcaDB) {}
-    };
+    AES70_EVENT_HANDLER(OcaWorkerProxy, OnGainChanged, OcaDB)
 };
 
 class AES70_EXPORT OcaMuteProxy : public OcaWorkerProxy {
@@ -155,15 +159,7 @@ public:
     AES70_GETTER(Mute, State, OcaMuteState)
     AES70_SETTER(Mute, State, OcaMuteState)
 
-    class AES70_EXPORT EventHandler : public OcaWorkerProxy::EventHandler {
-    public:
-        using OcaWorkerProxy::EventHandler::EventHandler;
-
-    protected:
-        bool OnPropertyChanged(OcaSessionID session, const OcaBlob& context, OcaONo emitter,
-                               const OcaPropertyID& property, IOcaReader& valueAndChangeType) override;
-        virtual void OnStateChanged(OcaSessionID, const OcaBlob&, OcaONo, OcaMuteState) {}
-    };
+    AES70_EVENT_HANDLER(OcaWorkerProxy, OnStateChanged, OcaMuteState)
 };
 
 class AES70_EXPORT OcaPolarityProxy : public OcaWorkerProxy {
@@ -218,15 +214,7 @@ public:
     AES70_GETTER(BooleanActuator, Setting, OcaBoolean)
     AES70_SETTER(BooleanActuator, Setting, OcaBoolean)
 
-    class AES70_EXPORT EventHandler : public OcaWorkerProxy::EventHandler {
-    public:
-        using OcaWorkerProxy::EventHandler::EventHandler;
-
-    protected:
-        bool OnPropertyChanged(OcaSessionID session, const OcaBlob& context, OcaONo emitter,
-                               const OcaPropertyID& property, IOcaReader& valueAndChangeType) override;
-        virtual void OnSettingChanged(OcaSessionID, const OcaBlob&, OcaONo, OcaBoolean) {}
-    };
+    AES70_EVENT_HANDLER(OcaWorkerProxy, OnSettingChanged, OcaBoolean)
 };
 
 class AES70_EXPORT OcaFloat32ActuatorProxy : public OcaWorkerProxy {
@@ -281,15 +269,7 @@ class AES70_EXPORT OcaLevelSensorProxy : public OcaWorkerProxy {
 public:
     AES70_MINMAX_GETTER(LevelSensor, Reading, OcaDB, OcaDB)
 
-    class AES70_EXPORT EventHandler : public OcaWorkerProxy::EventHandler {
-    public:
-        using OcaWorkerProxy::EventHandler::EventHandler;
-
-    protected:
-        bool OnPropertyChanged(OcaSessionID session, const OcaBlob& context, OcaONo emitter,
-                               const OcaPropertyID& property, IOcaReader& valueAndChangeType) override;
-        virtual void OnReadingChanged(OcaSessionID, const OcaBlob&, OcaONo, OcaDB) {}
-    };
+    AES70_EVENT_HANDLER(OcaWorkerProxy, OnReadingChanged, OcaDB)
 };
 
 class AES70_EXPORT OcaAudioLevelSensorProxy : public OcaLevelSensorProxy {
