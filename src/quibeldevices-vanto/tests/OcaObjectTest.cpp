@@ -46,6 +46,18 @@ bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeo
 // The event table of the network service, with its local handlers on the root block.
 class EventTable : public IVantoService {
 public:
+    // The wrappers use the event table only.
+    void setConfigFileWidthFullPathName(const std::string&) override {}
+    bool start() override { return true; }
+    bool stop() override { return true; }
+    ServiceInformation getServiceInformation(std::string) override { return {}; }
+    std::list<ServiceInformation> getServiceInformationList() override { return {}; }
+    bool isRunning() const override { return true; }
+    std::shared_ptr<OcaServiceInformation> getOcaServiceInformation(std::string) override { return nullptr; }
+    void AddSessionHandlerObject(std::uint16_t, IOcaDevice*) override {}
+    void RemoveSessionHandlerObject(std::uint16_t) override {}
+    bool AddOcaObject(OcaRoot&) override { return true; }
+    void RemoveOcaObject(std::uint32_t) override {}
     void AddEventObject(const EventObjectKey& key, boost::any callback) override { callbacks[key] = std::move(callback); }
     void RemoveEventObject(const EventObjectKey& key) override { callbacks.erase(key); }
     bool EventObject(const EventObjectKey& key, boost::any& callback) override

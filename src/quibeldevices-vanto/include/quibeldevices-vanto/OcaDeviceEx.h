@@ -22,7 +22,6 @@ class VariableValueObject;
 namespace quibel::devices::vanto {
 
 class IVantoService;
-class IVantoNetworkService;
 
 class QUIBELDEVICES_VANTO_EXPORT IOcaDevice {
 public:
@@ -68,7 +67,6 @@ protected:
 
 private:
     void updateServiceInfo(const std::shared_ptr<OcaServiceInformation>& info);
-    IVantoNetworkService* networkService() const;
 
     OcaServiceInformation m_serviceInfo;
     IVantoService* m_service = nullptr;

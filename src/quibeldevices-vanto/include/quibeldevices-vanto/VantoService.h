@@ -4,7 +4,7 @@
 // dispatches property-change events and reports devices found and lost.
 
 #include <quibeldevices-discovery/IDeviceDiscoveryService.h>
-#include <quibeldevices-vanto/IVantoNetworkService.h>
+#include <quibeldevices-vanto/IVantoService.h>
 #include <quibeldevices-vanto/OcaDeviceEx.h>
 #include <quibeldevices-vanto/ServiceInformation.h>
 #include <quibeldevices-vanto/quibeldevices-vanto_export.h>
@@ -41,7 +41,7 @@ public:
     virtual void run() = 0;
 };
 
-class QUIBELDEVICES_VANTO_EXPORT VantoService : public IVantoNetworkService, public IDeviceDiscoveryService {
+class QUIBELDEVICES_VANTO_EXPORT VantoService : public IVantoService, public IDeviceDiscoveryService {
 public:
     using ServicePtr = std::shared_ptr<OcaServiceInformation>;
 
@@ -54,7 +54,7 @@ public:
     boost::signals2::connection onDeviceStatusChanged(const DeviceStatusSignal::slot_type& slot) noexcept override;
     boost::signals2::connection onFirstDeviceFound(const FirstDeviceFoundSignal::slot_type& slot) noexcept override;
 
-    // IVantoNetworkService
+    // IVantoService
     void setConfigFileWidthFullPathName(const std::string& path) override;
     bool start() override;
     bool stop() override;

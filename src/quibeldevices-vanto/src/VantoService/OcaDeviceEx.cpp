@@ -1,6 +1,6 @@
 #include <quibeldevices-vanto/OcaDeviceEx.h>
 
-#include <quibeldevices-vanto/IVantoNetworkService.h>
+#include <quibeldevices-vanto/IVantoService.h>
 
 #include "VantoService/PreSharedKey.h"
 #include <quibeldevices-common/VariableValueObject.h>
@@ -50,8 +50,6 @@ OcaDeviceEx::~OcaDeviceEx()
 
 void OcaDeviceEx::registerVantoService(IVantoService* service) { m_service = service; }
 
-IVantoNetworkService* OcaDeviceEx::networkService() const { return dynamic_cast<IVantoNetworkService*>(m_service); }
-
 bool OcaDeviceEx::setIpAdress(std::string address) { return m_ipAddressValue->setValue(address); }
 
 std::string OcaDeviceEx::ipadress() const
@@ -76,7 +74,7 @@ bool OcaDeviceEx::Connect(std::string serviceName)
 {
     if (!carriesServicePart(serviceName))
         serviceName += kInsecureSuffix;
-    IVantoNetworkService* service = networkService();
+    IVantoService* service = m_service;
     if (!service) {
         QB_LOG_WARNING << serviceName << " not connected: no network service is registered";
         return false;
@@ -115,8 +113,8 @@ bool OcaDeviceEx::Disconnect()
         std::lock_guard<std::mutex> lock(m_ipMutex);
         m_ipAddress.clear();
     }
-    if (IVantoNetworkService* service = networkService())
-        service->RemoveSessionHandlerObject(m_sessionId);
+    if (m_service)
+        m_service->RemoveSessionHandlerObject(m_sessionId);
     m_sessionId = 0;
     return true;
 }

@@ -15,7 +15,6 @@
 
 namespace quibel::devices::vanto {
 
-IVantoNetworkService::~IVantoNetworkService() = default;
 IServiceBrowserSource::~IServiceBrowserSource() = default;
 
 namespace {
