@@ -23,111 +23,79 @@ struct NoEvents {
     static constexpr bool kSetWritesBack = false;
 };
 
+// The setter half of a property: absent when Set is null. Manager calls take no object number.
+template <bool Addressed, auto Set, auto BeginSet, auto EndSet>
+struct Writer : NoEvents {
+    static constexpr bool kWrite = !std::is_same_v<decltype(Set), std::nullptr_t>, kWriteAsync = kWrite;
+    template <typename Cache>
+    static OcaStatus set(Session s, OcaONo o, const Cache& c)
+    {
+        if constexpr (!kWrite)
+            return OcaStatus::NotImplemented;
+        else if constexpr (Addressed)
+            return Set(s, o, c.value);
+        else
+            return Set(s, c.value);
+    }
+    template <typename Cache>
+    static bool beginSet(Session s, OcaONo o, const Cache& c, OcaUint32& h, IAsyncDelegate* d)
+    {
+        if constexpr (!kWrite)
+            return false;
+        else if constexpr (Addressed)
+            return BeginSet(s, o, c.value, h, d, nullptr);
+        else
+            return BeginSet(s, c.value, h, d, nullptr);
+    }
+    template <typename Cache>
+    static OcaStatus endSet(Session s, OcaUint32 h, Cache&)
+    {
+        if constexpr (!kWrite)
+            return OcaStatus::NotImplemented;
+        else
+            return EndSet(s, h);
+    }
+};
+
 // A property read with value, minimum and maximum, optionally written with its setter.
 template <typename T, typename L, auto Get, auto BeginGet, auto EndGet, auto Set = nullptr, auto BeginSet = nullptr,
           auto EndSet = nullptr>
-struct Ranged : NoEvents {
+struct Ranged : Writer<true, Set, BeginSet, EndSet> {
     struct Cache {
         T value{};
         L min{};
         L max{};
     };
     static constexpr bool kRead = true, kReadAsync = true;
-    static constexpr bool kWrite = !std::is_same_v<decltype(Set), std::nullptr_t>, kWriteAsync = kWrite;
     static OcaStatus get(Session s, OcaONo o, Cache& c) { return Get(s, o, c.value, c.min, c.max); }
     static bool beginGet(Session s, OcaONo o, OcaUint32& h, IAsyncDelegate* d) { return BeginGet(s, o, h, d, nullptr); }
     static OcaStatus endGet(Session s, OcaUint32 h, Cache& c) { return EndGet(s, h, c.value, c.min, c.max); }
-    static OcaStatus set(Session s, OcaONo o, const Cache& c)
-    {
-        if constexpr (kWrite)
-            return Set(s, o, c.value);
-        else
-            return OcaStatus::NotImplemented;
-    }
-    static bool beginSet(Session s, OcaONo o, const Cache& c, OcaUint32& h, IAsyncDelegate* d)
-    {
-        if constexpr (kWrite)
-            return BeginSet(s, o, c.value, h, d, nullptr);
-        else
-            return false;
-    }
-    static OcaStatus endSet(Session s, OcaUint32 h, Cache&)
-    {
-        if constexpr (kWrite)
-            return EndSet(s, h);
-        else
-            return OcaStatus::NotImplemented;
-    }
 };
 
 // A property read as one value.
 template <typename T, auto Get, auto BeginGet, auto EndGet, auto Set = nullptr, auto BeginSet = nullptr,
           auto EndSet = nullptr>
-struct Plain : NoEvents {
+struct Plain : Writer<true, Set, BeginSet, EndSet> {
     struct Cache {
         T value{};
     };
     static constexpr bool kRead = true, kReadAsync = true;
-    static constexpr bool kWrite = !std::is_same_v<decltype(Set), std::nullptr_t>, kWriteAsync = kWrite;
     static OcaStatus get(Session s, OcaONo o, Cache& c) { return Get(s, o, c.value); }
     static bool beginGet(Session s, OcaONo o, OcaUint32& h, IAsyncDelegate* d) { return BeginGet(s, o, h, d, nullptr); }
     static OcaStatus endGet(Session s, OcaUint32 h, Cache& c) { return EndGet(s, h, c.value); }
-    static OcaStatus set(Session s, OcaONo o, const Cache& c)
-    {
-        if constexpr (kWrite)
-            return Set(s, o, c.value);
-        else
-            return OcaStatus::NotImplemented;
-    }
-    static bool beginSet(Session s, OcaONo o, const Cache& c, OcaUint32& h, IAsyncDelegate* d)
-    {
-        if constexpr (kWrite)
-            return BeginSet(s, o, c.value, h, d, nullptr);
-        else
-            return false;
-    }
-    static OcaStatus endSet(Session s, OcaUint32 h, Cache&)
-    {
-        if constexpr (kWrite)
-            return EndSet(s, h);
-        else
-            return OcaStatus::NotImplemented;
-    }
 };
 
 // A manager property: the manager's object number is fixed, so the calls take the session only.
 template <typename T, auto Get, auto BeginGet, auto EndGet, auto Set = nullptr, auto BeginSet = nullptr,
           auto EndSet = nullptr>
-struct Manager : NoEvents {
+struct Manager : Writer<false, Set, BeginSet, EndSet> {
     struct Cache {
         T value{};
     };
     static constexpr bool kRead = true, kReadAsync = true;
-    static constexpr bool kWrite = !std::is_same_v<decltype(Set), std::nullptr_t>, kWriteAsync = kWrite;
     static OcaStatus get(Session s, OcaONo, Cache& c) { return Get(s, c.value); }
     static bool beginGet(Session s, OcaONo, OcaUint32& h, IAsyncDelegate* d) { return BeginGet(s, h, d, nullptr); }
     static OcaStatus endGet(Session s, OcaUint32 h, Cache& c) { return EndGet(s, h, c.value); }
-    static OcaStatus set(Session s, OcaONo, const Cache& c)
-    {
-        if constexpr (kWrite)
-            return Set(s, c.value);
-        else
-            return OcaStatus::NotImplemented;
-    }
-    static bool beginSet(Session s, OcaONo, const Cache& c, OcaUint32& h, IAsyncDelegate* d)
-    {
-        if constexpr (kWrite)
-            return BeginSet(s, c.value, h, d, nullptr);
-        else
-            return false;
-    }
-    static OcaStatus endSet(Session s, OcaUint32 h, Cache&)
-    {
-        if constexpr (kWrite)
-            return EndSet(s, h);
-        else
-            return OcaStatus::NotImplemented;
-    }
 };
 
 // Adds property-change events through the service's handler of that class.
