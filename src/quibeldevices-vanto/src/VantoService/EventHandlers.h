@@ -6,62 +6,73 @@
 
 #include <aes70/OcaProxies.h>
 
+#include <functional>
+
 namespace quibel::devices::vanto {
 
-class ProtoDeviceManagerEventHandler : public OcaDeviceManagerProxy::EventHandler {
+// The service and the hand-over shared by the handlers of every class.
+template <typename Base>
+class ServiceEventHandler : public Base {
+protected:
+    ServiceEventHandler(IVantoService& service, OcaONo objectNumber, OcaBoolean flag, const char* name)
+        : Base(objectNumber, flag, name), m_service(service)
+    {
+    }
+
+    // Only a callback of exactly the handler's value type is called; anything else is ignored.
+    template <typename T>
+    void dispatch(OcaSessionID session, OcaONo emitter, const T& value)
+    {
+        boost::any callback;
+        if (!m_service.EventObject(EventObjectKey(session, emitter), callback))
+            return;
+        if (auto* f = boost::any_cast<std::function<void(T)>>(&callback); f && *f)
+            (*f)(value);
+    }
+
+private:
+    IVantoService& m_service;
+};
+
+class ProtoDeviceManagerEventHandler : public ServiceEventHandler<OcaDeviceManagerProxy::EventHandler> {
 public:
     ProtoDeviceManagerEventHandler(IVantoService& service, OcaONo objectNumber, OcaBoolean flag);
 
 protected:
     // Device-manager notifications are not used.
     bool OnPropertyChanged(OcaSessionID, const OcaBlob&, OcaONo, const OcaPropertyID&, IOcaReader&) override;
-
-private:
-    IVantoService& m_service;
 };
 
-class MuteEventHandler : public OcaMuteProxy::EventHandler {
+class MuteEventHandler : public ServiceEventHandler<OcaMuteProxy::EventHandler> {
 public:
     MuteEventHandler(IVantoService& service, OcaONo objectNumber, OcaBoolean flag);
 
 protected:
     void OnStateChanged(OcaSessionID session, const OcaBlob& context, OcaONo emitter, OcaMuteState state) override;
-
-private:
-    IVantoService& m_service;
 };
 
-class GainEventHandler : public OcaGainProxy::EventHandler {
+class GainEventHandler : public ServiceEventHandler<OcaGainProxy::EventHandler> {
 public:
     GainEventHandler(IVantoService& service, OcaONo objectNumber, OcaBoolean flag);
 
 protected:
     void OnGainChanged(OcaSessionID session, const OcaBlob& context, OcaONo emitter, OcaDB gain) override;
-
-private:
-    IVantoService& m_service;
 };
 
-class AudioLevelSensorEventHandler : public OcaAudioLevelSensorProxy::EventHandler {
+class AudioLevelSensorEventHandler : public ServiceEventHandler<OcaAudioLevelSensorProxy::EventHandler> {
 public:
     AudioLevelSensorEventHandler(IVantoService& service, OcaONo objectNumber, OcaBoolean flag);
 
 protected:
     void OnReadingChanged(OcaSessionID session, const OcaBlob& context, OcaONo emitter, OcaDB reading) override;
-
-private:
-    IVantoService& m_service;
 };
 
-class BooleanActuatorEventHandler : public OcaBooleanActuatorProxy::EventHandler {
+class BooleanActuatorEventHandler : public ServiceEventHandler<OcaBooleanActuatorProxy::EventHandler> {
 public:
     BooleanActuatorEventHandler(IVantoService& service, OcaONo objectNumber, OcaBoolean flag);
 
 protected:
     void OnSettingChanged(OcaSessionID session, const OcaBlob& context, OcaONo emitter, OcaBoolean setting) override;
-
-private:
-    IVantoService& m_service;
 };
 
 } // namespace quibel::devices::vanto
