@@ -174,12 +174,10 @@ OcaNetworkMediaConnection newConnection(OcaONo port, const std::string& text)
     c.ownerPort = port;
     return c;
 }
-} // namespace
 
-OcaStatus spec::MediaConnectionBase::get(Session s, OcaONo o, Cache& c)
+// The object shows the port's first connection.
+OcaStatus takeFirst(OcaStatus status, const std::vector<OcaNetworkMediaConnection>& list, AUDIOCONNECTION& c)
 {
-    std::vector<OcaNetworkMediaConnection> list;
-    const OcaStatus status = OcaNetworkMediaPortProxy::GetConnections(s, o, list);
     if (status == OcaStatus::OK && !list.empty()) {
         c.connectionId = list.front().id;
         c.connectionText = list.front().text.GetString();
@@ -187,24 +185,31 @@ OcaStatus spec::MediaConnectionBase::get(Session s, OcaONo o, Cache& c)
     return status;
 }
 
+OcaStatus takeAssignedId(OcaStatus status, OcaUint16 id, AUDIOCONNECTION& c)
+{
+    if (status == OcaStatus::OK)
+        c.connectionId = id;
+    return status;
+}
+} // namespace
+
+OcaStatus spec::MediaConnectionBase::get(Session s, OcaONo o, Cache& c)
+{
+    std::vector<OcaNetworkMediaConnection> list;
+    return takeFirst(OcaNetworkMediaPortProxy::GetConnections(s, o, list), list, c);
+}
+
 OcaStatus spec::MediaConnectionBase::endGet(Session s, OcaUint32 h, Cache& c)
 {
     std::vector<OcaNetworkMediaConnection> list;
-    const OcaStatus status = OcaNetworkMediaPortProxy::EndGetConnections(s, h, list);
-    if (status == OcaStatus::OK && !list.empty()) {
-        c.connectionId = list.front().id;
-        c.connectionText = list.front().text.GetString();
-    }
-    return status;
+    return takeFirst(OcaNetworkMediaPortProxy::EndGetConnections(s, h, list), list, c);
 }
 
 OcaStatus spec::MediaConnectionBase::add(Session s, OcaONo o, Cache& c)
 {
     OcaUint16 id = 0;
     const OcaStatus status = OcaNetworkMediaPortProxy::AddConnection(s, o, newConnection(o, c.connectionText), id);
-    if (status == OcaStatus::OK)
-        c.connectionId = id;
-    return status;
+    return takeAssignedId(status, id, c);
 }
 
 OcaStatus spec::MediaConnection::set(Session s, OcaONo o, Cache& c)
@@ -229,9 +234,7 @@ OcaStatus spec::MediaAddConnection::endSet(Session s, OcaUint32 h, Cache& c)
 {
     OcaUint16 id = 0;
     const OcaStatus status = OcaNetworkMediaPortProxy::EndAddConnection(s, h, id);
-    if (status == OcaStatus::OK)
-        c.connectionId = id;
-    return status;
+    return takeAssignedId(status, id, c);
 }
 
 OcaStatus spec::MediaDeleteConnection::set(Session s, OcaONo o, Cache& c)
