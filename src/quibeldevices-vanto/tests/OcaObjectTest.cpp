@@ -112,6 +112,14 @@ FloatOps floatOps()
             [](common::IObject& o) { return static_cast<T&>(o).fetchValue(); }};
 }
 
+// One float wrapper over the simulator's property of one object.
+struct FloatCase {
+    const char* what;
+    FloatOps ops;
+    OcaONo ono;
+    OcaPropertyID property;
+};
+
 struct LostDelegate : IConnectionLostDelegate {
     std::vector<OcaSessionID> lost;
     void ConnectionLost(OcaSessionID s) override { lost.push_back(s); }
@@ -363,13 +371,7 @@ TEST_F(OcaObjects, BoolsTravelAsABitstring)
 
 TEST_F(OcaObjects, FloatWrappersMoveTheirProperty)
 {
-    struct Case {
-        const char* what;
-        FloatOps ops;
-        OcaONo ono;
-        OcaPropertyID property;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<FloatCase> cases = {
         {"gain", floatOps<GainObject>(), kGain, OcaMethods::GainGainProperty},
         {"delay time", floatOps<DelayObject>(), kDelay, OcaMethods::DelayDelayTimeProperty},
         {"attack time", floatOps<DynamicsAttackTimeObject>(), kDynamics, OcaMethods::DynamicsAttackTimeProperty},
@@ -394,13 +396,7 @@ TEST_F(OcaObjects, FloatWrappersMoveTheirProperty)
 
 TEST_F(OcaObjects, SensorsOnlyRead)
 {
-    struct Case {
-        const char* what;
-        FloatOps ops;
-        OcaONo ono;
-        OcaPropertyID property;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<FloatCase> cases = {
         {"audio level", floatOps<AudioLevelSensorObject>(), kLevel, OcaMethods::LevelSensorReadingProperty},
         {"temperature", floatOps<TemperatureSensorObject>(), kTemperatureSensor,
          OcaMethods::TemperatureSensorReadingProperty},
