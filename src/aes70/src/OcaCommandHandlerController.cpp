@@ -451,34 +451,22 @@ void OcaCommandHandlerController::Run(OcaUint32 timeoutMs)
         case Impl::EventKind::KeepAlive: {
             std::unique_lock<std::mutex> lock(d.mutex);
             // Copies, re-checked before each call: a delegate may unregister itself meanwhile.
-            if (e.kind == Impl::EventKind::Established) {
-                const auto delegates = d.establishedDelegates;
+            auto callEach = [&lock](const auto& registered, auto call) {
+                const auto delegates = registered;
                 for (auto* x : delegates) {
-                    if (!d.establishedDelegates.count(x))
+                    if (!registered.count(x))
                         continue;
                     lock.unlock();
-                    x->ConnectionEstablished(e.session);
+                    call(x);
                     lock.lock();
                 }
-            } else if (e.kind == Impl::EventKind::Lost) {
-                const auto delegates = d.lostDelegates;
-                for (auto* x : delegates) {
-                    if (!d.lostDelegates.count(x))
-                        continue;
-                    lock.unlock();
-                    x->ConnectionLost(e.session);
-                    lock.lock();
-                }
-            } else {
-                const auto delegates = d.keepAliveDelegates;
-                for (auto* x : delegates) {
-                    if (!d.keepAliveDelegates.count(x))
-                        continue;
-                    lock.unlock();
-                    x->KeepAliveReceived(e.session);
-                    lock.lock();
-                }
-            }
+            };
+            if (e.kind == Impl::EventKind::Established)
+                callEach(d.establishedDelegates, [&](auto* x) { x->ConnectionEstablished(e.session); });
+            else if (e.kind == Impl::EventKind::Lost)
+                callEach(d.lostDelegates, [&](auto* x) { x->ConnectionLost(e.session); });
+            else
+                callEach(d.keepAliveDelegates, [&](auto* x) { x->KeepAliveReceived(e.session); });
             break;
         }
         }
