@@ -36,10 +36,16 @@ function(vesk_test name)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
+  set(env "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;VESK_SOURCE_DIR=${CMAKE_SOURCE_DIR};VESK_BIN_DIR=${VESK_BIN_DIR}")
+  if(VESK_SANITIZE MATCHES "address")
+    # Qt's plugins keep some allocations until exit; preload wrappers come before the runtime.
+    list(APPEND env "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0"
+                    "ASAN_OPTIONS=verify_asan_link_order=0")
+  endif()
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${A_TIMEOUT}
     LABELS "${A_LABELS}"
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;VESK_SOURCE_DIR=${CMAKE_SOURCE_DIR};VESK_BIN_DIR=${VESK_BIN_DIR}")
+    ENVIRONMENT "${env}")
 endfunction()
 
 # vesk_bench(name SOURCES ... DEPENDS ...): a Google Benchmark executable (not a test).
