@@ -7,5 +7,4 @@ BUILD=${VESK_BUILD_DIR:-build}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${VESK_CMAKE_ARGS:-}
 cmake --build "$BUILD" -j "$(nproc)"
 cd "$BUILD"
-export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software
 ctest --output-on-failure -j "$(nproc)" "$@"
