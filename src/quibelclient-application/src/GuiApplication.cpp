@@ -47,20 +47,8 @@ GuiApplication::GuiApplication(int& argc, char** argv)
 {
 }
 
-GuiApplication::~GuiApplication()
-{
-    // Reverse of construction, before the QGuiApplication goes.
-    m_huxClient.reset();
-    m_huxClientFactory.reset();
-    m_eventSources.clear();
-    m_qmlActions.clear();
-    m_actionHandlers.clear();
-    m_engine.reset();
-    m_actionDispatcher.reset();
-    m_actionDispatcherFactory.reset();
-    m_entityContext.reset();
-    m_entityContextFactory.reset();
-}
+// Members go in reverse order of declaration, all before the QGuiApplication.
+GuiApplication::~GuiApplication() = default;
 
 void GuiApplication::setEntityContextFactory(EntityContextFactory* factory)
 {
@@ -142,12 +130,10 @@ int GuiApplication::exec()
 {
     doPreInitialized();
 
-    m_entityContext.reset();
     m_entityContext.reset(createOrDie([this] { return m_entityContextFactory->create(this); },
                                       "Failed to create entity context"));
     doEntityContextInitialized();
 
-    m_actionDispatcher.reset();
     m_actionDispatcher.reset(createOrDie([this] { return m_actionDispatcherFactory->create(this); },
                                          "Failed to create action dispatcher"));
     doActionDispatcherInitialized();
