@@ -1,5 +1,7 @@
 #include <quibelserver-common/FileContainer.h>
 
+#include "RelativeName.h"
+
 #include <quibelcommon-log/Log.h>
 
 #include <algorithm>
@@ -13,23 +15,10 @@ namespace {
 
 const char kContentName[] = "content.json";
 
-bool isSeparator(char c)
-{
-    return c == '/' || c == '\\';
-}
-
 // Names come from project files and users: keep them inside the container.
 void checkName(const std::string& name)
 {
-    bool unsafe = name.empty() || isSeparator(name.front()) || (name.size() >= 2 && name[1] == ':');
-    for (std::size_t start = 0; !unsafe && start <= name.size();) {
-        std::size_t end = start;
-        while (end < name.size() && !isSeparator(name[end]))
-            ++end;
-        unsafe = end - start == 2 && name.compare(start, 2, "..") == 0;
-        start = end + 1;
-    }
-    if (unsafe)
+    if (escapesFolder(name))
         throw std::invalid_argument("invalid file name in container: \"" + name + "\"");
 }
 

@@ -1,5 +1,7 @@
 #include <quibelserver-common/HostInterface.h>
 
+#include "RelativeName.h"
+
 #include <quibelcommon-log/Log.h>
 
 #include <Poco/Delegate.h>
@@ -34,30 +36,6 @@ namespace server {
 namespace {
 
 const char kTemporaryPattern[] = "%%%%-%%%%-%%%%-%%%%";
-
-bool isSeparator(char c)
-{
-    return c == '/' || c == '\\';
-}
-
-// Absolute names, drive letters and ".." components would reach outside the destination.
-bool isUnsafeEntryName(const std::string& name)
-{
-    if (name.empty() || isSeparator(name.front()))
-        return true;
-    if (name.size() >= 2 && name[1] == ':')
-        return true;
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        std::size_t end = start;
-        while (end < name.size() && !isSeparator(name[end]))
-            ++end;
-        if (name.compare(start, end - start, "..") == 0 && end - start == 2)
-            return true;
-        start = end + 1;
-    }
-    return false;
-}
 
 std::uint32_t little(const std::string& bytes, std::size_t pos, int width)
 {
@@ -127,7 +105,7 @@ void HostInterface::unzip(const std::string& archive, const std::string& destina
     const Poco::Zip::ZipArchive index = readIndex(indexStream, archive);
     std::size_t entries = 0;
     for (auto it = index.headerBegin(); it != index.headerEnd(); ++it) {
-        if (isUnsafeEntryName(it->first))
+        if (escapesFolder(it->first))
             throw Poco::Zip::ZipException("unsafe entry name in " + archive, it->first);
         ++entries;
     }
@@ -292,7 +270,7 @@ std::string HostInterface::filename(const std::string& path) const
 {
     std::size_t start = 0;
     for (std::size_t i = 0; i < path.size(); ++i) {
-        if (isSeparator(path[i]))
+        if (isPathSeparator(path[i]))
             start = i + 1;
     }
     return path.substr(start);
