@@ -3,9 +3,26 @@
 #include <quibelserver-common/FileContainer.h>
 #include <quibelserver-common/Uuid.h>
 
+#include <future>
 #include <stdexcept>
+#include <vector>
 
 namespace quibel::server {
+
+namespace {
+
+// Every future is waited for, also after one has said false.
+bool allSucceeded(std::vector<std::future<bool>>& results)
+{
+    bool ok = true;
+    for (auto& result : results) {
+        const bool value = result.get();
+        ok = ok && value;
+    }
+    return ok;
+}
+
+} // namespace
 
 Module::Module()
     : m_transitions{
@@ -164,13 +181,7 @@ bool Module::leaveCurrentState(State target)
         module->callbackLeaveState();
         results.push_back(module->callLeaveState());
     }
-    // Every future is waited for, also after one has said false.
-    bool ok = true;
-    for (auto& result : results) {
-        const bool value = result.get();
-        ok = ok && value;
-    }
-    return ok;
+    return allSucceeded(results);
 }
 
 bool Module::enterNextState(State oldState)
@@ -184,12 +195,7 @@ bool Module::enterNextState(State oldState)
         module->callbackEnterState();
         results.push_back(module->callEnterState());
     }
-    bool ok = true;
-    for (auto& result : results) {
-        const bool value = result.get();
-        ok = ok && value;
-    }
-    return ok;
+    return allSucceeded(results);
 }
 
 void Module::doCurrentState()
