@@ -136,7 +136,7 @@ protected:
         return listedIds(response.payload);
     }
 
-    LogLines log;
+    LogCapture log;
     boost::filesystem::path folder;
     std::shared_ptr<TestApplication> app;
     std::unique_ptr<Peer> peer;
@@ -215,7 +215,7 @@ TEST_F(ApplicationTest, IndexAndShowAnswerAndAreFollowedByChangedEvents)
     };
     for (const auto& c : cases)
         EXPECT_EQ(peer->respond(c.method, c.resource, c.target).status, c.status) << c.what;
-    EXPECT_TRUE(log.waitFor("Bad show request with bad id"));
+    EXPECT_NE(log.waitFor("Bad show request with bad id"), "");
     peer->sync();
     for (const auto& e : peer->events())
         EXPECT_EQ(e.payload, shown.payload) << "only the show's changed event is expected";
@@ -379,7 +379,7 @@ TEST_F(ApplicationTest, RefusedLoadsAnswer403AndStartANewProject)
         EXPECT_NE(lines[1].find("Couldn't load project: "), std::string::npos) << lines[1];
     }
     seen.insert(seen.end(), peer->events().begin(), peer->events().end());
-    EXPECT_TRUE(log.waitFor("Application is too old 1.0.1 to be able to open this project file1.1.0"));
+    EXPECT_NE(log.waitFor("Application is too old 1.0.1 to be able to open this project file1.1.0"), "");
     EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const Event& e) {
         const auto* table = e.type == ADDED ? tableOf<fbs::Notification>(e.payload) : nullptr;
         return table &&
@@ -418,7 +418,7 @@ TEST_F(ApplicationTest, AFailingMigrationFailsTheLoad)
                        {ModuleFolder + "/damaged.json", "{}"}});
     const auto answer = peer->respond(PUT, "application", "/projectLoad", projectPayload(old));
     EXPECT_EQ(answer.status, 403);
-    EXPECT_TRUE(log.waitFor("step failed"));
+    EXPECT_NE(log.waitFor("step failed"), "");
     EXPECT_EQ(state(), Module::OPERATING_OFFLINE);
     EXPECT_EQ(indexedStates().size(), 1u);
 }
@@ -509,7 +509,7 @@ TEST_F(ApplicationTest, TeardownCommandFromStandbyDeregistersAndStopsTheServer)
     EXPECT_EQ(peer->respond(PUT, "application", "/projectGoStandby").status, 200);
     EXPECT_EQ(state(), Module::OPERATING_STANDBY);
     const auto teardown = peer->request(PUT, "application", "/teardown");
-    ASSERT_TRUE(log.waitFor("Application teardown"));
+    ASSERT_NE(log.waitFor("Application teardown"), "");
     EXPECT_EQ(state(), Module::SHUTDOWN);
     Response none;
     EXPECT_FALSE(peer->awaitResponse(teardown, none, 300ms));

@@ -1,93 +1,21 @@
 #pragma once
-// Test helpers: an ordered log record collector and a Hux client made of one real DEALER socket.
+// Test helpers: a Hux client made of one real DEALER socket that keeps what it reads.
 
-#include <quibelcommon-log/Log.h>
+#include "HuxTestSupport.h"
 
-#include <boost/log/core.hpp>
-#include <boost/log/sinks/basic_sink_backend.hpp>
-#include <boost/log/sinks/sync_frontend.hpp>
 #include <boost/uuid/random_generator.hpp>
 #include <boost/uuid/uuid.hpp>
 
-#include <zmq.hpp>
-
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
-#include <cstdint>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <vector>
 
 namespace apptest {
 
 using namespace std::chrono_literals;
-
-// Collects the text of every log record, in order, while it lives.
-class LogLines {
-public:
-    LogLines()
-    {
-        m_sink = boost::make_shared<Sink>(boost::make_shared<Backend>(*this));
-        boost::log::core::get()->add_sink(m_sink);
-    }
-    ~LogLines()
-    {
-        boost::log::core::get()->remove_sink(m_sink);
-        m_sink->flush();
-    }
-
-    std::vector<std::string> lines()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_lines;
-    }
-
-    // The records that contain one of the texts, in the order they came.
-    std::vector<std::string> matching(const std::vector<std::string>& texts)
-    {
-        std::vector<std::string> found;
-        for (const auto& line : lines())
-            for (const auto& text : texts)
-                if (line.find(text) != std::string::npos) {
-                    found.push_back(line);
-                    break;
-                }
-        return found;
-    }
-
-    bool waitFor(const std::string& text, std::chrono::milliseconds timeout = 10000ms)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, timeout, [&] {
-            return std::any_of(m_lines.begin(), m_lines.end(),
-                               [&](const std::string& line) { return line.find(text) != std::string::npos; });
-        });
-    }
-
-private:
-    struct Backend : boost::log::sinks::basic_sink_backend<boost::log::sinks::synchronized_feeding> {
-        explicit Backend(LogLines& owner)
-            : owner(owner)
-        {
-        }
-        void consume(const boost::log::record_view& record)
-        {
-            const auto text = boost::log::extract<std::string>("Message", record);
-            std::lock_guard<std::mutex> lock(owner.m_mutex);
-            owner.m_lines.push_back(text ? *text : std::string());
-            owner.m_changed.notify_all();
-        }
-        LogLines& owner;
-    };
-    using Sink = boost::log::sinks::synchronous_sink<Backend>;
-
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::vector<std::string> m_lines;
-    boost::shared_ptr<Sink> m_sink;
-};
+using huxtest::LogCapture;
 
 using Bytes = std::string;
 
@@ -111,10 +39,8 @@ struct Event {
 class Peer {
 public:
     explicit Peer(const std::string& endpoint)
-        : m_socket(m_context, zmq::socket_type::dealer)
+        : m_raw(endpoint)
     {
-        m_socket.set(zmq::sockopt::linger, 0);
-        m_socket.connect(endpoint);
     }
 
     // A ping makes the server count this peer among those that get events.
@@ -185,30 +111,19 @@ public:
     std::vector<Event>& events() { return m_events; }
     std::vector<Response>& responses() { return m_responses; }
 
-    static Bytes byte(int value) { return Bytes(1, static_cast<char>(value)); }
+    static Bytes byte(int value) { return huxtest::bytes({value}); }
 
 private:
-    void send(const std::vector<Bytes>& frames)
-    {
-        for (std::size_t i = 0; i < frames.size(); ++i)
-            m_socket.send(zmq::buffer(frames[i]),
-                          i + 1 < frames.size() ? zmq::send_flags::sndmore : zmq::send_flags::none);
-    }
+    void send(const huxtest::Frames& frames) { m_raw.send(frames); }
 
     bool readOne(std::chrono::steady_clock::time_point deadline)
     {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return false;
-        zmq::pollitem_t item{m_socket.handle(), 0, ZMQ_POLLIN, 0};
-        if (zmq::poll(&item, 1, left) <= 0)
+        const huxtest::Frames frames = m_raw.receive(left);
+        if (frames.empty())
             return false;
-        std::vector<Bytes> frames;
-        zmq::message_t frame;
-        do {
-            (void)m_socket.recv(frame);
-            frames.push_back(frame.to_string());
-        } while (frame.more());
         if (frames.size() == 6 && frames[1] == byte(2)) {
             Response response;
             response.arrival = ++m_arrivals;
@@ -231,8 +146,7 @@ private:
         return true;
     }
 
-    zmq::context_t m_context{1};
-    zmq::socket_t m_socket;
+    huxtest::RawPeer m_raw;
     boost::uuids::random_generator m_ids;
     std::vector<Response> m_responses;
     std::vector<Event> m_events;

@@ -42,7 +42,7 @@ inline std::string uuidBytes(const boost::uuids::uuid& uuid)
     return std::string(reinterpret_cast<const char*>(uuid.data), uuid.size());
 }
 
-// Collects the text of every log record while it lives.
+// Collects the text of every log record, in order, while it lives.
 class LogCapture {
 public:
     LogCapture()
@@ -58,7 +58,7 @@ public:
     }
 
     // Waits until a record contains the text; returns that record (empty on time-out).
-    std::string waitFor(const std::string& text, std::chrono::milliseconds timeout = 5000ms)
+    std::string waitFor(const std::string& text, std::chrono::milliseconds timeout = 10000ms)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         std::string found;
@@ -78,6 +78,20 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return std::any_of(m_lines.begin(), m_lines.end(),
                            [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    }
+
+    // The records that contain one of the texts, in the order they came.
+    std::vector<std::string> matching(const std::vector<std::string>& texts)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::vector<std::string> found;
+        for (const auto& line : m_lines)
+            for (const auto& text : texts)
+                if (line.find(text) != std::string::npos) {
+                    found.push_back(line);
+                    break;
+                }
+        return found;
     }
 
 private:
