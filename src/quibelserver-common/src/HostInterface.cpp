@@ -37,6 +37,12 @@ namespace {
 
 const char kTemporaryPattern[] = "%%%%-%%%%-%%%%-%%%%";
 
+std::string forwardSlashes(std::string path)
+{
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
 std::uint32_t little(const std::string& bytes, std::size_t pos, int width)
 {
     std::uint32_t value = 0;
@@ -362,13 +368,10 @@ std::string HostInterface::readAllstring(const std::string& path) const
 std::string HostInterface::concat(const std::vector<std::string>& parts) const
 {
     std::string joined;
-    for (std::string part : parts) {
-        if (part.empty())
+    for (const std::string& raw : parts) {
+        if (raw.empty())
             continue;
-        for (char& c : part) {
-            if (c == '\\')
-                c = '/';
-        }
+        const std::string part = forwardSlashes(raw);
         if (joined.empty()) {
             joined = part;
         } else if (joined.back() == '/') {
@@ -390,12 +393,7 @@ std::string HostInterface::toPath(const std::vector<std::string>& parts) const
 std::string HostInterface::toPath(const std::string& path) const
 {
     // Both separators are read; '/' is the native one here.
-    std::string native = path;
-    for (char& c : native) {
-        if (c == '\\')
-            c = '/';
-    }
-    return native;
+    return forwardSlashes(path);
 }
 
 } // namespace server
