@@ -72,17 +72,6 @@ const T* tableOf(const Bytes& payload)
     return verifier.VerifyBuffer<T>(nullptr) ? flatbuffers::GetRoot<T>(payload.data()) : nullptr;
 }
 
-// The ids of an index answer: field 0 of the list table.
-std::vector<std::string> listedIds(const Bytes& payload)
-{
-    std::vector<std::string> ids;
-    const auto* table = flatbuffers::GetRoot<flatbuffers::Table>(payload.data());
-    if (const auto* vector = table->GetPointer<const flatbuffers::Vector<flatbuffers::Offset<flatbuffers::String>>*>(4))
-        for (const auto* id : *vector)
-            ids.push_back(id->str());
-    return ids;
-}
-
 std::string textOf(const boost::uuids::uuid& id)
 {
     return boost::uuids::to_string(id);

@@ -87,16 +87,6 @@ protected:
     std::unique_ptr<Peer> peer;
 };
 
-std::vector<std::string> listedIds(const Bytes& payload)
-{
-    std::vector<std::string> ids;
-    const auto* table = flatbuffers::GetRoot<flatbuffers::Table>(payload.data());
-    if (const auto* vector = table->GetPointer<const flatbuffers::Vector<flatbuffers::Offset<flatbuffers::String>>*>(4))
-        for (const auto* id : *vector)
-            ids.push_back(id->str());
-    return ids;
-}
-
 TEST_F(FrameworkControllersTest, IndexListsByUuidAndFiresAChangeForEachAfterTheAnswer)
 {
     start(true);

@@ -6,6 +6,8 @@
 #include <boost/uuid/random_generator.hpp>
 #include <boost/uuid/uuid.hpp>
 
+#include <flatbuffers/flatbuffers.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -18,6 +20,17 @@ using namespace std::chrono_literals;
 using huxtest::LogCapture;
 
 using Bytes = std::string;
+
+// The ids of an index answer: field 0 of the list table.
+inline std::vector<std::string> listedIds(const Bytes& payload)
+{
+    std::vector<std::string> ids;
+    const auto* table = flatbuffers::GetRoot<flatbuffers::Table>(payload.data());
+    if (const auto* vector = table->GetPointer<const flatbuffers::Vector<flatbuffers::Offset<flatbuffers::String>>*>(4))
+        for (const auto* id : *vector)
+            ids.push_back(id->str());
+    return ids;
+}
 
 struct Response {
     int arrival = 0; // order of arrival among everything this peer read
