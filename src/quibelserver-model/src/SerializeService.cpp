@@ -10,6 +10,26 @@
 namespace quibel {
 namespace server {
 
+namespace {
+
+// The serializer never keeps a pointer to a local document, also when it throws.
+class BoundData {
+public:
+    BoundData(EntityJsonSerializer& serializer, nlohmann::json* data)
+        : serializer_(serializer)
+    {
+        serializer_.setOutputData(data);
+    }
+    ~BoundData() { serializer_.setOutputData(nullptr); }
+    BoundData(const BoundData&) = delete;
+    BoundData& operator=(const BoundData&) = delete;
+
+private:
+    EntityJsonSerializer& serializer_;
+};
+
+} // namespace
+
 const char* const SerializeService::FILENAME_ENTITIES_JSON = "entities.json";
 
 SerializeService::SerializeService(const std::shared_ptr<Database>& database,
@@ -30,9 +50,8 @@ nlohmann::json SerializeService::serialize()
         const auto serializer = db()->serializer<EntityJsonSerializer>(entity);
         if (!serializer)
             continue;
-        serializer->setOutputData(&document[serializer->entityClassName()]);
+        const BoundData bound(*serializer, &document[serializer->entityClassName()]);
         serializer->serialize(entity);
-        serializer->setOutputData(nullptr);
     }
     return document;
 }
@@ -46,15 +65,11 @@ void SerializeService::deserialize(const nlohmann::json& document)
             continue;
         for (const auto& element : member.value()) {
             nlohmann::json input = element;
-            serializer->setOutputData(&input);
             std::shared_ptr<Entity> entity;
-            try {
+            {
+                const BoundData bound(*serializer, &input);
                 entity = serializer->deserialize();
-            } catch (...) {
-                serializer->setOutputData(nullptr);
-                throw;
             }
-            serializer->setOutputData(nullptr);
             db()->add(entity);
         }
     }
