@@ -2,7 +2,7 @@
 
 #include <quibelclient-hux/HuxCodec.h>
 
-#include "HuxQueue.h"
+#include "HuxTransport.h"
 
 #include <quibelcommon-log/Log.h>
 
@@ -20,16 +20,6 @@ constexpr std::chrono::milliseconds pollTimeout{10};
 constexpr quint64 debugPeriod = 1000;
 // Long enough for requests sent just before a stop to leave the socket; bounded when no server listens.
 constexpr int dealerLingerMs = 200;
-
-// Reads and drops what is left of the current multipart message.
-void skipRest(zmq::socket_t& socket)
-{
-    while (socket.get(zmq::sockopt::rcvmore)) {
-        zmq::message_t frame;
-        if (!socket.recv(frame, zmq::recv_flags::dontwait))
-            break;
-    }
-}
 
 } // namespace
 

@@ -2,7 +2,7 @@
 
 #include <quibelclient-hux/HuxCodec.h>
 
-#include "HuxQueue.h"
+#include "HuxTransport.h"
 
 #include <quibelcommon-log/Log.h>
 
@@ -18,15 +18,6 @@ constexpr int sendTimeoutMs = 100;
 constexpr int lingerMs = 100;
 constexpr std::chrono::milliseconds idleSleep{5};
 constexpr std::chrono::milliseconds pollTimeout{10};
-
-void skipRest(zmq::socket_t& socket)
-{
-    while (socket.get(zmq::sockopt::rcvmore)) {
-        zmq::message_t frame;
-        if (!socket.recv(frame, zmq::recv_flags::dontwait))
-            break;
-    }
-}
 
 bool isTermination(const zmq::error_t& e)
 {

@@ -1,4 +1,7 @@
 #pragma once
+// What both transport threads share.
+
+#include <zmq.hpp>
 
 #include <deque>
 #include <mutex>
@@ -16,6 +19,16 @@ T takeFront(std::mutex& lock, std::deque<T>& queue)
     T item = std::move(queue.front());
     queue.pop_front();
     return item;
+}
+
+// Reads and drops what is left of the current multipart message.
+inline void skipRest(zmq::socket_t& socket)
+{
+    while (socket.get(zmq::sockopt::rcvmore)) {
+        zmq::message_t frame;
+        if (!socket.recv(frame, zmq::recv_flags::dontwait))
+            break;
+    }
 }
 
 } // namespace quibel::client
