@@ -58,21 +58,14 @@ void QueuedAccessor<T>::stop()
         return;
     beforeStop();
     stopped_.store(true);
-    {
-        std::lock_guard<std::recursive_mutex> lock(queue_.lock);
-        queue_.closed.store(true);
-        queue_.wake.notify_all();
-    }
     std::map<Key, Job> dropped;
     {
         std::lock_guard<std::recursive_mutex> lock(queue_.lock);
-        if (!queue_.order.empty()) {
-            queue_.order.clear();
-            dropped.swap(queue_.pending);
-        }
-    }
-    if (!dropped.empty())
+        queue_.closed.store(true);
+        queue_.order.clear();
+        dropped.swap(queue_.pending);
         queue_.wake.notify_all();
+    }
     // Destroyed outside the lock: a dropped work() job releases its caller here.
     dropped.clear();
     if (std::this_thread::get_id() == workerThread_.load()) {
