@@ -1,5 +1,6 @@
 #include <quibeldevices-common/FirFile.h>
 
+#include "FdWrite.h"
 #include "FirScrambler.h"
 #include "TextScan.h"
 
@@ -8,7 +9,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -175,20 +175,6 @@ std::string clearText(const fir_kelvora& fir)
     return text;
 }
 
-bool writeAll(int fd, const std::string& bytes)
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // Written beside the target and renamed over it, so a failed write leaves the old file.
 int replaceFile(const char* path, const std::string& bytes)
 {
@@ -200,7 +186,7 @@ int replaceFile(const char* path, const std::string& bytes)
     if (fd < 0)
         return existed ? 2 : 1;
     ::fchmod(fd, 0644);
-    const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    const bool written = detail::writeAll(fd, bytes) && ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;
     if (!written || !closed) {
         ::unlink(temp.c_str());

@@ -3,6 +3,7 @@
 #include <quibeldevices-common/FirConversion.h>
 #include <quibeldevices-common/FirFile.h>
 
+#include "FdWrite.h"
 #include "TextScan.h"
 
 #include <quibelcommon-log/Log.h>
@@ -16,7 +17,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -152,17 +152,8 @@ public:
 
     bool write(const std::string& bytes)
     {
-        if (m_fd < 0)
+        if (m_fd < 0 || !detail::writeAll(m_fd, bytes))
             return false;
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(m_fd, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            done += static_cast<std::size_t>(n);
-        }
         const bool closed = ::close(m_fd) == 0;
         m_fd = -1;
         return closed;
