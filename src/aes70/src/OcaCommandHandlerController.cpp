@@ -164,6 +164,14 @@ public:
         return it->second;
     }
 
+    // The delegate is called in the next pass; an End call collects status and parameters.
+    void completeLocked(OcaUint32 handle, const AsyncCall& call, OcaStatus status,
+                        OcaMessageParameters parameters = {})
+    {
+        completed[handle] = Completed{call.session, call.delegate, call.context, status, std::move(parameters)};
+        queue.push_back({EventKind::Completion, call.session, handle, {}});
+    }
+
     // Every call still open on the session ends with status; asynchronous ones complete in the next pass.
     void failCallsLocked(OcaSessionID id, OcaStatus status)
     {
@@ -175,8 +183,7 @@ public:
         }
         for (auto it = asyncCalls.begin(); it != asyncCalls.end();) {
             if (it->second.session == id) {
-                completed[it->first] = Completed{id, it->second.delegate, it->second.context, status, {}};
-                queue.push_back({EventKind::Completion, id, it->first, {}});
+                completeLocked(it->first, it->second, status);
                 it = asyncCalls.erase(it);
             } else {
                 ++it;
@@ -214,10 +221,8 @@ public:
                     w->second->parameters = std::move(params);
                     syncCv.notify_all();
                 } else if (auto a = asyncCalls.find(r.handle); a != asyncCalls.end() && a->second.session == s.id) {
-                    completed[r.handle] =
-                        Completed{s.id, a->second.delegate, a->second.context, r.status, std::move(params)};
+                    completeLocked(r.handle, a->second, r.status, std::move(params));
                     asyncCalls.erase(a);
-                    queue.push_back({EventKind::Completion, s.id, r.handle, {}});
                     queueCv.notify_all();
                 }
                 // Anything else answers a call that already timed out.
@@ -413,9 +418,7 @@ void OcaCommandHandlerController::Run(OcaUint32 timeoutMs)
         const auto now = Clock::now();
         for (auto it = d.asyncCalls.begin(); it != d.asyncCalls.end();) {
             if (it->second.deadline <= now) {
-                d.completed[it->first] =
-                    Impl::Completed{it->second.session, it->second.delegate, it->second.context, OcaStatus::Timeout, {}};
-                d.queue.push_back({Impl::EventKind::Completion, it->second.session, it->first, {}});
+                d.completeLocked(it->first, it->second, OcaStatus::Timeout);
                 it = d.asyncCalls.erase(it);
             } else {
                 ++it;
