@@ -55,7 +55,7 @@ void ThrottledEventSource::onEventStored(QString id, int sequenceId)
 {
     // A superseded call finds a newer sequence id and leaves delivery to that event's own call.
     const QSharedPointer<EventWrapper> wrapper = retrieveEvent(id, sequenceId);
-    if (wrapper && wrapper->getSequenceId() == sequenceId)
+    if (wrapper)
         createAction(id, wrapper);
 }
 
