@@ -35,7 +35,6 @@ void ActionDispatcher::dispatch(const Action& action) const
         // Handler failures are theirs to report; one failing handler must not starve the others.
         try {
             action.accept(handler);
-        } catch (const std::exception&) {
         } catch (...) {
         }
     }
