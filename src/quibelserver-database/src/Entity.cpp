@@ -1,31 +1,15 @@
 #include <quibelserver-database/Entity.h>
 
-#include <iomanip>
-#include <sstream>
+#include <quibelserver-common/Uuid.h>
+
 #include <typeinfo>
 
 namespace quibel {
 namespace server {
 
-namespace {
-
-std::string lowerCaseText(const boost::uuids::uuid& id)
-{
-    std::ostringstream text;
-    text << std::hex << std::setfill('0');
-    for (std::size_t i = 0; i < id.size(); ++i) {
-        text << std::setw(2) << static_cast<unsigned>(id.data[i]);
-        if (i == 3 || i == 5 || i == 7 || i == 9)
-            text << '-';
-    }
-    return text.str();
-}
-
-} // namespace
-
 Entity::Entity(const boost::uuids::uuid& id)
     : id_(id)
-    , strId_(lowerCaseText(id))
+    , strId_(UuidToS(id))
 {
 }
 
