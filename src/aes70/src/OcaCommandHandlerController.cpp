@@ -1,6 +1,8 @@
 #include <aes70/OcaCommandHandlerController.h>
 #include <aes70/OcaRoot.h>
 
+#include "Instances.h"
+
 #include <quibelcommon-log/Log.h>
 
 #include <atomic>
@@ -334,40 +336,16 @@ public:
     }
 };
 
-namespace {
-std::mutex& instanceMutex()
-{
-    static std::mutex m;
-    return m;
-}
-std::unique_ptr<OcaCommandHandlerController>& instanceSlot()
-{
-    static std::unique_ptr<OcaCommandHandlerController> instance;
-    return instance;
-}
-} // namespace
-
 OcaCommandHandlerController::OcaCommandHandlerController() : m_impl(std::make_unique<Impl>()) {}
 
 OcaCommandHandlerController::~OcaCommandHandlerController() { Shutdown(); }
 
 OcaCommandHandlerController& OcaCommandHandlerController::GetInstance()
 {
-    std::lock_guard<std::mutex> lock(instanceMutex());
-    auto& slot = instanceSlot();
-    if (!slot)
-        slot.reset(new OcaCommandHandlerController());
-    return *slot;
+    return aes70::detail::instanceOf<OcaCommandHandlerController>([] { return new OcaCommandHandlerController(); });
 }
 
-void OcaCommandHandlerController::FreeInstance()
-{
-    std::unique_ptr<OcaCommandHandlerController> doomed;
-    {
-        std::lock_guard<std::mutex> lock(instanceMutex());
-        doomed = std::move(instanceSlot());
-    }
-}
+void OcaCommandHandlerController::FreeInstance() { aes70::detail::freeInstanceOf<OcaCommandHandlerController>(); }
 
 bool OcaCommandHandlerController::Initialize(OcaUint32 bufferSize)
 {

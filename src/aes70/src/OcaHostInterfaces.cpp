@@ -1,5 +1,7 @@
 #include <aes70/OcaHostInterfaces.h>
 
+#include "Instances.h"
+
 #include <quibelcommon-log/Log.h>
 
 #include <algorithm>
@@ -59,34 +61,6 @@ private:
     std::set<IOcfLogger*> m_loggers;
     std::atomic<int> m_level{0};
 };
-
-template <typename T>
-std::unique_ptr<T>& slot()
-{
-    static std::unique_ptr<T> instance;
-    return instance;
-}
-std::mutex& slotMutex()
-{
-    static std::mutex m;
-    return m;
-}
-template <typename T, typename Make>
-T& instanceOf(Make make)
-{
-    std::lock_guard<std::mutex> lock(slotMutex());
-    auto& s = slot<T>();
-    if (!s)
-        s.reset(make());
-    return *s;
-}
-template <typename T>
-void freeInstanceOf()
-{
-    std::unique_ptr<T> doomed;
-    std::lock_guard<std::mutex> lock(slotMutex());
-    doomed = std::move(slot<T>());
-}
 
 // One DNS-SD browse over dns_sd.h; resolves each added instance to host, address and port.
 class DnsSdBrowser final : public IOcp1ServiceBrowser {
@@ -236,9 +210,9 @@ OcfHostInterface::OcfHostInterface() : m_log(std::make_unique<OcfLog>()) {}
 OcfHostInterface::~OcfHostInterface() = default;
 OcfHostInterface& OcfHostInterface::GetInstance()
 {
-    return instanceOf<OcfHostInterface>([] { return new OcfHostInterface(); });
+    return aes70::detail::instanceOf<OcfHostInterface>([] { return new OcfHostInterface(); });
 }
-void OcfHostInterface::FreeInstance() { freeInstanceOf<OcfHostInterface>(); }
+void OcfHostInterface::FreeInstance() { aes70::detail::freeInstanceOf<OcfHostInterface>(); }
 bool OcfHostInterface::Initialize(const OcfHostInterfaceFactory& factory, OcaUint32, OcaUint32, OcaUint32, OcaUint32)
 {
     m_configuration.SetConfigurationFile(factory.configurationFile);
@@ -252,9 +226,9 @@ std::recursive_mutex& OcfHostInterface::GetMutex() { return m_mutex; }
 
 Ocp1HostInterface& Ocp1HostInterface::GetInstance()
 {
-    return instanceOf<Ocp1HostInterface>([] { return new Ocp1HostInterface(); });
+    return aes70::detail::instanceOf<Ocp1HostInterface>([] { return new Ocp1HostInterface(); });
 }
-void Ocp1HostInterface::FreeInstance() { freeInstanceOf<Ocp1HostInterface>(); }
+void Ocp1HostInterface::FreeInstance() { aes70::detail::freeInstanceOf<Ocp1HostInterface>(); }
 Ocp1HostInterface::~Ocp1HostInterface() = default;
 bool Ocp1HostInterface::Initialize(const Ocp1HostInterfaceFactory&) { return true; }
 
@@ -304,9 +278,9 @@ std::vector<OcaUint32> Ocp1HostInterface::GetSystemInterfaceIDs(std::size_t max)
 
 VantoHostInterface& VantoHostInterface::GetInstance()
 {
-    return instanceOf<VantoHostInterface>([] { return new VantoHostInterface(); });
+    return aes70::detail::instanceOf<VantoHostInterface>([] { return new VantoHostInterface(); });
 }
-void VantoHostInterface::FreeInstance() { freeInstanceOf<VantoHostInterface>(); }
+void VantoHostInterface::FreeInstance() { aes70::detail::freeInstanceOf<VantoHostInterface>(); }
 bool VantoHostInterface::Initialize(const VantoHostInterfaceFactory&, OcaUint32, OcaUint32)
 {
     QB_AES_LOG(WARNING) << "the maker's own host interface is proprietary and not available on this controller";
@@ -315,9 +289,9 @@ bool VantoHostInterface::Initialize(const VantoHostInterfaceFactory&, OcaUint32,
 
 DanteHostInterface& DanteHostInterface::GetInstance()
 {
-    return instanceOf<DanteHostInterface>([] { return new DanteHostInterface(); });
+    return aes70::detail::instanceOf<DanteHostInterface>([] { return new DanteHostInterface(); });
 }
-void DanteHostInterface::FreeInstance() { freeInstanceOf<DanteHostInterface>(); }
+void DanteHostInterface::FreeInstance() { aes70::detail::freeInstanceOf<DanteHostInterface>(); }
 bool DanteHostInterface::Initialize(const DanteHostInterfaceFactory&, const std::string&)
 {
     QB_AES_LOG(WARNING) << "Dante host interfaces are proprietary and not available on this controller";
