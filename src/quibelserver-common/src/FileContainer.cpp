@@ -96,9 +96,14 @@ void FileContainer::setVersion(const Version& version) const
 Version FileContainer::getVersion() const
 {
     try {
-        if (!has("schemaVersion"))
+        // One read of the content file serves both the presence check and the value.
+        if (!host_->exists(contentPath_))
             return Version{0, 0, 0};
-        const nlohmann::json value = get("schemaVersion");
+        const nlohmann::json content = load(contentName_);
+        const auto found = content.is_object() ? content.find("schemaVersion") : content.end();
+        if (found == content.end())
+            return Version{0, 0, 0};
+        const nlohmann::json& value = *found;
         if (!value.is_array() || value.size() != 3)
             return Version{0, 0, 0};
         for (const auto& part : value) {
