@@ -247,7 +247,7 @@ void HuxClient::run(std::shared_ptr<State> state, std::promise<void> ready)
             if (command.size() == 1 && *command.data<char>() == CommandQuit)
                 s.quit = true;
         },
-        [&](bool) {
+        [&]() {
             // Also on a time-out: a wake-up byte that did not fit into the control pipe is lost.
             sendQueued();
             if (s.quit)

@@ -11,9 +11,8 @@ namespace quibel::server {
 
 // The worker threads of client and server wait on their peer socket and on a control socket that
 // other threads write wake-up bytes to. `onCommand` sees each byte message read from the control
-// socket; `afterRound(woken)` runs after every round, also on a time-out, with woken set when the
-// control socket had something (or could not be read). Warnings go through `warn`, so that their
-// log lines name the calling thread's function.
+// socket; `afterRound()` runs after every round, also on a time-out. Warnings go through `warn`,
+// so that their log lines name the calling thread's function.
 template <typename Warn, typename OnPeer, typename OnCommand, typename AfterRound>
 void runPollLoop(zmq::socket_t& peer, zmq::socket_t& control, std::chrono::milliseconds period,
                  const std::atomic<bool>& stopped, Warn warn, OnPeer onPeer, OnCommand onCommand,
@@ -29,20 +28,16 @@ void runPollLoop(zmq::socket_t& peer, zmq::socket_t& control, std::chrono::milli
         }
         if (items[0].revents & ZMQ_POLLIN)
             onPeer();
-        bool woken = false;
         if (items[1].revents & ZMQ_POLLIN) {
             try {
                 zmq::message_t command;
-                while (control.recv(command, zmq::recv_flags::dontwait)) {
-                    woken = true;
+                while (control.recv(command, zmq::recv_flags::dontwait))
                     onCommand(command);
-                }
             } catch (const std::exception& e) {
                 warn(std::string("Couldn't read the control socket: ") + e.what());
-                woken = true;
             }
         }
-        afterRound(woken);
+        afterRound();
     }
 }
 

@@ -100,12 +100,6 @@ struct HuxServer::State {
         queue.pop_back();
         return true;
     }
-
-    bool queueEmpty()
-    {
-        std::lock_guard<std::mutex> lock(queueMutex);
-        return queue.empty();
-    }
 };
 
 HuxServer::HuxServer()
@@ -401,13 +395,9 @@ void HuxServer::run(std::shared_ptr<State> state, std::weak_ptr<HuxServer> self,
     };
 
     const auto warn = [](const std::string& text) { QB_LOG_WARNING << text; };
-    // Every wake-up byte that is waiting stands for the same thing: drain the queue.
-    runPollLoop(
-        router, pull, PollPeriod, s.stopped, warn, readMessage, [](const zmq::message_t&) {},
-        [&](bool woken) {
-            if (woken || !s.queueEmpty())
-                sendQueued();
-        });
+    // Every wake-up byte that is waiting stands for the same thing: drain the queue, which each
+    // round does anyway.
+    runPollLoop(router, pull, PollPeriod, s.stopped, warn, readMessage, [](const zmq::message_t&) {}, sendQueued);
     closePollSockets(router, pull, s.controlEndpoint, warn);
     s.serverThread = std::thread::id();
 }
