@@ -39,13 +39,8 @@ ZippedContainer::ZippedContainer(std::shared_ptr<HostInterface> host)
 {
 }
 
-ZippedContainer::~ZippedContainer()
-{
-    workingDirectory_.reset();
-    workingDirectoryHandle_.reset();
-    archive_.reset();
-    host_.reset();
-}
+// Members go in reverse order: the working directory before its handle removes the folder.
+ZippedContainer::~ZippedContainer() = default;
 
 void ZippedContainer::open(const std::string& archivePath)
 {
