@@ -19,7 +19,7 @@ struct QUIBELDEVICES_VANTO_EXPORT AUDIOCONNECTION {
 // named by their position.
 QUIBELDEVICES_VANTO_EXPORT std::string FirmwareVersionsText(const std::vector<OcaVersion>& versions);
 
-namespace spec {
+namespace access {
 template <auto Call, auto BeginCall, auto EndCall, bool OnManager>
 struct Action : NoEvents {
     struct Cache {
@@ -216,13 +216,13 @@ using WorkerLabel = VANTO_PLAIN(OcaWorkerProxy, Label, OcaString);
 #undef VANTO_PLAIN_READ
 #undef VANTO_MANAGER
 #undef VANTO_MANAGER_READ
-} // namespace spec
+} // namespace access
 
 // Class head, value accessors and limit accessors shared by the wrappers below.
-#define VANTO_WRAPPER(Name, Spec)                                                                  \
-    class QUIBELDEVICES_VANTO_EXPORT Name : public OcaValueObject<spec::Spec> {                    \
+#define VANTO_WRAPPER(Name, Access)                                                                  \
+    class QUIBELDEVICES_VANTO_EXPORT Name : public OcaValueObject<access::Access> {                    \
     public:                                                                                        \
-        using OcaValueObject<spec::Spec>::OcaValueObject;                                          \
+        using OcaValueObject<access::Access>::OcaValueObject;                                          \
         ~Name() override;
 #define VANTO_VALUE(T)                                                                             \
     T fetchValue() const                                                                           \

@@ -1,5 +1,5 @@
 #pragma once
-// The one read/write protocol of every OCA wrapper, written once over a Spec that names the
+// The one read/write protocol of every OCA wrapper, written once over an Access type that names the
 // proxy calls of one AES70 property (or method) and the cached value they move.
 
 #include <quibeldevices-vanto/OcaObject.h>
@@ -12,10 +12,10 @@
 
 namespace quibel::devices::vanto {
 
-namespace spec {
+namespace access {
 using Session = std::uint16_t;
 
-// Defaults a Spec may override: no event handler, every operation it defines present.
+// Defaults an Access type may override: no event handler, every operation it defines present.
 struct NoEvents {
     static constexpr std::uint32_t kHandler = 0;
     using Event = void;
@@ -105,12 +105,12 @@ struct WithEvents : Base {
     using Event = EventValue;
     static void store(typename Base::Cache& c, const EventValue& v) { c.value = v; }
 };
-} // namespace spec
+} // namespace access
 
-template <typename Spec>
+template <typename Access>
 class OcaValueObject : public OcaObject, public IAsyncDelegate {
 public:
-    using Cache = typename Spec::Cache;
+    using Cache = typename Access::Cache;
 
     OcaValueObject(const std::uint16_t& session, std::uint32_t objectNumber, std::uint32_t flags, int index)
         : OcaObject(session, objectNumber, flags, index)
@@ -120,13 +120,13 @@ public:
 
     ObjectStatus SendSync() override
     {
-        if constexpr (!Spec::kWrite) {
+        if constexpr (!Access::kWrite) {
             return common::OK;
         } else {
             Cache value = cache();
-            const OcaStatus status = Spec::set(session(), m_objectNumber, value);
+            const OcaStatus status = Access::set(session(), m_objectNumber, value);
             m_lastStatus = static_cast<std::uint32_t>(status);
-            if constexpr (Spec::kSetWritesBack) {
+            if constexpr (Access::kSetWritesBack) {
                 if (status == OcaStatus::OK) {
                     std::lock_guard<std::mutex> lock(m_mutex);
                     m_cache = std::move(value);
@@ -139,13 +139,13 @@ public:
 
     ObjectStatus ReadSync() override
     {
-        if constexpr (!Spec::kRead) {
+        if constexpr (!Access::kRead) {
             return common::OK;
         } else {
             if (writePending)
                 return common::WRITE_PENDING;
             Cache value = cache();
-            const OcaStatus status = Spec::get(session(), m_objectNumber, value);
+            const OcaStatus status = Access::get(session(), m_objectNumber, value);
             m_lastStatus = static_cast<std::uint32_t>(status);
             if (status != OcaStatus::OK)
                 return common::REQUEST_FAILED;
@@ -157,13 +157,13 @@ public:
 
     ObjectStatus SendAsync() override
     {
-        if constexpr (!Spec::kWriteAsync) {
+        if constexpr (!Access::kWriteAsync) {
             return common::OK;
         } else {
             writePending = true;
             // Held across the start so the completion cannot look at the handle before it is stored.
             std::lock_guard<std::mutex> lock(m_mutex);
-            if (!Spec::beginSet(session(), m_objectNumber, m_cache, m_pendingWriteHandle, this))
+            if (!Access::beginSet(session(), m_objectNumber, m_cache, m_pendingWriteHandle, this))
                 return common::SEND_NOT_STARTED;
             return common::OK;
         }
@@ -171,13 +171,13 @@ public:
 
     ObjectStatus ReadAsync() override
     {
-        if constexpr (!Spec::kReadAsync) {
+        if constexpr (!Access::kReadAsync) {
             return common::OK;
         } else {
             if (writePending)
                 return common::WRITE_PENDING;
             std::lock_guard<std::mutex> lock(m_mutex);
-            if (!Spec::beginGet(session(), m_objectNumber, m_pendingReadHandle, this))
+            if (!Access::beginGet(session(), m_objectNumber, m_pendingReadHandle, this))
                 return common::READ_NOT_STARTED;
             return common::OK;
         }
@@ -188,14 +188,14 @@ public:
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (handle != 0 && handle == m_pendingWriteHandle) {
-                const OcaStatus status = Spec::endSet(session(), handle, m_cache);
+                const OcaStatus status = Access::endSet(session(), handle, m_cache);
                 m_lastStatus = static_cast<std::uint32_t>(status);
                 m_pendingWriteHandle = 0;
                 writePending = false;
                 m_asyncResult = status == OcaStatus::OK ? common::OK : common::SEND_FAILED;
             } else if (handle != 0 && handle == m_pendingReadHandle) {
                 Cache value = m_cache;
-                const OcaStatus status = Spec::endGet(session(), handle, value);
+                const OcaStatus status = Access::endGet(session(), handle, value);
                 m_lastStatus = static_cast<std::uint32_t>(status);
                 if (status == OcaStatus::OK)
                     m_cache = std::move(value);
@@ -212,16 +212,16 @@ public:
     using OcaObject::Subscribe;
     ObjectStatus Subscribe(IVantoService* service) override
     {
-        if constexpr (Spec::kHandler == 0) {
+        if constexpr (Access::kHandler == 0) {
             return OcaObject::Subscribe(service);
         } else {
             if (!service)
                 return common::SUBSCRIBE_FAILED;
-            if (!SubscribeObject(session(), Spec::kHandler, m_objectNumber,
+            if (!SubscribeObject(session(), Access::kHandler, m_objectNumber,
                                  OcaRootProxy::EventHandler::GetPropertyChangedEventID(),
                                  OcaEventHandler::GetOnEventMethodID()))
                 return common::SUBSCRIBE_FAILED;
-            using Event = typename Spec::Event;
+            using Event = typename Access::Event;
             std::function<void(Event)> callback = [guard = m_guard](Event value) {
                 guard->deliver([&](void* target) { static_cast<OcaValueObject*>(target)->onEvent(value); });
             };
@@ -259,7 +259,7 @@ private:
             return;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            Spec::store(m_cache, value);
+            Access::store(m_cache, value);
         }
         changed();
     }

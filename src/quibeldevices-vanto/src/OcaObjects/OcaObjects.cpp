@@ -83,7 +83,7 @@ void DeviceManagerSetResetKeyObject::setResetKey(const OcaBlobFixedLen<16>& key,
     });
 }
 
-bool spec::ResetKey::refuseEmpty(const Cache& c)
+bool access::ResetKey::refuseEmpty(const Cache& c)
 {
     const auto& bytes = c.key.GetBytes();
     if (std::any_of(bytes.begin(), bytes.end(), [](OcaUint8 b) { return b != 0; }))
@@ -193,26 +193,26 @@ OcaStatus takeAssignedId(OcaStatus status, OcaUint16 id, AUDIOCONNECTION& c)
 }
 } // namespace
 
-OcaStatus spec::MediaConnectionBase::get(Session s, OcaONo o, Cache& c)
+OcaStatus access::MediaConnectionBase::get(Session s, OcaONo o, Cache& c)
 {
     std::vector<OcaNetworkMediaConnection> list;
     return takeFirst(OcaNetworkMediaPortProxy::GetConnections(s, o, list), list, c);
 }
 
-OcaStatus spec::MediaConnectionBase::endGet(Session s, OcaUint32 h, Cache& c)
+OcaStatus access::MediaConnectionBase::endGet(Session s, OcaUint32 h, Cache& c)
 {
     std::vector<OcaNetworkMediaConnection> list;
     return takeFirst(OcaNetworkMediaPortProxy::EndGetConnections(s, h, list), list, c);
 }
 
-OcaStatus spec::MediaConnectionBase::add(Session s, OcaONo o, Cache& c)
+OcaStatus access::MediaConnectionBase::add(Session s, OcaONo o, Cache& c)
 {
     OcaUint16 id = 0;
     const OcaStatus status = OcaNetworkMediaPortProxy::AddConnection(s, o, newConnection(o, c.connectionText), id);
     return takeAssignedId(status, id, c);
 }
 
-OcaStatus spec::MediaConnection::set(Session s, OcaONo o, Cache& c)
+OcaStatus access::MediaConnection::set(Session s, OcaONo o, Cache& c)
 {
     std::vector<OcaNetworkMediaConnection> list;
     if (OcaNetworkMediaPortProxy::GetConnections(s, o, list) == OcaStatus::OK && !list.empty())
@@ -220,24 +220,24 @@ OcaStatus spec::MediaConnection::set(Session s, OcaONo o, Cache& c)
     return add(s, o, c);
 }
 
-bool spec::MediaAddConnection::beginGet(Session s, OcaONo o, OcaUint32& h, IAsyncDelegate* d)
+bool access::MediaAddConnection::beginGet(Session s, OcaONo o, OcaUint32& h, IAsyncDelegate* d)
 {
     return OcaNetworkMediaPortProxy::BeginGetConnections(s, o, h, d, nullptr);
 }
 
-bool spec::MediaAddConnection::beginSet(Session s, OcaONo o, const Cache& c, OcaUint32& h, IAsyncDelegate* d)
+bool access::MediaAddConnection::beginSet(Session s, OcaONo o, const Cache& c, OcaUint32& h, IAsyncDelegate* d)
 {
     return OcaNetworkMediaPortProxy::BeginAddConnection(s, o, newConnection(o, c.connectionText), h, d, nullptr);
 }
 
-OcaStatus spec::MediaAddConnection::endSet(Session s, OcaUint32 h, Cache& c)
+OcaStatus access::MediaAddConnection::endSet(Session s, OcaUint32 h, Cache& c)
 {
     OcaUint16 id = 0;
     const OcaStatus status = OcaNetworkMediaPortProxy::EndAddConnection(s, h, id);
     return takeAssignedId(status, id, c);
 }
 
-OcaStatus spec::MediaDeleteConnection::set(Session s, OcaONo o, Cache& c)
+OcaStatus access::MediaDeleteConnection::set(Session s, OcaONo o, Cache& c)
 {
     const OcaStatus status = OcaNetworkMediaPortProxy::DeleteConnection(s, o, c.connectionId);
     if (status == OcaStatus::OK)
@@ -245,12 +245,12 @@ OcaStatus spec::MediaDeleteConnection::set(Session s, OcaONo o, Cache& c)
     return status;
 }
 
-bool spec::MediaDeleteConnection::beginSet(Session s, OcaONo o, const Cache& c, OcaUint32& h, IAsyncDelegate* d)
+bool access::MediaDeleteConnection::beginSet(Session s, OcaONo o, const Cache& c, OcaUint32& h, IAsyncDelegate* d)
 {
     return OcaNetworkMediaPortProxy::BeginDeleteConnection(s, o, c.connectionId, h, d, nullptr);
 }
 
-OcaStatus spec::MediaDeleteConnection::endSet(Session s, OcaUint32 h, Cache& c)
+OcaStatus access::MediaDeleteConnection::endSet(Session s, OcaUint32 h, Cache& c)
 {
     const OcaStatus status = OcaNetworkMediaPortProxy::EndDeleteConnection(s, h);
     if (status == OcaStatus::OK)
