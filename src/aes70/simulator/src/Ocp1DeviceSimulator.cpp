@@ -20,7 +20,7 @@ using Clock = std::chrono::steady_clock;
 
 enum class Shape { Plain, MinMax, DBrMinMax };
 
-struct PropertySpec {
+struct PropertyEntry {
     const char* className;
     const OcaClassID* classId;
     OcaPropertyID id;
@@ -83,8 +83,8 @@ std::vector<OcaUint8> limit(bool max, const char* className)
     }
 }
 
-#define AES70_SIM_SPEC(Class, Property, Type, ShapeName, level, propertyIndex, getIndex, setIndex)           \
-    PropertySpec{#Class,                                                                                    \
+#define AES70_SIM_ENTRY(Class, Property, Type, ShapeName, level, propertyIndex, getIndex, setIndex)           \
+    PropertyEntry{#Class,                                                                                    \
                  &OcaClassIDs::Class,                                                                       \
                  OcaPropertyID(level, propertyIndex),                                                       \
                  OcaMethodID(level, getIndex),                                                              \
@@ -95,12 +95,12 @@ std::vector<OcaUint8> limit(bool max, const char* className)
                  &number<Type>,                                                                             \
                  &limit<Type>},
 
-const std::vector<PropertySpec>& propertySpecs()
+const std::vector<PropertyEntry>& propertyEntries()
 {
-    static const std::vector<PropertySpec> specs = {AES70_PROPERTIES(AES70_SIM_SPEC)};
-    return specs;
+    static const std::vector<PropertyEntry> entries = {AES70_PROPERTIES(AES70_SIM_ENTRY)};
+    return entries;
 }
-#undef AES70_SIM_SPEC
+#undef AES70_SIM_ENTRY
 
 struct ClassEntry {
     const char* name;
@@ -135,7 +135,7 @@ bool readExactly(const Ocp1Parameters& p, OcaUint8 count, Ocp1Reader& r)
 } // namespace
 
 struct Ocp1DeviceSimulator::Property {
-    const PropertySpec* spec;
+    const PropertyEntry* entry;
     std::vector<OcaUint8> value;
     std::vector<OcaUint8> min;
     std::vector<OcaUint8> max;
@@ -150,7 +150,7 @@ struct Ocp1DeviceSimulator::Object {
     Property* find(const OcaPropertyID& id)
     {
         for (auto& p : properties)
-            if (p.spec->id == id)
+            if (p.entry->id == id)
                 return &p;
         return nullptr;
     }
@@ -222,13 +222,13 @@ bool Ocp1DeviceSimulator::addObjectLocked(const std::string& className, OcaONo o
     object->className = entry->name;
     object->classId = *entry->id;
     // A class has the properties of every class whose id is a prefix of its own.
-    for (const auto& spec : propertySpecs()) {
-        if (!isPrefix(*spec.classId, object->classId))
+    for (const auto& row : propertyEntries()) {
+        if (!isPrefix(*row.classId, object->classId))
             continue;
-        Property p{&spec, spec.initial(), {}, {}};
-        if (spec.shape != Shape::Plain) {
-            p.min = spec.limit(false, spec.className);
-            p.max = spec.limit(true, spec.className);
+        Property p{&row, row.initial(), {}, {}};
+        if (row.shape != Shape::Plain) {
+            p.min = row.limit(false, row.className);
+            p.max = row.limit(true, row.className);
         }
         object->properties.push_back(std::move(p));
     }
@@ -430,39 +430,39 @@ Ocp1Response Ocp1DeviceSimulator::execute(Client& client, const Ocp1Command& com
     };
 
     for (auto& p : object.properties) {
-        if (m == p.spec->get) {
-            if (p.spec->shape == Shape::Plain)
+        if (m == p.entry->get) {
+            if (p.entry->shape == Shape::Plain)
                 return replyRaw(1, p.value);
             std::vector<OcaUint8> bytes = p.value;
             bytes.insert(bytes.end(), p.min.begin(), p.min.end());
             bytes.insert(bytes.end(), p.max.begin(), p.max.end());
             return replyRaw(3, std::move(bytes));
         }
-        if (p.spec->set.MethodIndex != 0 && m == p.spec->set) {
+        if (p.entry->set.MethodIndex != 0 && m == p.entry->set) {
             Ocp1Reader r(nullptr, 0);
-            if (!readExactly(command.parameters, 1, r) || !p.spec->wellFormed(r) || r.Remaining() != 0)
+            if (!readExactly(command.parameters, 1, r) || !p.entry->wellFormed(r) || r.Remaining() != 0)
                 return status(OcaStatus::BadFormat);
-            if (p.spec->shape != Shape::Plain) {
+            if (p.entry->shape != Shape::Plain) {
                 double v = 0, lo = 0, hi = 0;
-                const bool isNumber = p.spec->number(command.parameters.bytes, v);
+                const bool isNumber = p.entry->number(command.parameters.bytes, v);
                 Ocp1Reader minReader(p.min);
                 float fmin = 0, fmax = 0;
-                if (p.spec->shape == Shape::DBrMinMax) {
+                if (p.entry->shape == Shape::DBrMinMax) {
                     Ocp1Reader maxReader(p.max);
                     minReader.ReadFloat32(fmin);
                     maxReader.ReadFloat32(fmax);
                     lo = fmin;
                     hi = fmax;
                 } else {
-                    p.spec->number(p.min, lo);
-                    p.spec->number(p.max, hi);
+                    p.entry->number(p.min, lo);
+                    p.entry->number(p.max, hi);
                 }
                 if (isNumber && (v < lo || v > hi))
                     return status(OcaStatus::ParameterOutOfRange);
             }
             if (p.value != command.parameters.bytes) {
                 p.value = command.parameters.bytes;
-                notifyLocked(object.ono, p.spec->id, p.value);
+                notifyLocked(object.ono, p.entry->id, p.value);
             }
             return response;
         }
@@ -481,7 +481,7 @@ Ocp1Response Ocp1DeviceSimulator::execute(Client& client, const Ocp1Command& com
         const auto bytes = ocp1::encode(m == OcaMethods::SignalGeneratorStart);
         if (generating->value != bytes) {
             generating->value = bytes;
-            notifyLocked(object.ono, generating->spec->id, bytes);
+            notifyLocked(object.ono, generating->entry->id, bytes);
         }
         return response;
     }
@@ -626,9 +626,9 @@ bool Ocp1DeviceSimulator::setRawValue(OcaONo ono, const OcaPropertyID& property,
     if (!p)
         return false;
     Ocp1Reader r(bytes);
-    if (!p->spec->wellFormed(r) || r.Remaining() != 0) {
+    if (!p->entry->wellFormed(r) || r.Remaining() != 0) {
         // Limits of a DBr property are plain floats.
-        if (!(slot != Slot::Value && p->spec->shape == Shape::DBrMinMax && bytes.size() == 4))
+        if (!(slot != Slot::Value && p->entry->shape == Shape::DBrMinMax && bytes.size() == 4))
             return false;
     }
     auto& target = slot == Slot::Value ? p->value : slot == Slot::Min ? p->min : p->max;

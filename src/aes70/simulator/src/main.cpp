@@ -39,20 +39,20 @@ int main(int argc, char** argv)
         }
     }
     aes70::sim::Ocp1DeviceSimulator simulator(static_cast<std::uint16_t>(port));
-    for (const auto& spec : objects) {
-        const auto first = spec.find(':');
+    for (const auto& entry : objects) {
+        const auto first = entry.find(':');
         if (first == std::string::npos) {
-            std::cerr << "bad object (CLASS:ONO[:ROLE]): " << spec << '\n';
+            std::cerr << "bad object (CLASS:ONO[:ROLE]): " << entry << '\n';
             return 2;
         }
-        const auto second = spec.find(':', first + 1);
-        const std::string cls = spec.substr(0, first);
-        const std::string number = spec.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
-        const std::string role = second == std::string::npos ? std::string() : spec.substr(second + 1);
+        const auto second = entry.find(':', first + 1);
+        const std::string cls = entry.substr(0, first);
+        const std::string number = entry.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+        const std::string role = second == std::string::npos ? std::string() : entry.substr(second + 1);
         char* end = nullptr;
         const unsigned long ono = std::strtoul(number.c_str(), &end, 0);
         if (number.empty() || *end || ono == 0 || ono > 0xFFFFFFFFul || !simulator.addObject(cls, static_cast<OcaONo>(ono), role)) {
-            std::cerr << "cannot add object: " << spec << '\n';
+            std::cerr << "cannot add object: " << entry << '\n';
             usage();
             return 2;
         }
