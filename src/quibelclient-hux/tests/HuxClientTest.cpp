@@ -24,13 +24,6 @@ struct BytesPayload : HuxPayload {
     QByteArray bytes;
 };
 
-// Opens the protected request helpers for the checks that need them.
-struct OpenClient : HuxClient {
-    using HuxClient::HuxClient;
-    using HuxClient::configureResponse;
-    using HuxClient::configureTarget;
-};
-
 Frames withoutIdentity(Frames frames)
 {
     if (!frames.empty())

@@ -110,14 +110,9 @@ struct ServerRig {
     }
 };
 
-// The request helpers are for the client's own templates; the test builds requests with them.
-struct OpenClient : client::HuxClient {
-    using HuxClient::HuxClient;
-    using HuxClient::configureData;
-    using HuxClient::configureRequest;
-    using HuxClient::configureResponse;
-    using HuxClient::configureTarget;
-    using HuxClient::send;
+// Asks with the client's own request helpers and waits for the answer through its receiver.
+struct AskingClient : OpenClient {
+    using OpenClient::OpenClient;
 
     QUuid ask(const QString& target, std::chrono::milliseconds timeout, ResponseHandler handler)
     {
@@ -233,7 +228,7 @@ TEST(HuxClientWithServer, FirePutReachesTheControllerAsItsFrames)
 TEST(HuxClientWithServer, ResponseHandlerRunsOnceWithTheAnswerOrTheTimeout)
 {
     ServerRig rig;
-    OpenClient hux(nullptr);
+    AskingClient hux(nullptr);
     hux.connect(rig.endpoint);
     hux.start();
 
@@ -322,7 +317,7 @@ TEST(HuxClientWithServer, EventsBecomeActionsThatReachEveryHandlerInOrder)
     for (ScreenHandler* h : {&first, &second, &third})
         dispatcher.registerHandler(h);
 
-    OpenClient hux(&dispatcher);
+    AskingClient hux(&dispatcher);
     hux.addIncomingEventHandler(HuxEventType::CHANGED, resource, [&](QSharedPointer<client::HuxEvent> e) {
         ChangedAction action;
         action.setEvent(e);

@@ -170,17 +170,6 @@ TEST(HuxZmqPushPullStrategy, DestroyingWhileAReplyIsAwaitedReturns)
     SUCCEED();
 }
 
-namespace {
-struct OpenClient : HuxClient {
-    using HuxClient::HuxClient;
-    using HuxClient::configureData;
-    using HuxClient::configureRequest;
-    using HuxClient::configureResponse;
-    using HuxClient::configureTarget;
-    using HuxClient::send;
-};
-} // namespace
-
 TEST(HuxZmqPushPullStrategy, ClientRoundTripsThroughTheTestPeer)
 {
     app();

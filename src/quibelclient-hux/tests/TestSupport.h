@@ -102,6 +102,7 @@ inline std::string boundEndpoint(zmq::socket_t& socket)
 
 } // namespace testsupport
 
+#include <quibelclient-hux/HuxClient.h>
 #include <quibelclient-hux/HuxMessages.h>
 
 #include <atomic>
@@ -160,6 +161,16 @@ public:
 
 private:
     std::unique_ptr<quibel::client::IHuxClientStrategy> m_inner;
+};
+
+// Opens the client's protected request helpers, so tests build requests the way its templates do.
+struct OpenClient : quibel::client::HuxClient {
+    using HuxClient::HuxClient;
+    using HuxClient::configureData;
+    using HuxClient::configureRequest;
+    using HuxClient::configureResponse;
+    using HuxClient::configureTarget;
+    using HuxClient::send;
 };
 
 } // namespace testsupport
