@@ -1,5 +1,6 @@
 #include <quibelcommon-common/Singleton.h>
 
+#include <utility>
 #include <vector>
 
 namespace quibel {
@@ -22,15 +23,9 @@ SingletonRegistry::~SingletonRegistry()
 
 void SingletonRegistry::add(std::type_index type, std::shared_ptr<ISingleton> object)
 {
-    std::shared_ptr<ISingleton> previous;
+    std::shared_ptr<ISingleton> previous; // destroyed after the lock is gone
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    auto it = entries_.find(type);
-    if (it == entries_.end()) {
-        entries_.emplace(type, std::move(object));
-    } else {
-        previous = std::move(it->second);
-        it->second = std::move(object);
-    }
+    previous = std::exchange(entries_[type], std::move(object));
 }
 
 void SingletonRegistry::release(const std::shared_ptr<ISingleton>& object)
