@@ -5,11 +5,12 @@ namespace server {
 
 namespace {
 
+// The shared object kept under the type; empty when there is none.
 template <typename Map>
-typename Map::mapped_type findSignal(const Map& signals, std::type_index type)
+typename Map::mapped_type findShared(const Map& map, std::type_index type)
 {
-    auto it = signals.find(type);
-    return it == signals.end() ? typename Map::mapped_type() : it->second;
+    auto it = map.find(type);
+    return it == map.end() ? typename Map::mapped_type() : it->second;
 }
 
 } // namespace
@@ -68,16 +69,15 @@ std::uint64_t Database::size() const
 
 std::shared_ptr<Database::SerializerMap> Database::serializerFamily(std::type_index family) const
 {
-    auto it = serializers_.find(family);
-    return it == serializers_.end() ? std::shared_ptr<SerializerMap>() : it->second;
+    return findShared(serializers_, family);
 }
 
 void Database::fireAdd(Entity* entity)
 {
     // Copies of the signal handles: a slot may register further listeners.
-    if (const auto everyEntity = findSignal(addSignals_, std::type_index(typeid(Entity))))
+    if (const auto everyEntity = findShared(addSignals_, std::type_index(typeid(Entity))))
         (*everyEntity)(entity);
-    if (const auto exactClass = findSignal(addSignals_, entity->typeId()))
+    if (const auto exactClass = findShared(addSignals_, entity->typeId()))
         (*exactClass)(entity);
 }
 
@@ -85,9 +85,9 @@ void Database::fireDelete(std::shared_ptr<Entity> entity)
 {
     if (!entity)
         return;
-    if (const auto everyEntity = findSignal(removeSignals_, std::type_index(typeid(Entity))))
+    if (const auto everyEntity = findShared(removeSignals_, std::type_index(typeid(Entity))))
         (*everyEntity)(entity);
-    if (const auto exactClass = findSignal(removeSignals_, entity->typeId()))
+    if (const auto exactClass = findShared(removeSignals_, entity->typeId()))
         (*exactClass)(entity);
 }
 
