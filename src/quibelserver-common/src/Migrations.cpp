@@ -53,10 +53,9 @@ std::vector<std::shared_ptr<Migration>> Migrations::calcMigrations(Version from,
 
 void Migrations::migrate(std::shared_ptr<FileContainer> container, Version from, Version to)
 {
-    for (const auto& step : calcMigrations(from, to)) {
-        if (step)
-            step->up(container);
-    }
+    // calcMigrations never selects an empty entry.
+    for (const auto& step : calcMigrations(from, to))
+        step->up(container);
 }
 
 } // namespace server
