@@ -107,8 +107,8 @@ HostInterface::~HostInterface() = default;
 
 void HostInterface::unzip(const std::string& archive, const std::string& destination) const
 {
-    Poco::FileInputStream indexStream(archive, std::ios::in | std::ios::binary);
-    const Poco::Zip::ZipArchive index = readIndex(indexStream, archive);
+    Poco::FileInputStream in(archive, std::ios::in | std::ios::binary);
+    const Poco::Zip::ZipArchive index = readIndex(in, archive);
     std::size_t entries = 0;
     for (auto it = index.headerBegin(); it != index.headerEnd(); ++it) {
         if (escapesFolder(it->first))
@@ -117,7 +117,8 @@ void HostInterface::unzip(const std::string& archive, const std::string& destina
     }
     checkEndRecord(archive, entries);
 
-    Poco::FileInputStream in(archive, std::ios::in | std::ios::binary);
+    in.clear();
+    in.seekg(0);
     Poco::Zip::Decompress decompress(in, Poco::Path::forDirectory(destination), false, false);
     // Poco reports damaged entries only through this event and carries on.
     ErrorCounter errors;
