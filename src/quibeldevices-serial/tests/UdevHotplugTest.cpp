@@ -78,7 +78,11 @@ TEST(UdevHotplug, FakeUsbSerialPortIsAnnouncedAndLost)
 
     umockdev_testbed_uevent(bed, tty, "remove");
     umockdev_testbed_remove_device(bed, tty);
+    // The rescan of the remove event may run before the fake entry is gone from sysfs; the
+    // arrival of another port (no USB ids, never a candidate) rescans once it surely is.
+    gchar* other = umockdev_testbed_add_device(bed, "tty", "ttyS9", nullptr, nullptr, "DEVNAME", "/dev/ttyS9", nullptr);
     ASSERT_TRUE(events.waitFor(2));
+    g_free(other);
     EXPECT_FALSE(events.list[1].second);
     service.stop();
     g_free(tty);
