@@ -5,70 +5,28 @@
 
 #include "TempDir.h"
 
-#include <quibelcommon-log/Log.h>
+#include <quibelcommon-log/LogCapture.h>
 
 #include <Poco/DateTime.h>
 #include <Poco/Path.h>
 #include <Poco/Zip/Compress.h>
 
-#include <boost/log/core.hpp>
-#include <boost/log/expressions/message.hpp>
-#include <boost/log/sinks/basic_sink_backend.hpp>
-#include <boost/log/sinks/sync_frontend.hpp>
 #include <boost/uuid/uuid_io.hpp>
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <functional>
-#include <mutex>
 #include <sstream>
 #include <utility>
 #include <vector>
 
 using namespace quibel::common;
 using namespace quibel::devices::common::legacy_dsp;
-using quibel::common::log::SeverityLevel;
 
 namespace {
 
-// Keeps every record of the global logger for the test to inspect.
-class RecordCollector : public boost::log::sinks::basic_sink_backend<boost::log::sinks::synchronized_feeding> {
-public:
-    void consume(const boost::log::record_view& rec)
-    {
-        const auto severity = boost::log::extract<SeverityLevel>("Severity", rec);
-        const auto message = rec[boost::log::expressions::smessage];
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_records.emplace_back(severity ? *severity : quibel::common::log::ALL, message ? *message : std::string());
-    }
-    std::vector<std::pair<SeverityLevel, std::string>> records()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_records;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<std::pair<SeverityLevel, std::string>> m_records;
-};
-
-class LogCapture {
-public:
-    LogCapture()
-        : m_backend(boost::make_shared<RecordCollector>())
-        , m_sink(boost::make_shared<Sink>(m_backend))
-    {
-        boost::log::core::get()->add_sink(m_sink);
-    }
-    ~LogCapture() { boost::log::core::get()->remove_sink(m_sink); }
-    std::vector<std::pair<SeverityLevel, std::string>> records() { return m_backend->records(); }
-
-private:
-    using Sink = boost::log::sinks::synchronous_sink<RecordCollector>;
-    boost::shared_ptr<RecordCollector> m_backend;
-    boost::shared_ptr<Sink> m_sink;
-};
+using quibel::common::log::test::LogCapture;
 
 using Entries = std::vector<std::pair<std::string, std::string>>;
 

@@ -5,15 +5,10 @@
 #include <quibeldevices-vanto/OcaDeviceEx.h>
 #include <quibeldevices-vanto/VantoService.h>
 
-#include <quibelcommon-log/Log.h>
+#include <quibelcommon-log/LogCapture.h>
 
 #include <aes70-simulator/Ocp1DeviceSimulator.h>
 #include <aes70/OcaHostInterfaces.h>
-
-#include <boost/log/core.hpp>
-#include <boost/log/expressions/message.hpp>
-#include <boost/log/sinks/basic_sink_backend.hpp>
-#include <boost/log/sinks/sync_frontend.hpp>
 
 #include <gtest/gtest.h>
 
@@ -35,7 +30,6 @@
 namespace vanto_test {
 
 using namespace std::chrono_literals;
-using quibel::common::log::SeverityLevel;
 
 // Polls pred until it holds or the time-out passes.
 inline bool waitUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout = 10s)
@@ -49,52 +43,15 @@ inline bool waitUntil(const std::function<bool()>& pred, std::chrono::millisecon
     return true;
 }
 
-class RecordCollector : public boost::log::sinks::basic_sink_backend<boost::log::sinks::synchronized_feeding> {
+// The shared capture under the names these tests use: find() gives the records, waitFor() a yes/no.
+class LogCapture : public quibel::common::log::test::LogCapture {
 public:
-    void consume(const boost::log::record_view& rec)
+    using Base = quibel::common::log::test::LogCapture;
+    std::vector<quibel::common::log::test::Record> find(const std::string& text) const { return recordsWith(text); }
+    bool waitFor(const std::string& text, std::chrono::milliseconds timeout = 10s) const
     {
-        const auto severity = boost::log::extract<SeverityLevel>("Severity", rec);
-        const auto message = rec[boost::log::expressions::smessage];
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_records.emplace_back(severity ? *severity : quibel::common::log::ALL, message ? *message : std::string());
+        return !Base::waitFor(text, timeout).empty();
     }
-    std::vector<std::pair<SeverityLevel, std::string>> records()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_records;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<std::pair<SeverityLevel, std::string>> m_records;
-};
-
-class LogCapture {
-public:
-    LogCapture() : m_backend(boost::make_shared<RecordCollector>()), m_sink(boost::make_shared<Sink>(m_backend))
-    {
-        boost::log::core::get()->add_sink(m_sink);
-    }
-    ~LogCapture() { boost::log::core::get()->remove_sink(m_sink); }
-    std::vector<std::pair<SeverityLevel, std::string>> records() { return m_backend->records(); }
-    // The records whose message contains text.
-    std::vector<std::pair<SeverityLevel, std::string>> find(const std::string& text)
-    {
-        std::vector<std::pair<SeverityLevel, std::string>> found;
-        for (auto& r : records())
-            if (r.second.find(text) != std::string::npos)
-                found.push_back(r);
-        return found;
-    }
-    bool waitFor(const std::string& text, std::chrono::milliseconds timeout = 10s)
-    {
-        return waitUntil([&] { return !find(text).empty(); }, timeout);
-    }
-
-private:
-    using Sink = boost::log::sinks::synchronous_sink<RecordCollector>;
-    boost::shared_ptr<RecordCollector> m_backend;
-    boost::shared_ptr<Sink> m_sink;
 };
 
 // Browsers whose replies the test queues; the worker delivers them in its passes.

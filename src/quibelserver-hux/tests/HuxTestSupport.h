@@ -1,21 +1,14 @@
 #pragma once
 // Test helpers: a log record collector and a raw DEALER peer that speaks frames by hand.
 
-#include <quibelcommon-log/Log.h>
+#include <quibelcommon-log/LogCapture.h>
 
-#include <boost/log/core.hpp>
-#include <boost/log/expressions/message.hpp>
-#include <boost/log/sinks/basic_sink_backend.hpp>
-#include <boost/log/sinks/sync_frontend.hpp>
 #include <boost/uuid/string_generator.hpp>
 #include <boost/uuid/uuid.hpp>
 
 #include <zmq.hpp>
 
-#include <algorithm>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -42,81 +35,7 @@ inline std::string uuidBytes(const boost::uuids::uuid& uuid)
     return std::string(reinterpret_cast<const char*>(uuid.data), uuid.size());
 }
 
-// Collects the text of every log record, in order, while it lives.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        m_backend = boost::make_shared<Backend>(*this);
-        m_sink = boost::make_shared<Sink>(m_backend);
-        boost::log::core::get()->add_sink(m_sink);
-    }
-    ~LogCapture()
-    {
-        boost::log::core::get()->remove_sink(m_sink);
-        m_sink->flush();
-    }
-
-    // Waits until a record contains the text; returns that record (empty on time-out).
-    std::string waitFor(const std::string& text, std::chrono::milliseconds timeout = 10000ms)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        std::string found;
-        m_changed.wait_for(lock, timeout, [&] {
-            for (const auto& line : m_lines)
-                if (line.find(text) != std::string::npos) {
-                    found = line;
-                    return true;
-                }
-            return false;
-        });
-        return found;
-    }
-
-    bool contains(const std::string& text)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return std::any_of(m_lines.begin(), m_lines.end(),
-                           [&](const std::string& line) { return line.find(text) != std::string::npos; });
-    }
-
-    // The records that contain one of the texts, in the order they came.
-    std::vector<std::string> matching(const std::vector<std::string>& texts)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        std::vector<std::string> found;
-        for (const auto& line : m_lines)
-            for (const auto& text : texts)
-                if (line.find(text) != std::string::npos) {
-                    found.push_back(line);
-                    break;
-                }
-        return found;
-    }
-
-private:
-    struct Backend : boost::log::sinks::basic_sink_backend<boost::log::sinks::synchronized_feeding> {
-        explicit Backend(LogCapture& owner)
-            : owner(owner)
-        {
-        }
-        void consume(const boost::log::record_view& record)
-        {
-            const auto text = boost::log::extract<std::string>("Message", record);
-            std::lock_guard<std::mutex> lock(owner.m_mutex);
-            owner.m_lines.push_back(text ? *text : std::string());
-            owner.m_changed.notify_all();
-        }
-        LogCapture& owner;
-    };
-    using Sink = boost::log::sinks::synchronous_sink<Backend>;
-
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::vector<std::string> m_lines;
-    boost::shared_ptr<Backend> m_backend;
-    boost::shared_ptr<Sink> m_sink;
-};
+using quibel::common::log::test::LogCapture;
 
 // A client made of nothing but a DEALER socket: every frame is written and checked by the test.
 class RawPeer {

@@ -4,13 +4,10 @@
 #include <quibelserver-common/HostInterface.h>
 #include <quibelserver-common/Uuid.h>
 
+#include <quibelcommon-log/LogCapture.h>
+
 #include <gtest/gtest.h>
 
-#include <boost/log/core.hpp>
-#include <boost/log/expressions.hpp>
-#include <boost/log/sinks/sync_frontend.hpp>
-#include <boost/log/sinks/text_ostream_backend.hpp>
-#include <boost/make_shared.hpp>
 #include <boost/uuid/string_generator.hpp>
 
 #include <cstdlib>
@@ -198,28 +195,7 @@ struct Folder {
     void write(const std::string& text) const { std::ofstream(file(), std::ios::binary) << text; }
 };
 
-// Collects the log messages written while it lives.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        sink_ = boost::make_shared<Sink>();
-        sink_->locked_backend()->add_stream(boost::shared_ptr<std::ostream>(&text_, [](std::ostream*) {}));
-        sink_->set_formatter(boost::log::expressions::stream << boost::log::expressions::smessage);
-        boost::log::core::get()->add_sink(sink_);
-    }
-    ~LogCapture() { boost::log::core::get()->remove_sink(sink_); }
-    std::string text()
-    {
-        sink_->flush();
-        return text_.str();
-    }
-
-private:
-    using Sink = boost::log::sinks::synchronous_sink<boost::log::sinks::text_ostream_backend>;
-    std::ostringstream text_;
-    boost::shared_ptr<Sink> sink_;
-};
+using quibel::common::log::test::LogCapture;
 
 const char* const savedDocument = R"({
  "test::Amp": [
