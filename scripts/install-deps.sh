@@ -18,6 +18,14 @@ PACKAGES=(
   libavahi-compat-libdnssd-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth
+  qml-module-qtquick-dialogs           # client: file and message dialogs
+  qml-module-qtquick-controls          # client: Controls 1 (dialogs need it)
+  qml-module-qtquick-privatewidgets    # client: native dialog back-end
+  qml-module-qt-labs-folderlistmodel   # client: file lists of the dialogs
+  qml-module-qt-labs-settings          # client: persisted window settings
+  fonts-open-sans                      # source of the Tamsel Sans resource fonts
+  python3-fonttools                    # renames the font family at build time
+  fonts-material-design-icons-iconfont # glyphs drawn into the icon assets
 )
 
 # Node.js and npm drive the AES70.js peer check; take Debian's only where none is installed.
