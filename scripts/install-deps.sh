@@ -26,6 +26,8 @@ PACKAGES=(
   fonts-open-sans                      # source of the Tamsel Sans resource fonts
   python3-fonttools                    # renames the font family at build time
   fonts-material-design-icons-iconfont # glyphs drawn into the icon assets
+  libssl-dev                           # aes70: TLS with a pre-shared key for secure OCP.1
+  openssl                              # aes70 tests: s_client as an independent TLS-PSK peer
 )
 
 # Node.js and npm drive the AES70.js peer check; take Debian's only where none is installed.
