@@ -29,6 +29,17 @@ constexpr std::size_t kSpeaker = 0x0EC; // in the channel block
 constexpr std::size_t kFir = kSpeaker + 0x094;
 constexpr std::size_t kLimiters = kSpeaker + 0x6D8;
 
+// The row offsets that the cases below name.
+constexpr std::size_t kSpeakerA = offsetof(DEVICE_PRESET, channel) + offsetof(OUTPUTCHAN_PRESET, speaker);
+static_assert(offsetof(DEVICE_PRESET, channel) + sizeof(OUTPUTCHAN_PRESET) == kChannelB);
+static_assert(kSpeakerA + offsetof(SPEAKER_SETTING, eq) == 0x128);
+static_assert(kSpeakerA + offsetof(SPEAKER_SETTING, hipass) == 0x188);
+static_assert(kSpeakerA + offsetof(SPEAKER_SETTING, lopass) == 0x190);
+static_assert(kSpeakerA + offsetof(SPEAKER_SETTING, fir) == kChannelA + kFir);
+static_assert(kSpeakerA + offsetof(SPEAKER_SETTING, peakLimiter) == kChannelA + kLimiters);
+static_assert(kChannelA + offsetof(OUTPUTCHAN_PRESET, flags) == 0x838);
+static_assert(kChannelB + offsetof(OUTPUTCHAN_PRESET, flags) == 0x104C);
+
 // "DE 07 .." to bytes; "00*19" repeats a byte.
 Bytes hex(const char* text)
 {
@@ -324,6 +335,21 @@ TEST(FactoryPresetTable, RowsReadThroughTheConverters)
             EXPECT_EQ(setting.limiter, (Limiter{true, 0.0f, 100.0f, 1.0f}));
             EXPECT_EQ(setting.delay, (Delay{false, 0.0f, MS}));
             EXPECT_TRUE(setting.uuid.is_nil());
+        }
+    }
+}
+
+// The speaker-setting pair keeps what a factory setting holds outside its FIR block.
+TEST(FactoryPresetTable, SpeakerSettingsSurviveTheConverters)
+{
+    for (std::size_t r = 0; r < kFactoryPresetRows; ++r) {
+        for (int c = 0; c < 2; ++c) {
+            const SPEAKER_SETTING& s = factoryPresetTable()[r].channel[c].speaker;
+            const SPEAKER_SETTING back = fromSpeakerSetting(toSpeakerSetting(s));
+            const auto* a = reinterpret_cast<const std::uint8_t*>(&s);
+            const auto* b = reinterpret_cast<const std::uint8_t*>(&back);
+            EXPECT_EQ(slice(b, 0, 0x093), slice(a, 0, 0x093)) << "row " << r << " channel " << c;
+            EXPECT_EQ(slice(b, 0x6D8, 0x71F), slice(a, 0x6D8, 0x71F)) << "row " << r << " channel " << c;
         }
     }
 }
