@@ -33,23 +33,62 @@ function(vesk_test name)
   target_link_libraries(${name} PRIVATE ${A_DEPENDS} GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR}/src)
   add_test(NAME ${name} COMMAND ${A_WRAPPER} $<TARGET_FILE:${name}>)
-  if(NOT A_TIMEOUT)
-    set(A_TIMEOUT 300)
+  vesk_test_environment(${name} "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software" "${A_TIMEOUT}" "${A_LABELS}")
+endfunction()
+
+# vesk_test_environment(name qt-env timeout labels): the properties every test shares.
+function(vesk_test_environment name qtenv timeout labels)
+  if(NOT timeout)
+    set(timeout 300)
   endif()
   # Nothing a test writes reaches the user's own data folder.
   set(home ${CMAKE_BINARY_DIR}/test-home/${name})
   file(MAKE_DIRECTORY ${home}/data ${home}/runtime)
   file(CHMOD ${home}/runtime PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
-  set(env "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;XDG_DATA_HOME=${home}/data;XDG_RUNTIME_DIR=${home}/runtime;VESK_SOURCE_DIR=${CMAKE_SOURCE_DIR};VESK_BIN_DIR=${VESK_BIN_DIR}")
+  set(env "${qtenv};XDG_DATA_HOME=${home}/data;XDG_RUNTIME_DIR=${home}/runtime;VESK_SOURCE_DIR=${CMAKE_SOURCE_DIR};VESK_BIN_DIR=${VESK_BIN_DIR}")
   if(VESK_SANITIZE MATCHES "address")
     # Qt's plugins keep some allocations until exit; preload wrappers come before the runtime.
     list(APPEND env "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0"
                     "ASAN_OPTIONS=verify_asan_link_order=0")
   endif()
   set_tests_properties(${name} PROPERTIES
-    TIMEOUT ${A_TIMEOUT}
-    LABELS "${A_LABELS}"
+    TIMEOUT ${timeout}
+    LABELS "${labels}"
     ENVIRONMENT "${env}")
+endfunction()
+
+# vesk_gui_test(name [QUICK dir] SOURCES ... DEPENDS ... [LABELS ...] [TIMEOUT s])
+# A test that renders: it runs on the xcb platform with the default (OpenGL)
+# scene graph, since offscreen grabs are blank, so it needs a display;
+# ./test.sh runs ctest inside xvfb-run. The QML modules of the output folder
+# are on QML2_IMPORT_PATH. With QUICK the executable is a Qt Quick Test runner
+# over the tst_*.qml files of dir (relative to the current source folder): it
+# publishes a QbTheme as "theme" in every engine and fails on any QML warning.
+# Without QUICK it is a GoogleTest whose main opens a QGuiApplication.
+# Labelled "gui", so `ctest -LE gui` skips them where no display is at hand.
+function(vesk_gui_test name)
+  if(NOT VESK_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "QUICK;TIMEOUT" "SOURCES;DEPENDS;LABELS" ${ARGN})
+  # The mains are object libraries of quibelclient-control's test support.
+  if(A_QUICK)
+    add_executable(${name} ${A_SOURCES} $<TARGET_OBJECTS:quibelclient-control-quicktest-main>)
+    target_link_libraries(${name} PRIVATE ${A_DEPENDS} quibelclient-control-testsupport Qt5::QuickTest)
+    add_test(NAME ${name} COMMAND $<TARGET_FILE:${name}> -input ${CMAKE_CURRENT_SOURCE_DIR}/${A_QUICK})
+  else()
+    add_executable(${name} ${A_SOURCES} $<TARGET_OBJECTS:quibelclient-control-guitest-main>)
+    target_link_libraries(${name} PRIVATE ${A_DEPENDS} quibelclient-control-testsupport GTest::gmock GTest::gtest)
+    add_test(NAME ${name} COMMAND $<TARGET_FILE:${name}>)
+  endif()
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  # The QML plug-ins are loaded at run time, so the test waits for all of them.
+  foreach(plugin quibelclient-control quibelclient-bodeplotcontrol quibelclient-flyoutcontrol quibelclient-audiocontrol)
+    if(TARGET ${plugin})
+      add_dependencies(${name} ${plugin})
+    endif()
+  endforeach()
+  vesk_test_environment(${name} "QT_QPA_PLATFORM=xcb;QML2_IMPORT_PATH=${VESK_BIN_DIR}" "${A_TIMEOUT}" "gui;${A_LABELS}")
 endfunction()
 
 # vesk_bench(name SOURCES ... DEPENDS ...): a Google Benchmark executable (not a test).

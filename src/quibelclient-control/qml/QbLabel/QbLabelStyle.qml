@@ -1,0 +1,9 @@
+import QtQuick 2.9
+
+QtObject {
+    readonly property int defaultWidth: theme.dp(144)
+    readonly property int defaultHeight: theme.dp(32)
+    readonly property color foregroundColor: theme.gray02
+    readonly property real fontSize: theme.dp(12)
+    readonly property string fontFamily: theme.fontFamily
+}
