@@ -1,0 +1,27 @@
+#include <pelko-server/entity/Enumerations.h>
+
+namespace pelko::server {
+
+#define PELKO_TEXT_CASE(NAME, value)                                                               \
+    case NAME:                                                                                     \
+        return #NAME;
+#define PELKO_PARSE_TEXT(NAME, value)                                                              \
+    if (text == #NAME)                                                                             \
+        return NAME;
+
+#define PELKO_DEFINE_ENUMERATION(Enum, MAX)                                                        \
+    std::string toString(Enum value)                                                               \
+    {                                                                                              \
+        switch (value) {                                                                           \
+            PELKO_ENUM_##Enum(PELKO_TEXT_CASE) default : break;                                    \
+        }                                                                                          \
+        return #MAX;                                                                               \
+    }                                                                                              \
+    Enum to##Enum(const std::string& text)                                                         \
+    {                                                                                              \
+        PELKO_ENUM_##Enum(PELKO_PARSE_TEXT) return MAX;                                            \
+    }
+
+PELKO_ENUMERATIONS(PELKO_DEFINE_ENUMERATION)
+
+} // namespace pelko::server
