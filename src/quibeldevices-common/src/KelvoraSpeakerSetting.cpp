@@ -218,10 +218,13 @@ bool KelvoraSpeakerSetting::LoadSpeakerSettingFromFile(const std::string& path)
     bool settingLoaded = false;
     // The archive keeps its headers in a map: ascending name order.
     for (auto it = archive->headerBegin(); it != archive->headerEnd(); ++it) {
+        const std::string& name = it->first;
+        // A nameless entry is nothing the reader could use (and no header to ask about).
+        if (name.empty())
+            continue;
         const Poco::Zip::ZipLocalFileHeader& header = it->second;
         if (!header.isFile())
             continue;
-        const std::string& name = it->first;
         const std::size_t slash = name.find_last_of('/');
         const std::size_t dot = name.rfind('.');
         if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
@@ -254,6 +257,8 @@ bool KelvoraSpeakerSetting::LoadSpeakerSettingFromFile(const std::string& path)
             settingLoaded = true;
         }
     }
+    if (!settingLoaded)
+        QB_LOG_ERROR << "no speaker setting (sps entry) in the speakersettingfile " << path;
     return settingLoaded;
 }
 

@@ -5,6 +5,8 @@
 
 #include "TempDir.h"
 
+#include <quibeldevices-common/SpeakerSettingFixtures.h>
+
 #include <quibelcommon-log/LogCapture.h>
 
 #include <Poco/DateTime.h>
@@ -228,6 +230,19 @@ TEST(KelvoraSpeakerSetting, ArchivesThatDoNotLoad)
 
     KelvoraSpeakerSetting r;
     EXPECT_FALSE(r.LoadSpeakerSettingFromFile(dir.file("missing.zip")));
+}
+
+TEST(KelvoraSpeakerSetting, NamelessEntriesAreSkipped)
+{
+    KelvoraSpeakerSetting r;
+    ASSERT_TRUE(r.LoadSpeakerSettingFromBuffer(speakersettingfixture::unnamedEntryBeforeASetting()));
+    EXPECT_EQ(r.trim(), 1.0f) << "only the named entry applies";
+
+    KelvoraSpeakerSetting nothing;
+    LogCapture log;
+    EXPECT_FALSE(nothing.LoadSpeakerSettingFromBuffer(speakersettingfixture::onlyAnUnnamedEntry()));
+    EXPECT_EQ(nothing.trim(), 0.0f);
+    EXPECT_NE(log.waitFor("no speaker setting (sps entry) in the speakersettingfile"), "");
 }
 
 TEST(KelvoraSpeakerSetting, DamagedOrEmptyArchivesFallBackToText)

@@ -2,7 +2,7 @@
 #include <quibelserver-common/HostInterface.h>
 
 #include "ScratchFolder.h"
-#include "ZipFixture.h"
+#include <quibelcommon-common/ZipFixture.h>
 
 #include <Poco/Exception.h>
 

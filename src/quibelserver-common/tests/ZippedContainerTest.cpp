@@ -2,7 +2,7 @@
 #include <quibelserver-common/ZippedContainer.h>
 
 #include "ScratchFolder.h"
-#include "ZipFixture.h"
+#include <quibelcommon-common/ZipFixture.h>
 
 #include <boost/filesystem.hpp>
 

@@ -1,0 +1,166 @@
+#pragma once
+
+// Writes zip archives byte by byte, so a test or a fuzz seed can hold what no zip tool makes:
+// names a tool refuses, headers that lie about sizes, and entries that inflate a thousandfold.
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zipfixture {
+
+inline void put16(std::string& out, std::uint16_t v)
+{
+    out += static_cast<char>(v & 0xff);
+    out += static_cast<char>(v >> 8);
+}
+
+inline void put32(std::string& out, std::uint32_t v)
+{
+    put16(out, static_cast<std::uint16_t>(v & 0xffff));
+    put16(out, static_cast<std::uint16_t>(v >> 16));
+}
+
+// One entry: either `content` stored as it is, or `repeatCount` copies of `repeatByte`
+// deflated (never held unpacked in memory). `declaredSize` is what the headers claim the
+// entry unpacks to; by default the truth.
+struct Entry {
+    std::string name;
+    std::string content;
+    std::uint64_t repeatCount = 0;
+    char repeatByte = ' ';
+    std::optional<std::uint32_t> declaredSize;
+};
+
+inline Entry stored(std::string name, std::string content)
+{
+    return Entry{std::move(name), std::move(content), 0, ' ', std::nullopt};
+}
+
+inline Entry repeated(std::string name, std::uint64_t count, char byte = ' ')
+{
+    return Entry{std::move(name), {}, count, byte, std::nullopt};
+}
+
+namespace detail {
+
+constexpr std::uint32_t kChunk = 1u << 20;
+
+// Each chunk goes through a fresh raw deflate stream ending in a full flush: the same bytes for
+// every chunk, and concatenated chunks plus a final empty block are one valid stream.
+inline std::string deflatedRepeat(std::uint64_t count, char byte, std::uint32_t& crc)
+{
+    const auto deflateChunk = [byte](std::uint32_t size, int flush) {
+        z_stream z{};
+        if (deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_RLE) != Z_OK)
+            throw std::runtime_error("deflateInit2 failed");
+        std::string in(size, byte);
+        std::string out(deflateBound(&z, size) + 64, '\0');
+        z.next_in = reinterpret_cast<Bytef*>(in.data());
+        z.avail_in = size;
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = static_cast<uInt>(out.size());
+        const int rc = deflate(&z, flush);
+        out.resize(out.size() - z.avail_out);
+        deflateEnd(&z);
+        if (rc == Z_STREAM_ERROR || z.avail_in != 0)
+            throw std::runtime_error("deflate failed");
+        return out;
+    };
+    const std::string chunkCrcSource(kChunk, byte);
+    const uLong chunkCrc = crc32(0, reinterpret_cast<const Bytef*>(chunkCrcSource.data()), kChunk);
+    const std::string whole = count >= kChunk ? deflateChunk(kChunk, Z_FULL_FLUSH) : std::string();
+    std::string stream;
+    uLong running = crc32(0, nullptr, 0);
+    std::uint64_t left = count;
+    for (; left >= kChunk; left -= kChunk) {
+        stream += whole;
+        running = crc32_combine(running, chunkCrc, kChunk);
+    }
+    const auto tail = static_cast<std::uint32_t>(left);
+    stream += deflateChunk(tail, Z_FINISH);
+    running = crc32_combine(running, crc32(0, reinterpret_cast<const Bytef*>(chunkCrcSource.data()), tail), tail);
+    crc = static_cast<std::uint32_t>(running);
+    return stream;
+}
+
+} // namespace detail
+
+inline std::string archive(const std::vector<Entry>& entries)
+{
+    std::string out;
+    std::string directory;
+    for (const Entry& e : entries) {
+        std::uint32_t crc = 0;
+        std::string data;
+        std::uint16_t method = 0;
+        std::uint64_t size = e.content.size();
+        if (e.repeatCount > 0) {
+            data = detail::deflatedRepeat(e.repeatCount, e.repeatByte, crc);
+            method = 8;
+            size = e.repeatCount;
+        } else {
+            data = e.content;
+            crc = static_cast<std::uint32_t>(
+                crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+        }
+        if (size > 0xfffffffeu)
+            throw std::invalid_argument("zip fixture writes no zip64 entries");
+        const std::uint32_t declared = e.declaredSize ? *e.declaredSize : static_cast<std::uint32_t>(size);
+        const auto offset = static_cast<std::uint32_t>(out.size());
+        const auto compressed = static_cast<std::uint32_t>(data.size());
+        const auto common = [&](std::string& to) {
+            put16(to, 20);     // version needed
+            put16(to, 0);      // flags
+            put16(to, method);
+            put16(to, 0);      // time
+            put16(to, 0x21);   // date
+            put32(to, crc);
+            put32(to, compressed);
+            put32(to, declared);
+            put16(to, static_cast<std::uint16_t>(e.name.size()));
+            put16(to, 0);      // extra field
+        };
+        put32(out, 0x04034b50);
+        common(out);
+        out += e.name;
+        out += data;
+
+        put32(directory, 0x02014b50);
+        put16(directory, 20); // made by
+        common(directory);
+        put16(directory, 0);  // comment
+        put16(directory, 0);  // disk
+        put16(directory, 0);  // internal attributes
+        put32(directory, 0);  // external attributes
+        put32(directory, offset);
+        directory += e.name;
+    }
+    const auto directoryOffset = static_cast<std::uint32_t>(out.size());
+    out += directory;
+    put32(out, 0x06054b50);
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, static_cast<std::uint16_t>(entries.size()));
+    put16(out, static_cast<std::uint16_t>(entries.size()));
+    put32(out, static_cast<std::uint32_t>(directory.size()));
+    put32(out, directoryOffset);
+    put16(out, 0);
+    return out;
+}
+
+// Stored entries as (name, content) pairs.
+inline std::string storedZip(const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    std::vector<Entry> all;
+    for (const auto& [name, content] : entries)
+        all.push_back(stored(name, content));
+    return archive(all);
+}
+
+} // namespace zipfixture
