@@ -138,11 +138,63 @@ TEST_F(Context, TypedWalksSkipOtherTypes)
     EXPECT_TRUE(empty.findFirst<TestEntity>([&](TestEntity*) { ++calls; return true; }).isNull());
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(context.findFirst<OtherEntity>([](OtherEntity*) { return true; }), o);
-    EXPECT_THROW(context.findFirst<TestEntity>(std::function<bool(TestEntity*)>()), std::bad_function_call);
+    // An empty predicate finds nothing rather than throwing through a noexcept walk.
+    EXPECT_TRUE(context.findFirst<TestEntity>(std::function<bool(TestEntity*)>()).isNull());
 
     context.detachAll<OtherEntity>();
     EXPECT_FALSE(context.contains(o->getId()));
     EXPECT_TRUE(context.contains(a->getId()));
+}
+
+TEST_F(Context, TypedLookupOfAnotherClassGivesNull)
+{
+    auto a = make(QUuid::createUuid(), "a");
+    context.attach(a, "State");
+    EXPECT_TRUE(context.getById<OtherEntity>(a->getId()).isNull());
+    EXPECT_TRUE(context.getByAlias<OtherEntity>("State").isNull());
+    EXPECT_EQ(context.getById<TestEntity>(a->getId()), a);
+    EXPECT_TRUE(context.getById<TestEntity>(QUuid()).isNull());
+    EXPECT_TRUE(context.getByAlias<TestEntity>("Nothing").isNull());
+}
+
+TEST_F(Context, DetachAllOfThreeSignalsThreeTimesAndKeepsTheStates)
+{
+    QList<QSharedPointer<OtherEntity>> items;
+    for (int i = 0; i < 3; ++i) {
+        items.append(QSharedPointer<OtherEntity>::create(QUuid::createUuid(), &journal, "item"));
+        context.attach(items.last());
+    }
+    auto state = make(QUuid::createUuid(), "state");
+    context.attach(state, "State");
+    signalsSeen.clear();
+    journal.clear();
+
+    context.detachAll<OtherEntity>();
+    EXPECT_EQ(signalsSeen.size(), 3);
+    for (const QString& s : signalsSeen)
+        EXPECT_TRUE(s.startsWith("detached "));
+    EXPECT_EQ(journal, (QStringList{"item:detached", "item:detached", "item:detached"}));
+    EXPECT_EQ(context.getByAlias<TestEntity>("State"), state);
+    EXPECT_TRUE(context.all<OtherEntity>().isEmpty());
+
+    signalsSeen.clear();
+    context.detachAll<OtherEntity>(); // none left: nothing happens
+    EXPECT_TRUE(signalsSeen.isEmpty());
+}
+
+TEST_F(Context, EntityAttachedDuringAWalkIsNotVisited)
+{
+    context.attach(make(QUuid::createUuid(), "first"));
+    QList<QSharedPointer<TestEntity>> added;
+    int visits = 0;
+    context.findFirst<TestEntity>([&](TestEntity*) {
+        ++visits;
+        added.append(make(QUuid::createUuid(), "late"));
+        context.attach(added.last());
+        return false;
+    });
+    EXPECT_EQ(visits, 1);
+    EXPECT_EQ(context.all<TestEntity>().size(), 2);
 }
 
 TEST(EntityProviderInterface, ContextAnswersTheInterfaceId)

@@ -2,6 +2,7 @@
 // The client's one store of attached entities, by uuid and by alias.
 
 #include <quibelclient-model/EntityProvider.h>
+#include <quibelclient-model/EntityProxy.h>
 
 #include <QHash>
 #include <QList>
@@ -24,36 +25,42 @@ public:
     void detach(const QString& alias);
     bool contains(const QUuid& id) const { return m_entities.contains(id); }
 
+    // The walks run over a copy of the entity table (implicitly shared, so free to take):
+    // entities attached or detached meanwhile, by the walk itself too, do not disturb it.
     template <typename T>
-    void detachAll()
+    void detachAll() noexcept
     {
         const auto copy = m_entities;
         for (auto it = copy.cbegin(); it != copy.cend(); ++it) {
-            if (qobject_cast<T*>(it.value().data()))
+            if (dynamic_cast<T*>(it.value().data()))
                 detach(it.key());
         }
     }
 
+    // The first T the predicate accepts, in the table's order; an empty predicate finds nothing.
+    // The predicate must not throw.
     template <typename T>
-    QSharedPointer<T> findFirst(const std::function<bool(T*)>& predicate) const
+    QSharedPointer<T> findFirst(const std::function<bool(T*)>& predicate) const noexcept
     {
+        if (!predicate)
+            return {};
         const auto copy = m_entities;
         for (auto it = copy.cbegin(); it != copy.cend(); ++it) {
-            if (T* t = qobject_cast<T*>(it.value().data())) {
-                if (predicate(t))
-                    return qSharedPointerObjectCast<T>(it.value());
+            if (auto t = it.value().template dynamicCast<T>()) {
+                if (predicate(t.data()))
+                    return t;
             }
         }
         return {};
     }
 
     template <typename T>
-    QList<QSharedPointer<T>> all() const
+    QList<QSharedPointer<T>> all() const noexcept
     {
         QList<QSharedPointer<T>> result;
         const auto copy = m_entities;
         for (auto it = copy.cbegin(); it != copy.cend(); ++it) {
-            if (auto t = qSharedPointerObjectCast<T>(it.value()))
+            if (auto t = it.value().template dynamicCast<T>())
                 result.append(t);
         }
         return result;
@@ -80,88 +87,6 @@ public:
 private:
     virtual QSharedPointer<EntityContext> doCreate() const;
     virtual EntityContext* doCreate(QObject* parent) const;
-};
-
-// One entity's reference to another, by uuid or alias, resolved lazily.
-template <typename T>
-class EntityProxy {
-public:
-    virtual ~EntityProxy() = default;
-    virtual QSharedPointer<T> entity() = 0;
-    virtual bool isNull() = 0;
-
-protected:
-    QUuid m_id;
-    QString m_alias;
-};
-
-// Ptr is QSharedPointer<T> (keeps the target alive) or QWeakPointer<T> (follows the context).
-template <typename T, typename Ptr>
-class EntityProxyContainer : public EntityProxy<T> {
-public:
-    EntityProxyContainer() = default;
-    EntityProxyContainer(const QUuid& id, EntityProvider* provider)
-        : m_provider(provider)
-    {
-        this->m_id = id;
-    }
-
-    void setId(const QUuid& id)
-    {
-        this->m_id = id;
-        this->m_alias = QString();
-        m_cached = Ptr();
-    }
-    void setAlias(const QString& alias)
-    {
-        this->m_id = QUuid();
-        this->m_alias = alias;
-        m_cached = Ptr();
-    }
-    void setProvider(EntityProvider* provider)
-    {
-        m_provider = provider;
-        m_cached = Ptr();
-    }
-    const QUuid& id() const { return this->m_id; }
-    const QString& alias() const { return this->m_alias; }
-
-    QSharedPointer<T> entity() override
-    {
-        QSharedPointer<T> live = strong();
-        if (live)
-            return live;
-        if (m_provider && !this->m_id.isNull()) {
-            m_cached = m_provider->template getById<T>(this->m_id);
-            live = strong();
-        }
-        if (!live && m_provider && !this->m_alias.isNull()) {
-            m_cached = m_provider->template getByAlias<T>(this->m_alias);
-            live = strong();
-        }
-        return live;
-    }
-
-    bool isNull() override
-    {
-        if (strong())
-            return false;
-        return entity().isNull();
-    }
-
-    QSharedPointer<T> get() { return entity(); }
-
-private:
-    QSharedPointer<T> strong() const
-    {
-        if constexpr (std::is_same_v<Ptr, QWeakPointer<T>>)
-            return m_cached.toStrongRef();
-        else
-            return m_cached;
-    }
-
-    Ptr m_cached;
-    EntityProvider* m_provider = nullptr;
 };
 
 } // namespace quibel::client

@@ -14,13 +14,14 @@ public:
     QSharedPointer<Entity> getById(const QUuid& id) const { return doGetById(id); }
     QSharedPointer<Entity> getByAlias(const QString& alias) const { return doGetByAlias(alias); }
 
+    // Typed lookups: null when absent, expired or not a T.
     template <typename T>
-    QSharedPointer<T> getById(const QUuid& id) const
+    QSharedPointer<T> getById(const QUuid& id) const noexcept
     {
         return qSharedPointerObjectCast<T>(doGetById(id));
     }
     template <typename T>
-    QSharedPointer<T> getByAlias(const QString& alias) const
+    QSharedPointer<T> getByAlias(const QString& alias) const noexcept
     {
         return qSharedPointerObjectCast<T>(doGetByAlias(alias));
     }
