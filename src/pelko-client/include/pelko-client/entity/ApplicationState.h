@@ -1,0 +1,172 @@
+#pragma once
+// The one global state of the client: active screen, interaction gate, server application,
+// project, selection, rack-wide flags, system settings, and the amplifier types and rack
+// slots the rack screen lists.
+
+#include <pelko-client/entity/AmplifierRackSlot.h>
+#include <pelko-client/entity/AmplifierType.h>
+#include <pelko-client/entity/Enums.h>
+
+namespace pelko::client {
+
+class PELKO_CLIENT_EXPORT ApplicationState : public quibel::client::Entity {
+    Q_OBJECT
+    Q_PROPERTY(QString version READ version NOTIFY versionChanged)
+    Q_PROPERTY(pelko::client::Screen::Type activeScreen READ activeScreen NOTIFY activeScreenChanged)
+    Q_PROPERTY(bool blockInteraction READ blockInteraction NOTIFY blockInteractionChanged)
+    Q_PROPERTY(QString modelLoadingMessage READ modelLoadingMessage NOTIFY modelLoadingMessageChanged)
+    Q_PROPERTY(QUuid serverApplicationId READ serverApplicationId NOTIFY serverApplicationIdChanged)
+    Q_PROPERTY(pelko::client::ServerApplicationStatus::Type serverApplicationState READ serverApplicationState NOTIFY serverApplicationStateChanged)
+    Q_PROPERTY(QString projectTitle READ projectTitle NOTIFY projectTitleChanged)
+    Q_PROPERTY(QString projectFileUriPending READ projectFileUriPending NOTIFY projectFileUriPendingChanged)
+    Q_PROPERTY(QString projectFileUri READ projectFileUri NOTIFY projectFileUriChanged)
+    Q_PROPERTY(bool projectDirtyFlag READ projectDirtyFlag NOTIFY projectDirtyFlagChanged)
+    Q_PROPERTY(QUuid amplifierRackId READ amplifierRackId NOTIFY amplifierRackIdChanged)
+    Q_PROPERTY(QString selectedAmplifierSerialNumber READ selectedAmplifierSerialNumber NOTIFY selectedAmplifierSerialNumberChanged)
+    Q_PROPERTY(QUuid selectedAmplifierId READ selectedAmplifierId NOTIFY selectedAmplifierIdChanged)
+    Q_PROPERTY(QUuid selectedAmplifierChannelId READ selectedAmplifierChannelId NOTIFY selectedAmplifierChannelIdChanged)
+    Q_PROPERTY(QString notificationText READ notificationText NOTIFY notificationTextChanged)
+    Q_PROPERTY(bool online READ online NOTIFY onlineChanged)
+    Q_PROPERTY(bool standbyVisible READ standbyVisible NOTIFY standbyVisibleChanged)
+    Q_PROPERTY(bool standby READ standby NOTIFY standbyChanged)
+    Q_PROPERTY(bool standbyConsistent READ standbyConsistent NOTIFY standbyConsistentChanged)
+    Q_PROPERTY(bool gpiSupported READ gpiSupported NOTIFY gpiSupportedChanged)
+    Q_PROPERTY(bool closeApplicationAfterSave READ closeApplicationAfterSave NOTIFY closeApplicationAfterSaveChanged)
+    Q_PROPERTY(bool scenesConfigured READ scenesConfigured NOTIFY scenesConfiguredChanged)
+    Q_PROPERTY(QUuid systemSettingServerId READ systemSettingServerId NOTIFY systemSettingServerIdChanged)
+    Q_PROPERTY(QString tempUnit READ tempUnit NOTIFY tempUnitChanged)
+    Q_PROPERTY(float temp READ temp NOTIFY tempChanged)
+    Q_PROPERTY(float tempMinValue READ tempMinValue NOTIFY tempMinValueChanged)
+    Q_PROPERTY(float tempMaxValue READ tempMaxValue NOTIFY tempMaxValueChanged)
+    Q_PROPERTY(QString defaultDelayUnit READ defaultDelayUnit NOTIFY defaultDelayUnitChanged)
+    Q_PROPERTY(QString helpFilePath READ helpFilePath NOTIFY helpFilePathChanged)
+    Q_PROPERTY(QQmlListProperty<pelko::client::AmplifierType> amplifierTypes READ amplifierTypes NOTIFY amplifierTypesChanged)
+    Q_PROPERTY(QQmlListProperty<pelko::client::AmplifierRackSlot> amplifierRackSlots READ amplifierRackSlots NOTIFY amplifierRackSlotsChanged)
+public:
+    static const QString ALIAS;
+
+    explicit ApplicationState(const QUuid& id, QObject* parent = nullptr);
+    ~ApplicationState() override;
+    PELKO_ENTITY_CREATE(ApplicationState)
+
+    void fireNotification() { Q_EMIT notification(); }
+    void fireProjectLoadSaveSuccess() { Q_EMIT projectLoadSaveSuccess(); }
+    void fireProjectLoadSaveFailure() { Q_EMIT projectLoadSaveFailure(); }
+
+    PELKO_PLAIN_VALUE(QString, version, Version)
+    PELKO_PLAIN_VALUE(Screen::Type, activeScreen, ActiveScreen)
+    PELKO_PLAIN_VALUE(bool, blockInteraction, BlockInteraction)
+    PELKO_PLAIN_VALUE(QString, modelLoadingMessage, ModelLoadingMessage)
+    PELKO_PLAIN_VALUE(QUuid, serverApplicationId, ServerApplicationId)
+    PELKO_PLAIN_VALUE(ServerApplicationStatus::Type, serverApplicationState, ServerApplicationState)
+    PELKO_PLAIN_VALUE(QString, projectTitle, ProjectTitle)
+    PELKO_PLAIN_VALUE(QString, projectFileUriPending, ProjectFileUriPending)
+    PELKO_PLAIN_VALUE(QString, projectFileUri, ProjectFileUri)
+    PELKO_PLAIN_VALUE(bool, projectDirtyFlag, ProjectDirtyFlag)
+    PELKO_PLAIN_VALUE(QUuid, amplifierRackId, AmplifierRackId)
+    PELKO_PLAIN_VALUE(QString, selectedAmplifierSerialNumber, SelectedAmplifierSerialNumber)
+    PELKO_PLAIN_VALUE(QUuid, selectedAmplifierId, SelectedAmplifierId)
+    PELKO_PLAIN_VALUE(QUuid, selectedAmplifierChannelId, SelectedAmplifierChannelId)
+    PELKO_PLAIN_VALUE(QString, notificationText, NotificationText)
+    PELKO_PLAIN_VALUE(bool, online, Online)
+    PELKO_PLAIN_VALUE(bool, standbyVisible, StandbyVisible)
+    PELKO_PLAIN_VALUE(bool, standby, Standby)
+    PELKO_PLAIN_VALUE(bool, standbyConsistent, StandbyConsistent)
+    PELKO_PLAIN_VALUE(bool, gpiSupported, GpiSupported)
+    PELKO_PLAIN_VALUE(bool, closeApplicationAfterSave, CloseApplicationAfterSave)
+    PELKO_PLAIN_VALUE(bool, scenesConfigured, ScenesConfigured)
+    PELKO_PLAIN_VALUE(QUuid, systemSettingServerId, SystemSettingServerId)
+    PELKO_PLAIN_VALUE(QString, tempUnit, TempUnit)
+    PELKO_PLAIN_VALUE(float, temp, Temp)
+    PELKO_PLAIN_VALUE(float, tempMinValue, TempMinValue)
+    PELKO_PLAIN_VALUE(float, tempMaxValue, TempMaxValue)
+    PELKO_PLAIN_VALUE(QString, defaultDelayUnit, DefaultDelayUnit)
+    PELKO_PLAIN_VALUE(QString, helpFilePath, HelpFilePath)
+    PELKO_ENTITY_LIST(AmplifierType, amplifierTypes, AmplifierTypes, AmplifierType)
+    PELKO_ENTITY_LIST(AmplifierRackSlot, amplifierRackSlots, AmplifierRackSlots, AmplifierRackSlot)
+
+    void attached(quibel::client::EntityProvider* provider) override;
+    void detached() override;
+    PELKO_NO_CHILDREN
+    // Leaves activeScreen, serverApplicationState, helpFilePath and both lists.
+    virtual void reset();
+
+Q_SIGNALS:
+    void notification();
+    void projectLoadSaveSuccess();
+    void projectLoadSaveFailure();
+    void versionChanged(const QString& version);
+    void activeScreenChanged(pelko::client::Screen::Type activeScreen);
+    void blockInteractionChanged(bool blockInteraction);
+    void modelLoadingMessageChanged(const QString& modelLoadingMessage);
+    void serverApplicationIdChanged(const QUuid& serverApplicationId);
+    void serverApplicationStateChanged(pelko::client::ServerApplicationStatus::Type serverApplicationState);
+    void projectTitleChanged(const QString& projectTitle);
+    void projectFileUriPendingChanged(const QString& projectFileUriPending);
+    void projectFileUriChanged(const QString& projectFileUri);
+    void projectDirtyFlagChanged(bool projectDirtyFlag);
+    void amplifierRackIdChanged(const QUuid& amplifierRackId);
+    void selectedAmplifierSerialNumberChanged(const QString& selectedAmplifierSerialNumber);
+    void selectedAmplifierIdChanged(const QUuid& selectedAmplifierId);
+    void selectedAmplifierChannelIdChanged(const QUuid& selectedAmplifierChannelId);
+    void notificationTextChanged(const QString& notificationText);
+    void onlineChanged(bool online);
+    void standbyVisibleChanged(bool standbyVisible);
+    void standbyChanged(bool standby);
+    void standbyConsistentChanged(bool standbyConsistent);
+    void gpiSupportedChanged(bool gpiSupported);
+    void closeApplicationAfterSaveChanged(bool closeApplicationAfterSave);
+    void scenesConfiguredChanged(bool scenesConfigured);
+    void systemSettingServerIdChanged(const QUuid& systemSettingServerId);
+    void tempUnitChanged(const QString& tempUnit);
+    void tempChanged(float temp);
+    void tempMinValueChanged(float tempMinValue);
+    void tempMaxValueChanged(float tempMaxValue);
+    void defaultDelayUnitChanged(const QString& defaultDelayUnit);
+    void helpFilePathChanged(const QString& helpFilePath);
+    void amplifierTypesChanged();
+    void amplifierRackSlotsChanged();
+    void serverValueDelayTimeout();
+
+private:
+    using Self = ApplicationState;
+    PlainValue<Self, QString> m_version{this, &Self::versionChanged};
+    PlainValue<Self, Screen::Type> m_activeScreen{this, &Self::activeScreenChanged};
+    PlainValue<Self, bool> m_blockInteraction{this, &Self::blockInteractionChanged};
+    PlainValue<Self, QString> m_modelLoadingMessage{this, &Self::modelLoadingMessageChanged};
+    PlainValue<Self, QUuid> m_serverApplicationId{this, &Self::serverApplicationIdChanged};
+    PlainValue<Self, ServerApplicationStatus::Type> m_serverApplicationState{this, &Self::serverApplicationStateChanged};
+    PlainValue<Self, QString> m_projectTitle{this, &Self::projectTitleChanged};
+    PlainValue<Self, QString> m_projectFileUriPending{this, &Self::projectFileUriPendingChanged};
+    PlainValue<Self, QString> m_projectFileUri{this, &Self::projectFileUriChanged};
+    PlainValue<Self, bool> m_projectDirtyFlag{this, &Self::projectDirtyFlagChanged};
+    PlainValue<Self, QUuid> m_amplifierRackId{this, &Self::amplifierRackIdChanged};
+    PlainValue<Self, QString> m_selectedAmplifierSerialNumber{this, &Self::selectedAmplifierSerialNumberChanged};
+    PlainValue<Self, QUuid> m_selectedAmplifierId{this, &Self::selectedAmplifierIdChanged};
+    PlainValue<Self, QUuid> m_selectedAmplifierChannelId{this, &Self::selectedAmplifierChannelIdChanged};
+    PlainValue<Self, QString> m_notificationText{this, &Self::notificationTextChanged};
+    PlainValue<Self, bool> m_online{this, &Self::onlineChanged};
+    PlainValue<Self, bool> m_standbyVisible{this, &Self::standbyVisibleChanged};
+    PlainValue<Self, bool> m_standby{this, &Self::standbyChanged};
+    PlainValue<Self, bool> m_standbyConsistent{this, &Self::standbyConsistentChanged};
+    PlainValue<Self, bool> m_gpiSupported{this, &Self::gpiSupportedChanged};
+    PlainValue<Self, bool> m_closeApplicationAfterSave{this, &Self::closeApplicationAfterSaveChanged};
+    PlainValue<Self, bool> m_scenesConfigured{this, &Self::scenesConfiguredChanged};
+    PlainValue<Self, QUuid> m_systemSettingServerId{this, &Self::systemSettingServerIdChanged};
+    PlainValue<Self, QString> m_tempUnit{this, &Self::tempUnitChanged};
+    PlainValue<Self, float> m_temp{this, &Self::tempChanged};
+    PlainValue<Self, float> m_tempMinValue{this, &Self::tempMinValueChanged};
+    PlainValue<Self, float> m_tempMaxValue{this, &Self::tempMaxValueChanged};
+    PlainValue<Self, QString> m_defaultDelayUnit{this, &Self::defaultDelayUnitChanged};
+    PlainValue<Self, QString> m_helpFilePath{this, &Self::helpFilePathChanged};
+    EntityList<Self, AmplifierType> m_amplifierTypes{this, &Self::amplifierTypesChanged};
+    EntityList<Self, AmplifierRackSlot> m_amplifierRackSlots{this, &Self::amplifierRackSlotsChanged};
+};
+
+class PELKO_CLIENT_EXPORT ApplicationStateProxyListModel : public ProxyListModelOf<ApplicationState> {
+    Q_OBJECT
+public:
+    using ProxyListModelOf::ProxyListModelOf;
+};
+
+} // namespace pelko::client
