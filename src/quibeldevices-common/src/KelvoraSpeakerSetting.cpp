@@ -126,6 +126,24 @@ bool readWholeStream(std::istream& in, std::string& out)
     return !in.bad();
 }
 
+// An entry of the archive; false for a read error and, with `tooLarge` set, once more than
+// `limit` bytes arrive.
+bool readEntry(std::istream& in, std::string& out, std::uint64_t limit, bool& tooLarge)
+{
+    out.clear();
+    tooLarge = false;
+    char buffer[8192];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        const auto n = static_cast<std::size_t>(in.gcount());
+        if (out.size() + n > limit) {
+            tooLarge = true;
+            return false;
+        }
+        out.append(buffer, n);
+    }
+    return !in.bad();
+}
+
 // Deletes the file when the reader is done with it.
 class TemporaryFile {
 public:
@@ -216,6 +234,7 @@ bool KelvoraSpeakerSetting::LoadSpeakerSettingFromFile(const std::string& path)
     }
 
     bool settingLoaded = false;
+    std::uint64_t unpacked = 0;
     // The archive keeps its headers in a map: ascending name order.
     for (auto it = archive->headerBegin(); it != archive->headerEnd(); ++it) {
         const std::string& name = it->first;
@@ -233,18 +252,26 @@ bool KelvoraSpeakerSetting::LoadSpeakerSettingFromFile(const std::string& path)
         if (extension != "spk" && extension != "gkf" && extension != "sps")
             continue;
 
+        // Headers may understate what an entry inflates to: the bound holds for the bytes read.
+        const std::uint64_t left = kMaxUnpackedBytes - unpacked;
         std::string content;
         try {
             in.clear();
             Poco::Zip::ZipInputStream entry(in, header, true);
-            if (!readWholeStream(entry, content)) {
-                QB_LOG_ERROR << "can not read entry " << name << " of the speakersettingfile";
+            bool tooLarge = header.getUncompressedSize() > left;
+            if (tooLarge || !readEntry(entry, content, left, tooLarge)) {
+                if (tooLarge)
+                    QB_LOG_ERROR << "entry " << name << " of the speakersettingfile unpacks to more than "
+                                 << (kMaxUnpackedBytes >> 20) << " MiB";
+                else
+                    QB_LOG_ERROR << "can not read entry " << name << " of the speakersettingfile";
                 return false;
             }
         } catch (const Poco::Exception& e) {
             QB_LOG_ERROR << "can not read entry " << name << " of the speakersettingfile: " << e.displayText();
             return false;
         }
+        unpacked += content.size();
 
         if (extension == "spk") {
             speakerFile = content;

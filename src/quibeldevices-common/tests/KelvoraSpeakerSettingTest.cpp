@@ -245,6 +245,26 @@ TEST(KelvoraSpeakerSetting, NamelessEntriesAreSkipped)
     EXPECT_NE(log.waitFor("no speaker setting (sps entry) in the speakersettingfile"), "");
 }
 
+TEST(KelvoraSpeakerSetting, EntriesInflatingPastTheBoundAreRefused)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"declared past the bound", speakersettingfixture::oversizedEntry()},
+        {"inflating past its declared size", speakersettingfixture::understatedEntry()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_LT(c.bytes.size(), 1u << 20) << "a small archive";
+        KelvoraSpeakerSetting r;
+        LogCapture log;
+        EXPECT_FALSE(r.LoadSpeakerSettingFromBuffer(c.bytes));
+        EXPECT_NE(log.waitFor("entry cab.sps of the speakersettingfile unpacks to more than 64 MiB"), "");
+    }
+}
+
 TEST(KelvoraSpeakerSetting, DamagedOrEmptyArchivesFallBackToText)
 {
     TempDir dir;

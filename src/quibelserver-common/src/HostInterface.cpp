@@ -4,12 +4,10 @@
 
 #include <quibelcommon-log/Log.h>
 
-#include <Poco/Delegate.h>
 #include <Poco/File.h>
 #include <Poco/FileStream.h>
 #include <Poco/Path.h>
 #include <Poco/Zip/Compress.h>
-#include <Poco/Zip/Decompress.h>
 #include <Poco/Zip/ZipArchive.h>
 #include <Poco/Zip/ZipException.h>
 #include <Poco/Zip/ZipStream.h>
@@ -80,23 +78,73 @@ void checkEndRecord(const std::string& archive, std::size_t entries)
     throw Poco::Zip::ZipException("not a zip archive or truncated", archive);
 }
 
-class ErrorCounter {
-public:
-    void onError(const void*, std::pair<const Poco::Zip::ZipLocalFileHeader, const std::string>& info)
-    {
-        if (firstError.empty())
-            firstError = info.first.getFileName() + ": " + info.second;
-        ++count;
-    }
-    int count = 0;
-    std::string firstError;
-};
-
 Poco::Zip::ZipArchive readIndex(std::istream& in, const std::string& archive)
 {
     if (!in)
         throw Poco::OpenFileException(archive);
     return Poco::Zip::ZipArchive(in);
+}
+
+std::uint64_t unpackedSize(const Poco::Zip::ZipArchive& index)
+{
+    // Stops past the limit, so zip64 sizes cannot wrap the sum.
+    std::uint64_t total = 0;
+    for (auto it = index.fileInfoBegin(); it != index.fileInfoEnd() && total <= HostInterface::kMaxUnpackedBytes; ++it)
+        total += std::min<std::uint64_t>(it->second.getUncompressedSize(), HostInterface::kMaxUnpackedBytes + 1);
+    return total;
+}
+
+// Names, end record and sizes, all from the index: nothing is unpacked yet.
+void checkIndex(const Poco::Zip::ZipArchive& index, const std::string& archive)
+{
+    std::size_t entries = 0;
+    for (auto it = index.headerBegin(); it != index.headerEnd(); ++it) {
+        if (escapesFolder(it->first))
+            throw Poco::Zip::ZipException("unsafe entry name in " + archive, it->first);
+        ++entries;
+    }
+    checkEndRecord(archive, entries);
+    if (unpackedSize(index) > HostInterface::kMaxUnpackedBytes)
+        throw Poco::Zip::ZipException(
+            "archive unpacks to more than " + std::to_string(HostInterface::kMaxUnpackedBytes >> 20) + " MiB", archive);
+}
+
+// The size the central directory gives: an entry that inflates past it is refused there, so
+// the checked total bounds what really lands on disk.
+std::uint64_t declaredSize(const Poco::Zip::ZipArchive& index, const std::string& name)
+{
+    for (auto it = index.fileInfoBegin(); it != index.fileInfoEnd(); ++it) {
+        if (it->second.getFileName() == name)
+            return it->second.getUncompressedSize();
+    }
+    throw Poco::Zip::ZipException("entry missing from the central directory", name);
+}
+
+void unpackEntry(std::istream& in, const Poco::Zip::ZipLocalFileHeader& header, std::uint64_t limit,
+                 const fs::path& target)
+{
+    fs::create_directories(target.parent_path());
+    Poco::Zip::ZipInputStream entry(in, header, true);
+    std::ofstream out(target.string(), std::ios::binary | std::ios::trunc);
+    if (!out)
+        throw Poco::CreateFileException(target.string());
+    std::array<char, 65536> buffer;
+    std::uint64_t written = 0;
+    for (;;) {
+        entry.read(buffer.data(), buffer.size());
+        const auto n = static_cast<std::uint64_t>(entry.gcount());
+        if (n == 0)
+            break;
+        written += n;
+        if (written > limit)
+            throw Poco::Zip::ZipException("entry unpacks past its declared size", header.getFileName());
+        out.write(buffer.data(), static_cast<std::streamsize>(n));
+    }
+    if (entry.bad())
+        throw Poco::Zip::ZipException("cannot read entry", header.getFileName());
+    out.close();
+    if (!out)
+        throw Poco::WriteFileException(target.string());
 }
 
 } // namespace
@@ -105,30 +153,32 @@ IHostInterface::~IHostInterface() = default;
 
 HostInterface::~HostInterface() = default;
 
+bool HostInterface::exceedsUnpackLimit(const std::string& archive)
+{
+    try {
+        Poco::FileInputStream in(archive, std::ios::in | std::ios::binary);
+        return unpackedSize(readIndex(in, archive)) > kMaxUnpackedBytes;
+    } catch (const std::exception&) {
+        return false; // a damaged archive: unzip says what is wrong with it
+    }
+}
+
 void HostInterface::unzip(const std::string& archive, const std::string& destination) const
 {
     Poco::FileInputStream in(archive, std::ios::in | std::ios::binary);
     const Poco::Zip::ZipArchive index = readIndex(in, archive);
-    std::size_t entries = 0;
+    checkIndex(index, archive);
+    const fs::path folder(destination);
     for (auto it = index.headerBegin(); it != index.headerEnd(); ++it) {
-        if (escapesFolder(it->first))
-            throw Poco::Zip::ZipException("unsafe entry name in " + archive, it->first);
-        ++entries;
+        const Poco::Zip::ZipLocalFileHeader& header = it->second;
+        const fs::path target = folder / toPath(it->first);
+        if (header.isDirectory()) {
+            fs::create_directories(target);
+            continue;
+        }
+        in.clear();
+        unpackEntry(in, header, declaredSize(index, it->first), target);
     }
-    checkEndRecord(archive, entries);
-
-    in.clear();
-    in.seekg(0);
-    Poco::Zip::Decompress decompress(in, Poco::Path::forDirectory(destination), false, false);
-    // Poco reports damaged entries only through this event and carries on.
-    ErrorCounter errors;
-    decompress.EError += Poco::Delegate<ErrorCounter, std::pair<const Poco::Zip::ZipLocalFileHeader, const std::string>>(
-        &errors, &ErrorCounter::onError);
-    decompress.decompressAllFiles();
-    decompress.EError -= Poco::Delegate<ErrorCounter, std::pair<const Poco::Zip::ZipLocalFileHeader, const std::string>>(
-        &errors, &ErrorCounter::onError);
-    if (errors.count > 0)
-        throw Poco::Zip::ZipException("damaged archive " + archive, errors.firstError);
 }
 
 void HostInterface::zip(const std::string& source, const std::string& archive) const

@@ -2,9 +2,12 @@
 #include <quibelserver-common/HostInterface.h>
 
 #include "ScratchFolder.h"
-#include <quibelcommon-common/ZipFixture.h>
+#include <quibelserver-common/ArchiveFixtures.h>
 
 #include <Poco/Exception.h>
+#include <Poco/Zip/ZipException.h>
+
+#include <boost/filesystem.hpp>
 
 #include <gtest/gtest.h>
 
@@ -202,6 +205,56 @@ TEST(HostInterface, UnzipRefusesDamagedAndForeignArchives)
         EXPECT_FALSE(host.exists(scratch.path("out/escaped.txt"))) << c.name;
         host.remove(scratch.path("out"));
     }
+}
+
+TEST(HostInterface, UnzipRefusesArchivesThatUnpackPastTheLimit)
+{
+    ScratchFolder scratch;
+    HostInterface host;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* error;
+        bool refusedFromTheIndex;
+    };
+    const Case cases[] = {
+        {"one entry past the limit", archivefixture::oversizedEntry(), "archive unpacks to more than 512 MiB", true},
+        {"entries together past the limit", archivefixture::oversizedTogether(), "archive unpacks to more than 512 MiB",
+         true},
+        {"entry inflating past its declared size", archivefixture::understatedEntry(),
+         "entry unpacks past its declared size", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_LT(c.bytes.size(), 1u << 20) << "a small archive";
+        const std::string archive = scratch.path("bomb.zip");
+        writeFile(archive, c.bytes);
+        const std::string target = scratch.path("out");
+        host.mkdir_p(target);
+        try {
+            host.unzip(archive, target);
+            ADD_FAILURE() << "unpacked";
+        } catch (const Poco::Zip::ZipException& e) {
+            EXPECT_NE(e.displayText().find(c.error), std::string::npos) << e.displayText();
+        }
+        std::uintmax_t unpacked = 0;
+        for (boost::filesystem::recursive_directory_iterator it(target), end; it != end; ++it) {
+            if (boost::filesystem::is_regular_file(it->path()))
+                unpacked += boost::filesystem::file_size(it->path());
+        }
+        EXPECT_LE(unpacked, 1024u + 64u);
+        EXPECT_EQ(HostInterface::exceedsUnpackLimit(archive), c.refusedFromTheIndex);
+        host.remove(target);
+    }
+
+    // Just under the limit is a project like any other.
+    const std::string fits = scratch.path("fits.zip");
+    writeFile(fits, zipfixture::archive({zipfixture::repeated("entities.json", 3u << 20)}));
+    host.mkdir_p(scratch.path("fits"));
+    EXPECT_FALSE(HostInterface::exceedsUnpackLimit(fits));
+    EXPECT_FALSE(HostInterface::exceedsUnpackLimit(scratch.path("missing.zip")));
+    host.unzip(fits, scratch.path("fits"));
+    EXPECT_EQ(host.size(scratch.path("fits/entities.json")), std::int64_t(3) << 20);
 }
 
 TEST(HostInterface, UnzipAcceptsAnArchiveWithoutEntries)

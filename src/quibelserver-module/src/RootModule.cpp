@@ -78,6 +78,12 @@ bool RootModule::eventLoadProject(const std::string& path)
             QB_LOG_WARNING << "no project file at \"" << path << "\"";
             return false;
         }
+        // Refused before the open project is given up.
+        if (HostInterface::exceedsUnpackLimit(path)) {
+            QB_LOG_ERROR << "project \"" << path << "\" unpacks to more than "
+                         << (HostInterface::kMaxUnpackedBytes >> 20) << " MiB";
+            return false;
+        }
     }
 
     const auto lock = getLock();

@@ -4,6 +4,7 @@
 
 #include <quibelcommon-common/Singleton.h>
 #include <quibelserver-common/FileContainer.h>
+#include <quibelserver-common/ArchiveFixtures.h>
 #include <quibelserver-common/IHostInterface.h>
 #include <quibelserver-common/Uuid.h>
 
@@ -302,6 +303,28 @@ TEST(RootModule, ADamagedArchiveIsAnErrorNotAnEmptyProject)
     server.startUp();
     EXPECT_ANY_THROW(server.root->eventLoadProject(file));
     EXPECT_NE(server.root->getCurrentState(), Module::OPERATING_OFFLINE);
+}
+
+TEST(RootModule, AnArchiveThatUnpacksPastTheLimitKeepsTheOpenProject)
+{
+    TempDir temp;
+    const std::string open = temp.file("open.vesk");
+    const std::string bomb = temp.file("bomb.vesk");
+    std::ofstream(bomb, std::ios::binary) << archivefixture::oversizedEntry();
+    Server server;
+    server.child->onCall = [](RecordingModule& m, const std::string& what) {
+        if (what == "doEnterProjectSave")
+            m.getWorkingDirectory()->set("greeting", "hello");
+    };
+    server.startUp();
+    ASSERT_TRUE(server.root->eventSaveProject(open));
+    server.path.clear();
+
+    EXPECT_FALSE(server.root->eventLoadProject(bomb));
+    EXPECT_TRUE(server.path.empty()) << "nothing was unloaded";
+    EXPECT_EQ(server.root->getCurrentState(), Module::OPERATING_OFFLINE);
+    EXPECT_EQ(server.child->getWorkingDirectory()->get("greeting"), "hello");
+    EXPECT_FALSE(fs::exists(fs::path(server.root->getWorkingDirectory()->path()) / "entities.json"));
 }
 
 TEST(RootModule, LoadingWhileOnlineGoesOfflineAndUnloadsFirst)

@@ -14,6 +14,9 @@ namespace quibel::devices::common::legacy_dsp {
 
 class QUIBELDEVICES_COMMON_EXPORT KelvoraSpeakerSetting {
 public:
+    // Far above any real speaker setting: an archive whose entries inflate to more is refused.
+    static constexpr std::uint64_t kMaxUnpackedBytes = std::uint64_t(64) << 20;
+
     KelvoraSpeakerSetting();
     KelvoraSpeakerSetting(const KelvoraSpeakerSetting&) = default;
     KelvoraSpeakerSetting& operator=(const KelvoraSpeakerSetting&) = default;

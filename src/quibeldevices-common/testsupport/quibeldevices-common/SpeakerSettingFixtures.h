@@ -24,4 +24,18 @@ inline std::string onlyAnUnnamedEntry()
     return zipfixture::archive({zipfixture::stored("", "Trim=5")});
 }
 
+// A setting entry that truly inflates one byte past the reader's bound.
+inline std::string oversizedEntry()
+{
+    return zipfixture::archive({zipfixture::repeated("cab.sps", KelvoraSpeakerSetting::kMaxUnpackedBytes + 1)});
+}
+
+// Headers that claim 100 bytes for an entry that inflates past the bound.
+inline std::string understatedEntry()
+{
+    zipfixture::Entry entry = zipfixture::repeated("cab.sps", KelvoraSpeakerSetting::kMaxUnpackedBytes + 1);
+    entry.declaredSize = 100;
+    return zipfixture::archive({entry});
+}
+
 } // namespace speakersettingfixture

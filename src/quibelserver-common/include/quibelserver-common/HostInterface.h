@@ -4,13 +4,24 @@
 
 #include <quibelserver-common/IHostInterface.h>
 
+#include <cstdint>
+
 namespace quibel {
 namespace server {
 
 class QUIBELSERVER_COMMON_EXPORT HostInterface : public IHostInterface {
 public:
+    // Far above any real project: an archive (or one entry) that would unpack to more is refused.
+    static constexpr std::uint64_t kMaxUnpackedBytes = std::uint64_t(512) << 20;
+
     HostInterface() = default;
     ~HostInterface() override;
+
+    // True when the archive's index says its entries together unpack past kMaxUnpackedBytes, so
+    // a caller can refuse it before giving up what it has; false for a damaged index too (unzip
+    // then says what is wrong).
+    static bool exceedsUnpackLimit(const std::string& archive);
+
 
     void unzip(const std::string& archive, const std::string& destination) const override;
     void zip(const std::string& source, const std::string& archive) const override;
