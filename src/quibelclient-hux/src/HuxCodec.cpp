@@ -1,5 +1,7 @@
 #include <quibelclient-hux/HuxCodec.h>
 
+#include "HuxTransport.h"
+
 namespace quibel::client {
 
 using common::HuxProtocolVersion;
@@ -47,7 +49,7 @@ zmq::message_t readFrame(zmq::socket_t& socket, bool continuation)
     if (continuation && !socket.get(zmq::sockopt::rcvmore))
         throw HuxNetworkException("Couldn't read data");
     zmq::message_t frame;
-    if (!socket.recv(frame, zmq::recv_flags::none))
+    if (!receiveRetrying(socket, frame, zmq::recv_flags::none))
         throw HuxNetworkException("Couldn't read data");
     return frame;
 }

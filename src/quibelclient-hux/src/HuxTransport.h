@@ -3,6 +3,7 @@
 
 #include <zmq.hpp>
 
+#include <cerrno>
 #include <deque>
 #include <mutex>
 #include <utility>
@@ -21,12 +22,31 @@ T takeFront(std::mutex& lock, std::deque<T>& queue)
     return item;
 }
 
+// Runs a ZeroMQ call again when a signal ended it with EINTR before it did anything.
+template <typename Call>
+auto retryInterrupted(Call call) -> decltype(call())
+{
+    for (;;) {
+        try {
+            return call();
+        } catch (const zmq::error_t& e) {
+            if (e.num() != EINTR)
+                throw;
+        }
+    }
+}
+
+inline zmq::recv_result_t receiveRetrying(zmq::socket_t& socket, zmq::message_t& frame, zmq::recv_flags flags)
+{
+    return retryInterrupted([&] { return socket.recv(frame, flags); });
+}
+
 // Reads and drops what is left of the current multipart message.
 inline void skipRest(zmq::socket_t& socket)
 {
     while (socket.get(zmq::sockopt::rcvmore)) {
         zmq::message_t frame;
-        if (!socket.recv(frame, zmq::recv_flags::dontwait))
+        if (!receiveRetrying(socket, frame, zmq::recv_flags::dontwait))
             break;
     }
 }

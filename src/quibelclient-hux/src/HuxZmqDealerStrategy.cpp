@@ -149,12 +149,12 @@ void HuxZmqDealerStrategy::run()
             // Drain everything waiting, so a burst of events never waits behind requests.
             do {
                 readMessage(*dealer);
-            } while (dealer->get(zmq::sockopt::events) & ZMQ_POLLIN);
+            } while (retryInterrupted([&] { return dealer->get(zmq::sockopt::events); }) & ZMQ_POLLIN);
         }
         const bool commandWaiting = requestAvailable();
         if (items[1].revents & ZMQ_POLLIN) {
             zmq::message_t wakeUp;
-            (void)pull->recv(wakeUp, zmq::recv_flags::dontwait);
+            (void)receiveRetrying(*pull, wakeUp, zmq::recv_flags::dontwait);
         }
         if (!commandWaiting)
             continue;

@@ -239,7 +239,8 @@ void HuxZmqPushPullStrategy::receiveLoop(std::promise<void>& ready)
         } catch (const zmq::error_t& e) {
             if (isTermination(e))
                 break;
-            throw;
+            if (e.num() != EINTR) // a signal during the poll: poll again
+                throw;
         }
     }
     sub->close();

@@ -3,6 +3,8 @@
 
 #include "TestSupport.h"
 
+#include <quibelserver-hux/InterruptedReceives.h>
+
 #include <gtest/gtest.h>
 
 #include <QMutex>
@@ -246,6 +248,34 @@ TEST(HuxZmqDealerStrategy, BadMessagesAreSkippedAndReadingGoesOn)
     // And requests still go out.
     strategy.request(namedRequest("after"));
     EXPECT_EQ(router.receive()[5], "after");
+    strategy.stop();
+}
+
+TEST(HuxZmqDealerStrategy, InterruptedReceivesAreRetried)
+{
+    using huxtest::Interrupt;
+    Router router;
+    HuxZmqDealerStrategy strategy(router.endpoint);
+    std::atomic<int> events{0};
+    strategy.onReceiveEvent([&](QSharedPointer<HuxEvent>) { ++events; });
+    strategy.start();
+    strategy.request(namedRequest("hello"));
+    const std::string identity = router.receive()[0];
+    const std::string uuid = uuidBytes(entity);
+    const Frames goodEvent = {"\x02", "\x03", "\x01", "good", uuid, one, "p"};
+    int expected = 0;
+    for (const Interrupt mode : {Interrupt::Discarding, Interrupt::Every}) {
+        SCOPED_TRACE(mode == Interrupt::Every ? "every receive" : "discarding receives");
+        const int before = huxtest::interruptedReceives();
+        huxtest::InterruptedReceives interrupted(mode);
+        router.send(identity, {"\x02", "\x02", uuid, std::string(3, '\x01'), one, "", "rest"}); // dropped
+        router.send(identity, goodEvent);
+        expected += 1;
+        ASSERT_TRUE(waitUntil([&] { return events == expected; }));
+        EXPECT_GT(huxtest::interruptedReceives(), before);
+        strategy.request(namedRequest("after"));
+        EXPECT_EQ(router.receive()[5], "after");
+    }
     strategy.stop();
 }
 

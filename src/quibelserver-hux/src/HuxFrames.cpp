@@ -1,5 +1,7 @@
 #include <quibelserver-hux/HuxFrames.h>
 
+#include "HuxReceive.h"
+
 #include <cstring>
 
 namespace quibel::server {
@@ -15,7 +17,7 @@ constexpr std::uint8_t WireVersion = 2;
 zmq::message_t receiveFrame(zmq::socket_t& socket, bool last)
 {
     zmq::message_t frame;
-    if (!socket.recv(frame, zmq::recv_flags::none))
+    if (!receiveRetrying(socket, frame, zmq::recv_flags::none))
         throw HuxNetworkException(ReadError);
     if (frame.more() == last)
         throw HuxNetworkException(ReadError);
@@ -228,7 +230,7 @@ std::size_t discardRemainingFrames(zmq::socket_t& socket)
     while (socket.get(zmq::sockopt::rcvmore)) {
         zmq::message_t frame;
         // The rest of a multipart message is delivered with its first frame.
-        if (!socket.recv(frame, zmq::recv_flags::dontwait))
+        if (!receiveRetrying(socket, frame, zmq::recv_flags::dontwait))
             break;
         ++dropped;
     }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "HuxReceive.h"
+
 #include <zmq.hpp>
+
+#include <cerrno>
 
 #include <atomic>
 #include <chrono>
@@ -22,6 +26,10 @@ void runPollLoop(zmq::socket_t& peer, zmq::socket_t& control, std::chrono::milli
     while (!stopped) {
         try {
             zmq::poll(items, 2, period);
+        } catch (const zmq::error_t& e) {
+            if (e.num() != EINTR) // a signal: just poll again
+                warn(std::string("ZMQ poll threw an exception: ") + e.what());
+            continue;
         } catch (const std::exception& e) {
             warn(std::string("ZMQ poll threw an exception: ") + e.what());
             continue;
@@ -31,7 +39,7 @@ void runPollLoop(zmq::socket_t& peer, zmq::socket_t& control, std::chrono::milli
         if (items[1].revents & ZMQ_POLLIN) {
             try {
                 zmq::message_t command;
-                while (control.recv(command, zmq::recv_flags::dontwait))
+                while (receiveRetrying(control, command, zmq::recv_flags::dontwait))
                     onCommand(command);
             } catch (const std::exception& e) {
                 warn(std::string("Couldn't read the control socket: ") + e.what());

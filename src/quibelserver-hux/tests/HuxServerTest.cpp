@@ -1,5 +1,7 @@
 #include "HuxTestSupport.h"
 
+#include <quibelserver-hux/InterruptedReceives.h>
+
 #include <quibelserver-hux/HuxServer.h>
 
 #include <gtest/gtest.h>
@@ -308,6 +310,26 @@ TEST_F(HuxServerTest, MalformedMessagesAreDroppedAndServingGoesOn)
         EXPECT_FALSE(log.waitFor(c.logText).empty());
     }
     EXPECT_FALSE(server->isStopped());
+}
+
+TEST_F(HuxServerTest, InterruptedReceivesAreRetried)
+{
+    const std::string id = uuidBytes(RequestId);
+    const Frames surplus{bytes({2}), bytes({1}), bytes({1}), id, "entities", "", bytes({1}), "", "x", "y"};
+    for (const Interrupt mode : {Interrupt::Discarding, Interrupt::Every}) {
+        SCOPED_TRACE(mode == Interrupt::Every ? "every receive" : "discarding receives");
+        RawPeer peer(server->getEndpoint());
+        const int before = interruptedReceives();
+        {
+            InterruptedReceives interrupted(mode);
+            peer.send(surplus);
+            peer.send(requestFrames(1, RequestId, "entities", ""));
+            EXPECT_EQ(peer.receive(), responseFrames(RequestId, {0xf5, 0x01}, 0, ""));
+            EXPECT_EQ(peer.untilVersionAnswer(), std::vector<Frames>{VersionAnswer});
+        }
+        EXPECT_GT(interruptedReceives(), before);
+        EXPECT_FALSE(server->isStopped());
+    }
 }
 
 TEST_F(HuxServerTest, RepliesFromAnotherThreadAreDelivered)
