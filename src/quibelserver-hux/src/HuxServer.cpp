@@ -130,10 +130,12 @@ void HuxServer::start()
     if (s.onServerThread())
         return; // the server thread only asks while it runs
     std::lock_guard<std::mutex> lock(s.lifeMutex);
-    if (!s.stopped)
+    // Running and not asked to stop: nothing to do. A thread still running after stop(false)
+    // has its quit command queued and ends promptly; a new one starts after it.
+    if (!s.stopped && !s.quitQueued)
         return;
     if (s.thread.joinable())
-        s.thread.join(); // a thread that took the quit command ends promptly
+        s.thread.join();
     std::weak_ptr<HuxServer> self = weak_from_this();
     if (self.expired())
         throw std::logic_error("HuxServer must be owned by a std::shared_ptr");

@@ -363,6 +363,19 @@ TEST_F(HuxServerTest, StopTwiceThenRestartOnANewPortKeepsControllers)
     EXPECT_EQ(peer.untilVersionAnswer(), std::vector<Frames>{VersionAnswer});
 }
 
+TEST_F(HuxServerTest, StartRightAfterStopWithoutWaitServes)
+{
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        server->stop(false);
+        server->start();
+        EXPECT_FALSE(server->isStopped());
+        RawPeer peer(server->getEndpoint());
+        peer.send(requestFrames(1, RequestId, "entities", ""));
+        EXPECT_EQ(peer.receive(), responseFrames(RequestId, {0xf5, 0x01}, 0, ""));
+    }
+}
+
 TEST_F(HuxServerTest, StopWithWaitFromAHandlerDoesNotWaitForItself)
 {
     std::promise<void> returned;

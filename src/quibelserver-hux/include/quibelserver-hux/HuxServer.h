@@ -28,6 +28,7 @@ public:
     HuxServer& operator=(const HuxServer&) = delete;
 
     // Returns once the sockets are bound; a set-up failure is rethrown here (zmq::error_t).
+    // Right after stop(false) it first waits for the old server thread to end.
     void start();
     // Queues the quit command; with wait, also waits for the server thread to end (unless
     // called on the server thread itself, which cannot wait for its own end).
