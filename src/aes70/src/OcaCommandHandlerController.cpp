@@ -1,5 +1,7 @@
 #include <aes70/OcaCommandHandlerController.h>
+#include <aes70/OcaHostInterfaces.h>
 #include <aes70/OcaRoot.h>
+#include <aes70/Ocp1Stream.h>
 
 #include "Instances.h"
 
@@ -19,6 +21,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <openssl/crypto.h>
+
 IAsyncDelegate::~IAsyncDelegate() = default;
 IConnectionEstablishedDelegate::~IConnectionEstablishedDelegate() = default;
 IConnectionLostDelegate::~IConnectionLostDelegate() = default;
@@ -29,18 +33,11 @@ using Clock = std::chrono::steady_clock;
 namespace {
 constexpr std::size_t kMinimumPduSize = 1u << 16;
 
-bool sendAll(int fd, const std::vector<OcaUint8>& bytes)
+void wipe(std::vector<OcaUint8>& key)
 {
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        sent += static_cast<std::size_t>(n);
-    }
-    return true;
+    if (!key.empty())
+        OPENSSL_cleanse(key.data(), key.size());
+    key.clear();
 }
 
 // A connected TCP socket, or -1; the connect itself is bounded by timeout.
@@ -79,7 +76,6 @@ int connectTcp(const std::string& host, OcaUint16 port, std::chrono::millisecond
     }
     ::freeaddrinfo(found);
     if (fd >= 0) {
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     }
@@ -89,20 +85,28 @@ int connectTcp(const std::string& host, OcaUint16 port, std::chrono::millisecond
 
 class OcaCommandHandlerController::Impl {
 public:
+    // The stream lives as long as the session object, so a writer that still holds the
+    // session never writes to a closed or reused socket.
     struct Session {
         OcaSessionID id = 0;
-        int fd = -1;
+        std::string peer; // host:port, for the log
+        std::unique_ptr<Ocp1Stream> stream;
         int wakeFd = -1;
         OcaUint16 heartbeat = 0;
+        std::chrono::milliseconds writeTimeout{5000};
         std::thread reader;
         std::atomic<bool> stop{false};
         std::atomic<bool> alive{true};
-        std::mutex writeMutex;
 
+        ~Session()
+        {
+            if (wakeFd >= 0)
+                ::close(wakeFd);
+        }
         bool send(const std::vector<OcaUint8>& bytes)
         {
-            std::lock_guard<std::mutex> lock(writeMutex);
-            return alive && sendAll(fd, bytes);
+            std::string error;
+            return alive && stream->Write(bytes, writeTimeout, error);
         }
     };
     struct SyncWait {
@@ -197,13 +201,10 @@ public:
 
     void sessionLost(Session& s, const std::string& why)
     {
-        {
-            std::lock_guard<std::mutex> lock(s.writeMutex);
-            if (!s.alive.exchange(false))
-                return;
-            ::shutdown(s.fd, SHUT_RDWR);
-        }
-        QB_AES_LOG(INFO) << "session " << s.id << " lost: " << why;
+        if (!s.alive.exchange(false))
+            return;
+        s.stream->Shutdown();
+        QB_AES_LOG(INFO) << "session " << s.id << " to " << s.peer << " lost: " << why;
         std::lock_guard<std::mutex> lock(mutex);
         failCallsLocked(s.id, OcaStatus::ProcessingFailed);
         queue.push_back({EventKind::Lost, s.id, 0, {}});
@@ -257,6 +258,42 @@ public:
         }
     }
 
+    // Everything that has arrived, through the parser; false when the session ended.
+    bool drain(Session& s, Ocp1PduParser& parser, std::vector<OcaUint8>& buffer, Clock::time_point& lastReceived)
+    {
+        for (;;) {
+            std::size_t got = 0;
+            std::string error;
+            switch (s.stream->Read(buffer.data(), buffer.size(), got, error)) {
+            case Ocp1Stream::ReadResult::WouldBlock:
+                return true;
+            case Ocp1Stream::ReadResult::Closed:
+                sessionLost(s, "closed by the device");
+                return false;
+            case Ocp1Stream::ReadResult::Failed:
+                sessionLost(s, error);
+                return false;
+            case Ocp1Stream::ReadResult::Data:
+                break;
+            }
+            lastReceived = Clock::now();
+            parser.Feed(buffer.data(), got);
+            Ocp1Pdu pdu;
+            for (;;) {
+                const auto result = parser.Next(pdu);
+                if (result == Ocp1PduParser::Result::NeedMore)
+                    break;
+                if (result == Ocp1PduParser::Result::Error) {
+                    QB_AES_LOG(WARNING) << "session " << s.id << " to " << s.peer << ": malformed PDU ("
+                                        << parser.error() << ")";
+                    sessionLost(s, "malformed PDU");
+                    return false;
+                }
+                handlePdu(s, pdu);
+            }
+        }
+    }
+
     void readerLoop(std::shared_ptr<Session> s)
     {
         Ocp1PduParser parser(maxPduSize);
@@ -264,6 +301,9 @@ public:
         const auto heartbeatTime = std::chrono::seconds(s->heartbeat);
         auto lastReceived = Clock::now();
         auto nextKeepAlive = Clock::now() + heartbeatTime;
+        // The handshake may have brought the device's first bytes along.
+        if (!drain(*s, parser, buffer, lastReceived))
+            return;
         while (!s->stop) {
             int timeoutMs = -1;
             if (s->heartbeat) {
@@ -272,7 +312,7 @@ public:
                 timeoutMs = static_cast<int>(
                     std::max<long long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count() + 1));
             }
-            pollfd fds[2] = {{s->fd, POLLIN, 0}, {s->wakeFd, POLLIN, 0}};
+            pollfd fds[2] = {{s->stream->Fd(), POLLIN, 0}, {s->wakeFd, POLLIN, 0}};
             const int rc = ::poll(fds, 2, timeoutMs);
             if (s->stop)
                 break;
@@ -280,29 +320,8 @@ public:
                 sessionLost(*s, std::strerror(errno));
                 return;
             }
-            if (rc > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
-                const ssize_t n = ::recv(s->fd, buffer.data(), buffer.size(), 0);
-                if (n <= 0) {
-                    if (n < 0 && errno == EINTR)
-                        continue;
-                    sessionLost(*s, n == 0 ? "closed by the device" : std::strerror(errno));
-                    return;
-                }
-                lastReceived = Clock::now();
-                parser.Feed(buffer.data(), static_cast<std::size_t>(n));
-                Ocp1Pdu pdu;
-                for (;;) {
-                    const auto result = parser.Next(pdu);
-                    if (result == Ocp1PduParser::Result::NeedMore)
-                        break;
-                    if (result == Ocp1PduParser::Result::Error) {
-                        QB_AES_LOG(WARNING) << "session " << s->id << ": malformed PDU (" << parser.error() << ")";
-                        sessionLost(*s, "malformed PDU");
-                        return;
-                    }
-                    handlePdu(*s, pdu);
-                }
-            }
+            if (rc > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) && !drain(*s, parser, buffer, lastReceived))
+                return;
             if (s->heartbeat) {
                 const auto now = Clock::now();
                 if (now - lastReceived > 3 * heartbeatTime) {
@@ -327,12 +346,8 @@ public:
         [[maybe_unused]] const auto written = ::write(s->wakeFd, &one, sizeof one);
         if (s->reader.joinable())
             s->reader.join();
-        {
-            std::lock_guard<std::mutex> lock(s->writeMutex);
-            s->alive = false;
-        }
-        ::close(s->fd);
-        ::close(s->wakeFd);
+        s->alive = false;
+        s->stream->Shutdown();
     }
 };
 
@@ -470,27 +485,37 @@ OcaSessionID OcaCommandHandlerController::Connect(OcaONo, const Ocp1ConnectParam
         QB_AES_LOG(WARNING) << "connect to " << parameters.hostName << ": only OCP.1 over TCP is supported";
         return 0;
     }
-    if (parameters.secure) {
-        // TLS-PSK sessions need the closed library's security layer; none is pretended here.
-        QB_AES_LOG(WARNING) << "connect to " << parameters.serviceName << ": secure OCP.1 sessions are not supported";
+    const std::string peer = parameters.hostName + ":" + std::to_string(parameters.port);
+    std::vector<OcaUint8> key;
+    if (parameters.secure &&
+        (parameters.identity.empty() ||
+         !OcfHostInterface::GetInstance().GetConfiguration().CopyPreSharedKey(parameters.identity, key))) {
+        QB_AES_LOG(WARNING) << "secure connect to " << peer << " refused: no pre-shared key for the identity \""
+                            << parameters.identity << "\"";
         return 0;
     }
     std::string error;
     const int fd = connectTcp(parameters.hostName, parameters.port, timeout, error);
     if (fd < 0) {
-        QB_AES_LOG(INFO) << "connect to " << parameters.hostName << ":" << parameters.port << " failed: " << error;
+        wipe(key);
+        QB_AES_LOG(INFO) << "connect to " << peer << " failed: " << error;
         return 0;
     }
     auto s = std::make_shared<Impl::Session>();
-    s->fd = fd;
+    s->peer = peer;
+    s->writeTimeout = timeout;
+    s->stream = parameters.secure ? Ocp1Stream::TlsPsk(fd, Ocp1Stream::Role::Controller, parameters.identity, key)
+                                  : Ocp1Stream::Plain(fd);
+    wipe(key);
+    if (!s->stream->Handshake(timeout, error)) {
+        QB_AES_LOG(WARNING) << "secure connect to " << peer << " failed in the TLS handshake: " << error;
+        return 0;
+    }
     s->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     {
         std::lock_guard<std::mutex> lock(d.mutex);
-        if (!d.initialized) {
-            ::close(fd);
-            ::close(s->wakeFd);
+        if (!d.initialized)
             return 0;
-        }
         OcaSessionID id = d.nextSession;
         while (id == 0 || d.sessions.count(id))
             ++id;

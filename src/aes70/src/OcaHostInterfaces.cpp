@@ -16,6 +16,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <openssl/crypto.h>
+
 IOcfLog::IOcfLogger::~IOcfLogger() = default;
 IOcfLog::~IOcfLog() = default;
 IOcp1ServiceBrowser::IOcp1ServiceBrowseReply::~IOcp1ServiceBrowseReply() = default;
@@ -204,6 +206,23 @@ bool OcfConfiguration::HasPreSharedKey(const std::string& identity) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_keys.count(identity) == 1;
+}
+
+bool OcfConfiguration::CopyPreSharedKey(const std::string& identity, std::vector<OcaUint8>& key) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_keys.find(identity);
+    if (it == m_keys.end())
+        return false;
+    key = it->second;
+    return true;
+}
+
+OcfConfiguration::~OcfConfiguration()
+{
+    for (auto& [identity, key] : m_keys)
+        if (!key.empty())
+            OPENSSL_cleanse(key.data(), key.size());
 }
 
 OcfHostInterface::OcfHostInterface() : m_log(std::make_unique<OcfLog>()) {}

@@ -331,10 +331,11 @@ TEST_F(VantoServiceTest, SecureConnectWithAKeyIsHandedToTheLibrary)
     ASSERT_TRUE(recorder.waitFor(true));
     TestDevice device;
     device.registerVantoService(&service);
-    // The library here has no TLS-PSK layer and refuses; the key check itself passed.
+    // The key check passed; the device here speaks no TLS, so the handshake fails.
     EXPECT_FALSE(device.Connect("Amp-S._ocasec._tcp.local."));
     EXPECT_TRUE(log.find("refused: no pre-shared key is set").empty());
-    EXPECT_FALSE(log.find("secure OCP.1 sessions are not supported").empty());
+    EXPECT_FALSE(log.find("secure connect to 127.0.0.1:" + std::to_string(sim.port()) + " failed in the TLS handshake")
+                     .empty());
 }
 
 TEST_F(VantoServiceTest, FailedRoleReadLeavesTheFieldsEmptyAndClosesTheSession)

@@ -35,9 +35,16 @@ public:
 // Settings of the node; pre-shared keys stay in memory and are never logged.
 class AES70_EXPORT OcfConfiguration {
 public:
+    OcfConfiguration() = default;
+    // The keys' bytes are wiped.
+    ~OcfConfiguration();
+    OcfConfiguration(const OcfConfiguration&) = delete;
+    OcfConfiguration& operator=(const OcfConfiguration&) = delete;
     // False when a key of that identity exists already.
     bool AddPreSharedKey(const std::string& identity, const OcaUint8* key, OcaUint32 length);
     bool HasPreSharedKey(const std::string& identity) const;
+    // The key of the identity for a secure session's handshake; false when there is none.
+    bool CopyPreSharedKey(const std::string& identity, std::vector<OcaUint8>& key) const;
     const std::string& GetConfigurationFile() const { return m_configurationFile; }
     void SetConfigurationFile(std::string path) { m_configurationFile = std::move(path); }
 

@@ -14,6 +14,8 @@ constexpr OcaONo OCA_ROOT_BLOCK_ONO = 100;
 #define AES70_CLASSES(X)                                                                           \
     X(Root, {1})                                                                                   \
     X(Worker, {1, 1})                                                                              \
+    X(Agent, {1, 2})                                                                               \
+    X(Manager, {1, 3})                                                                             \
     X(Block, {1, 1, 3})                                                                            \
     X(BooleanActuator, {1, 1, 1, 1, 1})                                                            \
     X(Float32Actuator, {1, 1, 1, 1, 10})                                                           \
@@ -95,7 +97,13 @@ constexpr OcaONo OCA_ROOT_BLOCK_ONO = 100;
 #define AES70_METHODS(X)                                                                           \
     X(Root, GetClassIdentification, 1, 1)                                                          \
     X(Root, GetLockable, 1, 2)                                                                     \
+    X(Worker, GetPorts, 2, 5)                                                                      \
+    X(Worker, GetOwner, 2, 10)                                                                     \
+    X(Agent, GetOwner, 2, 3)                                                                       \
+    X(Block, GetType, 3, 1)                                                                        \
     X(Block, GetMembers, 3, 5)                                                                     \
+    X(Block, GetMembersRecursive, 3, 6)                                                            \
+    X(DeviceManager, GetManagers, 3, 19)                                                           \
     X(EventHandler, OnEvent, 3, 1)                                                                 \
     X(DeviceManager, SetResetKey, 3, 14)                                                           \
     X(DeviceManager, ClearResetCause, 3, 16)                                                       \

@@ -253,6 +253,32 @@ struct AES70_EXPORT OcaClassIdentification : OcaStruct<OcaClassIdentification> {
     auto tie() { return std::tie(ClassID, ClassVersion); }
 };
 
+// A block member as GetMembers lists it.
+struct AES70_EXPORT OcaObjectIdentification : OcaStruct<OcaObjectIdentification> {
+    OcaONo ONo = 0;
+    OcaClassIdentification ClassIdentification;
+    auto tie() const { return std::tie(ONo, ClassIdentification); }
+    auto tie() { return std::tie(ONo, ClassIdentification); }
+};
+
+// A member anywhere below a block, with the block that holds it (GetMembersRecursive).
+struct AES70_EXPORT OcaBlockMember : OcaStruct<OcaBlockMember> {
+    OcaObjectIdentification MemberObjectIdentification;
+    OcaONo ContainerObjectNumber = 0;
+    auto tie() const { return std::tie(MemberObjectIdentification, ContainerObjectNumber); }
+    auto tie() { return std::tie(MemberObjectIdentification, ContainerObjectNumber); }
+};
+
+// A manager of the device as the device manager's GetManagers lists it.
+struct AES70_EXPORT OcaManagerDescriptor : OcaStruct<OcaManagerDescriptor> {
+    OcaONo ONo = 0;
+    OcaString Name;
+    OcaClassID ClassID;
+    OcaUint16 ClassVersion = 0;
+    auto tie() const { return std::tie(ONo, Name, ClassID, ClassVersion); }
+    auto tie() { return std::tie(ONo, Name, ClassID, ClassVersion); }
+};
+
 struct AES70_EXPORT OcaVersion : OcaStruct<OcaVersion> {
     OcaVersion() = default;
     OcaVersion(OcaUint32 major, OcaUint32 minor, OcaUint32 build, OcaComponent component)

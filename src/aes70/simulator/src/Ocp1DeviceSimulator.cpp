@@ -18,6 +18,12 @@ namespace aes70::sim {
 namespace {
 using Clock = std::chrono::steady_clock;
 
+// Bounds for a controller that stalls: a handshake, and a write into a full socket.
+constexpr std::chrono::seconds kHandshakeTime{5};
+constexpr std::chrono::milliseconds kWriteTimeout{5000};
+// Static blocks, made by no factory, have the type 1.
+constexpr OcaONo kStaticBlockType = 1;
+
 enum class Shape { Plain, MinMax, DBrMinMax };
 
 struct PropertyEntry {
@@ -143,6 +149,7 @@ struct Ocp1DeviceSimulator::Property {
 
 struct Ocp1DeviceSimulator::Object {
     OcaONo ono = 0;
+    OcaONo owner = 0; // the block that holds it; 0 for managers and the root block
     std::string className;
     OcaClassID classId;
     std::vector<Property> properties;
@@ -164,20 +171,26 @@ struct Ocp1DeviceSimulator::Subscription {
 };
 
 struct Ocp1DeviceSimulator::Client {
-    int fd = -1;
+    std::unique_ptr<Ocp1Stream> stream; // null once closed
+    bool handshaking = false;
+    Clock::time_point handshakeDeadline;
     Ocp1PduParser parser;
     std::vector<Subscription> subscriptions;
     OcaUint16 heartbeat = 0;
     Clock::time_point nextKeepAlive;
+    Clock::time_point lastReceived;
+
+    bool open() const { return stream != nullptr; }
+    int fd() const { return stream ? stream->Fd() : -1; }
 };
 
 Ocp1DeviceSimulator::Ocp1DeviceSimulator(std::uint16_t port) : m_port(port)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    addObjectLocked("DeviceManager", OCA_DEVICE_MANAGER_ONO, "DeviceManager");
-    addObjectLocked("FirmwareManager", OCA_FIRMWARE_MANAGER_ONO, "FirmwareManager");
-    addObjectLocked("SubscriptionManager", OCA_SUBSCRIPTION_MANAGER_ONO, "SubscriptionManager");
-    addObjectLocked("Block", OCA_ROOT_BLOCK_ONO, "Root");
+    addObjectLocked("DeviceManager", OCA_DEVICE_MANAGER_ONO, "DeviceManager", 0);
+    addObjectLocked("FirmwareManager", OCA_FIRMWARE_MANAGER_ONO, "FirmwareManager", 0);
+    addObjectLocked("SubscriptionManager", OCA_SUBSCRIPTION_MANAGER_ONO, "SubscriptionManager", 0);
+    addObjectLocked("Block", OCA_ROOT_BLOCK_ONO, "Root", 0);
     auto* dm = m_objects[OCA_DEVICE_MANAGER_ONO].get();
     dm->find(OcaMethods::DeviceManagerDeviceNameProperty)->value = ocp1::encode(OcaString("OCP.1 simulator"));
     dm->find(OcaMethods::DeviceManagerSerialNumberProperty)->value = ocp1::encode(OcaString("SIM-0001"));
@@ -201,13 +214,14 @@ std::vector<std::string> Ocp1DeviceSimulator::classNames()
     return names;
 }
 
-bool Ocp1DeviceSimulator::addObject(const std::string& className, OcaONo ono, const std::string& role)
+bool Ocp1DeviceSimulator::addObject(const std::string& className, OcaONo ono, const std::string& role, OcaONo owner)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return addObjectLocked(className, ono, role);
+    return addObjectLocked(className, ono, role, owner);
 }
 
-bool Ocp1DeviceSimulator::addObjectLocked(const std::string& className, OcaONo ono, const std::string& role)
+bool Ocp1DeviceSimulator::addObjectLocked(const std::string& className, OcaONo ono, const std::string& role,
+                                          OcaONo owner)
 {
     if (ono == 0 || m_objects.count(ono))
         return false;
@@ -217,8 +231,18 @@ bool Ocp1DeviceSimulator::addObjectLocked(const std::string& className, OcaONo o
             entry = &c;
     if (!entry)
         return false;
+    // Managers stand beside the blocks; every other object is held by an existing block.
+    const bool manager = isPrefix(OcaClassIDs::Manager, *entry->id);
+    if (manager || ono == OCA_ROOT_BLOCK_ONO) {
+        owner = 0;
+    } else {
+        auto block = m_objects.find(owner);
+        if (block == m_objects.end() || !isPrefix(OcaClassIDs::Block, block->second->classId))
+            return false;
+    }
     auto object = std::make_unique<Object>();
     object->ono = ono;
+    object->owner = owner;
     object->className = entry->name;
     object->classId = *entry->id;
     // A class has the properties of every class whose id is a prefix of its own.
@@ -280,28 +304,26 @@ void Ocp1DeviceSimulator::stop()
     m_listenFd = m_wakeFd = -1;
 }
 
+void Ocp1DeviceSimulator::setPreSharedKey(const std::string& identity, const std::vector<OcaUint8>& key)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_pskIdentity = identity;
+    m_psk = key;
+}
+
 void Ocp1DeviceSimulator::closeClientLocked(Client& client)
 {
-    if (client.fd >= 0) {
-        ::shutdown(client.fd, SHUT_RDWR);
-        ::close(client.fd);
-        client.fd = -1;
+    if (client.stream) {
+        client.stream->Shutdown();
+        client.stream.reset();
     }
 }
 
 void Ocp1DeviceSimulator::sendLocked(Client& client, const std::vector<OcaUint8>& pdu)
 {
-    std::size_t sent = 0;
-    while (client.fd >= 0 && sent < pdu.size()) {
-        const ssize_t n = ::send(client.fd, pdu.data() + sent, pdu.size() - sent, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            closeClientLocked(client);
-            return;
-        }
-        sent += static_cast<std::size_t>(n);
-    }
+    std::string error;
+    if (client.open() && !client.handshaking && !client.stream->Write(pdu, kWriteTimeout, error))
+        closeClientLocked(client);
 }
 
 void Ocp1DeviceSimulator::loop()
@@ -312,15 +334,21 @@ void Ocp1DeviceSimulator::loop()
         int timeoutMs = -1;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_clients.erase(std::remove_if(m_clients.begin(), m_clients.end(), [](const auto& c) { return c->fd < 0; }),
+            m_clients.erase(std::remove_if(m_clients.begin(), m_clients.end(), [](const auto& c) { return !c->open(); }),
                             m_clients.end());
             const auto now = Clock::now();
+            auto wakeAt = [&](Clock::time_point at) {
+                const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(at - now).count() + 1;
+                const int wait = static_cast<int>(std::max<long long>(0, ms));
+                timeoutMs = timeoutMs < 0 ? wait : std::min(timeoutMs, wait);
+            };
             for (auto& c : m_clients) {
-                fds.push_back({c->fd, POLLIN, 0});
-                if (c->heartbeat && !m_silent) {
-                    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(c->nextKeepAlive - now).count();
-                    const int wait = static_cast<int>(std::max<long long>(0, ms));
-                    timeoutMs = timeoutMs < 0 ? wait : std::min(timeoutMs, wait);
+                fds.push_back({c->fd(), c->handshaking ? c->stream->HandshakeEvents() : short(POLLIN), 0});
+                if (c->handshaking) {
+                    wakeAt(c->handshakeDeadline);
+                } else if (c->heartbeat && !m_silent) {
+                    wakeAt(c->nextKeepAlive);
+                    wakeAt(c->lastReceived + 3 * std::chrono::seconds(c->heartbeat));
                 }
             }
             m_changed.notify_all();
@@ -335,59 +363,121 @@ void Ocp1DeviceSimulator::loop()
             std::uint64_t counter = 0;
             [[maybe_unused]] const auto got = ::read(m_wakeFd, &counter, sizeof counter);
         }
-        if (fds[0].revents & POLLIN) {
-            const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd >= 0) {
-                int one = 1;
-                ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-                auto c = std::make_unique<Client>();
-                c->fd = fd;
-                m_clients.push_back(std::move(c));
-            }
-        }
+        if (fds[0].revents & POLLIN)
+            acceptLocked();
         for (std::size_t i = 2; i < fds.size(); ++i) {
-            if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+            if (!fds[i].revents)
                 continue;
-            auto it = std::find_if(m_clients.begin(), m_clients.end(), [&](const auto& c) { return c->fd == fds[i].fd; });
-            if (it == m_clients.end())
-                continue;
-            Client& c = **it;
-            const ssize_t n = ::recv(c.fd, buffer.data(), buffer.size(), 0);
-            if (n <= 0) {
-                closeClientLocked(c);
-                continue;
-            }
-            c.parser.Feed(buffer.data(), static_cast<std::size_t>(n));
-            Ocp1Pdu pdu;
-            for (;;) {
-                const auto result = c.parser.Next(pdu);
-                if (result == Ocp1PduParser::Result::NeedMore)
-                    break;
-                if (result == Ocp1PduParser::Result::Error) {
-                    closeClientLocked(c); // a device drops a controller that sends garbage
-                    break;
-                }
-                m_pdus.push_back(c.parser.lastPdu());
-                if (pdu.type == Ocp1MessageType::KeepAlive && pdu.keepAlive) {
-                    ++m_keepAlives;
-                    if (!c.heartbeat && pdu.keepAlive->heartbeatSeconds)
-                        c.nextKeepAlive = Clock::now();
-                    c.heartbeat = pdu.keepAlive->heartbeatSeconds;
-                } else if (pdu.type == Ocp1MessageType::Command ||
-                           pdu.type == Ocp1MessageType::CommandResponseRequired) {
-                    for (const auto& cmd : pdu.commands)
-                        handleCommand(c, cmd, pdu.type == Ocp1MessageType::CommandResponseRequired);
-                }
-            }
+            auto it = std::find_if(m_clients.begin(), m_clients.end(), [&](const auto& c) { return c->fd() == fds[i].fd; });
+            if (it != m_clients.end())
+                serviceClientLocked(**it, buffer);
         }
-        const auto now = Clock::now();
-        for (auto& c : m_clients) {
-            if (c->fd >= 0 && c->heartbeat && !m_silent && now >= c->nextKeepAlive) {
-                sendLocked(*c, EncodeKeepAlivePdu(c->heartbeat));
-                c->nextKeepAlive = now + std::chrono::seconds(c->heartbeat);
-            }
-        }
+        timersLocked();
         m_changed.notify_all();
+    }
+}
+
+void Ocp1DeviceSimulator::acceptLocked()
+{
+    const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0)
+        return;
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    auto c = std::make_unique<Client>();
+    if (m_psk.empty()) {
+        c->stream = Ocp1Stream::Plain(fd);
+    } else {
+        c->stream = Ocp1Stream::TlsPsk(fd, Ocp1Stream::Role::Device, m_pskIdentity, m_psk);
+        c->handshaking = true;
+        c->handshakeDeadline = Clock::now() + kHandshakeTime;
+    }
+    c->lastReceived = Clock::now();
+    m_clients.push_back(std::move(c));
+}
+
+void Ocp1DeviceSimulator::serviceClientLocked(Client& c, std::vector<OcaUint8>& buffer)
+{
+    if (c.handshaking) {
+        std::string error;
+        switch (c.stream->ContinueHandshake(error)) {
+        case Ocp1Stream::HandshakeResult::Pending:
+            return;
+        case Ocp1Stream::HandshakeResult::Failed:
+            ++m_handshakeFailures;
+            closeClientLocked(c);
+            return;
+        case Ocp1Stream::HandshakeResult::Done:
+            c.handshaking = false;
+            c.lastReceived = Clock::now();
+            break; // the controller's first PDUs may have come with the handshake
+        }
+    }
+    readClientLocked(c, buffer);
+}
+
+void Ocp1DeviceSimulator::readClientLocked(Client& c, std::vector<OcaUint8>& buffer)
+{
+    while (c.open()) {
+        std::size_t got = 0;
+        std::string error;
+        const auto result = c.stream->Read(buffer.data(), buffer.size(), got, error);
+        if (result == Ocp1Stream::ReadResult::WouldBlock)
+            return;
+        if (result != Ocp1Stream::ReadResult::Data) {
+            closeClientLocked(c);
+            return;
+        }
+        c.lastReceived = Clock::now();
+        c.parser.Feed(buffer.data(), got);
+        Ocp1Pdu pdu;
+        for (;;) {
+            const auto parsed = c.parser.Next(pdu);
+            if (parsed == Ocp1PduParser::Result::NeedMore)
+                break;
+            if (parsed == Ocp1PduParser::Result::Error) {
+                closeClientLocked(c); // a device drops a controller that sends garbage
+                return;
+            }
+            m_pdus.push_back(c.parser.lastPdu());
+            if (pdu.type == Ocp1MessageType::KeepAlive && pdu.keepAlive) {
+                ++m_keepAlives;
+                if (!c.heartbeat && pdu.keepAlive->heartbeatSeconds)
+                    c.nextKeepAlive = Clock::now();
+                c.heartbeat = pdu.keepAlive->heartbeatSeconds;
+            } else if (pdu.type == Ocp1MessageType::Command || pdu.type == Ocp1MessageType::CommandResponseRequired) {
+                for (const auto& cmd : pdu.commands)
+                    handleCommand(c, cmd, pdu.type == Ocp1MessageType::CommandResponseRequired);
+            }
+        }
+    }
+}
+
+void Ocp1DeviceSimulator::timersLocked()
+{
+    const auto now = Clock::now();
+    for (auto& c : m_clients) {
+        if (!c->open())
+            continue;
+        if (c->handshaking) {
+            if (now >= c->handshakeDeadline) {
+                ++m_handshakeFailures;
+                closeClientLocked(*c);
+            }
+            continue;
+        }
+        if (!c->heartbeat || m_silent)
+            continue;
+        // A controller that sent nothing for three heartbeats is gone.
+        if (now - c->lastReceived > 3 * std::chrono::seconds(c->heartbeat)) {
+            ++m_silentDropped;
+            closeClientLocked(*c);
+            continue;
+        }
+        if (now >= c->nextKeepAlive) {
+            sendLocked(*c, EncodeKeepAlivePdu(c->heartbeat));
+            c->nextKeepAlive = now + std::chrono::seconds(c->heartbeat);
+        }
     }
 }
 
@@ -397,7 +487,7 @@ void Ocp1DeviceSimulator::handleCommand(Client& client, const Ocp1Command& comma
     if (m_silent)
         return;
     Ocp1Response response = execute(client, command);
-    if (respond && client.fd >= 0)
+    if (respond && client.open())
         sendLocked(client, EncodeResponsePdu({response}));
 }
 
@@ -558,27 +648,66 @@ Ocp1Response Ocp1DeviceSimulator::execute(Client& client, const Ocp1Command& com
         if (m == OcaMethods::SubscriptionManagerGetMaximumSubscriberContextLength)
             return reply(OcaUint16(64));
     }
-    if (object.className == "Block" && m == OcaMethods::BlockGetMembers) {
-        // OcaObjectIdentification: object number and class identification.
-        std::vector<OcaUint8> bytes;
-        Ocp1Writer w(bytes);
-        OcaUint16 count = 0;
-        std::vector<OcaUint8> items;
-        Ocp1Writer iw(items);
-        for (const auto& [ono, o] : m_objects) {
-            if (ono == OCA_ROOT_BLOCK_ONO || o->classId.GetFields().size() < 2 || o->classId.GetFields()[1] != 1)
-                continue; // managers are not members of a block
-            OcaClassIdentification id;
-            id.ClassID = o->classId;
-            ocp1::marshal(iw, ono);
-            ocp1::marshal(iw, id);
-            ++count;
+    // What every worker and agent tells about its place: the block that holds it, and (workers)
+    // its signal ports, of which the simulated objects have none.
+    const bool worker = isPrefix(OcaClassIDs::Worker, object.classId);
+    const bool agent = isPrefix(OcaClassIDs::Agent, object.classId);
+    if ((worker && m == OcaMethods::WorkerGetOwner) || (agent && m == OcaMethods::AgentGetOwner))
+        return reply(object.owner);
+    if (worker && m == OcaMethods::WorkerGetPorts)
+        return reply(OcaUint16(0));
+    if (isPrefix(OcaClassIDs::Block, object.classId)) {
+        if (m == OcaMethods::BlockGetType)
+            return reply(kStaticBlockType);
+        if (m == OcaMethods::BlockGetMembers || m == OcaMethods::BlockGetMembersRecursive) {
+            std::vector<OcaUint8> bytes;
+            OcaUint16 count = 0;
+            membersLocked(object.ono, m == OcaMethods::BlockGetMembersRecursive, bytes, count);
+            std::vector<OcaUint8> list = ocp1::encode(count);
+            list.insert(list.end(), bytes.begin(), bytes.end());
+            return replyRaw(1, std::move(list));
         }
-        w.WriteUint16(count);
-        w.WriteBytes(items.data(), static_cast<OcaUint32>(items.size()));
-        return replyRaw(1, std::move(bytes));
+    }
+    if (object.className == "DeviceManager" && m == OcaMethods::DeviceManagerGetManagers) {
+        std::vector<OcaManagerDescriptor> managers;
+        for (const auto& [ono, o] : m_objects) {
+            if (!isPrefix(OcaClassIDs::Manager, o->classId))
+                continue;
+            OcaManagerDescriptor d;
+            d.ONo = ono;
+            d.Name = o->className;
+            d.ClassID = o->classId;
+            d.ClassVersion = OcaClassIdentification().ClassVersion;
+            managers.push_back(std::move(d));
+        }
+        return reply(managers);
     }
     return status(OcaStatus::BadMethod);
+}
+
+void Ocp1DeviceSimulator::membersLocked(OcaONo block, bool recursive, std::vector<OcaUint8>& items,
+                                        OcaUint16& count) const
+{
+    // A block lists what it holds; the recursive form adds each member's block and descends.
+    Ocp1Writer w(items);
+    for (const auto& [ono, o] : m_objects) {
+        if (o->owner != block)
+            continue;
+        OcaObjectIdentification id;
+        id.ONo = ono;
+        id.ClassIdentification.ClassID = o->classId;
+        if (recursive) {
+            OcaBlockMember member;
+            member.MemberObjectIdentification = id;
+            member.ContainerObjectNumber = block;
+            ocp1::marshal(w, member);
+        } else {
+            ocp1::marshal(w, id);
+        }
+        ++count;
+        if (recursive && isPrefix(OcaClassIDs::Block, o->classId))
+            membersLocked(ono, true, items, count);
+    }
 }
 
 void Ocp1DeviceSimulator::notifyLocked(OcaONo ono, const OcaPropertyID& property, const std::vector<OcaUint8>& value)
@@ -588,7 +717,7 @@ void Ocp1DeviceSimulator::notifyLocked(OcaONo ono, const OcaPropertyID& property
     parameters.insert(parameters.end(), value.begin(), value.end());
     parameters.push_back(static_cast<OcaUint8>(OcaPropertyChangeType::CurrentChanged));
     for (auto& c : m_clients) {
-        if (c->fd < 0 || m_silent)
+        if (!c->open() || c->handshaking || m_silent)
             continue;
         std::vector<Ocp1Notification> out;
         for (const auto& s : c->subscriptions) {
@@ -669,7 +798,7 @@ void Ocp1DeviceSimulator::setSilent(bool silent)
 std::size_t Ocp1DeviceSimulator::connectionCount() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return std::count_if(m_clients.begin(), m_clients.end(), [](const auto& c) { return c->fd >= 0; });
+    return std::count_if(m_clients.begin(), m_clients.end(), [](const auto& c) { return c->open(); });
 }
 
 std::size_t Ocp1DeviceSimulator::subscriptionCount() const
@@ -677,7 +806,7 @@ std::size_t Ocp1DeviceSimulator::subscriptionCount() const
     std::lock_guard<std::mutex> lock(m_mutex);
     std::size_t n = 0;
     for (const auto& c : m_clients)
-        if (c->fd >= 0)
+        if (c->open())
             n += c->subscriptions.size();
     return n;
 }
@@ -698,6 +827,18 @@ std::size_t Ocp1DeviceSimulator::keepAlivesReceived() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_keepAlives;
+}
+
+std::size_t Ocp1DeviceSimulator::handshakeFailures() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_handshakeFailures;
+}
+
+std::size_t Ocp1DeviceSimulator::silentControllersDropped() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_silentDropped;
 }
 
 bool Ocp1DeviceSimulator::waitFor(const std::function<bool()>& pred, std::chrono::milliseconds timeout) const

@@ -1,10 +1,13 @@
 #pragma once
 // An OCP.1 device on loopback for tests and for driving other controllers: objects of the
-// classes in OcaMethods.h answer gets and sets, subscribers get property-changed notifications,
-// keep-alives follow the controller's heartbeat, and a test can drop or silence the connections.
+// classes in OcaMethods.h, held by blocks, answer gets and sets, subscribers get property-changed
+// notifications, keep-alives follow the controller's heartbeat (a controller silent for three
+// heartbeats is dropped), sessions may be TLS with a pre-shared key, and a test can drop or
+// silence the connections.
 
 #include <aes70/OcaMethods.h>
 #include <aes70/Ocp1Message.h>
+#include <aes70/Ocp1Stream.h>
 
 #include <atomic>
 #include <chrono>
@@ -29,13 +32,17 @@ public:
     Ocp1DeviceSimulator(const Ocp1DeviceSimulator&) = delete;
     Ocp1DeviceSimulator& operator=(const Ocp1DeviceSimulator&) = delete;
 
+    // Before start: from then on only TLS-PSK sessions of that identity and key are accepted.
+    void setPreSharedKey(const std::string& identity, const std::vector<OcaUint8>& key);
     bool start();
     void stop();
     std::uint16_t port() const { return m_port; }
 
-    // className as in OcaMethods.h ("Gain", "Mute", "AudioLevelSensor", ...), case-insensitive.
+    // className as in OcaMethods.h ("Gain", "Mute", "AudioLevelSensor", ...), case-insensitive;
+    // owner is the block that holds the object (managers belong to none).
     // The device, firmware and subscription managers and the root block always exist.
-    bool addObject(const std::string& className, OcaONo ono, const std::string& role = {});
+    bool addObject(const std::string& className, OcaONo ono, const std::string& role = {},
+                   OcaONo owner = OCA_ROOT_BLOCK_ONO);
     static std::vector<std::string> classNames();
 
     // Typed access to a property's current value (and limits for MinMax properties).
@@ -78,6 +85,10 @@ public:
     // The raw PDUs received, sync byte included.
     std::vector<std::vector<OcaUint8>> receivedPdus() const;
     std::size_t keepAlivesReceived() const;
+    // Connections ended in or by the TLS handshake (wrong key or identity, no TLS, time-out).
+    std::size_t handshakeFailures() const;
+    // Controllers dropped because they sent nothing for three heartbeats.
+    std::size_t silentControllersDropped() const;
     // Waits (bounded) until pred holds under the simulator's lock.
     bool waitFor(const std::function<bool()>& pred, std::chrono::milliseconds timeout) const;
 
@@ -92,12 +103,17 @@ private:
     std::optional<std::vector<OcaUint8>> rawValue(OcaONo ono, const OcaPropertyID& property, Slot slot) const;
     bool setRawValue(OcaONo ono, const OcaPropertyID& property, Slot slot, std::vector<OcaUint8> bytes, bool notify);
     void loop();
+    void acceptLocked();
+    void serviceClientLocked(Client& client, std::vector<OcaUint8>& buffer);
+    void readClientLocked(Client& client, std::vector<OcaUint8>& buffer);
+    void timersLocked();
     void handleCommand(Client& client, const Ocp1Command& command, bool respond);
     Ocp1Response execute(Client& client, const Ocp1Command& command);
     void notifyLocked(OcaONo ono, const OcaPropertyID& property, const std::vector<OcaUint8>& value);
     void sendLocked(Client& client, const std::vector<OcaUint8>& pdu);
     void closeClientLocked(Client& client);
-    bool addObjectLocked(const std::string& className, OcaONo ono, const std::string& role);
+    bool addObjectLocked(const std::string& className, OcaONo ono, const std::string& role, OcaONo owner);
+    void membersLocked(OcaONo block, bool recursive, std::vector<OcaUint8>& items, OcaUint16& count) const;
 
     std::uint16_t m_port;
     int m_listenFd = -1;
@@ -113,6 +129,10 @@ private:
     std::vector<Ocp1Command> m_commands;
     std::vector<std::vector<OcaUint8>> m_pdus;
     std::size_t m_keepAlives = 0;
+    std::size_t m_handshakeFailures = 0;
+    std::size_t m_silentDropped = 0;
+    std::string m_pskIdentity;
+    std::vector<OcaUint8> m_psk; // empty: plain sessions
 };
 
 } // namespace aes70::sim
