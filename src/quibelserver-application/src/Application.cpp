@@ -173,6 +173,10 @@ void Application::doTeardown()
         case Module::PROJECT_SAVE:
             root->eventStatechange(Module::OPERATING_OFFLINE);
             break;
+        case Module::PROJECT_UNLOAD:
+            // The only way on is through a load: an empty project, never the one just unloaded.
+            root->eventLoadProject("");
+            break;
         default:
             break;
         }

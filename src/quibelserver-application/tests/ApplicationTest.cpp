@@ -520,4 +520,50 @@ TEST_F(ApplicationTest, TeardownCommandFromStandbyDeregistersAndStopsTheServer)
     EXPECT_FALSE(peer->awaitResponse(peer->request(GET, StateResource, ""), none, 300ms));
 }
 
+TEST_F(ApplicationTest, TeardownFromEveryStateAClientCanReachDeregistersEverything)
+{
+    struct Case {
+        const char* command;
+        Module::State before;
+    };
+    const Case cases[] = {
+        {"/projectUnload", Module::PROJECT_UNLOAD},
+        {"/projectGoStandby", Module::OPERATING_STANDBY},
+        {"/projectGoOnlineWriting", Module::OPERATING_ONLINE},
+        {"/projectGoOffline", Module::OPERATING_OFFLINE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        LogCapture caseLog;
+        peer->respond(PUT, "application", c.command);
+        ASSERT_EQ(state(), c.before);
+        const auto hux = app->getRoot()->globals()->get<HuxServer>();
+        app->teardown();
+        EXPECT_EQ(state(), Module::SHUTDOWN);
+        const auto lines = caseLog.matching({"Application changed state to DEREGISTER_PLUGINS",
+                                         "Application changed state to UNINITIALIZE",
+                                         "Application changed state to SHUTDOWN"});
+        EXPECT_EQ(lines.size(), 3u);
+
+        // Served again, the server knows no controller: none answers, the version query does.
+        hux->stop(true);
+        hux->start();
+        huxtest::RawPeer raw(hux->getEndpoint());
+        raw.send(huxtest::requestFrames(GET, huxtest::uuidOf("5c3a1e9f-77d2-4b06-a0c4-e1d8f2b39a60"), "application", ""));
+        raw.send(huxtest::requestFrames(GET, huxtest::uuidOf("5c3a1e9f-77d2-4b06-a0c4-e1d8f2b39a61"), StateResource, ""));
+        const auto answers = raw.untilVersionAnswer();
+        ASSERT_FALSE(answers.empty());
+        EXPECT_EQ(answers.size(), 1u) << "only the version answer";
+        hux->stop(true);
+
+        // A fresh application for the next case (and the fixture's own teardown).
+        peer.reset();
+        app = std::make_shared<TestApplication>();
+        app->create();
+        app->run();
+        peer = std::make_unique<Peer>(app->getEndpoint());
+        peer->hello();
+    }
+}
+
 } // namespace
