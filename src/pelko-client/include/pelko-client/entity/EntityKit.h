@@ -4,6 +4,16 @@
 // Q_PROPERTY and signal lines literal (moc reads no templates) and gets its accessors from
 // the one-line macros at the end. Signals take scalars by value and the rest by const
 // reference (ParamOf), so a signal's type always matches its kind.
+//
+// A new entity class X (see AmplifierRackSlot.h for plain values, ApplicationState.h for
+// lists): derive from quibel::client::Entity; per property one Q_PROPERTY line (READ and
+// NOTIFY only), one accessor macro line and one member line; signals in the order own
+// signals, changed signals in property order, serverValueDelayTimeout; PELKO_ENTITY_CREATE(X);
+// the four hooks (PELKO_NO_LISTS / PELKO_NO_CHILDREN where they do nothing); `virtual void
+// reset()` as resetMembers(...) in reset order; a screen state adds `static const QString
+// ALIAS` (its class name). Beside it: class XProxyListModel : public ProxyListModelOf<X>
+// with Q_OBJECT and the inherited constructors. Add X to src/entity/Entities.cmake and a row
+// to the shape table of tests/EntityTest.cpp.
 
 #include <pelko-client/pelko-client_export.h>
 
@@ -350,7 +360,10 @@ public:
     {
     }
 
-    QQmlListProperty<T> property() { return QQmlListProperty<T>(m_owner, this, &EntityList::qmlCount, &EntityList::qmlAt); }
+    QQmlListProperty<T> property()
+    {
+        return QQmlListProperty<T>(m_owner, this, &EntityList::qmlCount, &EntityList::qmlAt);
+    }
     QList<Row> rows() const { return m_rows; }
     int size() const { return m_rows.size(); }
 

@@ -11,7 +11,17 @@ namespace pelko::client {
 class PELKO_CLIENT_EXPORT Screen {
     Q_GADGET
 public:
-    enum Type { NONE = 0, RACK = 1, AMPLIFIER = 2, CONFIGGROUP = 3, CONFIGGROUPPEQ = 4, CONTROLGROUP = 5, OPERATE = 6, OPERATEPEQ = 7, SUPERVISION = 8 };
+    enum Type {
+        NONE = 0,
+        RACK = 1,
+        AMPLIFIER = 2,
+        CONFIGGROUP = 3,
+        CONFIGGROUPPEQ = 4,
+        CONTROLGROUP = 5,
+        OPERATE = 6,
+        OPERATEPEQ = 7,
+        SUPERVISION = 8,
+    };
     Q_ENUM(Type)
 };
 
