@@ -1,5 +1,6 @@
 // The member kinds on one probe entity that has each of them.
 
+#include "EntityShape.h"
 #include "SignalRecorder.h"
 
 #include <pelko-client/entity/AmplifierType.h>
@@ -246,6 +247,11 @@ TEST_F(Kit, OwnedChildIsAttachedWithItsOwnerAndSignalled)
     EXPECT_FALSE(context.contains(childId));
     EXPECT_EQ(recorder.names(), (QStringList{"childChanged", "childChanged"}));
     EXPECT_EQ(probe->childId(), childId); // the child lives as long as its owner
+}
+
+TEST(KitShape, EveryMemberKindKeepsTheBindingShape)
+{
+    expectEntityShape(Probe::staticMetaObject, {"refresh"}, 8);
 }
 
 TEST(KitCreate, CreateSetsSharedFromThisAndGivesFreshIds)

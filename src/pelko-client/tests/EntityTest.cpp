@@ -1,3 +1,4 @@
+#include "EntityShape.h"
 #include "SignalRecorder.h"
 
 #include <pelko-client/entity/AmplifierRackSlot.h>
@@ -6,69 +7,17 @@
 
 #include <gtest/gtest.h>
 
-#include <QMetaProperty>
-
 #include <cmath>
 #include <limits>
 
 using namespace pelko::client;
 
-namespace {
-
-QStringList declaredSignals(const QMetaObject& meta)
-{
-    QStringList result;
-    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
-        if (meta.method(i).methodType() == QMetaMethod::Signal)
-            result.append(QString::fromLatin1(meta.method(i).name()));
-    }
-    return result;
-}
-
-} // namespace
-
-// What the screens bind to: read-only notifying properties, and the signals in the order
-// own signals, changed signals in property order, serverValueDelayTimeout last.
 TEST(EntityShape, PropertiesAreReadOnlyAndSignalsComeInPropertyOrder)
 {
-    struct Case {
-        const QMetaObject* meta;
-        QStringList own;
-        int properties;
-    };
-    const Case cases[] = {
-        {&AmplifierType::staticMetaObject, {}, 1},
-        {&AmplifierRackSlot::staticMetaObject, {}, 22},
-        {&ApplicationState::staticMetaObject, {"notification", "projectLoadSaveSuccess", "projectLoadSaveFailure"}, 31},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.meta->className());
-        EXPECT_STREQ(c.meta->superClass()->className(), "quibel::client::Entity");
-        EXPECT_EQ(c.meta->propertyCount() - c.meta->propertyOffset(), c.properties);
-        QStringList expected = c.own;
-        for (int i = c.meta->propertyOffset(); i < c.meta->propertyCount(); ++i) {
-            const QMetaProperty property = c.meta->property(i);
-            SCOPED_TRACE(property.name());
-            EXPECT_FALSE(property.isWritable());
-            EXPECT_FALSE(property.isResettable());
-            if (property.isConstant())
-                continue;
-            ASSERT_TRUE(property.hasNotifySignal());
-            const QMetaMethod notify = property.notifySignal();
-            const QString name = QString::fromLatin1(notify.name());
-            if (!expected.contains(name))
-                expected.append(name);
-            const QByteArray type = property.typeName();
-            if (type.startsWith("QQmlListProperty") || type.endsWith('*'))
-                EXPECT_EQ(notify.parameterCount(), 0);
-            else if (QByteArray(property.name()).endsWith("ConfirmPending"))
-                EXPECT_EQ(notify.parameterTypes(), QList<QByteArray>{"QUuid"});
-            else
-                EXPECT_EQ(notify.parameterTypes(), QList<QByteArray>{type});
-        }
-        expected.append("serverValueDelayTimeout");
-        EXPECT_EQ(declaredSignals(*c.meta), expected);
-    }
+    expectEntityShape(AmplifierType::staticMetaObject, {}, 1);
+    expectEntityShape(AmplifierRackSlot::staticMetaObject, {}, 22);
+    expectEntityShape(ApplicationState::staticMetaObject,
+                      {"notification", "projectLoadSaveSuccess", "projectLoadSaveFailure"}, 31);
 }
 
 TEST(AmplifierTypeEntity, ModelStartsEmptyAndResetAlwaysSignals)

@@ -14,7 +14,8 @@ target_link_libraries(pelko-client PUBLIC quibelclient-model Qt5::Qml)
 
 vesk_test(pelko-client-entity-tests
   SOURCES tests/EntityKitTest.cpp tests/ProxyListModelTest.cpp tests/EntityTest.cpp
-          tests/EntityQmlTest.cpp tests/SignalRecorder.h tests/TestMain.cpp
+          tests/EntityQmlTest.cpp tests/EntityShape.h tests/SignalRecorder.h
+          tests/TestMain.cpp
   DEPENDS pelko-client quibelclient-modelqmlbridge Qt5::Quick)
 if(TARGET pelko-client-entity-tests)
   set_target_properties(pelko-client-entity-tests PROPERTIES AUTOMOC ON)

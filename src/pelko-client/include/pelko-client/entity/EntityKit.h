@@ -12,8 +12,8 @@
 // the four hooks (PELKO_NO_LISTS / PELKO_NO_CHILDREN where they do nothing); `virtual void
 // reset()` as resetMembers(...) in reset order; a screen state adds `static const QString
 // ALIAS` (its class name). Beside it: class XProxyListModel : public ProxyListModelOf<X>
-// with Q_OBJECT and the inherited constructors. Add X to src/entity/Entities.cmake and a row
-// to the shape table of tests/EntityTest.cpp.
+// with Q_OBJECT and the inherited constructors. Add X to src/entity/Entities.cmake and its
+// expectEntityShape line to tests/EntityTest.cpp.
 
 #include <pelko-client/pelko-client_export.h>
 
