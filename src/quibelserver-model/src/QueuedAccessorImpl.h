@@ -38,6 +38,18 @@ void QueuedAccessor<T>::start()
 {
     if (!stopped_.load())
         return;
+    if (std::this_thread::get_id() == workerThread_.load()) {
+        QB_LOG_ERROR << "start called from a job of the stopped worker: it ends after the job";
+        return;
+    }
+    // A worker started again runs again: the old thread is gone and the queue open, with
+    // whatever was posted while it was stopped.
+    if (completion_.valid())
+        completion_.wait();
+    {
+        std::lock_guard<std::recursive_mutex> lock(queue_.lock);
+        queue_.closed.store(false);
+    }
     stopped_.store(false);
     std::promise<bool> started;
     std::future<bool> running = started.get_future();

@@ -228,6 +228,23 @@ TEST_F(Worker, StartAndStopAreIdempotent)
     context->stop();
 }
 
+TEST_F(Worker, AWorkerStartedAgainRunsJobs)
+{
+    context->start();
+    context->stop();
+    context->post(record("posted while stopped"));
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        context->start();
+        Signal ran;
+        context->post([&](EntityContext&) { ran.raise(); });
+        EXPECT_TRUE(ran.wait()) << "a posted job runs";
+        context->work(record("work " + std::to_string(round)));
+        context->stop();
+    }
+    EXPECT_EQ(order, (Order{"posted while stopped", "work 0", "work 1", "work 2"}));
+}
+
 TEST_F(Worker, PostWithoutAKeyDrawsFreshVersionFourIds)
 {
     std::set<boost::uuids::uuid> ids;

@@ -36,7 +36,8 @@ public:
     // Stops a worker still running; pending jobs are dropped unrun.
     ~QueuedAccessor();
 
-    // Returns once the thread runs.
+    // Returns once the thread runs; after stop() the worker runs again, starting with what was
+    // posted while it was stopped.
     void start();
     // Lets the running job end, drops the pending ones and joins the thread.
     void stop();
