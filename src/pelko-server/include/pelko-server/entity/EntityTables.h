@@ -16,7 +16,15 @@
 //       (#field); FIELD: the FIELD_/UUID_ constant suffix; Type: the value type
 //   MANY(C, Name, name, Target)   to-many relation (addName, names, nameIds, ...)
 //   ONE(C, Name, name, Target)    to-one relation (setName, getName, nameId, ...)
-// The relation name text (#name) is the stored key of the relation.
+// The relation name text (#name) is the stored key of the relation. Class and Target names are
+// unqualified: expand the lists inside namespace pelko::server.
+//
+// For example, writing one entity's fields (C is the class, e the entity):
+//   #define PUT(C, Name, field, FIELD, Type, uuidText) out[C::FIELD_##FIELD] = toJson(e.get##Name());
+//   #define PUT_MANY(C, Name, name, Target) out[#name] = idTexts(e.name##Ids());
+//   #define PUT_ONE(C, Name, name, Target) out[#name] = idText(e.name##Id());
+//   #define WRITER(Class, Kind, inFile) void write(const Class& e, json& out) { PELKO_FIELDS(Class, Class, PUT, PUT_MANY, PUT_ONE) }
+//   PELKO_ENTITY_CLASSES(WRITER)
 
 #define PELKO_ENTITY_CLASSES(X)                                                                    \
     X(Amplifier, Plain, true)                                                                      \
