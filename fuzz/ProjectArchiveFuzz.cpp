@@ -1,0 +1,100 @@
+// A project archive opened the way "/projectLoad" opens it: the bytes are the file a client
+// names, handed to the application's controller. What must hold: exactly one answer, 200
+// or 403; the application ends offline with the loaded or a new project and one application
+// state; nothing outside the temporary folders is added, changed in kind or removed (the
+// working folders sit deep below the sandbox, so an entry that climbs out lands where it is
+// seen); and no working folder is left behind but the open project's.
+
+#include "FuzzApplication.h"
+
+#include <quibelserver-application/FrameworkServices.h>
+
+#include <quibelserver-model/ServiceResolver.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+using namespace vesk::fuzz;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> outsideTemporary(const std::string& temporary)
+{
+    const std::string below = fs::relative(temporary, sandbox()).generic_string() + "/";
+    std::vector<std::string> outside;
+    for (std::string& path : listTree(sandbox())) {
+        if (path.compare(0, below.size(), below) != 0)
+            outside.push_back(std::move(path));
+    }
+    std::sort(outside.begin(), outside.end());
+    return outside;
+}
+
+std::string loadCommand(RunningApplication& running, const std::string& path)
+{
+    const auto answers = running.handle(*running.application,
+                                        request(2, "application", "/projectLoad", projectPayload(path)));
+    VESK_FUZZ_CHECK(answers.size() == 1, "a load was answered " + std::to_string(answers.size()) + " times");
+    return std::to_string(answers.front()->status);
+}
+
+} // namespace
+
+VESK_FUZZ_TARGET(project_archive)
+{
+    RunningApplication& running = runningApplication();
+    static const std::string temporary = std::getenv("TMPDIR");
+    static const std::string archive = freshFolder("archive") + "/project.vesk";
+    writeFile(archive, std::string(reinterpret_cast<const char*>(data), size));
+    const auto before = outsideTemporary(temporary);
+
+    const std::string status = loadCommand(running, archive);
+    VESK_FUZZ_CHECK(status == "200" || status == "403", "a load was answered " + status);
+    VESK_FUZZ_CHECK(running.state() == server::Module::OPERATING_OFFLINE, "the application is not offline after a load");
+    VESK_FUZZ_CHECK(running.count(server::ApplicationState::CLASS_NAME) == 1,
+                    "the application does not have exactly one application state");
+    VESK_FUZZ_CHECK(outsideTemporary(temporary) == before, "a load changed files outside its working folder");
+    const auto left = listTree(temporary);
+    const auto folders = std::count_if(left.begin(), left.end(),
+                                       [](const std::string& p) { return p.find('/') == std::string::npos; });
+    VESK_FUZZ_CHECK(folders <= 1, "a load left " + std::to_string(folders) + " working folders behind");
+    return 0;
+}
+
+namespace {
+
+std::string readBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+VESK_FUZZ_SEEDS(project_archive)
+{
+    RunningApplication& running = runningApplication();
+    const std::string folder = freshFolder("archive-seeds");
+    server::Application& app = *running.app;
+    Seeds seeds;
+    const auto saved = [&](const std::string& name) {
+        const std::string path = folder + "/" + name + ".vesk";
+        if (!app.doProjectSave(path))
+            fail("the application did not save a seed project");
+        seeds.emplace_back(name, readBytes(path));
+    };
+    app.doProjectLoad(std::string());
+    saved("new-project");
+    running.context()->work([](server::EntityContext& c) {
+        c.services()->get<server::NotificationService>()->create("Amplifier 2 lost its link");
+        if (auto* state = c.db()->first<server::ApplicationState>())
+            c.services()->get<server::ApplicationStateService>()->setProjectName(state, "Main hall", false);
+    });
+    saved("named-with-notification");
+    app.doProjectLoad(std::string());
+    return seeds;
+}
