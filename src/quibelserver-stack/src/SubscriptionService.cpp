@@ -66,6 +66,13 @@ void SubscriptionService::beforeUnload()
     m_removeConnection.disconnect();
 }
 
+void SubscriptionService::unload()
+{
+    for (auto& [uuid, connection] : m_changeConnections)
+        connection.disconnect();
+    m_changeConnections.clear();
+}
+
 void SubscriptionService::fireChanged(Entity* entity)
 {
     if (!entity)

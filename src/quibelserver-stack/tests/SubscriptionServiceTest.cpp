@@ -243,6 +243,31 @@ TEST_F(SubscriptionServiceTest, AfterUnloadOnlyEarlierEntitiesReportChanges)
     EXPECT_EQ(events(), std::vector<Frames>{eventOf(1, "test::Lamp", LampId, wireForm(5))});
 }
 
+TEST_F(SubscriptionServiceTest, AnEntityIsFollowedUntilItIsRemovedOrTheProjectUnloaded)
+{
+    auto kept = std::make_shared<Lamp>(LampId);
+    std::size_t followed[3] = {};
+    onWorker([&](Database& db) {
+        service->afterLoad();
+        db.add(kept);
+        db.add(std::make_shared<Lamp>(OtherId));
+        followed[0] = service->followedCount();
+        db.deleteEntity(OtherId);
+        followed[1] = service->followedCount();
+    });
+    EXPECT_EQ(events().size(), 3u);
+    context->work([&](EntityContext& c) {
+        c.unload();
+        c.clear();
+        followed[2] = service->followedCount();
+        kept->setLevel(4); // held here, but its project is gone
+    });
+    EXPECT_EQ(followed[0], 2u);
+    EXPECT_EQ(followed[1], 1u);
+    EXPECT_EQ(followed[2], 0u);
+    EXPECT_EQ(events(), std::vector<Frames>{});
+}
+
 TEST_F(SubscriptionServiceTest, ReplacedEntityNoLongerPublishes)
 {
     auto first = std::make_shared<Lamp>(LampId);

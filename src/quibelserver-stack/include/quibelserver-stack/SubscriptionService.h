@@ -10,6 +10,7 @@
 #include <boost/signals2/connection.hpp>
 #include <boost/uuid/uuid.hpp>
 
+#include <cstddef>
 #include <map>
 #include <memory>
 
@@ -40,13 +41,17 @@ public:
 
     // Publishes a change event for any entity whose class has a FlatBuffers serializer.
     void fireChanged(Entity* entity);
+    // How many entities have a change slot: each followed entity until it is removed or the
+    // project is unloaded.
+    std::size_t followedCount() const { return m_changeConnections.size(); }
 
     void initialize() override {}
     bool load(const std::shared_ptr<FileContainer>&) override { return true; }
     void loaded() override {}
     void resolveReferences() override {}
     void save(const std::shared_ptr<FileContainer>&) override {}
-    void unload() override {}
+    // The project's entities go with it: their change slots too.
+    void unload() override;
     void uninitialize() override {}
 
 private:
