@@ -1,5 +1,6 @@
 #include <quibelserver-common/HostInterface.h>
 
+#include "FileMode.h"
 #include "RelativeName.h"
 
 #include <quibelcommon-log/Log.h>
@@ -397,7 +398,7 @@ void HostInterface::writeAll(const std::string& path, const char* data, std::int
         ok = n > 0;
         done += n > 0 ? n : 0;
     }
-    ok = ok && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
+    ok = ok && ::fchmod(fd, modeForReplacing(path, 0644)) == 0 && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
         ::unlink(temp.c_str());

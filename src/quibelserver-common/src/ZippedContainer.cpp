@@ -1,5 +1,7 @@
 #include <quibelserver-common/ZippedContainer.h>
 
+#include "FileMode.h"
+
 #include <quibelcommon-log/Log.h>
 
 #include <Poco/Exception.h>
@@ -7,6 +9,7 @@
 #include <boost/filesystem.hpp>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -85,6 +88,10 @@ void ZippedContainer::save(const std::string& targetPath)
         folder = ".";
     const FileHandle temporary(host_, (folder / fs::unique_path("%%%%-%%%%-%%%%-%%%%")).generic_string(), true);
     host_->zip(workingDirectoryHandle_->getPath(), temporary.getPath());
+    struct stat made {};
+    if (::stat(temporary.getPath().c_str(), &made) != 0
+        || ::chmod(temporary.getPath().c_str(), modeForReplacing(targetPath, made.st_mode & 07777)) != 0)
+        throw std::system_error(errno, std::generic_category(), "cannot set the mode of " + temporary.getPath());
     syncPath(temporary.getPath(), O_RDONLY);
     if (std::rename(temporary.getPath().c_str(), targetPath.c_str()) != 0)
         throw std::system_error(errno, std::generic_category(), "cannot replace " + targetPath);

@@ -103,6 +103,24 @@ TEST(HostInterface, WriteAllAndReadAllKeepBytesUntranslated)
         EXPECT_TRUE(name == "bytes.bin" || name.rfind("bytes.bin", 0) != 0) << name;
 }
 
+TEST(HostInterface, WriteAllKeepsThePermissionBitsOfTheReplacedFile)
+{
+    ScratchFolder scratch;
+    HostInterface host;
+    const std::string fresh = scratch.path("fresh.json");
+    host.writeAll(fresh, std::string("{}"));
+    EXPECT_EQ(boost::filesystem::status(fresh).permissions(), boost::filesystem::perms(0644)) << "a new file";
+    for (const int mode : {0600, 0640, 0664}) {
+        SCOPED_TRACE(mode);
+        const std::string path = scratch.path("kept.json");
+        host.writeAll(path, std::string("old"));
+        boost::filesystem::permissions(path, boost::filesystem::perms(mode));
+        host.writeAll(path, std::string("new"));
+        EXPECT_EQ(boost::filesystem::status(path).permissions(), boost::filesystem::perms(mode));
+        EXPECT_EQ(readFile(path), "new");
+    }
+}
+
 TEST(HostInterface, ListsRecursively)
 {
     ScratchFolder scratch;

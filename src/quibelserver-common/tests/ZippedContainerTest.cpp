@@ -157,6 +157,25 @@ TEST_F(ZippedContainerTest, DestroyingAnOpenContainerWritesNothing)
     EXPECT_EQ(leftovers({}), std::vector<std::string>{});
 }
 
+TEST_F(ZippedContainerTest, SaveKeepsThePermissionBitsOfTheReplacedArchive)
+{
+    for (const auto mode : {boost::filesystem::perms(0600), boost::filesystem::perms(0640), boost::filesystem::perms(0664)}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        const std::string archive = scratch.path("private.vesk");
+        {
+            ZippedContainer project(host);
+            project.open(archive);
+            project.save();
+            boost::filesystem::permissions(archive, mode);
+            project.getWorkingDirectory()->set("k", "v");
+            project.save();
+            project.save(scratch.path("private.vesk"));
+        }
+        EXPECT_EQ(boost::filesystem::status(archive).permissions(), mode);
+        host->remove(archive);
+    }
+}
+
 TEST_F(ZippedContainerTest, FailedSaveLeavesTheOldArchiveByteIdentical)
 {
     const std::string archive = scratch.path("p.vesk");
