@@ -1,5 +1,5 @@
 // One full Bode-plot response: ten PEQ bands and a crossover pair, as the equaliser screen draws it.
-// Target: well under one 16 ms frame for the 4096-point grid on one core.
+// Target: under 0.5 ms for the 4096-point grid on one core (the floor of every Bode-plot redraw).
 
 #include <quibelcommon-math/FilterAlgorithm.h>
 

@@ -1,5 +1,7 @@
 #include <quibelcommon-math/FilterAlgorithm.h>
 
+#include "SectionKernel.h"
+
 #include <cmath>
 #include <cstddef>
 #include <stdexcept>
@@ -31,7 +33,6 @@ namespace {
 
 // The design formulas are tuned to these literals; they are not recomputed from ln 10.
 constexpr double kPi = 3.141592653589793;
-constexpr double kDegreesPerRadian = 57.29577951308232;
 constexpr double kSqrt2 = 1.4142135623730951;
 constexpr double kGainToV = 0.11512925465;
 constexpr double kGainToA = 0.057564627324851;
@@ -80,43 +81,6 @@ void calculateTwiddleFactorsLog(std::int32_t n, double minFrequency, double maxF
     grid.minFrequency = minFrequency;
     grid.maxFrequency = maxFrequency;
     grid.fs = fs;
-}
-
-double wrapPhase(double degrees)
-{
-    if (degrees > 180.0)
-        return degrees - 360.0;
-    if (degrees < -180.0)
-        return degrees + 360.0;
-    return degrees;
-}
-
-// The first section sets the curves, a second one adds to them.
-void applySection(const Coefficients& c, BodePlotCalculationResults& result, bool first)
-{
-    const std::size_t n = grid.sin1.size();
-    double* magnitude = result.magnitude.data();
-    double* phase = result.phase.data();
-    for (std::size_t i = 0; i < n; ++i) {
-        const double c1 = grid.cos1[i];
-        const double s1 = grid.sin1[i];
-        const double c2 = grid.cos2[i];
-        const double s2 = grid.sin2[i];
-        const double nr = c.b2 + c.b1 * c1 + c.b0 * c2;
-        const double ni = c.b1 * s1 + c.b0 * s2;
-        const double dr = c.a2 + c.a1 * c1 + c2;
-        const double di = c.a1 * s1 + s2;
-        const double m = 10.0 * std::log10((ni * ni + nr * nr) / (di * di + dr * dr));
-        // arg(N) - arg(D) as one angle, arg(N * conj(D)): the same value after wrapping, at half the cost.
-        const double p = std::atan2(ni * dr - nr * di, nr * dr + ni * di) * kDegreesPerRadian;
-        if (first) {
-            magnitude[i] = m;
-            phase[i] = wrapPhase(p);
-        } else {
-            magnitude[i] += m;
-            phase[i] = wrapPhase(phase[i] + p);
-        }
-    }
 }
 
 bool isUnity(const Coefficients& c)
@@ -353,6 +317,8 @@ void FilterAlgorithm::calculateBodePlotLogarithmic(BodePlotCalculation& calculat
                                calculation.sampleRate);
     const std::size_t n = grid.sin1.size();
     const double fs = calculation.sampleRate;
+    const kernel::GridView view{grid.sin1.data(), grid.sin2.data(), grid.cos1.data(), grid.cos2.data(), n};
+    const kernel::EvaluateFunction evaluate = kernel::best();
 
     for (BodePlotCalculationResults& entry : calculation.items) {
         Pair sections{kUnity, kUnity};
@@ -363,13 +329,20 @@ void FilterAlgorithm::calculateBodePlotLogarithmic(BodePlotCalculation& calculat
         else
             throw std::runtime_error("dynamic_cast: no matching type for CalculationItem");
 
-        entry.magnitude.assign(n, 0.0);
-        entry.phase.assign(n, 0.0);
-        // A unity section is exactly 0 dB and 0 degrees: skipping it changes nothing.
-        if (!isUnity(sections.first))
-            applySection(sections.first, entry, true);
-        if (!isUnity(sections.second))
-            applySection(sections.second, entry, isUnity(sections.first));
+        // A unity section is exactly 0 dB and 0 degrees: leaving it out changes nothing.
+        Coefficients active[2];
+        int count = 0;
+        for (const Coefficients& section : {sections.first, sections.second})
+            if (!isUnity(section))
+                active[count++] = section;
+        if (count == 0) {
+            entry.magnitude.assign(n, 0.0);
+            entry.phase.assign(n, 0.0);
+            continue;
+        }
+        entry.magnitude.resize(n);
+        entry.phase.resize(n);
+        evaluate(active, count, view, entry.magnitude.data(), entry.phase.data());
     }
 
     calculation.sum.item = nullptr;
