@@ -1,37 +1,16 @@
+#include "ControllerTestSupport.h"
+
 #include <aes70-simulator/Ocp1DeviceSimulator.h>
 #include <aes70/OcaProxies.h>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
-
-using namespace std::chrono_literals;
+using namespace aes70_test;
 using aes70::sim::Ocp1DeviceSimulator;
 
 namespace {
 constexpr OcaONo kGain = 0x7531;
 constexpr OcaONo kMute = 30002;
-
-bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        OcaCommandHandlerController::GetInstance().Run(20);
-    }
-    return true;
-}
-
-struct Delegates : IConnectionEstablishedDelegate, IConnectionLostDelegate, IKeepAliveDelegate, IAsyncDelegate {
-    std::vector<OcaSessionID> established, lost, keepAlives;
-    std::vector<std::pair<OcaUint32, void*>> completions;
-    void ConnectionEstablished(OcaSessionID s) override { established.push_back(s); }
-    void ConnectionLost(OcaSessionID s) override { lost.push_back(s); }
-    void KeepAliveReceived(OcaSessionID s) override { keepAlives.push_back(s); }
-    void CommandCallback(OcaUint32 handle, void* context) override { completions.emplace_back(handle, context); }
-};
 
 class Controller : public ::testing::Test {
 protected:
@@ -227,7 +206,7 @@ TEST_F(Controller, RefusedConnectionsGiveSessionZero)
     closed.stop();
     EXPECT_EQ(c.Connect(9000, Ocp1ConnectParameters("127.0.0.1", port, 0, nullptr, "gone", false, "")), 0);
     EXPECT_EQ(c.Connect(9000, Ocp1ConnectParameters("127.0.0.1", sim.port(), 0, nullptr, "psk", true, "Proto")), 0)
-        << "no secure sessions without the security layer";
+        << "no secure session without a key for the identity";
     EXPECT_EQ(c.Connect(9000, Ocp1ConnectParameters("127.0.0.1", sim.port(), 1, nullptr, "udp", false, "")), 0);
     EXPECT_FALSE(c.Disconnect(4711));
     float gain = 0, min = 0, max = 0;
