@@ -1,5 +1,6 @@
 #include <quibelclient-modelqmlbridge/QmlEntityProxy.h>
 
+#include <QDebug>
 #include <QQmlContext>
 #include <QQmlEngine>
 
@@ -18,6 +19,10 @@ QmlEntityProxy::~QmlEntityProxy() = default;
 
 void QmlEntityProxy::registerEntityProvider(QQmlContext* context, EntityProvider* provider)
 {
+    if (!context) {
+        qWarning("registerEntityProvider without a QML context: ignored");
+        return;
+    }
     context->setContextProperty(kProviderProperty, QVariant::fromValue<EntityProvider*>(provider));
 }
 

@@ -6,6 +6,7 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QStringList>
 
 #include <memory>
 
@@ -123,6 +124,25 @@ TEST(QmlNoProvider, CompletesWithNothingResolved)
     ASSERT_TRUE(object);
     EXPECT_EQ(qvariant_cast<QObject*>(object->property("data")), nullptr);
     EXPECT_FALSE(object->property("loaded").toBool());
+}
+
+namespace {
+QStringList g_warnings;
+void collectWarning(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtWarningMsg)
+        g_warnings << text;
+}
+} // namespace
+
+TEST(QmlNoProvider, RegisteringWithoutAContextWarnsAndReturns)
+{
+    EntityContext context;
+    g_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectWarning);
+    QmlEntityProxy::registerEntityProvider(nullptr, &context);
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(g_warnings, QStringList{"registerEntityProvider without a QML context: ignored"});
 }
 
 int main(int argc, char** argv)

@@ -22,7 +22,8 @@ public:
     explicit QmlEntityProxy(QObject* parent = nullptr);
     ~QmlEntityProxy() override;
 
-    // Publishes the provider to QML as the root-context property "QUIBEL_ENTITYPROVIDER".
+    // Publishes the provider to QML as the root-context property "QUIBEL_ENTITYPROVIDER"; without
+    // a context it warns and does nothing.
     static void registerEntityProvider(QQmlContext* context, EntityProvider* provider);
 
     QString entityId() const;
