@@ -91,6 +91,46 @@ protected:
     }
 };
 
+// Clients that write down when they start, stop and go, numbered in the order they were made.
+class CountingHuxClient : public HuxClient {
+public:
+    CountingHuxClient(ActionDispatcher* dispatcher, QObject* parent, int number, QStringList& log)
+        : HuxClient(dispatcher, parent), m_number(number), m_log(log)
+    {
+    }
+    ~CountingHuxClient() override { m_log << QString("destroyed %1").arg(m_number); }
+
+protected:
+    void doStart() override
+    {
+        m_log << QString("start %1").arg(m_number);
+        HuxClient::doStart();
+    }
+    void doStop() override
+    {
+        m_log << QString("stop %1").arg(m_number);
+        HuxClient::doStop();
+    }
+
+private:
+    int m_number;
+    QStringList& m_log;
+};
+
+// The log outlives the application, which owns the factory and the clients.
+class CountingHuxClientFactory : public HuxClientFactory {
+public:
+    explicit CountingHuxClientFactory(QStringList& log) : m_log(log) {}
+
+private:
+    HuxClient* doCreate(ActionDispatcher* dispatcher, QObject* parent) const override
+    {
+        return new CountingHuxClient(dispatcher, parent, ++m_made, m_log);
+    }
+    QStringList& m_log;
+    mutable int m_made = 0;
+};
+
 class ThrowingHuxClientFactory : public HuxClientFactory {
     HuxClient* doCreate(ActionDispatcher*, QObject*) const override { throw std::runtime_error("no client"); }
 };
@@ -99,7 +139,9 @@ class ThrowingHuxClientFactory : public HuxClientFactory {
 
 TEST(GuiApplication, HooksRunInOrderAndExecReturnsTheExitCode)
 {
+    QStringList clients;
     RecordingApp app(g_argc, g_argv);
+    app.setHuxClientFactory(new CountingHuxClientFactory(clients));
     EXPECT_EQ(app.huxClient(), nullptr);
     EXPECT_EQ(app.exec(), 7);
     EXPECT_EQ(app.hooks, (QStringList{"doPreInitialized", "doEntityContextInitialized", "doActionDispatcherInitialized",
@@ -116,11 +158,20 @@ TEST(GuiApplication, HooksRunInOrderAndExecReturnsTheExitCode)
 
     // A second run builds new core objects and drops the first run's client from the sources.
     HuxClient* first = app.huxClient();
+    EntityContext* firstContext = app.entityContext();
     app.hooks.clear();
     app.exitCode = 3;
     EXPECT_EQ(app.exec(), 3);
     EXPECT_NE(app.huxClient(), nullptr);
     EXPECT_NE(app.huxClient(), first);
+    EXPECT_EQ(app.hooks, (QStringList{"doPreInitialized", "doEntityContextInitialized", "doActionDispatcherInitialized",
+                                      "doHuxClientInitialized", "doPreReady", "doInitalizePlugins", "doReady"}));
+    EXPECT_NE(app.entityContext(), firstContext);
+    EXPECT_TRUE(app.proxyCreatedInQml) << "QML sees the second run's entity context";
+    EXPECT_EQ(app.source->starts, 2);
+    EXPECT_EQ(app.source->stops, 2);
+    // The first run's client is gone before the second starts, and never runs again.
+    EXPECT_EQ(clients.join(", ").toStdString(), "start 1, stop 1, destroyed 1, start 2, stop 2");
 }
 
 TEST(GuiApplication, NoHuxClientOptionKeepsTheClientAwayAndIgnoresItsFactory)
