@@ -41,9 +41,9 @@ Registration::Registration(const char* name, Entry entry)
     targets()[name].entry = entry;
 }
 
-Registration::Registration(const char* name, SeedWriter seeds)
+Registration::Registration(const char* name, SeedWriter writer, Kind kind)
 {
-    targets()[name].seeds = seeds;
+    (kind == Kind::Seeds ? targets()[name].seeds : targets()[name].regressions) = writer;
 }
 
 void fail(const std::string& what)

@@ -21,13 +21,17 @@ using SeedWriter = Seeds (*)();
 struct Target {
     Entry entry = nullptr;
     SeedWriter seeds = nullptr;
+    // The inputs behind mended faults, made by the fixture code of the libraries' tests.
+    SeedWriter regressions = nullptr;
 };
+
+enum class Kind { Seeds, Regressions };
 
 std::map<std::string, Target>& targets();
 
 struct Registration {
     Registration(const char* name, Entry entry);
-    Registration(const char* name, SeedWriter seeds);
+    Registration(const char* name, SeedWriter writer, Kind kind);
 };
 
 // Reports a broken property (with the replayed file's name) and aborts, so libFuzzer keeps
@@ -63,12 +67,17 @@ std::string joinFrames(const std::vector<std::string>& frames);
     static int VESK_FUZZ_JOIN(veskFuzzEntry_, name)([[maybe_unused]] const std::uint8_t* data,                    \
                                                     [[maybe_unused]] std::size_t size)
 
+#define VESK_FUZZ_WRITER(name, kind)                                                                             \
+    static ::vesk::fuzz::Seeds VESK_FUZZ_JOIN(veskFuzz##kind##_, name)();                                        \
+    static const ::vesk::fuzz::Registration VESK_FUZZ_JOIN(veskFuzz##kind##Registration_, name)(                 \
+        #name, &VESK_FUZZ_JOIN(veskFuzz##kind##_, name), ::vesk::fuzz::Kind::kind);                             \
+    static ::vesk::fuzz::Seeds VESK_FUZZ_JOIN(veskFuzz##kind##_, name)()
+
 // VESK_FUZZ_SEEDS(name) { return Seeds{{"file name", bytes}, ...}; }
-#define VESK_FUZZ_SEEDS(name)                                                                                    \
-    static ::vesk::fuzz::Seeds VESK_FUZZ_JOIN(veskFuzzSeeds_, name)();                                           \
-    static const ::vesk::fuzz::Registration VESK_FUZZ_JOIN(veskFuzzSeedsRegistration_, name)(                    \
-        #name, &VESK_FUZZ_JOIN(veskFuzzSeeds_, name));                                                          \
-    static ::vesk::fuzz::Seeds VESK_FUZZ_JOIN(veskFuzzSeeds_, name)()
+#define VESK_FUZZ_SEEDS(name) VESK_FUZZ_WRITER(name, Seeds)
+// VESK_FUZZ_REGRESSIONS(name) { return Seeds{...}; }: replayed every time, small ones also kept
+// as files in regressions/<name>/ for the fuzzer.
+#define VESK_FUZZ_REGRESSIONS(name) VESK_FUZZ_WRITER(name, Regressions)
 
 #define VESK_FUZZ_CHECK(condition, what)                                                                         \
     do {                                                                                                         \

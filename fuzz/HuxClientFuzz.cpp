@@ -1,7 +1,7 @@
 // The client's reading of the server's messages, both frame layouts: responses and events on
 // the DEALER transport (version 2), events on the SUB socket and replies on the REQ socket of
 // the PUSH/REQ/SUB transport (version 1). The input is one message the server sends: options
-// byte (bit 0 interrupts the transport's threads, bits 1-2 pick the path), then the frames.
+// byte (bit 0 interrupts the transport's receives, bits 1-2 pick the path), then the frames.
 // What must hold: a whole message is delivered once with the fields as sent, a broken one
 // as nothing (version 2) or as one empty message (version 1), and a message sent after it
 // still arrives intact: every read ends on a message boundary and the transport lives on.
@@ -245,30 +245,19 @@ struct DealerPeer {
     }
     ~DealerPeer() { client->stop(); }
 
-    void run(const Frames& frames, bool interrupt, int repeats)
+    void run(const Frames& frames)
     {
         Frames addressed{identity};
         addressed.insert(addressed.end(), frames.begin(), frames.end());
-        for (int i = 0; i < repeats; ++i) {
-            sendFrames(router, addressed);
-            if (interrupt)
-                interruptOtherThreads();
-        }
+        sendFrames(router, addressed);
         sendFrames(router, {identity, "\x02", "\x02", SentinelId, std::string("\xc8\x00", 2), std::string(1, '\0'),
                             "sentinel"});
         const QUuid sentinel = uuidOf(SentinelId);
-        auto items = inbox.takeThrough([&](const Inbox::Item& item) {
-            if (interrupt)
-                interruptOtherThreads();
-            return item.response && item.response->uuid == sentinel;
-        });
+        auto items = inbox.takeThrough(
+            [&](const Inbox::Item& item) { return item.response && item.response->uuid == sentinel; });
         VESK_FUZZ_CHECK(items.back().response->payload == "sentinel", "the message after the input was misread");
         items.pop_back();
-        const Expected expected = expectedVersion2(frames);
-        const std::size_t each = items.size() / static_cast<std::size_t>(repeats);
-        VESK_FUZZ_CHECK(each * static_cast<std::size_t>(repeats) == items.size(), "repeated messages read differently");
-        for (int i = 0; i < repeats; ++i)
-            checkDelivered({items.begin() + i * each, items.begin() + (i + 1) * each}, expected, false);
+        checkDelivered(items, expectedVersion2(frames), false);
     }
 };
 
@@ -313,25 +302,17 @@ struct PushPullPeer {
     }
     ~PushPullPeer() { client->stop(); }
 
-    void runEvents(const Frames& frames, bool interrupt, int repeats)
+    void runEvents(const Frames& frames)
     {
-        for (int i = 0; i < repeats; ++i) {
-            sendFrames(pub, frames);
-            if (interrupt)
-                interruptOtherThreads();
-        }
+        sendFrames(pub, frames);
         const std::string id = std::to_string(++sequence);
         sendFrames(pub, {"sentinel", id, "\x01", std::string(1, '\0'), ""});
         auto items = inbox.takeThrough([&](const Inbox::Item& item) {
-            if (interrupt)
-                interruptOtherThreads();
             return item.event && item.event->resource == "sentinel" && item.event->id == QString::fromStdString(id);
         });
         items.pop_back();
-        VESK_FUZZ_CHECK(items.size() == static_cast<std::size_t>(repeats), "not one event per message");
-        const Expected expected = expectedEvent1(frames);
-        for (const auto& item : items)
-            checkDelivered({item}, expected, true);
+        VESK_FUZZ_CHECK(items.size() == 1, "not one event for the message");
+        checkDelivered(items, expectedEvent1(frames), true);
     }
 
     QUuid ask()
@@ -345,17 +326,13 @@ struct PushPullPeer {
         return request->uuid;
     }
 
-    void runReplies(const Frames& frames, bool interrupt, int repeats)
+    void runReplies(const Frames& frames)
     {
-        for (int i = 0; i < repeats; ++i) {
-            const QUuid id = ask();
-            sendFrames(rep, frames);
-            if (interrupt)
-                interruptOtherThreads();
-            const auto items = inbox.takeThrough([](const Inbox::Item& item) { return bool(item.response); });
-            VESK_FUZZ_CHECK(items.size() == 1, "an event came in answer to a request");
-            checkDelivered(items, expectedReply1(frames, id), true);
-        }
+        const QUuid asked = ask();
+        sendFrames(rep, frames);
+        const auto replies = inbox.takeThrough([](const Inbox::Item& item) { return bool(item.response); });
+        VESK_FUZZ_CHECK(replies.size() == 1, "an event came in answer to a request");
+        checkDelivered(replies, expectedReply1(frames, asked), true);
         const QUuid id = ask();
         sendFrames(rep, {std::string("\xc8\x00", 2), std::string(1, '\0'), "sentinel"});
         const auto items = inbox.takeThrough([](const Inbox::Item& item) { return bool(item.response); });
@@ -372,22 +349,26 @@ VESK_FUZZ_TARGET(hux_client)
     Frames frames = size > 0 ? splitFrames(data + 1, size - 1) : Frames{};
     if (frames.empty())
         frames.emplace_back();
-    const bool interrupt = options & HuxInterrupt;
-    const int repeats = interrupt ? HuxInterruptRepeats : 1;
     switch ((options >> 1) % 3) {
     case DealerPath: {
         static DealerPeer peer;
-        peer.run(frames, interrupt, repeats);
+        const Interruptions interruptions(options);
+        peer.run(frames);
+        interruptions.check();
         break;
     }
     case SubscriberPath: {
         static PushPullPeer peer;
-        peer.runEvents(frames, interrupt, repeats);
+        const Interruptions interruptions(options);
+        peer.runEvents(frames);
+        interruptions.check();
         break;
     }
     default: {
         static PushPullPeer peer;
-        peer.runReplies(frames, interrupt, repeats);
+        const Interruptions interruptions(options);
+        peer.runReplies(frames);
+        interruptions.check();
         break;
     }
     }
@@ -458,4 +439,17 @@ VESK_FUZZ_SEEDS(hux_client)
         {"v1-reply", huxInput(pathOption(RequestPath), reply1)},
         {"v1-short-status-reply", huxInput(pathOption(RequestPath), badReply1)},
     };
+}
+
+// Receives that a signal interrupts, on each path, while a message is read and while the
+// rest of a bad one is dropped (the transports once stopped on them).
+VESK_FUZZ_REGRESSIONS(hux_client)
+{
+    Seeds inputs;
+    for (const auto& [name, bytes] : veskFuzzSeeds_hux_client()) {
+        std::string interrupted = bytes;
+        interrupted[0] = static_cast<char>(interrupted[0] | HuxInterrupt);
+        inputs.emplace_back("interrupted-" + name, interrupted);
+    }
+    return inputs;
 }

@@ -1,19 +1,15 @@
 #pragma once
 // What the Hux targets share: whole multipart messages on ZeroMQ sockets, a capture of what
-// the project's own writers put on the wire, and interruptions of the other threads' calls.
+// the project's own writers put on the wire, and receives that a signal interrupts.
 
 #include "FuzzSupport.h"
 
-#include <zmq.hpp>
+#include <quibelserver-hux/InterruptedReceives.h>
 
-#include <dirent.h>
-#include <signal.h>
-#include <sys/syscall.h>
-#include <unistd.h>
+#include <zmq.hpp>
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,10 +18,33 @@ namespace vesk::fuzz {
 
 using Frames = std::vector<std::string>;
 
-// Options byte in front of every Hux input.
+// Options byte in front of every Hux input. With HuxInterrupt, every receive of the code under
+// test fails once with EINTR while the input is read (the harness's own receives are spared).
 enum : std::uint8_t { HuxInterrupt = 1 };
-// An interrupted input is sent this often while the other threads are interrupted.
-constexpr int HuxInterruptRepeats = 40;
+
+class Interruptions {
+public:
+    explicit Interruptions(std::uint8_t options)
+        : m_on(options & HuxInterrupt)
+        , m_before(huxtest::interruptedReceives())
+    {
+        if (m_on)
+            huxtest::interruptReceives(huxtest::Interrupt::Every);
+    }
+    ~Interruptions() { huxtest::interruptReceives(huxtest::Interrupt::None); }
+    // An interrupted input that interrupted nothing tests nothing.
+    void check() const
+    {
+        VESK_FUZZ_CHECK(!m_on || huxtest::interruptedReceives() > m_before, "no receive was interrupted");
+    }
+    Interruptions(const Interruptions&) = delete;
+    Interruptions& operator=(const Interruptions&) = delete;
+
+private:
+    bool m_on;
+    int m_before;
+};
+
 constexpr auto HuxAnswerTimeout = std::chrono::seconds(10);
 
 // The harness's own calls go on through interruptions; only the code under test may fail on them.
@@ -83,31 +102,6 @@ inline Frames capture(const std::function<void(zmq::socket_t&)>& write)
 inline std::string huxInput(std::uint8_t options, const Frames& frames)
 {
     return std::string(1, static_cast<char>(options)) + joinFrames(frames);
-}
-
-// Sends a signal with a handler that does not restart system calls to every other thread of
-// the process, so their blocking calls return EINTR.
-inline void interruptOtherThreads()
-{
-    static const bool installed = [] {
-        struct sigaction action {};
-        action.sa_handler = [](int) {};
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = 0;
-        return ::sigaction(SIGURG, &action, nullptr) == 0;
-    }();
-    if (!installed)
-        fail("cannot install the interruption handler");
-    const pid_t self = static_cast<pid_t>(::syscall(SYS_gettid));
-    DIR* tasks = ::opendir("/proc/self/task");
-    if (!tasks)
-        return;
-    while (const dirent* entry = ::readdir(tasks)) {
-        const pid_t tid = static_cast<pid_t>(std::atoi(entry->d_name));
-        if (tid > 0 && tid != self)
-            ::syscall(SYS_tgkill, ::getpid(), tid, SIGURG);
-    }
-    ::closedir(tasks);
 }
 
 } // namespace vesk::fuzz

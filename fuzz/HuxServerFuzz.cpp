@@ -1,6 +1,6 @@
 // The Hux server's reading of a peer's message: header, request or control message, and the
 // drop of whatever is left of a bad one. The input is one message the peer sends (options
-// byte, then the frames; FuzzSupport.h). What must hold: the server then still answers a
+// byte, then the frames; FuzzSupport.h and HuxFuzzSupport.h). What must hold: the server then still answers a
 // version query (it is alive and the next read starts on a message boundary), a request is
 // handed to its controller exactly when the message is a whole request, with the fields as
 // sent, and nothing but the version answers comes back.
@@ -110,23 +110,15 @@ VESK_FUZZ_TARGET(hux_server)
     Frames frames = size > 0 ? splitFrames(data + 1, size - 1) : Frames{};
     if (frames.empty())
         frames.emplace_back();
-    const bool interrupt = options & HuxInterrupt;
-    const int repeats = interrupt ? HuxInterruptRepeats : 1;
-
-    for (int i = 0; i < repeats; ++i) {
-        sendFrames(s.dealer, frames);
-        if (interrupt)
-            interruptOtherThreads();
-    }
+    const Interruptions interruptions(options);
+    sendFrames(s.dealer, frames);
     sendFrames(s.dealer, {"\x02", "\x04", "\x02", "sentinel"});
 
     const Expected expected = expectedOf(frames);
-    int answersDue = 1 + (expected.versionQuery ? repeats : 0);
+    int answersDue = expected.versionQuery ? 2 : 1;
     const auto deadline = std::chrono::steady_clock::now() + HuxAnswerTimeout;
     while (answersDue > 0) {
-        if (interrupt)
-            interruptOtherThreads();
-        const Frames answer = receiveFrames(s.dealer, std::chrono::milliseconds(interrupt ? 1 : 100));
+        const Frames answer = receiveFrames(s.dealer, std::chrono::milliseconds(100));
         if (answer.empty()) {
             VESK_FUZZ_CHECK(std::chrono::steady_clock::now() < deadline, "the server stopped answering");
             continue;
@@ -138,10 +130,11 @@ VESK_FUZZ_TARGET(hux_server)
     // The controller runs on the server thread before the sentinel is read.
     const auto requests = s.controller->take();
     const bool dispatched = expected.request && expected.fields.resource == FuzzResource;
-    VESK_FUZZ_CHECK(requests.size() == (dispatched ? static_cast<std::size_t>(repeats) : 0u),
+    VESK_FUZZ_CHECK(requests.size() == (dispatched ? 1u : 0u),
                     "a request was handed on " + std::to_string(requests.size()) + " times");
     for (const auto& request : requests)
         VESK_FUZZ_CHECK(sameRequest(request, expected.fields, s.identity), "a request lost or changed a field");
+    interruptions.check();
     return 0;
 }
 
@@ -196,5 +189,22 @@ VESK_FUZZ_SEEDS(hux_server)
         {"cut-request", huxInput(0, cut)},
         {"frame-after-payload", huxInput(0, longer)},
         {"unknown-type", huxInput(0, unknownType)},
+    };
+}
+
+// Receives that a signal interrupts, while the server reads and while it drops a bad
+// message's rest (the server thread once ended on them).
+VESK_FUZZ_REGRESSIONS(hux_server)
+{
+    const Frames request = requestFrames(2, "{6a1c3d2e-0b4f-4c7a-9e51-2f8d7c6b5a49}", "fuzz", "/projectLoad", "data");
+    Frames cut = request;
+    cut.resize(5);
+    Frames longer = request;
+    longer.insert(longer.end(), {"one", "two", "three"});
+    return {
+        {"interrupted-request", huxInput(HuxInterrupt, request)},
+        {"interrupted-drop-of-a-cut-request", huxInput(HuxInterrupt, cut)},
+        {"interrupted-drop-after-the-payload", huxInput(HuxInterrupt, longer)},
+        {"interrupted-version-query", huxInput(HuxInterrupt, controlFrames(2, ""))},
     };
 }

@@ -3,13 +3,19 @@
 // or 403; the application ends offline with the loaded or a new project and one application
 // state; nothing outside the temporary folders is added, changed in kind or removed (the
 // working folders sit deep below the sandbox, so an entry that climbs out lands where it is
-// seen); and no working folder is left behind but the open project's.
+// seen); no working folder is left behind but the open project's; and what a load unpacks
+// stays within the loader's limit, each file (a larger write ends the process: SIGXFSZ) and
+// all together.
 
 #include "FuzzApplication.h"
 
 #include <quibelserver-application/FrameworkServices.h>
 
+#include <quibelserver-common/ArchiveFixtures.h>
+#include <quibelserver-common/HostInterface.h>
 #include <quibelserver-model/ServiceResolver.h>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -34,6 +40,17 @@ std::vector<std::string> outsideTemporary(const std::string& temporary)
     return outside;
 }
 
+std::uintmax_t bytesBelow(const std::string& folder)
+{
+    std::uintmax_t total = 0;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->is_regular_file(ec))
+            total += it->file_size(ec);
+    }
+    return total;
+}
+
 std::string loadCommand(RunningApplication& running, const std::string& path)
 {
     const auto answers = running.handle(*running.application,
@@ -48,6 +65,11 @@ VESK_FUZZ_TARGET(project_archive)
 {
     RunningApplication& running = runningApplication();
     static const std::string temporary = std::getenv("TMPDIR");
+    static const bool limited = [] {
+        const rlimit limit{server::HostInterface::kMaxUnpackedBytes, server::HostInterface::kMaxUnpackedBytes};
+        return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }();
+    VESK_FUZZ_CHECK(limited, "cannot limit the size of written files");
     static const std::string archive = freshFolder("archive") + "/project.vesk";
     writeFile(archive, std::string(reinterpret_cast<const char*>(data), size));
     const auto before = outsideTemporary(temporary);
@@ -62,6 +84,8 @@ VESK_FUZZ_TARGET(project_archive)
     const auto folders = std::count_if(left.begin(), left.end(),
                                        [](const std::string& p) { return p.find('/') == std::string::npos; });
     VESK_FUZZ_CHECK(folders <= 1, "a load left " + std::to_string(folders) + " working folders behind");
+    VESK_FUZZ_CHECK(bytesBelow(temporary) <= server::HostInterface::kMaxUnpackedBytes,
+                    "a load unpacked more than the limit");
     return 0;
 }
 
@@ -97,4 +121,15 @@ VESK_FUZZ_SEEDS(project_archive)
     saved("named-with-notification");
     app.doProjectLoad(std::string());
     return seeds;
+}
+
+// Archives that unpack past the loader's limit: one entry, entries together, and an entry
+// whose headers understate it (a small archive once unpacked hundreds of megabytes).
+VESK_FUZZ_REGRESSIONS(project_archive)
+{
+    return {
+        {"oversized-entry", archivefixture::oversizedEntry()},
+        {"oversized-together", archivefixture::oversizedTogether()},
+        {"understated-entry", archivefixture::understatedEntry()},
+    };
 }

@@ -1,14 +1,17 @@
 // Feeds every kept input of every fuzz target to its entry function: the seeds in
 // corpus/<target>/, the inputs that once failed in regressions/<target>/, and the seeds the
-// project's writers make now. A broken property aborts with the input's name.
+// project's writers make now and the inputs behind mended faults that the libraries' fixture
+// code makes. A broken property aborts with the input's name.
 //
-//   fuzz-replay FOLDER [TARGET]              replay (FOLDER holds corpus/ and regressions/)
-//   fuzz-replay --write-seeds FOLDER [TARGET] write the writers' seeds into FOLDER/corpus/
+//   fuzz-replay FOLDER [TARGET]               replay (FOLDER holds corpus/ and regressions/)
+//   fuzz-replay --write-seeds FOLDER [TARGET] write the writers' seeds into FOLDER/corpus/ and
+//                                             the small fixture regressions into FOLDER/regressions/
 //   fuzz-replay --run TARGET FILE...          feed single files
 
 #include "FuzzSupport.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -74,31 +77,46 @@ int replay(const fs::path& root, int argc, char** argv)
         for (const auto& file : regressions)
             feed(target, file.string(), readFile(file));
         std::size_t fresh = 0;
-        if (target.seeds) {
-            for (const auto& [seedName, bytes] : target.seeds()) {
-                feed(target, name + " seed " + seedName, bytes);
+        for (const auto& [writer, what] : {std::pair{target.seeds, " seed "}, std::pair{target.regressions, " regression "}}) {
+            if (!writer)
+                continue;
+            for (const auto& [seedName, bytes] : writer()) {
+                feed(target, name + what + seedName, bytes);
                 ++fresh;
             }
         }
-        std::printf("%s: %zu seeds, %zu regressions, %zu fresh seeds replayed\n", name.c_str(), corpus.size(),
-                    regressions.size(), fresh);
+        std::printf("%s: %zu seeds and %zu regressions from files, %zu made now, replayed\n", name.c_str(),
+                    corpus.size(), regressions.size(), fresh);
     }
     return failures == 0 ? 0 : 1;
+}
+
+// Larger fixture inputs are only made when replayed: they would slow every fuzzing run down.
+constexpr std::size_t MaxKeptRegression = 64 * 1024;
+
+std::size_t write(const fs::path& folder, const Seeds& seeds, std::size_t maxSize)
+{
+    std::size_t written = 0;
+    for (const auto& [seedName, bytes] : seeds) {
+        if (bytes.size() > maxSize)
+            continue;
+        fs::create_directories(folder);
+        std::ofstream out(folder / seedName, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        ++written;
+    }
+    return written;
 }
 
 int writeSeeds(const fs::path& root, int argc, char** argv)
 {
     for (const auto& [name, target] : targets()) {
-        if (!target.seeds || !selected(name, argc, argv, 3))
+        if (!selected(name, argc, argv, 3))
             continue;
-        const fs::path folder = root / "corpus" / name;
-        fs::create_directories(folder);
-        const Seeds seeds = target.seeds();
-        for (const auto& [seedName, bytes] : seeds) {
-            std::ofstream out(folder / seedName, std::ios::binary | std::ios::trunc);
-            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        }
-        std::printf("%s: %zu seeds written to %s\n", name.c_str(), seeds.size(), folder.c_str());
+        const std::size_t seeds = target.seeds ? write(root / "corpus" / name, target.seeds(), SIZE_MAX) : 0;
+        const std::size_t kept =
+            target.regressions ? write(root / "regressions" / name, target.regressions(), MaxKeptRegression) : 0;
+        std::printf("%s: %zu seeds and %zu regressions written\n", name.c_str(), seeds, kept);
     }
     return 0;
 }

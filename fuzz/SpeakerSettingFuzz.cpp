@@ -7,6 +7,7 @@
 
 #include <quibeldevices-common/FirFile.h>
 #include <quibeldevices-common/KelvoraSpeakerSetting.h>
+#include <quibeldevices-common/SpeakerSettingFixtures.h>
 
 #include <Poco/DateTime.h>
 #include <Poco/Path.h>
@@ -129,5 +130,17 @@ VESK_FUZZ_SEEDS(speaker_setting)
         {"archive", archive({{"cab.sps", dsp}, {"cab.gkf", fir}, {"cab.spk", "speaker data"}})},
         {"archive-without-setting", archive({{"cab.gkf", fir}, {"notes.txt", "x"}})},
         {"archive-in-folder", archive({{"speaker/cab.sps", dsp}})},
+    };
+}
+
+// Nameless entries (they once made the reader abort) and entries that inflate past the
+// reader's bound, also behind headers that understate them.
+VESK_FUZZ_REGRESSIONS(speaker_setting)
+{
+    return {
+        {"unnamed-entry-before-a-setting", speakersettingfixture::unnamedEntryBeforeASetting()},
+        {"only-an-unnamed-entry", speakersettingfixture::onlyAnUnnamedEntry()},
+        {"oversized-entry", speakersettingfixture::oversizedEntry()},
+        {"understated-entry", speakersettingfixture::understatedEntry()},
     };
 }
