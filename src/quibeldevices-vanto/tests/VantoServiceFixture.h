@@ -25,6 +25,8 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vanto_test {
@@ -265,6 +267,17 @@ protected:
         ASSERT_TRUE(browsers->waitBrowsing());
     }
     std::string settingsFile() const { return (m_dir / "quibeldevices-vanto.ini").string(); }
+    std::filesystem::path folder() const { return m_dir; }
+    // The settings file as a user writes it: mode 0600 unless the test says otherwise.
+    static void writeSettings(const std::string& path, const std::string& text, mode_t mode = 0600)
+    {
+        std::filesystem::remove(path);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0) << path;
+        ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        ASSERT_EQ(::fchmod(fd, mode), 0);
+        ::close(fd);
+    }
 
     LogCapture log;
     aes70::sim::Ocp1DeviceSimulator sim;

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <optional>
 
 using namespace vanto_test;
 using namespace quibel::devices::vanto;
@@ -311,7 +312,7 @@ TEST_F(VantoServiceTest, PreSharedKeyComesFromASettingAndIsNeverLogged)
             ::unsetenv("QUIBELDEVICES_VANTO_PSK");
         else
             ::setenv("QUIBELDEVICES_VANTO_PSK", c.environment.c_str(), 1);
-        std::ofstream(settingsFile()) << c.file;
+        writeSettings(settingsFile(), c.file);
         startService();
         EXPECT_EQ(OcfHostInterface::GetInstance().GetConfiguration().HasPreSharedKey("Proto"), c.accepted);
         EXPECT_EQ(caseLog.find("secure OCP.1 sessions are refused").empty(), c.accepted);
@@ -336,6 +337,157 @@ TEST_F(VantoServiceTest, SecureConnectWithAKeyIsHandedToTheLibrary)
     EXPECT_TRUE(log.find("refused: no pre-shared key is set").empty());
     EXPECT_FALSE(log.find("secure connect to 127.0.0.1:" + std::to_string(sim.port()) + " failed in the TLS handshake")
                      .empty());
+}
+
+TEST_F(VantoServiceTest, SettingsFileOthersCouldReachIsRefused)
+{
+    const std::string key = "00112233445566778899";
+    const auto foreign = folder() / "foreign";
+    std::filesystem::create_directories(foreign);
+    const bool root = ::geteuid() == 0;
+    // As root a folder and a file are handed to nobody; otherwise /tmp is a folder of another owner.
+    const std::string foreignFolderFile = root ? (foreign / "quibeldevices-vanto.ini").string()
+                                               : "/tmp/vanto-test-" + std::to_string(::getpid()) + ".ini";
+    if (root) {
+        ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
+    }
+    struct Case {
+        const char* what;
+        std::string file;
+        mode_t mode;
+        bool foreignOwner;
+        const char* reason; // null: accepted
+    };
+    const Case cases[] = {
+        {"own file, mode 0600", settingsFile(), 0600, false, nullptr},
+        {"mode 0644", settingsFile(), 0644, false, "readable or writable by group or others"},
+        {"group may write", settingsFile(), 0620, false, "readable or writable by group or others"},
+        {"folder of another owner", foreignFolderFile, 0600, false, "in a folder of another owner"},
+        {"file of another owner", settingsFile(), 0600, true, "owned by another user"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.foreignOwner && !root)
+            continue; // only root can give a file away
+        LogCapture caseLog;
+        writeSettings(c.file, "PreSharedKey=" + key + "\n", c.mode);
+        if (c.foreignOwner) {
+            ASSERT_EQ(::chown(c.file.c_str(), 65534, 65534), 0);
+        }
+        service.setConfigFileWidthFullPathName(c.file);
+        startService();
+        EXPECT_EQ(OcfHostInterface::GetInstance().GetConfiguration().HasPreSharedKey("Proto"), c.reason == nullptr);
+        if (c.reason) {
+            const auto lines = caseLog.find("The settings file " + c.file + " is " + c.reason);
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_EQ(lines[0].first, quibel::common::log::WARNING);
+            EXPECT_NE(lines[0].second.find("secure OCP.1 sessions are refused"), std::string::npos);
+        }
+        service.stop();
+        std::filesystem::remove(c.file);
+    }
+    for (const auto& r : log.records())
+        EXPECT_EQ(r.second.find(key), std::string::npos) << r.second;
+}
+
+TEST(VantoServiceSettings, DefaultFileLiesInThePerUserDataLocation)
+{
+    struct Case {
+        const char* tmp;
+        const char* dataHome;
+        const char* home;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {nullptr, "/data", "/home/u", "/data/Helvanor/Helvanor VESK/quibeldevices-vanto.ini"},
+        {"", "/data", "/home/u", "/data/Helvanor/Helvanor VESK/quibeldevices-vanto.ini"},
+        {nullptr, nullptr, "/home/u", "/home/u/.local/share/Helvanor/Helvanor VESK/quibeldevices-vanto.ini"},
+        {nullptr, "relative", "/home/u", "/home/u/.local/share/Helvanor/Helvanor VESK/quibeldevices-vanto.ini"},
+        {"/home/u/tmp", "/data", "/home/u", "/home/u/tmp/quibeldevices-vanto.ini"},
+    };
+    const auto saved = [](const char* name) -> std::optional<std::string> {
+        const char* v = std::getenv(name);
+        return v ? std::optional<std::string>(v) : std::nullopt;
+    };
+    const auto put = [](const char* name, const char* value) {
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    };
+    const auto tmp = saved("TMP"), dataHome = saved("XDG_DATA_HOME"), home = saved("HOME");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        put("TMP", c.tmp);
+        put("XDG_DATA_HOME", c.dataHome);
+        put("HOME", c.home);
+        EXPECT_EQ(TestService().configFileName(), c.expected);
+    }
+    put("TMP", tmp ? tmp->c_str() : nullptr);
+    put("XDG_DATA_HOME", dataHome ? dataHome->c_str() : nullptr);
+    put("HOME", home ? home->c_str() : nullptr);
+}
+
+TEST_F(VantoServiceTest, SecureBrowseConnectsWithIdentityProtoAndTheKey)
+{
+    const std::string key = "4f1c9327a05ed63871bb";
+    const std::vector<OcaUint8> bytes = {0x4f, 0x1c, 0x93, 0x27, 0xa0, 0x5e, 0xd6, 0x38, 0x71, 0xbb};
+    constexpr OcaONo kGain = 40021;
+    aes70::sim::Ocp1DeviceSimulator secureSim, otherKeySim;
+    secureSim.setPreSharedKey("Proto", bytes);
+    otherKeySim.setPreSharedKey("Proto", {0x4f, 0x1c, 0x93, 0x27, 0xa0, 0x5e, 0xd6, 0x38, 0x71, 0xbc});
+    for (auto* s : {&secureSim, &otherKeySim}) {
+        ASSERT_TRUE(s->addObject("Gain", kGain));
+        ASSERT_TRUE(s->start());
+    }
+    writeSettings(settingsFile(), "PreSharedKey=" + key + "\n");
+    startService();
+    browsers->announce(kSecure, serviceAt("Amp-S", kSecure, secureSim.port()));
+    browsers->announce(kSecure, serviceAt("Amp-X", kSecure, otherKeySim.port()));
+    ASSERT_TRUE(recorder.waitFor(true, 2));
+    const auto record = service.getOcaServiceInformation("Amp-S._ocasec._tcp.local.");
+    ASSERT_TRUE(record);
+    EXPECT_TRUE(record->isSecure());
+
+    // The device accepts only the identity "Proto" with its key: the session proves both.
+    TestDevice device;
+    device.registerVantoService(&service);
+    ASSERT_TRUE(device.Connect("Amp-S._ocasec._tcp.local."));
+    const std::uint16_t session = device.sessionId();
+    EXPECT_TRUE(waitUntil([&] { return device.sawSession(session, true); }, 5s));
+    EXPECT_EQ(device.ipadress(), "127.0.0.1");
+    GainObject gain(device.sessionId(), kGain, 0, 0);
+    ASSERT_EQ(gain.Subscribe(&service), quibel::devices::common::OK);
+    gain.updateValue(-4.5f);
+    EXPECT_EQ(gain.SendSync(), quibel::devices::common::OK);
+    EXPECT_EQ(secureSim.value<float>(kGain, OcaMethods::GainGainProperty), -4.5f);
+    ASSERT_TRUE(secureSim.setValue(kGain, OcaMethods::GainGainProperty, OcaDB(-8.0f)));
+    EXPECT_TRUE(waitUntil([&] { return gain.fetchValue() == -8.0f; }));
+    gain.Unsubscribe(&service);
+    EXPECT_EQ(secureSim.handshakeFailures(), 0u);
+
+    // Another key: the connect fails in the handshake, naming the host, and the record stays.
+    const ServiceInformation before = service.getServiceInformation("Amp-X._ocasec._tcp.local.");
+    TestDevice other;
+    other.registerVantoService(&service);
+    EXPECT_FALSE(other.Connect("Amp-X._ocasec._tcp.local."));
+    EXPECT_EQ(other.sessionId(), 0);
+    EXPECT_EQ(other.ipadress(), "");
+    EXPECT_TRUE(log.waitFor("secure connect to 127.0.0.1:" + std::to_string(otherKeySim.port()) +
+                            " failed in the TLS handshake"));
+    const ServiceInformation after = service.getServiceInformation("Amp-X._ocasec._tcp.local.");
+    EXPECT_EQ(after.isActive(), before.isActive());
+    EXPECT_EQ(after.isSecure(), before.isSecure());
+    EXPECT_EQ(after.port(), before.port());
+    EXPECT_EQ(after.hostname(), before.hostname());
+    EXPECT_TRUE(service.servicefound("Amp-X._ocasec._tcp.local."));
+
+    ASSERT_TRUE(device.Disconnect());
+    const std::string raw(bytes.begin(), bytes.end());
+    for (const auto& r : log.records()) {
+        EXPECT_EQ(r.second.find(key), std::string::npos) << r.second;
+        EXPECT_EQ(r.second.find(raw), std::string::npos) << r.second;
+    }
 }
 
 TEST_F(VantoServiceTest, FailedRoleReadLeavesTheFieldsEmptyAndClosesTheSession)

@@ -1,6 +1,7 @@
 #include <quibeldevices-vanto/VantoService.h>
 
 #include "VantoService/LibraryLog.h"
+#include "VantoService/PreSharedKey.h"
 
 #include <quibelcommon-log/Log.h>
 
@@ -17,16 +18,7 @@ namespace quibel::devices::vanto {
 
 IServiceBrowserSource::~IServiceBrowserSource() = default;
 
-namespace {
-std::string defaultConfigFile()
-{
-    // Without TMP the file lands in /tmp, the usual temporary folder here.
-    const char* tmp = std::getenv("TMP");
-    return std::string(tmp && *tmp ? tmp : "/tmp") + "/quibeldevices-vanto.ini";
-}
-} // namespace
-
-VantoService::VantoService() : m_configFile(defaultConfigFile())
+VantoService::VantoService() : m_configFile(defaultSettingsFile())
 {
     // The library's process-wide objects are built first, so they outlive the service and its
     // worker's shut-down at process exit.

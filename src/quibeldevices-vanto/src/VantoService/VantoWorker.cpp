@@ -87,6 +87,10 @@ void addPreSharedKey(OcfHostInterface& ocf, const std::string& configFile)
         QB_LOG_WARNING << "The pre-shared key in " << setting.source
                        << " is not 20 hexadecimal digits: secure OCP.1 sessions are refused";
         break;
+    case PreSharedKeyState::Refused:
+        QB_LOG_WARNING << "The settings file " << setting.source << " is " << setting.reason
+                       << ": no key is read from it and secure OCP.1 sessions are refused";
+        break;
     case PreSharedKeyState::Missing:
         QB_LOG_WARNING << "No pre-shared key is set (" << kPreSharedKeyVariable << ", or PreSharedKey= in "
                        << configFile << "): secure OCP.1 sessions are refused";
