@@ -8,9 +8,9 @@ namespace quibel::devices {
 
 namespace {
 
-const char* const kSimulatedVendorId = "1378";
+const char* const kSimulatedVendorId = "4617";
 const char* const kSimulatedProductId = "13";
-const char* const kSimulatedDescription = "TBTA Simulation";
+const char* const kSimulatedDescription = "Amplifier Simulation";
 
 boost::uuids::uuid newDeviceId()
 {

@@ -62,7 +62,7 @@ SerialPortDescription usbPort(const std::string& name, bool busy = false)
     p.portName = name;
     p.description = "USB Serial";
     p.hasVendorIdentifier = true;
-    p.vendorIdentifier = 0x0562;
+    p.vendorIdentifier = 0x1209;
     p.hasProductIdentifier = true;
     p.productIdentifier = 0x000d;
     p.busy = busy;
@@ -108,7 +108,7 @@ struct Probe {
     {
         auto rec = std::dynamic_pointer_cast<SerialDeviceInformation>(r);
         std::lock_guard<std::mutex> l(mutex);
-        if (answering && rec->getVendorid() == "1378" && rec->getProductid() == "13")
+        if (answering && rec->getVendorid() == "4617" && rec->getProductid() == "13")
             rec->setSerialnumber(serialFor(rec->getPortname()));
         return true;
     }
@@ -146,11 +146,11 @@ TEST_F(Fixture, HotPlugAnnouncesAndLosesDevice)
     Event e = events.at(0);
     EXPECT_TRUE(e.added);
     EXPECT_EQ(e.record->getPortname(), "ttyUSB0");
-    EXPECT_EQ(e.record->getVendorid(), "1378");
+    EXPECT_EQ(e.record->getVendorid(), "4617");
     EXPECT_EQ(e.record->getProductid(), "13");
     EXPECT_EQ(e.record->getSerialnumber(), "SN-ttyUSB0");
     EXPECT_FALSE(e.record->id().is_nil());
-    EXPECT_EQ(service.getServiceInformation({"SN-ttyUSB0", "13", "1378"}), e.record);
+    EXPECT_EQ(service.getServiceInformation({"SN-ttyUSB0", "13", "4617"}), e.record);
 
     ports->set({});
     ASSERT_TRUE(notifier->fire());
@@ -158,7 +158,7 @@ TEST_F(Fixture, HotPlugAnnouncesAndLosesDevice)
     e = events.at(1);
     EXPECT_FALSE(e.added);
     EXPECT_EQ(e.record, events.at(0).record);
-    EXPECT_EQ(service.getServiceInformation({"SN-ttyUSB0", "13", "1378"}), nullptr);
+    EXPECT_EQ(service.getServiceInformation({"SN-ttyUSB0", "13", "4617"}), nullptr);
     service.stop();
     EXPECT_FALSE(notifier->fire()); // stop removed the callback
 }
@@ -189,7 +189,7 @@ TEST_F(Fixture, KnownDeviceFoundAgainSignalsNothingAndBusyPortKeepsEntry)
     }
     service.stop(); // waits for the scan to finish
     EXPECT_EQ(events.size(), 1u);
-    auto kept = service.getServiceInformation({"SN-1", "13", "1378"});
+    auto kept = service.getServiceInformation({"SN-1", "13", "4617"});
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(kept->getLastSeen(), firstSeen);
 }
@@ -233,8 +233,8 @@ TEST_F(Fixture, SimulatedPortOnlyWhenItsManufacturerIsSet)
     service.start();
     ASSERT_EQ(events.size(), 1u);
     const Event e = events.at(0);
-    EXPECT_EQ(e.record->getDescription(), "TBTA Simulation");
-    EXPECT_EQ(e.record->getVendorid(), "1378");
+    EXPECT_EQ(e.record->getDescription(), "Amplifier Simulation");
+    EXPECT_EQ(e.record->getVendorid(), "4617");
     EXPECT_EQ(e.record->getProductid(), "13");
     EXPECT_TRUE(e.record->getSerialnumber().empty());
     service.stop();

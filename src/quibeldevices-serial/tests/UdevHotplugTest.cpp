@@ -46,8 +46,8 @@ TEST(UdevHotplug, FakeUsbSerialPortIsAnnouncedAndLost)
 
     UMockdevTestbed* bed = umockdev_testbed_new();
     gchar* usb = umockdev_testbed_add_device(bed, "usb", "usb1", nullptr,
-                                             "idVendor", "0562", "idProduct", "000d", nullptr,
-                                             "ID_VENDOR_ID", "0562", "ID_MODEL_ID", "000d",
+                                             "idVendor", "1209", "idProduct", "000d", nullptr,
+                                             "ID_VENDOR_ID", "1209", "ID_MODEL_ID", "000d",
                                              "ID_SERIAL_SHORT", "A1", "DEVTYPE", "usb_device", nullptr);
     ASSERT_NE(usb, nullptr);
 
@@ -56,7 +56,7 @@ TEST(UdevHotplug, FakeUsbSerialPortIsAnnouncedAndLost)
     Events events;
     service.onFirstDeviceFound([](const DiscoveredDevicePtr& r) {
         auto rec = std::dynamic_pointer_cast<SerialDeviceInformation>(r);
-        if (rec->getVendorid() == "1378" && rec->getProductid() == "13")
+        if (rec->getVendorid() == "4617" && rec->getProductid() == "13")
             rec->setSerialnumber("A1");
         return true;
     });
@@ -64,7 +64,7 @@ TEST(UdevHotplug, FakeUsbSerialPortIsAnnouncedAndLost)
     service.start();
 
     gchar* tty = umockdev_testbed_add_device(bed, "tty", "ttyUSB0", usb, nullptr,
-                                             "DEVNAME", "/dev/ttyUSB0", "ID_VENDOR_ID", "0562",
+                                             "DEVNAME", "/dev/ttyUSB0", "ID_VENDOR_ID", "1209",
                                              "ID_MODEL_ID", "000d", nullptr);
     ASSERT_NE(tty, nullptr);
     umockdev_testbed_uevent(bed, tty, "add");
@@ -73,7 +73,7 @@ TEST(UdevHotplug, FakeUsbSerialPortIsAnnouncedAndLost)
         GTEST_SKIP() << "the port list does not show umockdev's fake port here";
     }
     EXPECT_TRUE(events.list[0].second);
-    EXPECT_EQ(events.list[0].first->getVendorid(), "1378");
+    EXPECT_EQ(events.list[0].first->getVendorid(), "4617");
     EXPECT_EQ(events.list[0].first->getProductid(), "13");
 
     umockdev_testbed_uevent(bed, tty, "remove");
