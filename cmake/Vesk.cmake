@@ -65,7 +65,8 @@ endfunction()
 # over the tst_*.qml files of dir (relative to the current source folder): it
 # publishes a QbTheme as "theme" in every engine and fails on any QML warning.
 # Without QUICK it is a GoogleTest whose main opens a QGuiApplication.
-# Labelled "gui", so `ctest -LE gui` skips them where no display is at hand.
+# Labelled "gui", so `ctest -LE gui` skips them where no display is at hand; run
+# ctest inside `xvfb-run -a -s "-screen 0 1600x1000x24"` to have one.
 function(vesk_gui_test name)
   if(NOT VESK_BUILD_TESTS)
     return()
@@ -89,6 +90,9 @@ function(vesk_gui_test name)
     endif()
   endforeach()
   vesk_test_environment(${name} "QT_QPA_PLATFORM=xcb;QML2_IMPORT_PATH=${VESK_BIN_DIR}" "${A_TIMEOUT}" "gui;${A_LABELS}")
+  # One X server without a window manager: windows of parallel tests would take the
+  # keyboard focus from each other, so GUI tests run one at a time (others beside them).
+  set_tests_properties(${name} PROPERTIES RESOURCE_LOCK vesk-x-display)
 endfunction()
 
 # vesk_bench(name SOURCES ... DEPENDS ...): a Google Benchmark executable (not a test).

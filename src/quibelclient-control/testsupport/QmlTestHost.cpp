@@ -50,6 +50,11 @@ std::unique_ptr<QObject> QmlTestHost::create(const QByteArray& qml, QString* err
 {
     QQmlComponent component(m_engine.get());
     component.setData(kImports + qml, QUrl(QStringLiteral("qrc:/test/Host.qml")));
+    if (!component.isReady()) {
+        if (error)
+            *error = component.errorString();
+        return nullptr;
+    }
     std::unique_ptr<QObject> object(component.create());
     if (!object && error)
         *error = component.errorString();
