@@ -1,0 +1,134 @@
+#pragma once
+// A simulated amplifier on the master side of a pseudo-terminal, for tests and for running the
+// product without hardware. It sends its welcome message whenever the host clears the port's
+// buffers (what every open does), answers each TBX parameter read and write with one complete
+// frame from a store of parameters, and never sends anything unasked. A test can silence it,
+// falsify its answers, cut them into pieces, choose the welcome and read the frames it got.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace quibel::devices::tbx::sim {
+
+struct AmplifierIdentity {
+    std::string serial = "SIM00001"; // parameter 28
+    std::string version = "1.0.0"; // parameter 1 and the welcome's version line
+    std::string device = "Pelko Amplifier"; // the welcome's device line
+};
+
+class PtyAmplifierSimulator {
+public:
+    using Bytes = std::vector<std::uint8_t>;
+
+    enum class Fault {
+        None,
+        Silent, // reads every frame, answers none
+        WrongObjectId, // answers carry the object id + 1
+        WrongSubIndex, // answers carry the sub index + 1
+        ErrorStatus, // answers carry a non-zero status
+    };
+
+    enum class Welcome {
+        Standard, // every line of the format
+        DeviceOnly, // the device line and the blank line
+        JunkFirst, // noise, then the standard message
+        CommandPrompt, // the device's prompt, then the standard message
+        LongLines, // device and version lines of 200 characters
+        Endless, // 8 KiB of text without the blank line
+        None, // nothing at all
+    };
+
+    // A new pseudo-terminal (slave raw) whose slave is reachable as the symlink linkPath, which
+    // must not exist yet and is removed again by the destructor. Throws std::system_error.
+    static std::unique_ptr<PtyAmplifierSimulator> atLink(const std::string& linkPath, AmplifierIdentity identity = {});
+    // Serves a master descriptor the caller keeps owning (a umockdev device's), which must stay
+    // open while the simulator lives. Throws std::system_error.
+    static std::unique_ptr<PtyAmplifierSimulator> onMaster(int masterFd, AmplifierIdentity identity = {});
+
+    ~PtyAmplifierSimulator();
+    PtyAmplifierSimulator(const PtyAmplifierSimulator&) = delete;
+    PtyAmplifierSimulator& operator=(const PtyAmplifierSimulator&) = delete;
+
+    const std::string& linkPath() const { return m_linkPath; } // empty for onMaster
+    const std::string& slavePath() const { return m_slavePath; }
+    const AmplifierIdentity& identity() const { return m_identity; }
+
+    static std::string welcomeText(Welcome kind, const AmplifierIdentity& identity);
+    void setWelcome(Welcome kind);
+    void setWelcomeText(std::string text);
+
+    // The payload size of a parameter of the amplifier's map; none for any other.
+    static std::optional<std::size_t> payloadSize(std::uint32_t objectId, std::uint32_t subIndex);
+    // Stores a parameter's bytes as the amplifier would hold them (any size; an unknown
+    // parameter becomes known).
+    void setParameter(std::uint32_t objectId, std::uint32_t subIndex, Bytes bytes);
+    template <typename T>
+    void setRecord(std::uint32_t objectId, std::uint32_t subIndex, const T& record)
+    {
+        static_assert(std::is_trivially_copyable_v<T>);
+        Bytes bytes(sizeof(T));
+        std::memcpy(bytes.data(), &record, sizeof(T));
+        setParameter(objectId, subIndex, std::move(bytes));
+    }
+    // What a read answers now: the stored bytes, zeros when never set, and for the fingerprint
+    // parameters (15, 32/i, 33/j) the fingerprint of the preset (7, 13/i, 14/j). None when unknown.
+    std::optional<Bytes> parameter(std::uint32_t objectId, std::uint32_t subIndex) const;
+
+    void setFault(Fault fault);
+    // Answers and welcome go out in writes of this many bytes (0: whole).
+    void setPieceSize(std::size_t bytes);
+
+    // The frames received, in arrival order.
+    std::vector<Bytes> receivedFrames() const;
+    std::size_t welcomesSent() const;
+    // How often the host closed its end.
+    std::size_t hostCloses() const;
+    void clearLog();
+    bool waitForFrames(std::size_t count, std::chrono::milliseconds timeout) const;
+    bool waitForWelcomes(std::size_t count, std::chrono::milliseconds timeout) const;
+
+private:
+    PtyAmplifierSimulator(int masterFd, bool ownsMaster, std::string linkPath, AmplifierIdentity identity);
+
+    void loop();
+    void handleFrame(const Bytes& frame);
+    void send(const Bytes& bytes);
+    std::optional<Bytes> parameterLocked(std::uint32_t objectId, std::uint32_t subIndex) const;
+    template <typename Pred>
+    bool waitUntil(std::chrono::milliseconds timeout, Pred pred) const;
+
+    int m_master;
+    bool m_ownsMaster;
+    int m_wake = -1;
+    std::string m_linkPath;
+    std::string m_slavePath;
+    AmplifierIdentity m_identity;
+
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    std::map<std::pair<std::uint32_t, std::uint32_t>, Bytes> m_store;
+    std::optional<std::string> m_welcome;
+    Fault m_fault = Fault::None;
+    std::size_t m_pieceSize = 0;
+    std::vector<Bytes> m_frames;
+    std::size_t m_welcomes = 0;
+    std::size_t m_hostCloses = 0;
+
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+} // namespace quibel::devices::tbx::sim

@@ -1,0 +1,540 @@
+#include <quibeldevices-pelko-simulator/PtyAmplifierSimulator.h>
+
+#include <quibeldevices-common/PresetFingerprint.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <system_error>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace quibel::devices::tbx::sim {
+
+namespace {
+
+using Bytes = PtyAmplifierSimulator::Bytes;
+using Key = std::pair<std::uint32_t, std::uint32_t>;
+
+constexpr std::size_t kHeader = 12;
+// The largest frame a host may send: a parameter write with a 65535-byte payload.
+constexpr std::uint32_t kMaxLength = 23 + 0xFFFF - kHeader;
+
+enum Status : std::uint8_t { kOk = 0, kUnknownParameter = 1, kWrongSize = 2, kReadOnly = 3, kFailure = 5 };
+
+[[noreturn]] void fail(const std::string& what)
+{
+    throw std::system_error(errno, std::generic_category(), what);
+}
+
+std::uint32_t be32(const std::uint8_t* p)
+{
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+
+std::uint16_t be16(const std::uint8_t* p)
+{
+    return static_cast<std::uint16_t>(p[0] << 8 | p[1]);
+}
+
+void putBE(Bytes& out, std::uint32_t v, int width)
+{
+    for (int shift = (width - 1) * 8; shift >= 0; shift -= 8)
+        out.push_back(static_cast<std::uint8_t>(v >> shift));
+}
+
+// The amplifier's parameter map: (object id, sub index) -> payload size.
+const std::map<Key, std::size_t>& parameterMap()
+{
+    static const std::map<Key, std::size_t> map = [] {
+        std::map<Key, std::size_t> m;
+        struct Entry {
+            std::uint32_t id;
+            std::uint32_t subs;
+            std::size_t size;
+        };
+        const Entry device[] = {
+            {1, 1, 64},      {2, 1, 4},       {3, 1, 388},     {4, 1, 1},       {5, 1, 4},      {6, 1, 152},
+            {7, 1, 4176},    {9, 1, 2068},    {10, 1, 72},     {13, 50, 4176},  {14, 18, 4176}, {15, 1, 4},
+            {16, 1, 1},      {17, 1, 1},      {18, 1, 2},      {19, 1, 2},      {28, 1, 64},    {30, 1, 2},
+            {31, 1, 1},      {32, 50, 4},     {33, 18, 4},     {36, 50, 30},    {37, 18, 30},   {48, 1, 1},
+            {49, 1, 1},      {50, 1, 24},     {51, 1, 1},      {52, 1, 1},      {53, 1, 1},     {54, 1, 1},
+            {55, 1, 1},      {56, 1, 4},      {57, 1, 2},      {58, 1, 2},      {64, 1, 2},     {65536, 1, 4},
+            {65537, 1, 30},  {65538, 1, 1},   {65539, 1, 1},
+        };
+        for (const Entry& e : device)
+            for (std::uint32_t sub = 0; sub < e.subs; ++sub)
+                m[{e.id, sub}] = e.size;
+
+        // Channel 1 adds 0x100 to the record ids and 0x1000 to the single values.
+        const Entry records[] = {{0x2001, 6, 16}, {0x2002, 1, 8},    {0x2003, 1, 8},    {0x2004, 1, 16}, {0x2005, 1, 40},
+                                 {0x2006, 1, 1604}, {0x2007, 1, 1824}, {0x2008, 5, 16}, {0x2009, 1, 136}};
+        const Entry singles[] = {{0x30000, 1, 12}, {0x30001, 1, 1},  {0x30002, 1, 6}, {0x30003, 1, 1},
+                                 {0x30004, 1, 6},  {0x30005, 1, 1},  {0x30006, 1, 1}, {0x30007, 1, 4},
+                                 {0x30088, 1, 1},  {0x30089, 1, 4},  {0x3008A, 1, 1}, {0x3008B, 1, 4},
+                                 {0x3008C, 1, 1},  {0x3008E, 1, 1},  {0x3008F, 1, 1}, {0x30090, 1, 4},
+                                 {0x30091, 1, 4},  {0x30092, 1, 1},  {0x30093, 1, 4}, {0x30094, 1, 4},
+                                 {0x30095, 1, 4},  {0x30096, 1, 32}, {0x30097, 1, 1}, {0x30099, 1, 1}};
+        for (std::uint32_t ch = 0; ch < 2; ++ch) {
+            for (const Entry& e : records)
+                for (std::uint32_t sub = 0; sub < e.subs; ++sub)
+                    m[{e.id + 0x100 * ch, sub}] = e.size;
+            const std::uint32_t base = 0x1000 * ch;
+            for (const Entry& e : singles)
+                m[{e.id + base, 0}] = e.size;
+            // Graphic EQ band k: bypass, gain.
+            for (std::uint32_t k = 0; k < 31; ++k) {
+                m[{0x30008 + 2 * k + base, 0}] = 1;
+                m[{0x30009 + 2 * k + base, 0}] = 4;
+            }
+            // User (5) and speaker (6) EQ bands: bypass, type, slope, then frequency, gain, quality.
+            for (const auto& [first, bands] : {std::pair<std::uint32_t, std::uint32_t>{0x30046, 5}, {0x30064, 6}})
+                for (std::uint32_t band = 0; band < bands; ++band)
+                    for (std::uint32_t n = 0; n < 6; ++n)
+                        m[{first + 6 * band + n + base, 0}] = n < 3 ? 1 : 4;
+        }
+        return m;
+    }();
+    return map;
+}
+
+// The preset whose fingerprint a parameter reports, if it is a fingerprint.
+std::optional<Key> fingerprintSource(std::uint32_t objectId, std::uint32_t subIndex)
+{
+    switch (objectId) {
+    case 15:
+        return Key{7, 0};
+    case 32:
+        return Key{13, subIndex};
+    case 33:
+        return Key{14, subIndex};
+    default:
+        return std::nullopt;
+    }
+}
+
+Bytes textRecord(const std::string& text, std::size_t size)
+{
+    Bytes bytes(size, 0);
+    std::memcpy(bytes.data(), text.data(), std::min(text.size(), size - 1));
+    return bytes;
+}
+
+Bytes answerFrame(std::uint8_t service, std::uint16_t address, std::uint8_t command, std::uint8_t status,
+                  std::uint32_t objectId, std::uint16_t subIndex, const Bytes& payload)
+{
+    Bytes out{0x01, service, static_cast<std::uint8_t>(address), static_cast<std::uint8_t>(address >> 8), command, 0, 0, 0};
+    putBE(out, static_cast<std::uint32_t>(kHeader + payload.size()), 4);
+    out.push_back(status);
+    out.push_back(0);
+    putBE(out, objectId, 4);
+    putBE(out, subIndex, 2);
+    putBE(out, 0, 2);
+    putBE(out, static_cast<std::uint32_t>(payload.size()), 2);
+    out.insert(out.end(), payload.begin(), payload.end());
+    return out;
+}
+
+Bytes errorFrame(std::uint16_t address, std::uint8_t command, const std::string& text)
+{
+    Bytes out{0x01, 0xFF, static_cast<std::uint8_t>(address), static_cast<std::uint8_t>(address >> 8),
+              static_cast<std::uint8_t>(0x80 | command), 0, 0, 0};
+    putBE(out, static_cast<std::uint32_t>(4 + text.size() + 1), 4);
+    // The error code in the host's byte order, then the text with its terminator.
+    const std::uint32_t code = 1;
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<std::uint8_t>(code >> (8 * i)));
+    out.insert(out.end(), text.begin(), text.end());
+    out.push_back(0);
+    return out;
+}
+
+void setRaw(const std::string& slave)
+{
+    const int fd = ::open(slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    termios t{};
+    if (::tcgetattr(fd, &t) == 0) {
+        ::cfmakeraw(&t);
+        ::tcsetattr(fd, TCSANOW, &t);
+    }
+    ::close(fd);
+}
+
+} // namespace
+
+std::unique_ptr<PtyAmplifierSimulator> PtyAmplifierSimulator::atLink(const std::string& linkPath,
+                                                                     AmplifierIdentity identity)
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0)
+        fail("posix_openpt");
+    if (::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+        const int saved = errno;
+        ::close(master);
+        errno = saved;
+        fail("unlockpt");
+    }
+    return std::unique_ptr<PtyAmplifierSimulator>(
+        new PtyAmplifierSimulator(master, true, linkPath, std::move(identity)));
+}
+
+std::unique_ptr<PtyAmplifierSimulator> PtyAmplifierSimulator::onMaster(int masterFd, AmplifierIdentity identity)
+{
+    return std::unique_ptr<PtyAmplifierSimulator>(new PtyAmplifierSimulator(masterFd, false, {}, std::move(identity)));
+}
+
+PtyAmplifierSimulator::PtyAmplifierSimulator(int masterFd, bool ownsMaster, std::string linkPath,
+                                             AmplifierIdentity identity)
+    : m_master(masterFd), m_ownsMaster(ownsMaster), m_linkPath(std::move(linkPath)), m_identity(std::move(identity))
+{
+    const auto cleanUp = [this] {
+        if (m_wake >= 0)
+            ::close(m_wake);
+        if (m_ownsMaster)
+            ::close(m_master);
+    };
+    char name[128];
+    if (::ptsname_r(m_master, name, sizeof name) != 0) {
+        cleanUp();
+        fail("ptsname_r");
+    }
+    m_slavePath = name;
+    // Packet mode: the host's buffer clear arrives as a control packet, the cue for the welcome.
+    int on = 1;
+    const int flags = ::fcntl(m_master, F_GETFL);
+    m_wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (::ioctl(m_master, TIOCPKT, &on) != 0 || flags < 0 || ::fcntl(m_master, F_SETFL, flags | O_NONBLOCK) != 0
+        || m_wake < 0) {
+        cleanUp();
+        fail("preparing the pseudo-terminal");
+    }
+    setRaw(m_slavePath);
+    // Whatever the set-up itself left in packet mode is no message of a host.
+    std::uint8_t drain[256];
+    while (::read(m_master, drain, sizeof drain) > 0) {
+    }
+    if (!m_linkPath.empty() && ::symlink(m_slavePath.c_str(), m_linkPath.c_str()) != 0) {
+        cleanUp();
+        fail("symlink " + m_linkPath);
+    }
+    m_store[{28, 0}] = textRecord(m_identity.serial, 64);
+    m_store[{1, 0}] = textRecord(m_identity.version, 64);
+    m_welcome = welcomeText(Welcome::Standard, m_identity);
+    m_thread = std::thread([this] { loop(); });
+}
+
+PtyAmplifierSimulator::~PtyAmplifierSimulator()
+{
+    m_stop = true;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto written = ::write(m_wake, &one, sizeof one);
+    m_thread.join();
+    if (!m_linkPath.empty())
+        ::unlink(m_linkPath.c_str());
+    ::close(m_wake);
+    if (m_ownsMaster)
+        ::close(m_master);
+}
+
+std::string PtyAmplifierSimulator::welcomeText(Welcome kind, const AmplifierIdentity& identity)
+{
+    const auto standard = [](const std::string& device, const std::string& version) {
+        return "Device: " + device + "\nDevice-Version: " + version +
+               "\nProtocol-Version: 1.0\nServices: 3,6\nMaximum frame size: 8192\n"
+               "Maximum object queries per frame: 1\n\n";
+    };
+    switch (kind) {
+    case Welcome::Standard:
+        return standard(identity.device, identity.version);
+    case Welcome::DeviceOnly:
+        return "Device: " + identity.device + "\n\n";
+    case Welcome::JunkFirst:
+        return "\x7f\x03 boot 42\n\n" + standard(identity.device, identity.version);
+    case Welcome::CommandPrompt:
+        return "Enter command> \n" + standard(identity.device, identity.version);
+    case Welcome::LongLines:
+        return standard(std::string(200, 'D'), std::string(200, 'V'));
+    case Welcome::Endless:
+        return std::string(8192, 'x');
+    case Welcome::None:
+        return {};
+    }
+    return {};
+}
+
+void PtyAmplifierSimulator::setWelcome(Welcome kind)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_welcome = welcomeText(kind, m_identity);
+}
+
+void PtyAmplifierSimulator::setWelcomeText(std::string text)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_welcome = std::move(text);
+}
+
+std::optional<std::size_t> PtyAmplifierSimulator::payloadSize(std::uint32_t objectId, std::uint32_t subIndex)
+{
+    const auto& map = parameterMap();
+    const auto it = map.find({objectId, subIndex});
+    if (it == map.end())
+        return std::nullopt;
+    return it->second;
+}
+
+void PtyAmplifierSimulator::setParameter(std::uint32_t objectId, std::uint32_t subIndex, Bytes bytes)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_store[{objectId, subIndex}] = std::move(bytes);
+}
+
+std::optional<Bytes> PtyAmplifierSimulator::parameter(std::uint32_t objectId, std::uint32_t subIndex) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return parameterLocked(objectId, subIndex);
+}
+
+std::optional<Bytes> PtyAmplifierSimulator::parameterLocked(std::uint32_t objectId, std::uint32_t subIndex) const
+{
+    if (const auto source = fingerprintSource(objectId, subIndex); source && payloadSize(objectId, subIndex)) {
+        const auto preset = parameterLocked(source->first, source->second);
+        Bytes words(preset ? preset->size() : 0);
+        if (preset)
+            std::memcpy(words.data(), preset->data(), preset->size());
+        std::vector<std::uint32_t> aligned((words.size() + 3) / 4);
+        if (!words.empty())
+            std::memcpy(aligned.data(), words.data(), words.size());
+        const std::uint32_t sum =
+            common::legacy_dsp::preset_calc_fingerprint(aligned.data(), static_cast<std::uint64_t>(words.size()));
+        Bytes out(4);
+        std::memcpy(out.data(), &sum, 4);
+        return out;
+    }
+    const auto stored = m_store.find({objectId, subIndex});
+    if (stored != m_store.end())
+        return stored->second;
+    if (const auto size = payloadSize(objectId, subIndex))
+        return Bytes(*size, 0);
+    return std::nullopt;
+}
+
+void PtyAmplifierSimulator::setFault(Fault fault)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_fault = fault;
+}
+
+void PtyAmplifierSimulator::setPieceSize(std::size_t bytes)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_pieceSize = bytes;
+}
+
+std::vector<Bytes> PtyAmplifierSimulator::receivedFrames() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_frames;
+}
+
+std::size_t PtyAmplifierSimulator::welcomesSent() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_welcomes;
+}
+
+std::size_t PtyAmplifierSimulator::hostCloses() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_hostCloses;
+}
+
+void PtyAmplifierSimulator::clearLog()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_frames.clear();
+    m_welcomes = 0;
+    m_hostCloses = 0;
+}
+
+template <typename Pred>
+bool PtyAmplifierSimulator::waitUntil(std::chrono::milliseconds timeout, Pred pred) const
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_changed.wait_for(lock, timeout, pred);
+}
+
+bool PtyAmplifierSimulator::waitForFrames(std::size_t count, std::chrono::milliseconds timeout) const
+{
+    return waitUntil(timeout, [&] { return m_frames.size() >= count; });
+}
+
+bool PtyAmplifierSimulator::waitForWelcomes(std::size_t count, std::chrono::milliseconds timeout) const
+{
+    return waitUntil(timeout, [&] { return m_welcomes >= count; });
+}
+
+void PtyAmplifierSimulator::loop()
+{
+    Bytes input;
+    // Until the host opens its end, and after it closed it, the master reports a hang-up at once:
+    // then it is only probed every few milliseconds.
+    bool hungUp = true;
+    std::uint8_t packet[4096 + 1];
+    while (!m_stop) {
+        pollfd fds[2] = {{m_wake, POLLIN, 0}, {m_master, POLLIN, 0}};
+        const int ready = ::poll(fds, hungUp ? 1 : 2, hungUp ? 5 : -1);
+        if (ready < 0 && errno != EINTR)
+            return;
+        if (m_stop)
+            return;
+        const ssize_t n = ::read(m_master, packet, sizeof packet);
+        if (n < 0) {
+            if (errno == EIO) {
+                if (!hungUp) {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    ++m_hostCloses;
+                    m_changed.notify_all();
+                }
+                hungUp = true;
+                input.clear();
+            } else if (errno == EAGAIN) {
+                hungUp = false;
+            }
+            continue;
+        }
+        hungUp = false;
+        if (n == 0)
+            continue;
+        if (packet[0] != TIOCPKT_DATA) {
+            // The host cleared its buffers: it has just opened the port.
+            if (packet[0] & (TIOCPKT_FLUSHREAD | TIOCPKT_FLUSHWRITE)) {
+                input.clear();
+                std::string welcome;
+                {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    if (m_welcome)
+                        welcome = *m_welcome;
+                    ++m_welcomes;
+                    m_changed.notify_all();
+                }
+                if (!welcome.empty())
+                    send(Bytes(welcome.begin(), welcome.end()));
+            }
+            continue;
+        }
+        input.insert(input.end(), packet + 1, packet + n);
+        // Frames start with 0x01; anything else, or an impossible length, is skipped byte by byte.
+        for (;;) {
+            while (!input.empty() && input[0] != 0x01)
+                input.erase(input.begin());
+            if (input.size() < kHeader)
+                break;
+            const std::uint32_t length = be32(input.data() + 8);
+            if (length > kMaxLength) {
+                input.erase(input.begin());
+                continue;
+            }
+            if (input.size() < kHeader + length)
+                break;
+            const Bytes frame(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(kHeader + length));
+            input.erase(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(frame.size()));
+            handleFrame(frame);
+        }
+    }
+}
+
+void PtyAmplifierSimulator::handleFrame(const Bytes& frame)
+{
+    const std::uint8_t service = frame[1];
+    const std::uint16_t address = static_cast<std::uint16_t>(frame[2] | frame[3] << 8);
+    const std::uint8_t command = frame[4];
+    Bytes answer;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_frames.push_back(frame);
+        m_changed.notify_all();
+        if (m_fault == Fault::Silent)
+            return;
+
+        const bool read = service == 3 && command == 1 && frame.size() >= 20;
+        const bool write = service == 3 && command == 2 && frame.size() >= 23;
+        if (!read && !write) {
+            answer = errorFrame(address, command, "unknown service or command");
+        } else {
+            std::uint32_t objectId = be32(frame.data() + 12);
+            std::uint16_t subIndex = be16(frame.data() + 16);
+            std::uint8_t status = kOk;
+            Bytes payload;
+            if (read) {
+                if (auto value = parameterLocked(objectId, subIndex))
+                    payload = std::move(*value);
+                else
+                    status = kUnknownParameter;
+            } else {
+                const std::size_t n = be16(frame.data() + 20);
+                const auto known = parameterLocked(objectId, subIndex);
+                if (!known)
+                    status = kUnknownParameter;
+                else if (fingerprintSource(objectId, subIndex))
+                    status = kReadOnly;
+                else if (frame.size() != 23 + n || n != known->size())
+                    status = kWrongSize;
+                else
+                    m_store[{objectId, subIndex}] = Bytes(frame.begin() + 23, frame.end());
+            }
+            switch (m_fault) {
+            case Fault::WrongObjectId:
+                ++objectId;
+                break;
+            case Fault::WrongSubIndex:
+                ++subIndex;
+                break;
+            case Fault::ErrorStatus:
+                status = kFailure;
+                break;
+            default:
+                break;
+            }
+            if (status != kOk)
+                payload.clear();
+            answer = answerFrame(3, address, static_cast<std::uint8_t>(0x80 | command), status, objectId, subIndex,
+                                 payload);
+        }
+    }
+    send(answer);
+}
+
+void PtyAmplifierSimulator::send(const Bytes& bytes)
+{
+    std::size_t piece;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        piece = m_pieceSize ? m_pieceSize : bytes.size();
+    }
+    // A host that stops reading gets what fitted within a second.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    for (std::size_t at = 0; at < bytes.size() && !m_stop && std::chrono::steady_clock::now() < deadline;) {
+        const std::size_t chunk = std::min(piece, bytes.size() - at);
+        const ssize_t n = ::write(m_master, bytes.data() + at, chunk);
+        if (n < 0) {
+            if (errno != EAGAIN && errno != EINTR)
+                return; // the host went away
+            pollfd out{m_master, POLLOUT, 0};
+            ::poll(&out, 1, 10);
+            continue;
+        }
+        at += static_cast<std::size_t>(n);
+        // Pieces leave one by one, so the host reads them apart.
+        if (piece < bytes.size() && at < bytes.size())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+} // namespace quibel::devices::tbx::sim

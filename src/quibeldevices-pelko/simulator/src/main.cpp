@@ -1,0 +1,63 @@
+// tbx-amplifier-simulator: a simulated amplifier behind a pseudo-terminal, for running the
+// product or a test against the TBX link without hardware.
+#include <quibeldevices-pelko-simulator/PtyAmplifierSimulator.h>
+
+#include <csignal>
+#include <iostream>
+#include <string>
+#include <system_error>
+
+using quibel::devices::tbx::sim::AmplifierIdentity;
+using quibel::devices::tbx::sim::PtyAmplifierSimulator;
+
+namespace {
+void usage()
+{
+    std::cerr << "usage: tbx-amplifier-simulator --link PATH [--serial TEXT] [--version TEXT] [--device TEXT]\n"
+                 "Makes PATH a link to the amplifier's serial port and serves it until SIGINT or SIGTERM.\n";
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string link;
+    AmplifierIdentity identity;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        std::string* target = arg == "--link" ? &link
+            : arg == "--serial"                ? &identity.serial
+            : arg == "--version"               ? &identity.version
+            : arg == "--device"                ? &identity.device
+                                               : nullptr;
+        if (arg == "--help" || arg == "-h") {
+            usage();
+            return 0;
+        }
+        if (!target || i + 1 >= argc) {
+            std::cerr << "bad argument: " << arg << '\n';
+            usage();
+            return 2;
+        }
+        *target = argv[++i];
+    }
+    if (link.empty()) {
+        usage();
+        return 2;
+    }
+    // Blocked before the simulator's thread starts, so only sigwait sees them.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    try {
+        const auto simulator = PtyAmplifierSimulator::atLink(link, identity);
+        std::cout << "serving " << simulator->slavePath() << " as " << link << std::endl;
+        int received = 0;
+        sigwait(&signals, &received);
+    } catch (const std::system_error& e) {
+        std::cerr << "cannot start the simulator: " << e.what() << '\n';
+        return 1;
+    }
+    return 0;
+}

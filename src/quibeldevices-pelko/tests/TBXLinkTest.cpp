@@ -1,0 +1,310 @@
+// The TBX link against the pty amplifier simulator: the bytes that reach it, the answers the
+// reader accepts or rejects, the welcome message and the connect of a TBX device.
+#include "TbxTestSupport.h"
+
+#include <quibeldevices-serial/SerialDeviceDiscoveryService.h>
+
+#include <boost/uuid/nil_generator.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+
+using namespace tbxtest;
+using quibel::devices::SerialDeviceDiscoveryService;
+using quibel::devices::SerialPortDescription;
+
+namespace {
+
+std::string portNameOf(const std::shared_ptr<QSerialPort>& port)
+{
+    return port->portName().toStdString();
+}
+
+Bytes textRecord(const std::string& text, std::size_t size)
+{
+    Bytes bytes(size, 0);
+    std::memcpy(bytes.data(), text.data(), text.size());
+    return bytes;
+}
+
+bool read(const std::shared_ptr<QSerialPort>& port, std::uint16_t address, std::uint32_t id, std::uint32_t sub,
+          Bytes& value, int timeout = 5000)
+{
+    return TBXDevice::RequestTBXParameter(port, address, id, sub, nullptr, 0, 5000)
+        && TBXDevice::ReadTBXMessage(port, address, id, sub, reinterpret_cast<char*>(value.data()),
+                                     static_cast<int>(value.size()), timeout);
+}
+
+bool write(const std::shared_ptr<QSerialPort>& port, std::uint32_t id, std::uint32_t sub, Bytes value,
+           int timeout = 5000)
+{
+    auto* data = reinterpret_cast<char*>(value.data());
+    const int n = static_cast<int>(value.size());
+    return TBXDevice::WriteTBXParameter(port, 1, id, sub, data, n, 5000)
+        && TBXDevice::ReadTBXMessage(port, 1, id, sub, data, n, timeout);
+}
+
+} // namespace
+
+using TBXLink = SimulatorTest;
+
+TEST_F(TBXLink, FramesReachTheDeviceAsGoldenBytes)
+{
+    const auto port = connectedPort();
+    Bytes serial(64);
+    ASSERT_TRUE(read(port, 1, 28, 0, serial));
+    EXPECT_EQ(lastFrame(), hex("01 03 01 00 01 00 00 00 00 00 00 09 00 00 00 1C 00 00 00 01 01"));
+    EXPECT_EQ(serial, textRecord(simulator->identity().serial, 64));
+
+    Bytes one{1};
+    ASSERT_TRUE(write(port, 54, 0, one));
+    EXPECT_EQ(lastFrame(), hex("01 03 01 00 02 00 00 00 00 00 00 0C 00 00 00 36 00 00 00 01 00 01 01 01"));
+    EXPECT_EQ(one, Bytes{1}); // the acknowledgement copies nothing
+    EXPECT_EQ(simulator->parameter(54, 0), Bytes{1});
+
+    Bytes remote(1);
+    ASSERT_TRUE(read(port, 0x0102, 54, 0, remote));
+    const Bytes request = lastFrame();
+    EXPECT_EQ(Bytes(request.begin() + 2, request.begin() + 4), hex("02 01"));
+    EXPECT_EQ(Bytes(request.begin() + 18, request.begin() + 20), hex("01 02"));
+    EXPECT_EQ(remote, Bytes{1});
+
+    // A sub index above 0xFFFF goes out as its low 16 bits, and its answer is taken.
+    Bytes preset(4176);
+    ASSERT_TRUE(read(port, 1, 13, 0x10003, preset));
+    const Bytes highSub = lastFrame();
+    EXPECT_EQ(Bytes(highSub.begin() + 16, highSub.begin() + 18), hex("00 03"));
+
+    // The fingerprint parameters report the presets the device holds.
+    Bytes record(4176, 0x11);
+    ASSERT_TRUE(write(port, 7, 0, record));
+    Bytes fingerprint(4);
+    ASSERT_TRUE(read(port, 1, 15, 0, fingerprint));
+    EXPECT_EQ(simulator->parameter(15, 0), fingerprint);
+    EXPECT_NE(fingerprint, Bytes(4, 0));
+}
+
+TEST_F(TBXLink, AnswersInOneBytePiecesAreAssembled)
+{
+    simulator->setPieceSize(1);
+    const auto port = connectedPort();
+    Bytes serial(64);
+    ASSERT_TRUE(read(port, 1, 28, 0, serial));
+    EXPECT_EQ(serial, textRecord(simulator->identity().serial, 64));
+}
+
+TEST_F(TBXLink, AnswerForAnotherObjectFailsOnlyAfterTheTimeOut)
+{
+    const auto port = connectedPort();
+    simulator->setFault(Simulator::Fault::WrongObjectId);
+    Bytes value(64, 0x7e);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(read(port, 1, 28, 0, value));
+    EXPECT_GT(timer.elapsed(), 5000);
+    EXPECT_EQ(value, Bytes(64, 0x7e));
+    const auto records = log.recordsWith("object id different");
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].first, quibel::common::log::DEBUG);
+    EXPECT_EQ(records[0].second, "[quibel::devices::tbx::TBXDevice::ReadTBXMessage] object id different 0x001c <-> "
+                                 "0x001d "
+                                     + portNameOf(port));
+}
+
+TEST_F(TBXLink, AcknowledgementsIgnoreTheSubIndexReadsDoNot)
+{
+    const auto port = connectedPort();
+    simulator->setFault(Simulator::Fault::WrongSubIndex);
+    EXPECT_TRUE(write(port, 54, 0, Bytes{1}));
+
+    Bytes value(1);
+    EXPECT_FALSE(read(port, 1, 54, 0, value, 300));
+    EXPECT_TRUE(log.contains("object index different 0 <-> 1 " + portNameOf(port)));
+
+    simulator->setFault(Simulator::Fault::ErrorStatus);
+    EXPECT_FALSE(read(port, 1, 54, 0, value, 300));
+    EXPECT_FALSE(write(port, 54, 0, Bytes{1}, 300));
+    EXPECT_EQ(log.recordsWith("error for object 0x0036 <-> 0x0000 " + portNameOf(port)).size(), 2u);
+}
+
+TEST_F(TBXLink, PayloadLengthsAreBoundedBySixteenBits)
+{
+    const auto port = connectedPort();
+    char byte = 1;
+    EXPECT_FALSE(TBXDevice::WriteTBXParameter(port, 1, 54, 0, &byte, 65536, 5000));
+    EXPECT_FALSE(TBXDevice::WriteTBXParameter(port, 1, 54, 0, &byte, -1, 5000));
+    // The largest payload still goes out, announced with its true length (zeros for a null payload).
+    ASSERT_TRUE(TBXDevice::WriteTBXParameter(port, 1, 54, 0, nullptr, 65535, 5000));
+    ASSERT_TRUE(simulator->waitForFrames(1, std::chrono::seconds(5)));
+    const auto frames = simulator->receivedFrames();
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].size(), 23u + 65535u);
+    EXPECT_EQ(Bytes(frames[0].begin() + 20, frames[0].begin() + 23), hex("FF FF 01"));
+    EXPECT_EQ(Bytes(frames[0].begin() + 23, frames[0].end()), Bytes(65535, 0));
+}
+
+TEST_F(TBXLink, OpeningAnOpenPortFailsAndLeavesItOpen)
+{
+    const auto port = connectedPort();
+    EXPECT_FALSE(TBXDevice::openSerialport(port, link));
+    EXPECT_TRUE(port->isOpen());
+    Bytes value(1);
+    EXPECT_TRUE(read(port, 1, 54, 0, value));
+    EXPECT_TRUE(TBXDevice::closeSerialport(port));
+    EXPECT_FALSE(port->isOpen());
+
+    const auto missing = std::make_shared<QSerialPort>();
+    EXPECT_FALSE(TBXDevice::openSerialport(missing, folder.file("absent")));
+    EXPECT_FALSE(missing->isOpen());
+}
+
+TEST_F(TBXLink, WelcomeMessages)
+{
+    using W = Simulator::Welcome;
+    struct Case {
+        const char* name;
+        W kind;
+        std::size_t pieceSize;
+        bool read;
+        std::string device;
+        std::string version;
+    } cases[] = {
+        {"standard", W::Standard, 0, true, "Pelko Amplifier", "1.0.0"},
+        {"in pieces", W::Standard, 3, true, "Pelko Amplifier", "1.0.0"},
+        {"device line only", W::DeviceOnly, 0, true, "Pelko Amplifier", "old version"},
+        {"noise first", W::JunkFirst, 1, true, "Pelko Amplifier", "1.0.0"},
+        {"command prompt first", W::CommandPrompt, 0, false, "old device", "old version"},
+        {"long lines", W::LongLines, 0, true, std::string(63, 'D'), std::string(63, 'V')},
+        {"endless text", W::Endless, 0, false, "old device", "old version"},
+    };
+    for (const auto& c : cases) {
+        simulator->setWelcome(c.kind);
+        simulator->setPieceSize(c.pieceSize);
+        const auto port = openPort();
+        std::string device = "old device";
+        std::string version = "old version";
+        EXPECT_EQ(TBXDevice::ReadWelcomeMessage(port, device, version, 2000), c.read) << c.name;
+        EXPECT_EQ(device, c.device) << c.name;
+        EXPECT_EQ(version, c.version) << c.name;
+        TBXDevice::closeSerialport(port);
+    }
+    EXPECT_TRUE(log.contains("[quibel::devices::tbx::TBXDevice::ReadWelcomeMessage] ReadWelcomeMessage: no complete "
+                             "message in"));
+}
+
+TEST_F(TBXLink, SilentWelcomeTimesOut)
+{
+    simulator->setWelcome(Simulator::Welcome::None);
+    const auto port = openPort();
+    std::string device, version;
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(TBXDevice::ReadWelcomeMessage(port, device, version, 2000));
+    EXPECT_GE(timer.elapsed(), 1900);
+    EXPECT_EQ(log.recordsWith("ReadWelcomeMessage: timed out").at(0).second,
+              "[quibel::devices::tbx::TBXDevice::ReadWelcomeMessage] ReadWelcomeMessage: timed out" + portNameOf(port));
+}
+
+namespace {
+
+// Connect is the run loop's; the tests call it directly.
+class TestDevice : public TBXDevice {
+public:
+    TestDevice() : TBXDevice(boost::uuids::nil_uuid()) {}
+    using TBXDevice::Connect;
+};
+
+class OnePort : public quibel::devices::ISerialPortEnumerator {
+public:
+    explicit OnePort(std::string name) : m_name(std::move(name)) {}
+    std::vector<SerialPortDescription> availablePorts() override
+    {
+        SerialPortDescription port;
+        port.portName = m_name;
+        port.description = "USB Serial";
+        port.hasVendorIdentifier = port.hasProductIdentifier = true;
+        port.vendorIdentifier = 4617;
+        port.productIdentifier = 13;
+        return {port};
+    }
+
+private:
+    std::string m_name;
+};
+
+// A discovery service that has probed the simulator's port as the amplifier "SN-1".
+std::unique_ptr<SerialDeviceDiscoveryService> serviceWith(const std::string& portName)
+{
+    auto service = std::make_unique<SerialDeviceDiscoveryService>(std::make_shared<OnePort>(portName), nullptr,
+                                                                  std::chrono::hours(1));
+    service->onFirstDeviceFound([](const quibel::devices::DiscoveredDevicePtr& device) {
+        std::static_pointer_cast<quibel::devices::SerialDeviceInformation>(device)->setSerialnumber("SN-1");
+        return true;
+    });
+    service->start();
+    return service;
+}
+
+} // namespace
+
+using TBXConnect = SimulatorTest;
+
+TEST_F(TBXConnect, PortNameComesFromTheServiceElseTheConnection)
+{
+    struct Case {
+        const char* name;
+        bool service;
+        std::string servicePort;
+        std::string connection;
+    } cases[] = {
+        {"no service: the connection string", false, "", link},
+        {"a service that knows the amplifier", true, link, "SN-1"},
+        {"a service that does not", true, folder.file("elsewhere"), link},
+    };
+    for (const auto& c : cases) {
+        const auto service = c.service ? serviceWith(c.servicePort) : nullptr;
+        TestDevice device;
+        device.registerSerialService(service.get());
+        device.setConnection(c.connection);
+        device.serialPort = std::make_shared<QSerialPort>();
+        EXPECT_TRUE(device.Connect(c.connection, 13, 4617)) << c.name;
+        EXPECT_TRUE(device.serialPort->isOpen()) << c.name;
+        EXPECT_EQ(device.deviceName(), "Pelko Amplifier") << c.name;
+        EXPECT_EQ(device.deviceVersion(), "1.0.0") << c.name;
+        TBXDevice::closeSerialport(device.serialPort);
+    }
+}
+
+TEST_F(TBXConnect, SilentDeviceClosesThePortAndKeepsTheTexts)
+{
+    TestDevice device;
+    device.setConnection(link);
+    device.serialPort = std::make_shared<QSerialPort>();
+    ASSERT_TRUE(device.Connect(link, 13, 4617));
+    TBXDevice::closeSerialport(device.serialPort);
+
+    simulator->setWelcome(Simulator::Welcome::None);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(device.Connect(link, 13, 4617));
+    EXPECT_GE(timer.elapsed(), 1900);
+    EXPECT_FALSE(device.serialPort->isOpen());
+    EXPECT_EQ(device.deviceName(), "Pelko Amplifier");
+    EXPECT_EQ(device.deviceVersion(), "1.0.0");
+
+    // The next attempt opens the port anew.
+    simulator->setWelcome(Simulator::Welcome::DeviceOnly);
+    EXPECT_TRUE(device.Connect(link, 13, 4617));
+    EXPECT_TRUE(device.serialPort->isOpen());
+}
+
+TEST(TBXConnectWithoutPort, Fails)
+{
+    TestDevice device;
+    device.setConnection("/nonexistent/port");
+    EXPECT_FALSE(device.Connect("/nonexistent/port", 13, 4617));
+    device.serialPort = std::make_shared<QSerialPort>();
+    EXPECT_FALSE(device.Connect("/nonexistent/port", 13, 4617));
+}
