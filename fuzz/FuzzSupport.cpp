@@ -61,7 +61,8 @@ void setCurrentInput(std::string name)
 
 const std::string& sandbox()
 {
-    static const std::string root = [] {
+    // Never destroyed: the removal at exit runs after the function's statics are gone.
+    static const std::string& root = *new std::string([] {
         const char* base = std::getenv("TMPDIR");
         std::string pattern = (fs::path(base && *base ? base : "/tmp") / "vesk-fuzz-XXXXXX").string();
         if (!::mkdtemp(pattern.data()))
@@ -81,7 +82,7 @@ const std::string& sandbox()
             boost::log::core::get()->set_logging_enabled(false);
         std::atexit(removeSandbox);
         return pattern;
-    }();
+    }());
     return root;
 }
 
