@@ -1,0 +1,338 @@
+#include <pelko-server/serializer/Serializers.h>
+
+#include <pelko-server/entity/Entities.h>
+#include <pelko-server/fbs/Pelko_generated.h>
+
+#include <quibelserver-common/Uuid.h>
+#include <quibelserver-database/Database.h>
+
+#include <nlohmann/json.hpp>
+
+#include <boost/uuid/uuid.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <limits>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace pelko::server {
+
+namespace {
+
+using nlohmann::json;
+using quibel::server::Entity;
+using quibel::server::EntityFlatbufferSerializer;
+using quibel::server::EntityJsonSerializer;
+
+constexpr std::size_t InitialBufferSize = 1024;
+const std::string NilIdText = "00000000-0000-0000-0000-000000000000";
+
+template <typename T>
+constexpr bool IsUuid = std::is_same_v<T, boost::uuids::uuid>;
+
+// Which keys of the entity table a class's project-file object holds.
+template <typename E>
+struct JsonKeys {
+    static bool has(const char*) { return true; }
+};
+
+#define PELKO_JSON_KEYS_all(Class)
+#define PELKO_JSON_KEYS_only(Class)                                                                \
+    template <>                                                                                    \
+    struct JsonKeys<Class> {                                                                       \
+        static bool has(const char* key)                                                           \
+        {                                                                                          \
+            const std::initializer_list<const char*> keys = {PELKO_JSON_ONLY_##Class};             \
+            return std::any_of(keys.begin(), keys.end(),                                           \
+                               [key](const char* k) { return std::strcmp(k, key) == 0; });         \
+        }                                                                                          \
+    };
+#define PELKO_JSON_KEYS(Class, visibility, jsonKeys) PELKO_JSON_KEYS_##jsonKeys(Class)
+PELKO_SERIALIZED_CLASSES(PELKO_JSON_KEYS)
+#undef PELKO_JSON_KEYS
+
+template <typename E>
+struct EnumParser;
+#define PELKO_ENUM_PARSER(Enum, MAX)                                                               \
+    template <>                                                                                    \
+    struct EnumParser<Enum> {                                                                      \
+        static Enum parse(const std::string& text) { return to##Enum(text); }                      \
+    };
+PELKO_ENUMERATIONS(PELKO_ENUM_PARSER)
+#undef PELKO_ENUM_PARSER
+
+// The JSON library accepts booleans as numbers; the project file does not.
+[[noreturn]] void throwNotANumber(const json& value)
+{
+    throw json::type_error::create(302, std::string("type must be number, but is ") + value.type_name(), &value);
+}
+
+template <typename T>
+T readFloating(const json& value)
+{
+    if (!value.is_number())
+        throwNotANumber(value);
+    return value.get<T>();
+}
+
+// A floating value is truncated through a clamped 64-bit integer, so a negative one keeps its
+// bits as an integer would (-1.5 reads as -1) instead of an undefined cast to unsigned.
+template <typename T>
+T readInteger(const json& value)
+{
+    if (value.is_number_unsigned())
+        return static_cast<T>(value.get<std::uint64_t>());
+    if (value.is_number_integer())
+        return static_cast<T>(value.get<std::int64_t>());
+    const double truncated = std::trunc(readFloating<double>(value));
+    constexpr double limit = 9223372036854775808.0; // 2^63
+    std::int64_t wide = 0;
+    if (truncated >= limit)
+        wide = std::numeric_limits<std::int64_t>::max();
+    else if (truncated < -limit)
+        wide = std::numeric_limits<std::int64_t>::min();
+    else if (!std::isnan(truncated))
+        wide = static_cast<std::int64_t>(truncated);
+    return static_cast<T>(static_cast<std::uint64_t>(wide));
+}
+
+template <typename T>
+T readJson(const json& value)
+{
+    if constexpr (std::is_enum_v<T>)
+        return EnumParser<T>::parse(value.get<std::string>());
+    else if constexpr (std::is_same_v<T, bool>)
+        return value.get<bool>();
+    else if constexpr (std::is_integral_v<T>)
+        return readInteger<T>(value);
+    else if constexpr (std::is_floating_point_v<T>)
+        return readFloating<T>(value);
+    else if constexpr (IsUuid<T>)
+        return quibel::server::UuidFromS(value.get<std::string>());
+    else if constexpr (entity::IsList<T>::value) {
+        if (!value.is_array())
+            return value.get<T>(); // the library's array error
+        T list;
+        for (const auto& element : value)
+            list.push_back(readJson<typename T::value_type>(element));
+        return list;
+    } else
+        return value.get<T>();
+}
+
+bool isFinite(double value)
+{
+    return std::isfinite(value);
+}
+
+// A value that JSON cannot hold (NaN, infinite) leaves its key out, so the file stays loadable
+// and the property keeps its initial value on the next load.
+template <typename T>
+void putJson(json& out, const char* key, const T& value)
+{
+    if constexpr (std::is_enum_v<T>)
+        out[key] = toString(value);
+    else if constexpr (IsUuid<T>)
+        out[key] = quibel::server::UuidToS(value);
+    else if constexpr (std::is_floating_point_v<T>) {
+        if (isFinite(value))
+            out[key] = value;
+    } else if constexpr (entity::IsList<T>::value) {
+        if (std::all_of(value.begin(), value.end(), [](const auto& v) { return isFinite(v); }))
+            out[key] = value;
+    } else
+        out[key] = value;
+}
+
+std::vector<boost::uuids::uuid> readIds(const json& value)
+{
+    return quibel::server::uuidVectorFromStringVector(value.get<std::vector<std::string>>());
+}
+
+std::string storedIdText(const boost::optional<boost::uuids::uuid>& id)
+{
+    return id ? quibel::server::UuidToS(*id) : NilIdText;
+}
+
+// Appending to a value that is neither null nor an array is the library's push_back error.
+void append(json* out, json object)
+{
+    if (out)
+        out->push_back(std::move(object));
+}
+
+void resetBuilder(flatbuffers::FlatBufferBuilder& builder)
+{
+    builder.Clear();
+    builder.ForceDefaults(true);
+}
+
+template <typename Root>
+void finishInto(flatbuffers::FlatBufferBuilder& builder, flatbuffers::Offset<Root> root, std::vector<std::uint8_t>* out)
+{
+    builder.Finish(root);
+    if (out)
+        out->assign(builder.GetBufferPointer(), builder.GetBufferPointer() + builder.GetSize());
+}
+
+// Property values in their wire type: texts and lists as offsets, made before the table starts.
+template <typename T>
+auto wireValue(flatbuffers::FlatBufferBuilder& builder, const T& value)
+{
+    if constexpr (std::is_same_v<T, std::string>)
+        return builder.CreateString(value);
+    else if constexpr (entity::IsList<T>::value)
+        return builder.CreateVector(value);
+    else if constexpr (std::is_enum_v<T>)
+        return static_cast<std::int16_t>(value);
+    else if constexpr (std::is_same_v<T, std::uint32_t>)
+        return static_cast<std::int32_t>(value);
+    else if constexpr (std::is_same_v<T, std::uint64_t>)
+        return static_cast<std::int64_t>(value);
+    else
+        return value;
+}
+
+flatbuffers::Offset<flatbuffers::String> wireTarget(flatbuffers::FlatBufferBuilder& builder, const Entity* target)
+{
+    return builder.CreateString(target ? target->strId() : NilIdText);
+}
+
+template <typename Target>
+flatbuffers::Offset<flatbuffers::Vector<flatbuffers::Offset<flatbuffers::String>>>
+wireTargets(flatbuffers::FlatBufferBuilder& builder, const std::vector<Target*>& targets)
+{
+    std::vector<flatbuffers::Offset<flatbuffers::String>> ids;
+    ids.reserve(targets.size());
+    for (const Target* target : targets)
+        ids.push_back(builder.CreateString(target->strId()));
+    return builder.CreateVector(ids);
+}
+
+// JSON: every entity member the class keeps in the file, by its field or relation name.
+#define PELKO_JSON_PUT(C, Name, field, FIELD, Type, uuidText)                                      \
+    if (JsonKeys<C>::has(C::FIELD_##FIELD))                                                        \
+        putJson<Type>(object, C::FIELD_##FIELD, e->get##Name());
+#define PELKO_JSON_PUT_MANY(C, Name, name, Target)                                                 \
+    if (JsonKeys<C>::has(#name))                                                                   \
+        object[#name] = quibel::server::uuidVectorToStringVector(e->name##Ids());
+#define PELKO_JSON_PUT_ONE(C, Name, name, Target)                                                  \
+    if (JsonKeys<C>::has(#name))                                                                   \
+        object[#name] = storedIdText(e->name##Id());
+
+#define PELKO_JSON_GET(C, Name, field, FIELD, Type, uuidText)                                      \
+    if (JsonKeys<C>::has(C::FIELD_##FIELD) && input.contains(C::FIELD_##FIELD))                    \
+        e->set##Name(readJson<Type>(input[C::FIELD_##FIELD]), false);
+#define PELKO_JSON_GET_MANY(C, Name, name, Target)                                                 \
+    if (JsonKeys<C>::has(#name) && input.contains(#name))                                          \
+        e->set##Name##Ids(readIds(input[#name]));
+#define PELKO_JSON_GET_ONE(C, Name, name, Target)                                                  \
+    if (JsonKeys<C>::has(#name) && input.contains(#name)) {                                        \
+        const auto id = quibel::server::UuidFromS(input[#name].get<std::string>());                \
+        if (!id.is_nil())                                                                          \
+            e->set##Name##Id(id);                                                                  \
+    }
+
+// Wire: strings of values first, then those of relations, then the table in field order.
+#define PELKO_WIRE_NONE(Name, name)
+#define PELKO_WIRE_MAKE_VALUE(Name, name) const auto f_##name = wireValue(m_builder, e->get##Name());
+#define PELKO_WIRE_MAKE_ONE(Name, name) const auto f_##name = wireTarget(m_builder, e->get##Name());
+#define PELKO_WIRE_MAKE_MANY(Name, name) const auto f_##name = wireTargets(m_builder, e->name##s());
+#define PELKO_WIRE_ADD(Name, name) table.add_##name(f_##name);
+
+} // namespace
+
+#define PELKO_DEFINE_SERIALIZERS(Class, visibility, jsonKeys)                                                  \
+    Class##JsonSerializer::Class##JsonSerializer() = default;                                                  \
+    Class##JsonSerializer::Class##JsonSerializer(const Class##JsonSerializer& other) = default;                \
+    Class##JsonSerializer& Class##JsonSerializer::operator=(const Class##JsonSerializer& other) = default;     \
+    Class##JsonSerializer::~Class##JsonSerializer() = default;                                                 \
+                                                                                                               \
+    void Class##JsonSerializer::serialize(const Entity* const entity)                                          \
+    {                                                                                                          \
+        const auto* e = dynamic_cast<const Class*>(entity);                                                    \
+        if (!e)                                                                                                \
+            return;                                                                                            \
+        json object = json::object();                                                                          \
+        object["id"] = e->strId();                                                                             \
+        PELKO_FIELDS(Class, Class, PELKO_JSON_PUT, PELKO_JSON_PUT_MANY, PELKO_JSON_PUT_ONE)                    \
+        append(get_data(), std::move(object));                                                                 \
+    }                                                                                                          \
+                                                                                                               \
+    std::shared_ptr<Entity> Class##JsonSerializer::deserialize()                                               \
+    {                                                                                                          \
+        /* A copy, read with operator[]: null reads as an empty object, other non-objects throw. */            \
+        json input = get_data() ? *get_data() : json();                                                        \
+        auto e = std::make_shared<Class>(quibel::server::UuidFromS(input["id"].get<std::string>()));           \
+        PELKO_FIELDS(Class, Class, PELKO_JSON_GET, PELKO_JSON_GET_MANY, PELKO_JSON_GET_ONE)                    \
+        return e;                                                                                              \
+    }                                                                                                          \
+                                                                                                               \
+    const char* Class##JsonSerializer::entityClassName() const                                                 \
+    {                                                                                                          \
+        return Class::CLASS_NAME;                                                                              \
+    }                                                                                                          \
+                                                                                                               \
+    Class##FlatbufferSerializer::Class##FlatbufferSerializer()                                                 \
+        : m_builder(InitialBufferSize)                                                                         \
+    {                                                                                                          \
+    }                                                                                                          \
+    Class##FlatbufferSerializer::~Class##FlatbufferSerializer() = default;                                     \
+                                                                                                               \
+    void Class##FlatbufferSerializer::serialize(const Entity* const entity)                                    \
+    {                                                                                                          \
+        const auto* e = dynamic_cast<const Class*>(entity);                                                    \
+        if (!e)                                                                                                \
+            return;                                                                                            \
+        resetBuilder(m_builder);                                                                               \
+        const auto f_id = m_builder.CreateString(e->strId());                                                  \
+        PELKO_WIRE_##Class(PELKO_WIRE_MAKE_VALUE, PELKO_WIRE_NONE, PELKO_WIRE_NONE)                            \
+        PELKO_WIRE_##Class(PELKO_WIRE_NONE, PELKO_WIRE_MAKE_ONE, PELKO_WIRE_MAKE_MANY)                         \
+        fbs::Class##Builder table(m_builder);                                                                  \
+        table.add_id(f_id);                                                                                    \
+        PELKO_WIRE_##Class(PELKO_WIRE_ADD, PELKO_WIRE_ADD, PELKO_WIRE_ADD)                                     \
+        finishInto(m_builder, table.Finish(), get_data());                                                     \
+    }                                                                                                          \
+                                                                                                               \
+    std::shared_ptr<Entity> Class##FlatbufferSerializer::deserialize()                                         \
+    {                                                                                                          \
+        return {};                                                                                             \
+    }                                                                                                          \
+                                                                                                               \
+    const char* Class##FlatbufferSerializer::entityClassName() const                                           \
+    {                                                                                                          \
+        return Class::CLASS_NAME;                                                                              \
+    }
+
+PELKO_SERIALIZED_CLASSES(PELKO_DEFINE_SERIALIZERS)
+
+#undef PELKO_DEFINE_SERIALIZERS
+
+void registerAllSerializers(const std::shared_ptr<quibel::server::Database>& database)
+{
+    if (!database)
+        return;
+#define PELKO_REGISTER(Class, visibility, jsonKeys)                                                \
+    database->registerSerializer<EntityJsonSerializer, Class>(std::make_shared<Class##JsonSerializer>()); \
+    database->registerSerializer<EntityFlatbufferSerializer, Class>(std::make_shared<Class##FlatbufferSerializer>());
+    PELKO_SERIALIZED_CLASSES(PELKO_REGISTER)
+#undef PELKO_REGISTER
+}
+
+void deregisterAllSerializers(const std::shared_ptr<quibel::server::Database>& database)
+{
+    if (!database)
+        return;
+#define PELKO_DEREGISTER(Class, visibility, jsonKeys)                                              \
+    database->deregisterSerializer<EntityJsonSerializer, Class>();                                 \
+    database->deregisterSerializer<EntityFlatbufferSerializer, Class>();
+    PELKO_SERIALIZED_CLASSES(PELKO_DEREGISTER)
+#undef PELKO_DEREGISTER
+}
+
+} // namespace pelko::server
