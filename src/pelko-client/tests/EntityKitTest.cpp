@@ -1,6 +1,7 @@
 // The member kinds on one probe entity that has each of them.
 
 #include "EntityShape.h"
+#include "EventLoop.h"
 #include "SignalRecorder.h"
 
 #include <pelko-client/entity/AmplifierType.h>
@@ -8,8 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
 
 #include <cmath>
 #include <limits>
@@ -79,21 +78,6 @@ private:
     OptionList<Probe> m_options{this, &Probe::optionsChanged};
     EntityList<Probe, AmplifierType> m_types{this, &Probe::typesChanged};
 };
-
-// Runs the event loop until the predicate holds (a generous bound, never a timing assertion).
-template <typename Predicate>
-bool waitFor(Predicate predicate, int timeoutMs = 10000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!predicate()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
 
 struct Kit : ::testing::Test {
     QSharedPointer<Probe> probe = Probe::create();

@@ -1,6 +1,8 @@
 // What the screens read: entities through QbEntityProxy, their lists, and list models in a view.
 
 #include <pelko-client/entity/ApplicationState.h>
+#include <pelko-client/entity/Equalizer.h>
+#include <pelko-client/entity/RelativeFader.h>
 
 #include <quibelclient-modelqmlbridge/QmlEntityProxy.h>
 
@@ -33,6 +35,9 @@ struct Qml : ::testing::Test {
         qmlRegisterType<quibel::client::QmlEntityProxy>("QuibelClient.ModelQmlBridge", 1, 0, "QbEntityProxy");
         qmlRegisterAnonymousType<AmplifierRackSlot>("Pelko.Test", 1);
         qmlRegisterAnonymousType<AmplifierType>("Pelko.Test", 1);
+        qmlRegisterAnonymousType<Equalizer>("Pelko.Test", 1);
+        qmlRegisterAnonymousType<EqualizerFilter>("Pelko.Test", 1);
+        qmlRegisterAnonymousType<RelativeFader>("Pelko.Test", 1);
         registerEnumTypes();
     }
 
@@ -141,5 +146,47 @@ TEST_F(Qml, ListViewMakesOneDelegatePerRowAndGcLeavesTheEntities)
     QCoreApplication::processEvents();
     for (const auto& slot : watched)
         EXPECT_FALSE(slot.isNull());
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.first().toString().toStdString();
+}
+
+TEST_F(Qml, EqualizerRowsAndFaderTicksReadAsArraysAndStayReadOnly)
+{
+    auto eq = Equalizer::create();
+    auto filter = EqualizerFilter::create();
+    filter->setGainFromServer(-4.5, false);
+    context.attach(filter);
+    context.attach(eq);
+    eq->addEqualizerFilter(&context, filter->getId());
+    auto fader = RelativeFader::create();
+    fader->setGainTicks({-12.0, -80.0});
+    engine.rootContext()->setContextProperty("eq", eq.data());
+    engine.rootContext()->setContextProperty("fader", fader.data());
+
+    QObject* object = create("QtObject {\n"
+                             "  readonly property int rows: eq.equalizerFilters.length\n"
+                             "  readonly property real firstGain: eq.equalizerFilters[0].gain\n"
+                             "  readonly property var ticks: fader.gainTicks\n"
+                             "  readonly property bool numbers:\n"
+                             "      Array.isArray(fader.gainTicks) && fader.gainTicks.every(function(t) { return typeof t === 'number' })\n"
+                             "  function assignGain() {\n"
+                             "    try { fader.gain = 5; return 'assigned' } catch (e) { return 'refused' }\n"
+                             "  }\n"
+                             "}\n");
+    ASSERT_TRUE(object);
+    EXPECT_EQ(object->property("rows").toInt(), 1);
+    EXPECT_EQ(object->property("firstGain").toDouble(), -4.5);
+    EXPECT_TRUE(object->property("numbers").toBool());
+    EXPECT_EQ(object->property("ticks").toList(), (QVariantList{-12.0, -80.0}));
+
+    filter->setGainFromServer(2.0, false);
+    fader->setGainTicks({-6.0});
+    EXPECT_EQ(object->property("firstGain").toDouble(), 2.0);
+    EXPECT_EQ(object->property("ticks").toList(), QVariantList{-6.0});
+
+    QVariant result;
+    ASSERT_TRUE(QMetaObject::invokeMethod(object, "assignGain", Q_RETURN_ARG(QVariant, result)));
+    EXPECT_EQ(result.toString(), "refused");
+    EXPECT_EQ(fader->gain(), RelativeFader::InitialGain);
+    root.reset(); // the document goes before the entities it reads
     EXPECT_TRUE(warnings.isEmpty()) << warnings.first().toString().toStdString();
 }

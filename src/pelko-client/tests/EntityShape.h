@@ -1,8 +1,8 @@
 #pragma once
 // What the screens bind to, checked on an entity class's meta-object: read-only notifying
-// properties, each changed signal carrying the property's type (none for lists and
-// children), and the signals in the order own signals, changed signals in property order,
-// serverValueDelayTimeout last.
+// properties, each changed signal carrying the property's type (none for lists and children;
+// an option list its texts, a number list its doubles), and the signals in the order own
+// signals, changed signals in property order, serverValueDelayTimeout last.
 
 #include <gtest/gtest.h>
 
@@ -34,8 +34,10 @@ inline void expectEntityShape(const QMetaObject& meta, const QStringList& ownSig
             arguments.clear();
         else if (QByteArray(property.name()).endsWith("ServerIdConfirmPending"))
             arguments = {"QUuid"}; // notified by its server id's signal
-        else if (type == "QVariantList")
-            arguments = {"QStringList"}; // an option list signals its texts
+        else if (type == "QVariantList") // a list kind signals what it stores
+            arguments = notify.parameterTypes() == QList<QByteArray>{"QList<double>"}
+                            ? QList<QByteArray>{"QList<double>"}
+                            : QList<QByteArray>{"QStringList"};
         EXPECT_EQ(notify.parameterTypes(), arguments);
     }
     expected.append("serverValueDelayTimeout");

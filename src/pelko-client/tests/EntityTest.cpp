@@ -4,6 +4,12 @@
 #include <pelko-client/entity/AmplifierRackSlot.h>
 #include <pelko-client/entity/AmplifierType.h>
 #include <pelko-client/entity/ApplicationState.h>
+#include <pelko-client/entity/Delay.h>
+#include <pelko-client/entity/Equalizer.h>
+#include <pelko-client/entity/PeakLimiter.h>
+#include <pelko-client/entity/RelativeFader.h>
+#include <pelko-client/entity/VU.h>
+#include <pelko-client/entity/XOverFilter.h>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +24,13 @@ TEST(EntityShape, PropertiesAreReadOnlyAndSignalsComeInPropertyOrder)
     expectEntityShape(AmplifierRackSlot::staticMetaObject, {}, 22);
     expectEntityShape(ApplicationState::staticMetaObject,
                       {"notification", "projectLoadSaveSuccess", "projectLoadSaveFailure"}, 31);
+    expectEntityShape(Delay::staticMetaObject, {}, 7);
+    expectEntityShape(Equalizer::staticMetaObject, {"refresh"}, 6);
+    expectEntityShape(EqualizerFilter::staticMetaObject, {}, 15);
+    expectEntityShape(PeakLimiter::staticMetaObject, {"refresh"}, 7);
+    expectEntityShape(XOverFilter::staticMetaObject, {"refresh"}, 11);
+    expectEntityShape(RelativeFader::staticMetaObject, {}, 7);
+    expectEntityShape(VU::staticMetaObject, {}, 10);
 }
 
 TEST(AmplifierTypeEntity, ModelStartsEmptyAndResetAlwaysSignals)

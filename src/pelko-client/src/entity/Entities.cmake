@@ -1,7 +1,8 @@
 # The client state model. An entity class is one header and one source named after it,
 # its ProxyListModel declared beside it; adding a class is adding its name here.
 set(PELKO_CLIENT_ENTITIES
-  AmplifierType AmplifierRackSlot ApplicationState)
+  AmplifierType AmplifierRackSlot ApplicationState
+  Delay EqualizerFilter Equalizer PeakLimiter XOverFilter RelativeFader VU)
 
 target_sources(pelko-client PRIVATE
   include/pelko-client/entity/EntityKit.h
@@ -14,7 +15,8 @@ target_link_libraries(pelko-client PUBLIC quibelclient-model Qt5::Qml)
 
 vesk_test(pelko-client-entity-tests
   SOURCES tests/EntityKitTest.cpp tests/ProxyListModelTest.cpp tests/EntityTest.cpp
-          tests/EntityQmlTest.cpp tests/EntityShape.h tests/SignalRecorder.h
+          tests/BlockEntityTest.cpp tests/EntityQmlTest.cpp tests/EntityShape.h tests/SignalRecorder.h
+          tests/EventLoop.h
           tests/TestMain.cpp
   DEPENDS pelko-client quibelclient-modelqmlbridge Qt5::Quick)
 if(TARGET pelko-client-entity-tests)

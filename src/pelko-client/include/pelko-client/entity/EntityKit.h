@@ -497,6 +497,47 @@ private:
     QStringList m_options;
 };
 
+// A list of numbers, offered to QML as a list of variants. Compared element by element, so
+// a list holding a NaN always counts as changed (QList's own == takes shared data as equal).
+template <typename Owner>
+class NumberList {
+public:
+    using Signal = void (Owner::*)(const QList<double>&);
+
+    NumberList(Owner* owner, Signal changed)
+        : m_owner(owner)
+        , m_changed(changed)
+    {
+    }
+
+    QList<double> get() const { return m_values; }
+    QVariantList variants() const
+    {
+        QVariantList result;
+        result.reserve(m_values.size());
+        for (double value : m_values)
+            result.append(value);
+        return result;
+    }
+    void set(const QList<double>& values)
+    {
+        if (std::equal(values.cbegin(), values.cend(), m_values.cbegin(), m_values.cend()))
+            return;
+        m_values = values;
+        (m_owner->*m_changed)(m_values);
+    }
+    void reset()
+    {
+        m_values.clear();
+        (m_owner->*m_changed)(m_values);
+    }
+
+private:
+    Owner* m_owner;
+    Signal m_changed;
+    QList<double> m_values;
+};
+
 } // namespace pelko::client
 
 // Accessors by member kind. The member is m_<name> (m_<name>ServerId for a server id,
@@ -546,6 +587,11 @@ private:
     QVariantList name() const { return m_##name.variants(); }                                 \
     QStringList get##Name() const { return m_##name.get(); }                                  \
     void set##Name(const QStringList& value) { m_##name.set(value); }
+
+#define PELKO_NUMBER_LIST(name, Name)                                                          \
+    QVariantList name() const { return m_##name.variants(); }                                 \
+    QList<double> get##Name() const { return m_##name.get(); }                                \
+    void set##Name(const QList<double>& value) { m_##name.set(value); }
 
 // Item is the listed class, name the list property (amplifierTypes), Names its capitalised
 // form (AmplifierTypes), One the singular used by add and remove (AmplifierType).
