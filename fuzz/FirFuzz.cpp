@@ -1,7 +1,8 @@
 // The four FIR readers: scrambled text from a file and from memory (into the design
 // software's record and into the common Fir value) and the plain list of taps. What must hold:
 // file and memory readers agree; whatever the record reader takes, the Fir reader takes too,
-// with the same taps; a record read is written back as a text that reads as the same filter;
+// with the same taps; a record read is written back as a text that reads as the same filter
+// (or refused, when a value is too large for its field);
 // a plain list gives at most 4096 taps and a terminated name.
 
 #include "FuzzSupport.h"
@@ -60,12 +61,14 @@ VESK_FUZZ_TARGET(fir)
         VESK_FUZZ_CHECK(sameRecord(*fromFile, *fromMemory), "the file and memory readers read different records");
         VESK_FUZZ_CHECK(firResult == 1 && sameTaps(*fromMemory, fir), "the Fir reader differs from the record reader");
 
+        // A value too large for its field is refused by the writer, never written unreadable.
         std::string written;
-        VESK_FUZZ_CHECK(FIR_WriteToMemory(written, fromMemory.get()) == 0, "a record read cannot be written");
-        const Record again(FIR_ReadFromMemory(written));
-        VESK_FUZZ_CHECK(again && again->order == fromMemory->order && again->type == fromMemory->type
-                            && std::memcmp(again->text, fromMemory->text, sizeof again->text) == 0,
-                        "a record written back does not read as the same filter");
+        if (FIR_WriteToMemory(written, fromMemory.get()) == 0) {
+            const Record again(FIR_ReadFromMemory(written));
+            VESK_FUZZ_CHECK(again && again->order == fromMemory->order && again->type == fromMemory->type
+                                && std::memcmp(again->text, fromMemory->text, sizeof again->text) == 0,
+                            "a record written back does not read as the same filter");
+        }
     } else if (firResult == 0) {
         VESK_FUZZ_CHECK(fir == defaultFir(), "a Fir that was not read changed");
     }

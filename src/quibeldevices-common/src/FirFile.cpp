@@ -175,6 +175,13 @@ std::string clearText(const fir_kelvora& fir)
     return text;
 }
 
+// Every field has its width: a value too large for one would give a text of another size,
+// which no reader (ours or the design software's) takes back.
+bool fitsItsFields(const std::string& clear, std::size_t order)
+{
+    return clear.size() == kFixedPart + kLineLength * (order + 2);
+}
+
 // Written beside the target and renamed over it, so a failed write leaves the old file.
 int replaceFile(const char* path, const std::string& bytes)
 {
@@ -294,6 +301,8 @@ int FIR_WriteToFile(const char* path, const fir_kelvora* fir)
     if (!path || !fir)
         return 1;
     std::string text = clearText(*fir);
+    if (!fitsItsFields(text, fir->order))
+        return 1;
     detail::scrambleText(text);
     return replaceFile(path, text);
 }
@@ -302,8 +311,11 @@ int FIR_WriteToMemory(std::string& out, const fir_kelvora* fir)
 {
     if (!fir)
         return 1;
-    out = clearText(*fir);
-    detail::scrambleText(out);
+    std::string text = clearText(*fir);
+    if (!fitsItsFields(text, fir->order))
+        return 1;
+    detail::scrambleText(text);
+    out = std::move(text);
     return 0;
 }
 
@@ -320,6 +332,8 @@ int FIR_WriteToMemory(std::string& out, const Fir& fir)
     for (std::size_t idx = 0; idx <= static_cast<std::size_t>(fir.order); ++idx) {
         appendTapLine(text, idx < fir.coefficients.size() ? fir.coefficients[idx] : 0.0);
     }
+    if (!fitsItsFields(text, static_cast<std::size_t>(fir.order)))
+        return 1;
     detail::scrambleText(text);
     out = std::move(text);
     return 0;

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 using namespace quibel::devices::common::legacy_dsp;
@@ -235,6 +236,46 @@ TEST(FirFile, FirWrittenToMemoryReadsBackThroughBothReaders)
     EXPECT_EQ(record->slope, fir.slope);
     for (int i = 0; i <= fir.order; ++i)
         ASSERT_EQ(record->taps[i], fir.coefficients[static_cast<std::size_t>(i)]) << i;
+}
+
+// The largest values still fit; one digit more would make a text of another size, which
+// no reader takes back: the writers refuse it and leave their output as it was.
+TEST(FirFile, ValuesTooLargeForTheirFieldsAreNotWritten)
+{
+    struct Case {
+        const char* what;
+        std::function<void(fir_kelvora&)> change;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"tap just below the field's width", [](fir_kelvora& f) { f.taps[1] = 9e38; }, true},
+        {"negative tap just below the field's width", [](fir_kelvora& f) { f.taps[1] = -9e37; }, true},
+        {"tap as wide as the line", [](fir_kelvora& f) { f.taps[1] = 6e40; }, false},
+        {"negative tap as wide as the line", [](fir_kelvora& f) { f.taps[1] = -1e39; }, false},
+        {"fhp wider than its field", [](fir_kelvora& f) { f.fhp = 1e12f; }, false},
+        {"slope wider than its field", [](fir_kelvora& f) { f.slope = -1e11f; }, false},
+    };
+    TempDir dir;
+    const std::string path = dir.write("kept.gkf", "old");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const FirPtr fir = makeRecord(3);
+        c.change(*fir);
+        std::string out = "untouched";
+        ASSERT_EQ(FIR_WriteToMemory(out, fir.get()), c.fits ? 0 : 1);
+        ASSERT_EQ(FIR_WriteToFile(path.c_str(), fir.get()), c.fits ? 0 : 1);
+        if (c.fits) {
+            EXPECT_TRUE(FirPtr(FIR_ReadFromMemory(out)));
+            continue;
+        }
+        EXPECT_EQ(out, "untouched");
+        EXPECT_EQ(readFile(path).size(), 62u + 81u * 5u) << "the last good file stays";
+
+        Fir value(false, 3, quibel::common::FIR_DEF, "", fir->slope, fir->fhp, 0, 48000);
+        value.coefficients.assign(fir->taps, fir->taps + 4);
+        EXPECT_EQ(FIR_WriteToMemory(out, value), 1);
+        EXPECT_EQ(out, "untouched");
+    }
 }
 
 TEST(FirFile, FirWithFewerCoefficientsThanItsOrderIsWrittenZeroFilled)

@@ -42,12 +42,14 @@ QUIBELDEVICES_COMMON_EXPORT int FIR_ReadFromMemory(const std::string& text, quib
 // A new record or null.
 QUIBELDEVICES_COMMON_EXPORT fir_kelvora* FIR_ReadFromMemory(std::string text);
 
-// 0 written; 1 not written (no record, or the file could not be created);
-// 2 an existing file could not be replaced. A failed write leaves an existing file as it was.
+// 0 written; 1 not written (no record, a value too large for its fixed-width field, or the
+// file could not be created); 2 an existing file could not be replaced. A failed write leaves
+// an existing file as it was.
 QUIBELDEVICES_COMMON_EXPORT int FIR_WriteToFile(const char* path, const fir_kelvora* fir);
-// 0; 1 for a null record.
+// 0; 1 for a null record or a value too large for its field. `out` is untouched when not written.
 QUIBELDEVICES_COMMON_EXPORT int FIR_WriteToMemory(std::string& out, const fir_kelvora* fir);
-// 0; 1 for an order outside 0..65534. Missing coefficients are written as 0.
+// 0; 1 for an order outside 0..65534 or a value too large for its field. Missing coefficients
+// are written as 0.
 QUIBELDEVICES_COMMON_EXPORT int FIR_WriteToMemory(std::string& out, const quibel::common::Fir& fir);
 
 } // namespace quibel::devices::common::legacy_dsp
