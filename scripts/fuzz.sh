@@ -32,7 +32,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-BUILD=${VESK_FUZZ_BUILD_DIR:-build-fuzz-clang}
+# Absolute: a target may change its working folder, and libFuzzer writes to these paths.
+BUILD=$(realpath -m "${VESK_FUZZ_BUILD_DIR:-build-fuzz-clang}")
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
   -DVESK_FUZZ=ON -DVESK_BUILD_TESTS=OFF -DVESK_BUILD_BENCH=OFF >/dev/null
@@ -40,8 +41,8 @@ cmake --build "$BUILD" -j "${VESK_FUZZ_JOBS:-$(nproc)}" --target "fuzz-$TARGET"
 
 WORK="$BUILD/fuzz-work/$TARGET"
 mkdir -p "$WORK/corpus" "$WORK/crashes"
-inputs=("$WORK/corpus" "fuzz/corpus/$TARGET")
-[ -d "fuzz/regressions/$TARGET" ] && inputs+=("fuzz/regressions/$TARGET")
+inputs=("$WORK/corpus" "$PWD/fuzz/corpus/$TARGET")
+[ -d "fuzz/regressions/$TARGET" ] && inputs+=("$PWD/fuzz/regressions/$TARGET")
 export LSAN_OPTIONS="suppressions=$PWD/cmake/lsan.supp:print_suppressions=0"
 exec "$BUILD/bin/fuzz-$TARGET" -max_total_time="$SECONDS_LIMIT" -timeout=30 -rss_limit_mb=4096 \
   -artifact_prefix="$WORK/crashes/" -print_final_stats=1 "$@" "${inputs[@]}"
