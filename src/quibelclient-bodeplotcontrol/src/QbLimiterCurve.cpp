@@ -60,6 +60,13 @@ void QbLimiterCurve::setFilterPointPosition(const QPointF& v)
     emit filterPointPositionChanged(v);
 }
 
+void QbLimiterCurve::componentComplete()
+{
+    QQuickItem::componentComplete();
+    // Bindings equal to the initial values notify nothing; the first placement runs anyway.
+    onThresholdChanged();
+}
+
 void QbLimiterCurve::onWidthOrHeightChanged()
 {
     if (width() > 0 && height() > 0) {

@@ -74,6 +74,7 @@ signals:
     void userChangedThreshold(float threshold);
 
 protected:
+    void componentComplete() override;
     QSGNode* updatePaintNode(QSGNode* node, UpdatePaintNodeData* data) override;
 
 private slots:
@@ -84,16 +85,17 @@ private:
     void updateCurve();
 
     QObject* style_ = nullptr;
-    double xMinimum_ = 0.1;
-    double xMaximum_ = 10.0;
-    double yMinimum_ = 0.1;
-    double yMaximum_ = 10.0;
+    // Nothing is drawn until the owner gives the axes and the threshold positive values.
+    double xMinimum_ = 0.0;
+    double xMaximum_ = 0.0;
+    double yMinimum_ = 0.0;
+    double yMaximum_ = 0.0;
     bool bypass_ = false;
-    double threshold_ = 1.0;
+    double threshold_ = 0.0;
     bool visible_ = true;
     QString label_;
-    double thresholdMinimum_ = 0.1;
-    double thresholdMaximum_ = 10.0;
+    double thresholdMinimum_ = 0.0;
+    double thresholdMaximum_ = 0.0;
     QPointF filterPointPosition_{0.0, 0.0};
     std::vector<QPointF> curvePoints_;
     double thresholdMinimumPosition_ = 0.0;
