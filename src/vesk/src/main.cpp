@@ -3,6 +3,8 @@
 #include <pelko-client/GuiApplication.h>
 #include <pelko-server/Application.h>
 
+#include "QtMessageLog.h"
+
 #include <quibelcommon-crashdump/CrashDump.h>
 #include <quibelcommon-log/Log.h>
 
@@ -11,7 +13,6 @@
 #include <QLocale>
 #include <QSocketNotifier>
 #include <QStandardPaths>
-#include <QThread>
 
 #include <csignal>
 #include <fcntl.h>
@@ -30,27 +31,6 @@ void printBanner()
     std::cout << "  \\  /  |______ |______ |____/  " << std::endl;
     std::cout << "   \\/   |______ ______| |    \\_ " << std::endl;
     std::cout << "                                " << std::endl;
-}
-
-void messageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    log::SeverityLevel severity;
-    switch (type) {
-    case QtDebugMsg: severity = log::DEBUG; break;
-    case QtWarningMsg: severity = log::WARNING; break;
-    case QtCriticalMsg: severity = log::ERROR; break;
-    case QtFatalMsg: severity = log::FATAL; break;
-    case QtInfoMsg: severity = log::INFO; break;
-    default: return;
-    }
-    const QString text = QStringLiteral("[%1] [%2] %3")
-                             .arg(reinterpret_cast<quintptr>(QThread::currentThreadId()))
-                             .arg(QString::fromUtf8(context.function ? context.function : ""))
-                             .arg(message);
-    BOOST_LOG_SEV(log::globalDefaultLogger(), severity) << text.toStdString();
-    // Qt aborts right after a fatal message: the record must be in the file first.
-    if (type == QtFatalMsg)
-        log::detail::flushDefaultSink();
 }
 
 // SIGTERM and SIGINT end the event loop like closing the window, so teardown still runs.
@@ -108,7 +88,7 @@ int main(int argc, char** argv)
     config.directory = boost::filesystem::path((dataLocation + "/log").toStdString());
     log::initializeDefaultSink(config);
 
-    qInstallMessageHandler(messageHandler);
+    qInstallMessageHandler(vesk::logQtMessage);
 
     int exitCode = 0;
     {

@@ -29,7 +29,8 @@ namespace {
 // One started vesk with its own data folder, standard output read through a pipe.
 class Vesk {
 public:
-    explicit Vesk(const fs::path& home)
+    // `environment` ("NAME=value" each) is set last, over the defaults.
+    explicit Vesk(const fs::path& home, const std::vector<std::string>& environment = {})
     {
         int out[2];
         if (::pipe(out) != 0)
@@ -43,6 +44,8 @@ public:
             ::setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
             ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
             ::setenv("QT_QUICK_BACKEND", "software", 1); // no OpenGL on the offscreen platform
+            for (const std::string& setting : environment)
+                ::putenv(const_cast<char*>(setting.c_str())); // the strings outlive the exec
             ::execl(VESK_EXECUTABLE, VESK_EXECUTABLE, static_cast<char*>(nullptr));
             ::_exit(127);
         }
@@ -248,4 +251,24 @@ TEST_F(VeskTest, CrashLeavesOneDump)
         }
     }
     EXPECT_EQ(dumps, 1);
+}
+
+TEST_F(VeskTest, FatalMessageReachesTheLogBeforeTheAbort)
+{
+    // Qt ends the start-up with a fatal message when no platform plugin can be loaded; its
+    // plugin search logs a burst of records just before, so the sink is behind when it comes.
+    Vesk vesk(home, {"QT_QPA_PLATFORM=no-such-platform", "QT_DEBUG_PLUGINS=1"});
+    const int status = vesk.wait();
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGABRT);
+    const std::string log = readFile(logFile(0));
+    // The last record (Qt's text goes on over further lines).
+    std::istringstream lines(log);
+    std::string last;
+    for (std::string l; std::getline(lines, l);) {
+        if (std::regex_search(l, std::regex(R"(^\d+;)")))
+            last = l;
+    }
+    EXPECT_NE(last.find(";FATAL;vesk;"), std::string::npos) << log;
+    EXPECT_NE(last.find("no Qt platform plugin could be initialized"), std::string::npos) << log;
 }

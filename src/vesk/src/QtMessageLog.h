@@ -1,0 +1,15 @@
+#pragma once
+// Qt's messages in the launcher's log: the handler the launcher installs for Qt.
+
+#include <QtGlobal>
+
+class QMessageLogContext;
+class QString;
+
+namespace vesk {
+
+// One record of the Qt message's severity; a fatal one is on disk when this returns, since Qt
+// aborts right after it.
+void logQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message);
+
+} // namespace vesk
