@@ -1,4 +1,5 @@
-// The simulator program serves a link path that a QSerialPort opens and reads through.
+// The simulator program serves a link path that a QSerialPort opens and reads through; the
+// simulator also serves a master descriptor that its caller keeps.
 #include "TbxTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <spawn.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 extern char** environ;
@@ -57,4 +60,24 @@ TEST(SimulatorProgram, AnswersAReadThroughQSerialPort)
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_FALSE(std::filesystem::is_symlink(link));
+}
+
+TEST(SimulatorOnMaster, ServesTheCallersDescriptorAndLeavesItOpen)
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    {
+        const auto simulator = Simulator::onMaster(master);
+        EXPECT_TRUE(simulator->linkPath().empty());
+        const auto port = std::make_shared<QSerialPort>();
+        ASSERT_TRUE(TBXDevice::openSerialport(port, simulator->slavePath()));
+        std::string device, version;
+        EXPECT_TRUE(TBXDevice::ReadWelcomeMessage(port, device, version, 2000));
+        EXPECT_EQ(device, simulator->identity().device);
+        TBXDevice::closeSerialport(port);
+    }
+    EXPECT_NE(::fcntl(master, F_GETFD), -1);
+    ::close(master);
 }

@@ -154,6 +154,7 @@ TEST_F(TBXLink, OpeningAnOpenPortFailsAndLeavesItOpen)
     EXPECT_TRUE(read(port, 1, 54, 0, value));
     EXPECT_TRUE(TBXDevice::closeSerialport(port));
     EXPECT_FALSE(port->isOpen());
+    EXPECT_TRUE(simulator->waitForHostCloses(1, std::chrono::seconds(5)));
 
     const auto missing = std::make_shared<QSerialPort>();
     EXPECT_FALSE(TBXDevice::openSerialport(missing, folder.file("absent")));

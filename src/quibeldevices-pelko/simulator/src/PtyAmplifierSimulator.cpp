@@ -380,6 +380,11 @@ bool PtyAmplifierSimulator::waitForWelcomes(std::size_t count, std::chrono::mill
     return waitUntil(timeout, [&] { return m_welcomes >= count; });
 }
 
+bool PtyAmplifierSimulator::waitForHostCloses(std::size_t count, std::chrono::milliseconds timeout) const
+{
+    return waitUntil(timeout, [&] { return m_hostCloses >= count; });
+}
+
 void PtyAmplifierSimulator::loop()
 {
     Bytes input;

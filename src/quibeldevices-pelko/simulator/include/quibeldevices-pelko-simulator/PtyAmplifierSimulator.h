@@ -99,6 +99,7 @@ public:
     void clearLog();
     bool waitForFrames(std::size_t count, std::chrono::milliseconds timeout) const;
     bool waitForWelcomes(std::size_t count, std::chrono::milliseconds timeout) const;
+    bool waitForHostCloses(std::size_t count, std::chrono::milliseconds timeout) const;
 
 private:
     PtyAmplifierSimulator(int masterFd, bool ownsMaster, std::string linkPath, AmplifierIdentity identity);
