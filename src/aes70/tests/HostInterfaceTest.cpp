@@ -31,8 +31,13 @@ TEST(HostInterface, PreSharedKeyIdentityIsAddedOnce)
     OcfConfiguration config;
     const OcaUint8 key[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     EXPECT_TRUE(config.AddPreSharedKey("Proto", key, sizeof key));
-    EXPECT_FALSE(config.AddPreSharedKey("Proto", key, sizeof key));
+    const OcaUint8 other[10] = {10, 9, 8, 7, 6, 5, 4, 3, 2, 1};
+    EXPECT_FALSE(config.AddPreSharedKey("Proto", other, sizeof other));
     EXPECT_TRUE(config.HasPreSharedKey("Proto"));
+    std::vector<OcaUint8> copy;
+    EXPECT_TRUE(config.CopyPreSharedKey("Proto", copy));
+    EXPECT_EQ(copy, std::vector<OcaUint8>(key, key + sizeof key)) << "the first key stays";
+    EXPECT_FALSE(config.CopyPreSharedKey("Other", copy));
 }
 
 TEST(HostInterface, HostNameAndInterfaces)
