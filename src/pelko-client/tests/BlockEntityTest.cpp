@@ -1,7 +1,6 @@
 // The processing-block view entities: resets, held server values, rows, throttles.
 
-#include "EventLoop.h"
-#include "SignalRecorder.h"
+#include "ResetTable.h"
 
 #include <pelko-client/entity/Delay.h>
 #include <pelko-client/entity/Equalizer.h>
@@ -12,56 +11,15 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
-#include <QMetaProperty>
-
 #include <functional>
 #include <limits>
 #include <memory>
 
 using namespace pelko::client;
-using quibel::client::Entity;
 
 namespace {
 
 const double nan = std::numeric_limits<double>::quiet_NaN();
-
-// Every server id of the entity is settled after a reset: the pending flags read false.
-void expectNothingPending(const QObject& entity)
-{
-    const QMetaObject* meta = entity.metaObject();
-    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
-        const QMetaProperty property = meta->property(i);
-        if (QByteArray(property.name()).endsWith("ServerIdConfirmPending")) {
-            EXPECT_FALSE(property.read(&entity).toBool()) << property.name();
-        }
-    }
-}
-
-struct ResetCase {
-    const char* name;
-    std::function<QSharedPointer<Entity>()> make;
-    // Moves values away from their initial ones, leaves a server id pending and timers running.
-    std::function<void(Entity&)> dirty;
-    std::function<void(Entity&)> reset;
-    QStringList expected;
-    std::function<void(Entity&, const SignalRecorder&, bool dirtied)> check;
-};
-
-template <typename T>
-ResetCase resetCase(const char* name, std::function<void(T&)> dirty, QStringList expected,
-                    std::function<void(T&, const SignalRecorder&, bool)> check = {})
-{
-    return {name,
-            [] { return T::create().template staticCast<Entity>(); },
-            [dirty](Entity& e) { dirty(static_cast<T&>(e)); },
-            [](Entity& e) { static_cast<T&>(e).reset(); },
-            expected,
-            [check](Entity& e, const SignalRecorder& r, bool dirtied) {
-                if (check)
-                    check(static_cast<T&>(e), r, dirtied);
-            }};
-}
 
 const QUuid someId = QUuid::createUuid();
 
@@ -69,7 +27,7 @@ const QUuid someId = QUuid::createUuid();
 
 TEST(BlockReset, SignalsInOrderClearsTheServerIdSilentlyAndStopsEveryTimer)
 {
-    const ResetCase cases[] = {
+    const std::vector<ResetCase> cases = {
         resetCase<Delay>(
             "Delay",
             [](Delay& d) {
@@ -80,7 +38,7 @@ TEST(BlockReset, SignalsInOrderClearsTheServerIdSilentlyAndStopsEveryTimer)
                 d.setDelayMaxValue(680.0);
                 d.setDelayUnits({"ms", "m"});
             },
-            {"delayChanged", "delayUnitChanged", "delayMaxValueChanged", "delayBypassChanged", "delayUnitsChanged"},
+            resetSignals::delay,
             [](Delay& d, const SignalRecorder&, bool) {
                 EXPECT_EQ(d.delay(), 0.0);
                 EXPECT_TRUE(d.delayUnits().isEmpty());
@@ -97,7 +55,7 @@ TEST(BlockReset, SignalsInOrderClearsTheServerIdSilentlyAndStopsEveryTimer)
                 e.setShow(true);
                 e.addEqualizerFilter(nullptr, someId);
             },
-            {"bypassChanged", "selectedEqualizerFilterIdChanged", "showChanged"},
+            resetSignals::equalizer,
             [](Equalizer& e, const SignalRecorder&, bool dirtied) {
                 EXPECT_EQ(e.getEqualizerFilters().size(), dirtied ? 1 : 0); // the rows stay
                 EXPECT_TRUE(e.selectedEqualizerFilterId().isNull());
@@ -137,7 +95,7 @@ TEST(BlockReset, SignalsInOrderClearsTheServerIdSilentlyAndStopsEveryTimer)
                 p.setBypass(true);
                 p.setErrorFlag(true);
             },
-            {"thresholdChanged", "attackChanged", "releaseChanged", "bypassChanged", "errorFlagChanged"},
+            resetSignals::peakLimiter,
             [](PeakLimiter& p, const SignalRecorder& r, bool) {
                 EXPECT_EQ(r.values("thresholdChanged"), QVariantList{0.0});
                 EXPECT_EQ(r.values("errorFlagChanged"), QVariantList{false});
@@ -157,8 +115,7 @@ TEST(BlockReset, SignalsInOrderClearsTheServerIdSilentlyAndStopsEveryTimer)
                 x.setTrim(-3.0);
                 x.setPolarityInverted(true);
             },
-            {"hpFrequencyChanged", "hpTypeChanged", "hpTypeTextChanged", "lpFrequencyChanged", "lpTypeChanged",
-             "lpTypeTextChanged", "bypassChanged", "trimChanged", "polarityInvertedChanged"},
+            resetSignals::xOverFilter,
             [](XOverFilter& x, const SignalRecorder& r, bool) {
                 EXPECT_EQ(r.values("hpTypeTextChanged"), QVariantList{""});
                 EXPECT_EQ(r.values("lpTypeTextChanged"), QVariantList{""});
@@ -175,7 +132,7 @@ TEST(BlockReset, SignalsInOrderClearsTheServerIdSilentlyAndStopsEveryTimer)
                 f.setGainConsistent(false);
                 f.setGainTicks({-20.0, -30.0});
             },
-            {"muteChanged", "muteConsistentChanged", "gainChanged", "gainConsistentChanged", "gainTicksChanged"},
+            resetSignals::relativeFader,
             [](RelativeFader& f, const SignalRecorder& r, bool) {
                 EXPECT_EQ(r.values("muteChanged"), QVariantList{true});
                 EXPECT_EQ(r.values("gainChanged"), QVariantList{-80.0});
@@ -193,7 +150,7 @@ TEST(BlockReset, SignalsInOrderClearsTheServerIdSilentlyAndStopsEveryTimer)
                 v.setInputClip(true);
                 v.setOutputClip(true);
             },
-            {"inputChanged", "inputClipChanged", "outputChanged", "outputClipChanged"},
+            resetSignals::vu,
             [](VU& v, const SignalRecorder&, bool dirtied) {
                 EXPECT_EQ(v.input(), -80.0);
                 EXPECT_EQ(v.inputMin(), dirtied ? -60.0 : -80.0); // left alone
@@ -201,33 +158,7 @@ TEST(BlockReset, SignalsInOrderClearsTheServerIdSilentlyAndStopsEveryTimer)
             }),
     };
 
-    // All entities of both runs wait out their timers together.
-    struct Run {
-        QSharedPointer<Entity> entity;
-        std::unique_ptr<SignalRecorder> recorder;
-        const ResetCase* c;
-    };
-    std::vector<Run> runs;
-    for (const ResetCase& c : cases) {
-        for (const bool dirtied : {false, true}) {
-            SCOPED_TRACE(std::string(c.name) + (dirtied ? " after edits" : " when initial"));
-            auto entity = c.make();
-            if (dirtied)
-                c.dirty(*entity);
-            auto recorder = std::make_unique<SignalRecorder>(entity.data());
-            c.reset(*entity);
-            EXPECT_EQ(recorder->names(), c.expected);
-            expectNothingPending(*entity);
-            c.check(*entity, *recorder, dirtied);
-            runs.push_back({entity, std::move(recorder), &c});
-        }
-    }
-    // No trailing refresh, no held value settling, no timeout after a reset.
-    spinFor(3 * RefreshThrottle<Equalizer>::IntervalMs);
-    for (const Run& run : runs) {
-        SCOPED_TRACE(run.c->name);
-        EXPECT_EQ(run.recorder->names(), run.c->expected);
-    }
+    runResetTable(cases, 3 * RefreshThrottle<Equalizer>::IntervalMs);
 }
 
 TEST(BlockReset, ClearsTheLastServerValues)
@@ -340,36 +271,31 @@ TEST(RelativeFaderEntity, ServerValuesDuringTheSecondAfterAnEdit)
          {"muteChanged", "muteChanged"}, {"muteChanged", "muteChanged"}, {}, false},
     };
 
-    // The faders run side by side; each remembers when its timeout came.
+    // The faders run side by side.
     struct Run {
         QSharedPointer<RelativeFader> fader;
         std::unique_ptr<SignalRecorder> recorder;
-        qint64 timeoutAt = -1;
     };
-    QElapsedTimer clock;
-    clock.start();
-    std::vector<std::unique_ptr<Run>> runs;
+    std::vector<Run> runs;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto run = std::make_unique<Run>();
-        run->fader = RelativeFader::create();
-        run->recorder = std::make_unique<SignalRecorder>(run->fader.data());
-        Run* r = run.get();
-        QObject::connect(r->fader.data(), &RelativeFader::serverValueDelayTimeout, [r, &clock] { r->timeoutAt = clock.elapsed(); });
-        c.act(*run->fader);
-        EXPECT_EQ(run->recorder->names(), c.atOnce);
+        Run run{RelativeFader::create(), nullptr};
+        run.recorder = std::make_unique<SignalRecorder>(run.fader.data());
+        c.act(*run.fader);
+        EXPECT_EQ(run.recorder->names(), c.atOnce);
         runs.push_back(std::move(run));
     }
     spinFor(RelativeFader::ServerValueDelayMs + 300);
     for (size_t i = 0; i < runs.size(); ++i) {
         const Case& c = cases[i];
-        const Run& run = *runs[i];
+        const Run& run = runs[i];
         SCOPED_TRACE(c.name);
         EXPECT_EQ(run.recorder->names(), c.atEnd);
         EXPECT_EQ(run.recorder->values("gainChanged"), c.gains);
         EXPECT_EQ(run.fader->mute(), c.mute);
-        if (run.timeoutAt >= 0) {
-            EXPECT_GE(run.timeoutAt, 800); // the user's value still showed at 800 ms
+        const qint64 timeoutAt = run.recorder->firstAt("serverValueDelayTimeout");
+        if (timeoutAt >= 0) {
+            EXPECT_GE(timeoutAt, 800); // the user's value still showed at 800 ms
         }
     }
 }

@@ -3,11 +3,21 @@
 
 #include <pelko-client/entity/AmplifierRackSlot.h>
 #include <pelko-client/entity/AmplifierType.h>
+#include <pelko-client/entity/AmplifierScreenState.h>
 #include <pelko-client/entity/ApplicationState.h>
+#include <pelko-client/entity/ConfigGroupPeqScreenState.h>
+#include <pelko-client/entity/ConfigGroupScreenState.h>
+#include <pelko-client/entity/ControlGroupScreenState.h>
 #include <pelko-client/entity/Delay.h>
 #include <pelko-client/entity/Equalizer.h>
+#include <pelko-client/entity/OperatePeqScreenState.h>
+#include <pelko-client/entity/OperateScreenState.h>
 #include <pelko-client/entity/PeakLimiter.h>
+#include <pelko-client/entity/RackScreenState.h>
 #include <pelko-client/entity/RelativeFader.h>
+#include <pelko-client/entity/SupervisionAmplifierChannelDetail.h>
+#include <pelko-client/entity/SupervisionAmplifierDetail.h>
+#include <pelko-client/entity/SupervisionScreenState.h>
 #include <pelko-client/entity/VU.h>
 #include <pelko-client/entity/XOverFilter.h>
 
@@ -31,6 +41,21 @@ TEST(EntityShape, PropertiesAreReadOnlyAndSignalsComeInPropertyOrder)
     expectEntityShape(XOverFilter::staticMetaObject, {"refresh"}, 11);
     expectEntityShape(RelativeFader::staticMetaObject, {}, 7);
     expectEntityShape(VU::staticMetaObject, {}, 10);
+    expectEntityShape(AmplifierScreenState::staticMetaObject, {}, 17);
+    expectEntityShape(ConfigGroupPeqScreenState::staticMetaObject, {}, 11);
+    expectEntityShape(ConfigGroupTab::staticMetaObject, {}, 3);
+    expectEntityShape(ConfigGroupScreenState::staticMetaObject, {}, 15);
+    expectEntityShape(ControlGroupTab::staticMetaObject, {}, 3);
+    expectEntityShape(ControlGroupScreenState::staticMetaObject, {}, 16);
+    expectEntityShape(OperateScreenSystemPreset::staticMetaObject, {}, 6);
+    expectEntityShape(OperateScreenGroup::staticMetaObject, {}, 12);
+    expectEntityShape(OperateScreenState::staticMetaObject, {}, 8);
+    expectEntityShape(OperatePeqScreenState::staticMetaObject, {}, 17);
+    expectEntityShape(RackScreenDeviceDiscoveryEntry::staticMetaObject, {}, 6);
+    expectEntityShape(RackScreenState::staticMetaObject, {}, 1);
+    expectEntityShape(SupervisionScreenState::staticMetaObject, {}, 0);
+    expectEntityShape(SupervisionAmplifierDetail::staticMetaObject, {}, 7);
+    expectEntityShape(SupervisionAmplifierChannelDetail::staticMetaObject, {}, 34);
 }
 
 TEST(AmplifierTypeEntity, ModelStartsEmptyAndResetAlwaysSignals)

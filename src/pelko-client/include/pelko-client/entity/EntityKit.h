@@ -6,8 +6,9 @@
 // reference (ParamOf), so a signal's type always matches its kind.
 //
 // A new entity class X (see AmplifierRackSlot.h for plain values, ApplicationState.h for
-// lists): derive from quibel::client::Entity; per property one Q_PROPERTY line (READ and
-// NOTIFY only), one accessor macro line and one member line; signals in the order own
+// lists, ConfigGroupScreenState.h for children and an owned model): derive from
+// quibel::client::Entity; per property one Q_PROPERTY line (READ and NOTIFY only, CONSTANT
+// for an owned model), one accessor macro line and one member line; signals in the order own
 // signals, changed signals in property order, serverValueDelayTimeout; PELKO_ENTITY_CREATE(X);
 // the four hooks (PELKO_NO_LISTS / PELKO_NO_CHILDREN where they do nothing); `virtual void
 // reset()` as resetMembers(...) in reset order; a screen state adds `static const QString
@@ -308,6 +309,22 @@ private:
     QSharedPointer<C> m_child;
 };
 
+// A list model made with its owner as QObject parent, so it lives and dies with the entity;
+// QML reads it through a CONSTANT property.
+template <typename M>
+class OwnedModel {
+public:
+    explicit OwnedModel(QObject* owner)
+        : m_model(new M(owner))
+    {
+    }
+
+    M* get() const { return m_model; }
+
+private:
+    M* m_model;
+};
+
 // attachChildren / detachChildren: each child in declaration order, its signal after it.
 template <typename... Children>
 void attachChildrenTo(quibel::client::EntityContext* context, Children&... children)
@@ -582,6 +599,9 @@ private:
     Class* name() const { return m_##name.get(); }                                            \
     QSharedPointer<Class> get##Name() const { return m_##name.shared(); }                    \
     QUuid name##Id() const { return m_##name.id(); }
+
+#define PELKO_OWNED_MODEL(Class, name)                                                         \
+    Class* name() const { return m_##name.get(); }
 
 #define PELKO_OPTION_LIST(name, Name)                                                          \
     QVariantList name() const { return m_##name.variants(); }                                 \
