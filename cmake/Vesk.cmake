@@ -63,7 +63,8 @@ endfunction()
 # ./test.sh runs ctest inside xvfb-run. The QML modules of the output folder
 # are on QML2_IMPORT_PATH. With QUICK the executable is a Qt Quick Test runner
 # over the tst_*.qml files of dir (relative to the current source folder): it
-# publishes a QbTheme as "theme" in every engine and fails on any QML warning.
+# publishes a QbTheme as "theme" in every engine and fails on any QML warning
+# (a TestCase whose controls take input sets `visible: true`: it hides itself).
 # Without QUICK it is a GoogleTest whose main opens a QGuiApplication.
 # Labelled "gui", so `ctest -LE gui` skips them where no display is at hand; run
 # ctest inside `xvfb-run -a -s "-screen 0 1600x1000x24"` to have one.
