@@ -256,7 +256,7 @@ void QbBodeplotCurve::calculate(const char* caller)
     }
 }
 
-void QbBodeplotCurve::updateScaledCurve()
+void QbBodeplotCurve::updateScaledCurve(int onlyItem)
 {
     const int c = static_cast<int>(width());
     const int h = static_cast<int>(height());
@@ -276,17 +276,31 @@ void QbBodeplotCurve::updateScaledCurve()
         start = 0.0;
         end = last;
     }
-    std::vector<long> index(static_cast<std::size_t>(c));
+    columnIndex_.resize(static_cast<std::size_t>(c));
     for (int i = 0; i < c; ++i)
-        index[static_cast<std::size_t>(i)] = std::lround(lin2lin(i, 0, c, start, end));
+        columnIndex_[static_cast<std::size_t>(i)] = std::lround(lin2lin(i, 0, c, start, end));
 
-    // One log line per curve and pass is enough to see the fault.
+    // lin2lin(value, yMinimum, yMaximum, h, 0) per column, with its check made once.
+    bool mappable = true;
+    try {
+        lin2lin(0.0, yMinimum_, yMaximum_, h, 0);
+    } catch (const std::exception& e) {
+        qDebug() << kCaller << e.what();
+        mappable = false;
+    }
+    const double yMin = yMinimum_;
+    const double ySpan = yMaximum_ - yMinimum_;
+    const double height = h;
     auto scale = [&](const std::vector<double>& logM, std::vector<double>& columns, const QString& what) {
         columns.resize(static_cast<std::size_t>(c));
+        if (!mappable)
+            return;
+        const long size = static_cast<long>(logM.size());
         bool reported = false;
         for (int i = 0; i < c; ++i) {
-            const long k = index[static_cast<std::size_t>(i)];
-            if (k < 0 || k >= static_cast<long>(logM.size())) {
+            const long k = columnIndex_[static_cast<std::size_t>(i)];
+            if (k < 0 || k >= size) {
+                // One log line per curve and pass is enough to see the fault.
                 if (!reported)
                     qDebug().noquote() << "QbBodeplotCurve::updateScaledCurve() index out of range (" + what +
                                               ".size()); value:"
@@ -294,21 +308,20 @@ void QbBodeplotCurve::updateScaledCurve()
                 reported = true;
                 continue;
             }
-            try {
-                columns[static_cast<std::size_t>(i)] = lin2lin(logM[static_cast<std::size_t>(k)], yMinimum_,
-                                                                yMaximum_, h, 0);
-            } catch (const std::exception& e) {
-                if (!reported)
-                    qDebug() << kCaller << e.what();
-                reported = true;
-            }
+            const double y = height + (logM[static_cast<std::size_t>(k)] - yMin) / ySpan * (0.0 - height);
+            columns[static_cast<std::size_t>(i)] = std::min(std::max(y, 0.0), height);
         }
     };
     scale(curve_.sum.magnitude, scaledAggregatedCurve_, QStringLiteral("curve_.aggregatedResult.logM"));
     scaledItemCurves_.resize(curve_.items.size());
-    for (std::size_t n = 0; n < curve_.items.size(); ++n)
+    for (std::size_t n = 0; n < curve_.items.size(); ++n) {
+        // After a drag only the moved filter's own curve has changed.
+        if (onlyItem >= 0 && static_cast<std::size_t>(onlyItem) != n &&
+            scaledItemCurves_[n].size() == static_cast<std::size_t>(c))
+            continue;
         scale(curve_.items[n].magnitude, scaledItemCurves_[n],
               QStringLiteral("curve_.items[%1].logM").arg(static_cast<qulonglong>(n)));
+    }
 }
 
 void QbBodeplotCurve::onXMinOrMaxChanged()
@@ -491,7 +504,7 @@ void QbBodeplotCurve::onUserMoveFilterPoint(int index, QPointF pt)
         return;
     }
     calculate(kCaller);
-    updateScaledCurve();
+    updateScaledCurve(index);
     update();
 }
 
@@ -529,7 +542,7 @@ void QbBodeplotCurve::onUserChangeFilterPointQuality(int index, double baseQuali
     emit userChangedFilterPoint(index, static_cast<float>(eq->freq), static_cast<float>(eq->gain),
                                 static_cast<float>(quality));
     calculate(kCaller);
-    updateScaledCurve();
+    updateScaledCurve(index);
     update();
 }
 

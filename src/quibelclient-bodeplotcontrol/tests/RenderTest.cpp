@@ -123,6 +123,21 @@ TEST_F(Render, FilterLinesTakeTheStyleOfTheirState)
     EXPECT_FALSE(near(image, column(300), row(-9), kFilter, 6));
 }
 
+TEST_F(Render, SelectionRestylesTheNewAndThePreviousLine)
+{
+    // Both bypassed, so the sum stays on the 0 dB row; the selected colour is the accent colour.
+    setBands({{100, -9, true}, {3000, -9, true}});
+    curve->selectFilterPoint(0);
+    QImage image = grab();
+    EXPECT_TRUE(near(image, column(100), row(-9), kSum));
+    EXPECT_TRUE(near(image, column(3000), row(-9), kBypassed));
+    curve->selectFilterPoint(1);
+    image = grab();
+    EXPECT_TRUE(near(image, column(100), row(-9), kBypassed));
+    EXPECT_FALSE(near(image, column(100), row(-9), kSum));
+    EXPECT_TRUE(near(image, column(3000), row(-9), kSum));
+}
+
 TEST_F(Render, AreaFadesFromTheZeroLineToTheCurve)
 {
     setBands({{100, 12}});

@@ -92,7 +92,8 @@ private:
     void clearResults();
     void replacePointModels(QList<QObject*> models);
     void calculate(const char* caller);
-    void updateScaledCurve();
+    // All curves, or the sum and the one filter `onlyItem` (whose response alone changed).
+    void updateScaledCurve(int onlyItem = -1);
     QbBodeplotPointModel* checkedModel(const char* caller, int index);
 
     QObject* style_ = nullptr;
@@ -108,6 +109,7 @@ private:
     quibel::common::BodePlotCalculation curve_;
     std::vector<double> scaledAggregatedCurve_;
     std::vector<std::vector<double>> scaledItemCurves_;
+    std::vector<long> columnIndex_;
     double dragYAtMinGain_ = 0.0;
     double dragYAtMaxGain_ = 0.0;
     int selectedIndex_ = -1;
