@@ -1,6 +1,8 @@
 #include <quibelclient-control/ControlTypes.h>
 
+#include <quibelclient-control/QbAxis.h>
 #include <quibelclient-control/QbScreen.h>
+#include <quibelclient-control/QbTextFieldValidators.h>
 #include <quibelclient-control/ThemeSelector.h>
 
 #include <QFile>
@@ -44,8 +46,8 @@ constexpr ControlType::Kind documentKind(const char* name)
 const std::vector<ControlType> g_controlTypes = {
     QB_DOC(QbTheme, QbTheme),
     QB_NATIVE(QbThemeSelector, ThemeSelector),
-    QB_NATIVE_PENDING(QbTextFieldDoubleValidator),
-    QB_NATIVE_PENDING(QbTextFieldIntValidator),
+    QB_NATIVE(QbTextFieldDoubleValidator, QbTextFieldDoubleValidator),
+    QB_NATIVE(QbTextFieldIntValidator, QbTextFieldIntValidator),
     QB_DOC_FROM(QbScreen, QbScreen, QbScreen2),
     QB_DOC(QbScreen, QbScreenStyle),
     QB_DOC(QbScreen, QbScreenDefaultStyles),
@@ -118,7 +120,7 @@ const std::vector<ControlType> g_controlTypes = {
     QB_DOC(QbAppBar, QbAppBarNavButton),
     QB_DOC(QbAppBar, QbAppBarNavButtonStyle),
     QB_DOC(QbAppBar, QbAppBarNavButtonDefaultStyles),
-    QB_NATIVE_PENDING(QbAxisTemplate),
+    QB_NATIVE(QbAxisTemplate, QbAxis),
     QB_DOC(QbAxis, QbAxis),
     QB_DOC(QbAxis, QbAxisStyle),
     QB_DOC(QbAxis, QbAxisDefaultStyles),
