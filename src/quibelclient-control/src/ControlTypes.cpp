@@ -4,6 +4,7 @@
 #include <quibelclient-control/QbScreen.h>
 #include <quibelclient-control/QbTextFieldValidators.h>
 #include <quibelclient-control/ThemeSelector.h>
+#include <quibelclient-control/WorkspaceBase.h>
 
 #include <QFile>
 #include <QQmlEngine>
@@ -52,7 +53,7 @@ const std::vector<ControlType> g_controlTypes = {
     QB_DOC(QbScreen, QbScreenStyle),
     QB_DOC(QbScreen, QbScreenDefaultStyles),
     QB_NATIVE(QbScreenTemplate, QbScreen),
-    QB_NATIVE_PENDING(QbWorkspaceBase),
+    QB_NATIVE(QbWorkspaceBase, WorkspaceBase),
     QB_DOC(QbWorkspace, QbWorkspace),
     QB_DOC(QbWorkspace, QbWorkspaceStyle),
     QB_DOC(QbWorkspace, QbWorkspaceDefaultStyles),
