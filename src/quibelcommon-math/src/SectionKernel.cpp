@@ -3,7 +3,7 @@
 #include <cstring>
 #include <limits>
 
-// One body, two widths: the baseline build runs everywhere, the AVX2 one where the processor has it.
+// One body, three widths: the baseline build runs everywhere, AVX2 and AVX-512 where the processor has them.
 namespace quibel::common::kernel {
 
 namespace narrow {
@@ -22,6 +22,20 @@ namespace wide {
 } // namespace wide
 #pragma GCC pop_options
 
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512dq")
+namespace widest {
+#define QB_LANES 8
+#include "SectionKernel.inc"
+#undef QB_LANES
+} // namespace widest
+#pragma GCC pop_options
+
+void evaluateWidest(const Coefficients* sections, int count, const GridView& grid, double* magnitude, double* phase)
+{
+    widest::evaluate(sections, count, grid, magnitude, phase);
+}
+
 void evaluateWide(const Coefficients* sections, int count, const GridView& grid, double* magnitude, double* phase)
 {
     wide::evaluate(sections, count, grid, magnitude, phase);
@@ -29,10 +43,17 @@ void evaluateWide(const Coefficients* sections, int count, const GridView& grid,
 
 EvaluateFunction best()
 {
-    static const EvaluateFunction chosen = __builtin_cpu_supports("avx2") ? &evaluateWide : &evaluateNarrow;
+    static const EvaluateFunction chosen = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq")
+                                               ? &evaluateWidest
+                                               : __builtin_cpu_supports("avx2") ? &evaluateWide : &evaluateNarrow;
     return chosen;
 }
 #else
+void evaluateWidest(const Coefficients* sections, int count, const GridView& grid, double* magnitude, double* phase)
+{
+    narrow::evaluate(sections, count, grid, magnitude, phase);
+}
+
 void evaluateWide(const Coefficients* sections, int count, const GridView& grid, double* magnitude, double* phase)
 {
     narrow::evaluate(sections, count, grid, magnitude, phase);

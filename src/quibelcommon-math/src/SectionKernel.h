@@ -21,7 +21,10 @@ struct GridView {
 using EvaluateFunction = void (*)(const Coefficients* sections, int count, const GridView& grid,
                                   double* magnitude, double* phase);
 
-// Four lanes with AVX2, two with the x86-64 baseline; `best` picks by what the processor has.
+// Eight lanes with AVX-512, four with AVX2, two with the x86-64 baseline; `best` picks by what
+// the processor has.
+void evaluateWidest(const Coefficients* sections, int count, const GridView& grid, double* magnitude,
+                    double* phase);
 void evaluateWide(const Coefficients* sections, int count, const GridView& grid, double* magnitude, double* phase);
 void evaluateNarrow(const Coefficients* sections, int count, const GridView& grid, double* magnitude, double* phase);
 EvaluateFunction best();

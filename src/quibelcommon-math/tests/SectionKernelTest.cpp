@@ -105,6 +105,8 @@ TEST(SectionKernel, BothWidthsMatchThePlainEvaluation)
 #if defined(__x86_64__)
     if (__builtin_cpu_supports("avx2"))
         widths.emplace_back("wide", &kernel::evaluateWide);
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq"))
+        widths.emplace_back("widest", &kernel::evaluateWidest);
 #endif
     for (const Case& k : cases) {
         std::vector<double> m0, p0;
