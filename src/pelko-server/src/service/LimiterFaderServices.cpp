@@ -1,0 +1,370 @@
+// Peak limiter and relative fader services.
+
+#include <pelko-server/service/LimiterFaderServices.h>
+
+#include <pelko-server/service/Propagation.h>
+
+#include <quibelcommon-math/Conversions.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace pelko::server {
+
+using propagation::propagateSet;
+
+// ---- peak limiter --------------------------------------------------------------------------
+
+PeakLimiterService::~PeakLimiterService() = default;
+
+double PeakLimiterService::dBuToVpk(double dBu)
+{
+    return quibel::common::calculate_Vrms2Vpk(quibel::common::calculate_dBu2Vrms(dBu));
+}
+
+double PeakLimiterService::vpkToDBu(double vpk)
+{
+    return quibel::common::calculate_Vrms2dBu(quibel::common::calculate_Vpk2Vrms(vpk));
+}
+
+PeakLimiter* PeakLimiterService::create()
+{
+    const auto limiter = make<PeakLimiter>();
+    limiter->setAttack(0.0, false);
+    limiter->setBypass(true, false);
+    limiter->setRelease(100.0, false);
+    limiter->setConsistent(true, true);
+    propagateSet(&PeakLimiter::setThresholdDBu, limiter.get(), kDefaultThresholdDBu, false);
+    propagateSet(&PeakLimiter::setThresholdVpk, limiter.get(), dBuToVpk(kDefaultThresholdDBu), false);
+    db()->add(limiter);
+    return limiter.get();
+}
+
+void PeakLimiterService::setThresholdVpk(PeakLimiter* limiter, double vpk, bool fromDevice)
+{
+    propagateSet(&PeakLimiter::setThresholdVpk, limiter, vpk, fromDevice);
+    propagateSet(&PeakLimiter::setThresholdDBu, limiter, vpkToDBu(vpk), fromDevice);
+}
+
+void PeakLimiterService::setThresholdDBu(PeakLimiter* limiter, double dBu, bool fromDevice)
+{
+    propagateSet(&PeakLimiter::setThresholdDBu, limiter, dBu, fromDevice);
+    propagateSet(&PeakLimiter::setThresholdVpk, limiter, dBuToVpk(dBu), fromDevice);
+}
+
+void PeakLimiterService::setAttack(PeakLimiter* limiter, double attack, bool fromDevice)
+{
+    propagateSet(&PeakLimiter::setAttack, limiter, attack, fromDevice);
+}
+
+void PeakLimiterService::setRelease(PeakLimiter* limiter, double release, bool fromDevice)
+{
+    propagateSet(&PeakLimiter::setRelease, limiter, release, fromDevice);
+}
+
+void PeakLimiterService::setBypass(PeakLimiter* limiter, bool bypass, bool fromDevice)
+{
+    propagateSet(&PeakLimiter::setBypass, limiter, bypass, fromDevice);
+}
+
+void PeakLimiterService::set(PeakLimiter* limiter, const quibel::common::Limiter& record, bool fromDevice)
+{
+    propagateSet(&PeakLimiter::setBypass, limiter, record.bypass, fromDevice);
+    propagateSet(&PeakLimiter::setAttack, limiter, double(record.attack), fromDevice);
+    propagateSet(&PeakLimiter::setRelease, limiter, double(record.release), fromDevice);
+    propagateSet(&PeakLimiter::setThresholdDBu, limiter, double(record.threshold), fromDevice);
+    propagateSet(&PeakLimiter::setThresholdVpk, limiter, dBuToVpk(record.threshold), fromDevice);
+}
+
+quibel::common::Limiter PeakLimiterService::get(const PeakLimiter* limiter) const
+{
+    quibel::common::Limiter record;
+    if (!limiter)
+        return record;
+    record.bypass = limiter->getBypass();
+    record.threshold = static_cast<float>(limiter->getThresholdDBu());
+    record.attack = static_cast<float>(limiter->getAttack());
+    record.release = static_cast<float>(limiter->getRelease());
+    return record;
+}
+
+void PeakLimiterService::transfer(PeakLimiter* source, PeakLimiter* target)
+{
+    if (source && target)
+        set(target, get(source), false);
+}
+
+void PeakLimiterService::addChild(PeakLimiter* parent, PeakLimiter* child)
+{
+    if (parent && child)
+        propagation::link(parent, child);
+}
+
+void PeakLimiterService::removeChild(PeakLimiter* parent, PeakLimiter* child)
+{
+    if (parent && child)
+        propagation::unlink(parent, child);
+}
+
+void PeakLimiterService::destroy(PeakLimiter* limiter)
+{
+    if (!limiter)
+        return;
+    propagation::detach(limiter);
+    erase(limiter);
+}
+
+// ---- relative fader ------------------------------------------------------------------------
+
+namespace {
+
+bool allChildrenGainConsistent(const RelativeFader* fader)
+{
+    const auto& children = fader->childrens();
+    return std::all_of(children.begin(), children.end(),
+                       [](const RelativeFader* child) { return child->getGainConsistent(); });
+}
+
+std::vector<double> childrenUigains(const RelativeFader* fader)
+{
+    std::vector<double> gains;
+    for (const RelativeFader* child : fader->childrens())
+        gains.push_back(child->getUigain());
+    return gains;
+}
+
+// A member agrees with its groups when its position is their sum.
+void updateOwnGainConsistent(RelativeFader* fader)
+{
+    fader->setGainConsistent(
+        std::fabs(fader->getUigain() - RelativeFaderService::sumOfGroupGains(fader)) < propagation::kTolerance, false);
+}
+
+void updateGroupsGainConsistent(RelativeFader* fader)
+{
+    for (RelativeFader* group : fader->parents()) {
+        group->setGainConsistent(allChildrenGainConsistent(group), false);
+        group->notifyChanged(false);
+    }
+}
+
+// The members agree when they share one mute; a group without members keeps its own.
+void updateMuteAgreement(RelativeFader* group)
+{
+    const auto& children = group->childrens();
+    const bool reference = children.empty() ? group->getMute() : children.front()->getMute();
+    const bool agreed = std::all_of(children.begin(), children.end(),
+                                    [reference](const RelativeFader* child) { return child->getMute() == reference; });
+    if (agreed)
+        group->setMute(reference, false);
+    group->setMuteConsistent(agreed, false);
+}
+
+} // namespace
+
+RelativeFaderService::~RelativeFaderService() = default;
+
+double RelativeFaderService::sumOfGroupGains(const RelativeFader* fader)
+{
+    double sum = 0.0;
+    for (const RelativeFader* group : fader->parents())
+        sum += group->getUigain();
+    return sum;
+}
+
+RelativeFader* RelativeFaderService::create()
+{
+    const auto fader = make<RelativeFader>();
+    fader->setMaxValue(0.0, false);
+    fader->setMinValue(-80.0, false);
+    fader->setGain(0.0, false);
+    fader->setUigain(0.0, false);
+    fader->setMute(false, false);
+    fader->setMuteConsistent(true, false);
+    fader->setGainConsistent(true, false);
+    db()->add(fader);
+    return fader.get();
+}
+
+void RelativeFaderService::applyGain(RelativeFader* fader, double value, bool fromDevice)
+{
+    if (fromDevice) {
+        fader->setGain(value, true);
+        if (value > fader->getMinValue() && value < fader->getMaxValue())
+            fader->setUigain(value, true);
+        return;
+    }
+    fader->setUigain(value, false);
+    double limited = value > fader->getMaxValue() ? fader->getMaxValue() : value;
+    limited = limited < fader->getMinValue() ? fader->getMinValue() : limited;
+    fader->setGain(limited, false);
+}
+
+void RelativeFaderService::setGain(RelativeFader* fader, double value, bool fromDevice)
+{
+    if (!fader)
+        return;
+    const double gainBefore = fader->getGain();
+    const double uigainBefore = fader->getUigain();
+    applyGain(fader, value, fromDevice);
+    if (fromDevice && std::fabs(fader->getGain() - gainBefore) < propagation::kTolerance
+        && std::fabs(fader->getUigain() - uigainBefore) < propagation::kTolerance)
+        return;
+
+    for (RelativeFader* child : std::vector<RelativeFader*>(fader->childrens()))
+        setGain(child, sumOfGroupGains(child), fromDevice);
+
+    if (!fader->parents().empty()) {
+        updateOwnGainConsistent(fader);
+    } else {
+        fader->setGainConsistent(allChildrenGainConsistent(fader), false);
+        updateChildrenGains(fader);
+    }
+    for (RelativeFader* group : fader->parents()) {
+        group->setGainConsistent(allChildrenGainConsistent(group), false);
+        updateChildrenGains(group);
+        group->notifyChanged(fromDevice);
+    }
+    fader->notifyChanged(fromDevice);
+}
+
+void RelativeFaderService::setMinValue(RelativeFader* fader, double value)
+{
+    if (!fader)
+        return;
+    fader->setMinValue(value, false);
+    fader->notifyChanged(false);
+}
+
+void RelativeFaderService::setMaxValue(RelativeFader* fader, double value)
+{
+    if (!fader)
+        return;
+    fader->setMaxValue(value, false);
+    fader->notifyChanged(false);
+}
+
+void RelativeFaderService::updateChildrenGains(RelativeFader* fader)
+{
+    fader->setChildrenGains(childrenUigains(fader), false);
+}
+
+void RelativeFaderService::setMute(RelativeFader* fader, bool mute, bool fromDevice)
+{
+    if (!fader)
+        return;
+    fader->setMute(mute, fromDevice);
+    if (fader->childrens().empty()) {
+        fader->setMuteConsistent(true, false);
+    } else {
+        for (RelativeFader* child : std::vector<RelativeFader*>(fader->childrens())) {
+            child->setMute(mute, fromDevice);
+            setMute(child, mute, fromDevice);
+        }
+    }
+    for (RelativeFader* group : fader->parents()) {
+        updateMuteConsistent(group, fromDevice);
+        group->notifyChanged(fromDevice);
+    }
+    fader->notifyChanged(fromDevice);
+}
+
+void RelativeFaderService::updateMuteConsistent(RelativeFader* fader, bool fromDevice)
+{
+    const auto& children = fader->childrens();
+    if (children.empty())
+        return;
+    const bool reference = children.front()->getMute();
+    bool result = children.front()->getMuteConsistent();
+    for (std::size_t i = 1; i < children.size(); ++i) {
+        if (!children[i]->getMuteConsistent() || children[i]->getMute() != reference)
+            result = false;
+    }
+    if (result)
+        fader->setMute(reference, fromDevice);
+    fader->setMuteConsistent(result, fromDevice);
+    for (RelativeFader* group : fader->parents())
+        updateMuteConsistent(group, fromDevice);
+}
+
+void RelativeFaderService::addChild(RelativeFader* group, RelativeFader* fader)
+{
+    if (!group || !fader)
+        return;
+    propagation::link(group, fader);
+    updateChildrenGains(group);
+    updateOwnGainConsistent(fader);
+    updateGroupsGainConsistent(fader);
+    updateMuteAgreement(group);
+    group->notifyChanged(false);
+    fader->notifyChanged(false);
+}
+
+void RelativeFaderService::removeChild(RelativeFader* group, RelativeFader* fader)
+{
+    if (!group || !fader)
+        return;
+    propagation::unlink(group, fader);
+    updateChildrenGains(group);
+    group->setGainConsistent(allChildrenGainConsistent(group), false);
+    updateOwnGainConsistent(fader);
+    updateGroupsGainConsistent(fader);
+    updateMuteAgreement(group);
+    group->notifyChanged(false);
+    fader->notifyChanged(false);
+}
+
+void RelativeFaderService::followGroups(RelativeFader* fader)
+{
+    if (!fader)
+        return;
+    setGain(fader, sumOfGroupGains(fader), false);
+    for (RelativeFader* group : fader->parents())
+        group->setGainConsistent(allChildrenGainConsistent(group), false);
+}
+
+// Steps from the member's position rather than its limited gain: a sum beyond the member's range
+// is then still reached, so the repeating step ends once the member agrees with its groups.
+void RelativeFaderService::resolveErrorsStep(RelativeFader* group)
+{
+    if (!group)
+        return;
+    for (RelativeFader* child : std::vector<RelativeFader*>(group->childrens())) {
+        const double target = sumOfGroupGains(child);
+        const double position = child->getUigain();
+        const double distance = target - position;
+        double next = target;
+        if (std::fabs(distance) > kResolveStep)
+            next = distance > 0 ? position + kResolveStep : position - kResolveStep;
+        setGain(child, next, false);
+    }
+}
+
+void RelativeFaderService::transfer(RelativeFader* source, RelativeFader* target)
+{
+    if (!source || !target)
+        return;
+    target->setMute(source->getMute(), false);
+    target->setMuteConsistent(source->getMuteConsistent(), false);
+    target->setUigain(source->getUigain(), false);
+    target->setGainConsistent(true, false);
+    target->setGain(source->getGain(), false);
+    target->notifyChanged(false);
+}
+
+void RelativeFaderService::destroy(RelativeFader* fader)
+{
+    if (!fader)
+        return;
+    propagation::detach(fader);
+    erase(fader);
+    for (RelativeFader* other : db()->all<RelativeFader>()) {
+        other->setGainConsistent(allChildrenGainConsistent(other), false);
+        updateChildrenGains(other);
+        updateMuteAgreement(other);
+        other->notifyChanged(false);
+    }
+}
+
+} // namespace pelko::server
