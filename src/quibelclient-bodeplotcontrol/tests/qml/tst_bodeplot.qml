@@ -46,6 +46,30 @@ Item {
             }
         }
         Component {
+            id: limiterPlot
+            QbBodeplot {
+                property alias limiter: limiter
+                width: 640
+                height: 400
+                showAxis: false
+                QbLimiterCurve {
+                    id: limiter
+                    xMinimum: 0.01
+                    xMaximum: 100
+                    yMinimum: 0.01
+                    yMaximum: 100
+                    thresholdMinimum: 0.1
+                    thresholdMaximum: 10
+                    threshold: 1
+                    label: "T"
+                }
+            }
+        }
+        SignalSpy {
+            id: thresholds
+            signalName: "userChangedThreshold"
+        }
+        Component {
             id: marker
             QbBodeplotFilterPoint {}
         }
@@ -190,6 +214,68 @@ Item {
             compare(plot.curve.yMaximum, 18);
             compare(plot.limiter.xMinimum, -19);
             compare(plot.limiter.yMaximum, 21);
+        }
+
+        function test_gridAreaLeavesRoomForTheAxes_data() {
+            return [
+                { tag: "axes", showAxis: true, x: 28, y: 8, width: 640 - 36, height: 400 - 36 },
+                { tag: "no axes", showAxis: false, x: 8, y: 8, width: 640 - 16, height: 400 - 16 },
+            ];
+        }
+        function test_gridAreaLeavesRoomForTheAxes(data) {
+            var plot = createTemporaryObject(bareCurves, stage, { showAxis: data.showAxis });
+            var corner = plot.curve.mapToItem(plot, 0, 0);
+            compare(corner.x, data.x);
+            compare(corner.y, data.y);
+            compare(plot.curve.width, data.width);
+            compare(plot.curve.height, data.height);
+        }
+
+        function limiterReady() {
+            var plot = createTemporaryObject(limiterPlot, stage);
+            waitForRendering(plot);
+            tryCompare(plot.limiter.filterPointPosition, "x", 0.5);
+            thresholds.target = plot.limiter;
+            thresholds.clear();
+            return plot;
+        }
+
+        function test_limiterMarkerDragsAlongTheDiagonalOnly() {
+            var plot = limiterReady();
+            var m = markersOf(plot.limiter)[0];
+            compare(m.label, "T");
+            // The right button does nothing.
+            mousePress(m, 8, 8, Qt.RightButton);
+            mouseMove(m, -3000, 8, -1, Qt.RightButton);
+            mouseRelease(m, -3000, 8, Qt.RightButton);
+            compare(thresholds.count, 0);
+            // Past the left edge: the lowest threshold.
+            mousePress(m, 8, 8, Qt.LeftButton);
+            mouseMove(m, -1000, 8, -1, Qt.LeftButton);
+            mouseMove(m, -3000, 8, -1, Qt.LeftButton);
+            mouseRelease(m, -3000, 8, Qt.LeftButton);
+            verify(thresholds.count >= 1);
+            fuzzyCompare(thresholds.signalArguments[thresholds.count - 1][0], 0.1, 1e-6);
+            fuzzyCompare(plot.limiter.filterPointPosition.x, 0.25, 1e-9);
+            fuzzyCompare(plot.limiter.filterPointPosition.y, 0.75, 1e-9);
+        }
+
+        function test_limiterMarkerHidesAndDisables() {
+            var plot = limiterReady();
+            var m = markersOf(plot.limiter)[0];
+            verify(m.visible);
+            plot.limiter.hidePoints = true;
+            verify(!m.visible);
+            plot.limiter.hidePoints = false;
+            plot.limiter.visible = false;
+            verify(!m.visible);
+            plot.limiter.visible = true;
+            plot.limiter.enabled = false;
+            verify(m.visible);
+            mousePress(m, 8, 8, Qt.LeftButton);
+            mouseMove(m, -3000, 8, -1, Qt.LeftButton);
+            mouseRelease(m, -3000, 8, Qt.LeftButton);
+            compare(thresholds.count, 0);
         }
     }
 }
