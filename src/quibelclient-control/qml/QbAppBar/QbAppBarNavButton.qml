@@ -1,0 +1,94 @@
+import QtQuick 2.9
+import QuibelClient.Control 1.0
+
+// A navigation tile: icon above a label, an accent line while its screen is active.
+// Its own enabled only changes the look and mutes clicked; the pointer still reaches it.
+Item {
+    id: root
+
+    property bool enabled: true
+    property bool selected: true
+    property string iconKey: ""
+    property QbAppBarNavButtonStyle style: QbAppBarNavButtonDefaultStyles.defaultStyle
+    property QbAppBarNavButtonStyle styleDefault: QbAppBarNavButtonDefaultStyles.defaultStyle
+    property QbAppBarNavButtonStyle styleHover: QbAppBarNavButtonDefaultStyles.hoverStyle
+    property QbAppBarNavButtonStyle styleSelected: QbAppBarNavButtonDefaultStyles.selectedStyle
+    property QbAppBarNavButtonStyle styleDisabled: QbAppBarNavButtonDefaultStyles.disabledStyle
+    property alias label: label.text
+
+    signal clicked()
+
+    width: style.defaultWidth
+    height: style.defaultHeight
+
+    Rectangle {
+        id: background
+        anchors.fill: parent
+        anchors.margins: root.style.margins
+        color: root.style.backgroundColor
+
+        QbIcon {
+            id: icon
+            sizeClass: "M"
+            key: root.iconKey
+            anchors.top: parent.top
+            anchors.topMargin: root.style.iconMarginTop
+            anchors.horizontalCenter: parent.horizontalCenter
+        }
+
+        Text {
+            id: label
+            anchors.top: icon.bottom
+            width: parent.width
+            height: root.style.labelLineHeight
+            color: root.style.foregroundColor
+            font.pixelSize: root.style.labelFontSize
+            font.family: root.style.labelFontFamily
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            textFormat: Text.PlainText
+            renderType: Text.NativeRendering
+        }
+
+        Rectangle {
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: root.style.bottomLineHeight
+            color: root.style.bottomLineColor
+            visible: root.style.bottomLineVisible
+        }
+
+        MouseArea {
+            id: mouseArea
+            anchors.fill: parent
+            hoverEnabled: root.visible && theme.hoverEnabled
+            onClicked: {
+                if (root.enabled)
+                    root.clicked();
+            }
+        }
+
+        // The first state whose condition holds wins: disabled, selected, hover.
+        states: [
+            State {
+                name: "DISABLED"
+                when: !root.enabled
+                PropertyChanges { target: root; style: root.styleDisabled }
+            },
+            State {
+                name: ""
+                PropertyChanges { target: root; style: root.styleDefault }
+            },
+            State {
+                name: "ACTIVE"
+                when: root.selected || (root.ListView.view !== null && root.ListView.isCurrentItem)
+                PropertyChanges { target: root; style: root.styleSelected }
+            },
+            State {
+                name: "HOVER"
+                when: theme.hoverEnabled && mouseArea.containsMouse
+                PropertyChanges { target: root; style: root.styleHover }
+            }
+        ]
+    }
+}

@@ -1,0 +1,5 @@
+import QtQuick 2.9
+
+QtObject {
+    readonly property color backgroundColor: theme.gray06
+}

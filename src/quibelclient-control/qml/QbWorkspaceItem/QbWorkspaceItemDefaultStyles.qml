@@ -1,0 +1,11 @@
+pragma Singleton
+import QtQuick 2.9
+// The style type comes from this folder: a singleton that imported its own module
+// would depend on itself.
+
+QtObject {
+    readonly property QbWorkspaceItemStyle defaultStyle: QbWorkspaceItemStyle {}
+    readonly property QbWorkspaceItemStyle selectedStyle: QbWorkspaceItemStyle {
+        readonly property color borderColor: theme.accentColor1
+    }
+}

@@ -1,0 +1,11 @@
+pragma Singleton
+import QtQuick 2.9
+// The style type comes from this folder: a singleton that imported its own module
+// would depend on itself.
+
+QtObject {
+    readonly property QbWorkspaceItemRowStyle defaultStyle: QbWorkspaceItemRowStyle {}
+    readonly property QbWorkspaceItemRowStyle lightStyle: QbWorkspaceItemRowStyle {
+        readonly property color backgroundColor: theme.gray06
+    }
+}
