@@ -5,6 +5,7 @@
 #include <pelko-server/service/Propagation.h>
 
 #include <array>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -336,4 +337,13 @@ TEST_F(EqualiserTest, CommonTypeMappings)
     EXPECT_EQ(toCommonSlopeType(TWELVE_DB_SLOPE), quibel::common::SLOPE_TWELVE_DB_SLOPE);
     EXPECT_EQ(toCommonSlopeType(PEQSLOPETYPE_MAX), quibel::common::SLOPE_NULL_SLOPE);
     EXPECT_EQ(fromCommonSlopeType(static_cast<quibel::common::SLOPETYPE>(7)), NULL_SLOPE);
+}
+
+TEST_F(EqualiserTest, MissingServiceIsASetUpFaultNotASilentNoOp)
+{
+    onWorker([this] {
+        GEQFilterBank* bank = service<GEQFilterBankService>().create();
+        context->services()->remove<GEQFilterPointService>();
+        EXPECT_THROW(service<GEQFilterBankService>().flatten(bank), std::logic_error);
+    });
 }

@@ -10,8 +10,6 @@
 #include <quibelserver-model/ServiceResolver.h>
 
 #include <memory>
-#include <stdexcept>
-#include <string>
 #include <typeinfo>
 
 namespace pelko::server {
@@ -28,7 +26,7 @@ protected:
     {
         const std::shared_ptr<T> service = services() ? services()->template get<T>() : std::shared_ptr<T>();
         if (!service)
-            throw std::logic_error(std::string("service not registered: ") + typeid(T).name());
+            missingService(typeid(T).name());
         return *service;
     }
 
@@ -38,6 +36,9 @@ protected:
     {
         return std::make_shared<T>(quibel::server::random_uuid());
     }
+
+    // Logged as well: the entity worker drops a failed job without a word.
+    [[noreturn]] static void missingService(const char* typeName);
 
     // Deletes by id: the entity is gone once this returns, so callers read it before.
     void erase(const quibel::server::Entity* entity) const
