@@ -142,6 +142,7 @@ T.Control {
 
         Item {
             id: fader
+            objectName: "fader"
             anchors.fill: parent
             anchors.topMargin: control.style.indexTopMargin
             anchors.leftMargin: control.style.indexLeftMargin
@@ -185,6 +186,7 @@ T.Control {
 
             Rectangle {
                 id: handle
+                objectName: "handle"
                 readonly property bool isHoverOrClicked: (theme.hoverEnabled && faderHandleMouseArea.containsMouse) || control.userIsChangingValue
 
                 z: 2
