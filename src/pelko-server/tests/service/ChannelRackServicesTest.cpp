@@ -220,3 +220,15 @@ TEST_F(RackTest, NoRackMeansNothingToUpdate)
         EXPECT_TRUE(db().all<AmplifierRack>().empty());
     });
 }
+
+TEST_F(RackTest, RemovedRackServiceWatchesNoLonger)
+{
+    onWorker([this] {
+        AmplifierRack* rack = racks().getOrCreateRack();
+        Amplifier* watched = amplifier("00000000-0000-4000-8000-000000000001", false, false);
+        context->services()->remove<AmplifierRackService>();
+        watched->setStandby(true, false);
+        amplifier("00000000-0000-4000-8000-000000000002", true, false);
+        EXPECT_FALSE(rack->getStandby());
+    });
+}

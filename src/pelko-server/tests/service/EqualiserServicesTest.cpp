@@ -347,3 +347,48 @@ TEST_F(EqualiserTest, MissingServiceIsASetUpFaultNotASilentNoOp)
         EXPECT_THROW(service<GEQFilterBankService>().flatten(bank), std::logic_error);
     });
 }
+
+TEST_F(EqualiserTest, ParametricRecordIsAppliedWithItsLimitsAndItsOrigin)
+{
+    onWorker([this] {
+        auto g = peqGroup(1);
+        auto& points = service<PEQFilterPointService>();
+        const quibel::common::ParametricEq record(false, quibel::common::EQ_HIPASS, 5.0, 20.0, 5.0,
+                                                  quibel::common::SLOPE_TWELVE_DB_SLOPE);
+        PEQFilterPoint* member = g.members[0]->eqs()[1];
+        points.set(member, record, true); // a device report stays on the member
+        EXPECT_EQ(member->getEqtype(), HIPASS);
+        EXPECT_DOUBLE_EQ(member->getFrequency(), 20.0);
+        EXPECT_DOUBLE_EQ(member->getGain(), 12.0);
+        EXPECT_DOUBLE_EQ(member->getQuality(), 2.0) << "limited by the type the record brings";
+        EXPECT_EQ(member->getSlope(), TWELVE_DB_SLOPE);
+        EXPECT_TRUE(g.members[0]->getActive());
+        EXPECT_EQ(g.group->eqs()[1]->getEqtype(), PEQ);
+        EXPECT_FALSE(g.group->eqs()[1]->getConsistent());
+
+        points.set(g.group->eqs()[1], points.get(member), false);
+        EXPECT_TRUE(g.group->eqs()[1]->getConsistent());
+        EXPECT_EQ(points.get(g.group->eqs()[1]), points.get(member));
+    });
+}
+
+TEST_F(EqualiserTest, GeqTransferAndProjectLoadBringTheActiveFlagUpToDate)
+{
+    onWorker([this] {
+        auto& banks = service<GEQFilterBankService>();
+        GEQFilterBank* source = banks.create();
+        GEQFilterBank* target = banks.create();
+        service<GEQFilterPointService>().setGain(source->eqs()[4], -7.0, false);
+        service<GEQFilterPointService>().setBypass(source->eqs()[5], true, false);
+        banks.setType(source, GEQ_TYP_PROP_Q, false);
+        banks.transfer(source, target);
+        EXPECT_DOUBLE_EQ(target->eqs()[4]->getGain(), -7.0);
+        EXPECT_TRUE(target->eqs()[5]->getBypass());
+        EXPECT_EQ(target->getType(), GEQ_TYP_PROP_Q);
+        EXPECT_TRUE(target->getActive());
+
+        target->setActive(false, false); // as a stored project may hold it
+        banks.loaded();
+        EXPECT_TRUE(target->getActive());
+    });
+}
