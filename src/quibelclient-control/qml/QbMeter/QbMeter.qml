@@ -50,6 +50,8 @@ Item {
     onValueMinChanged: refresh()
     onValueMaxChanged: refresh()
     onHeightChanged: refresh()
+    // The cover has no binding: draw it once the bar has its size, not only on the first step.
+    Component.onCompleted: refresh()
 
     Rectangle {
         id: clipIndicator
