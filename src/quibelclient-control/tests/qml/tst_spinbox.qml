@@ -85,6 +85,12 @@ TestCase {
         compare(t.spy.count, 0);
     }
 
+    // Inner integers are rounded, not cut: 0.29 * 100 is 28.999999999999996.
+    function test_innerRangeIsRounded() {
+        var s = make({ decimals: 2, fromIn: 0.29, toIn: 0.57, stepSizeIn: 0.07 }).box;
+        compare([s.from, s.to, s.stepSize], [29, 57, 7]);
+    }
+
     // Bindings at creation apply whatever their order.
     function test_valueInAtCreation() {
         var s = make({ valueIn: 3.25, decimals: 1, fromIn: -18, toIn: 12 }).box;
