@@ -6,7 +6,16 @@ QbWorkspaceBase {
     id: root
 
     property QbWorkspaceStyle style: QbWorkspaceDefaultStyles.defaultStyle
-    default property alias contents: root.containerItem
+    // The declared items; exactly one becomes the container item. Qt lets a second item
+    // declared for a one-item property replace the first without a word, so the items
+    // are collected here and more than one is refused with an error.
+    default property list<Item> contents
+    containerItem: contents.length === 1 ? contents[0] : null
+
+    Component.onCompleted: {
+        if (contents.length > 1)
+            console.error("QbWorkspace takes one item, " + contents.length + " are declared: none is shown");
+    }
 
     Rectangle {
         id: background
