@@ -1,10 +1,12 @@
 // The container controls in a real window: what they draw, at identity and doubled dp,
 // and the declarations the engine refuses.
+#include <quibelclient-control/ControlTypes.h>
 #include <quibelclient-control/QbScreen.h>
 #include <quibelclient-control/QmlTestHost.h>
 
 #include <gtest/gtest.h>
 
+#include <QDirIterator>
 #include <QQuickItem>
 #include <QTest>
 
@@ -237,6 +239,25 @@ TEST(ContainerDeclarations, AppBarDestroysCleanly)
     bar.reset();
     QCoreApplication::processEvents();
     EXPECT_TRUE(host.warnings().isEmpty()) << host.warnings().join('\n').toStdString();
+}
+
+// The whole library is in: every registered name is built (the registration test then
+// creates each of them without a warning), and the resources hold all 96 documents.
+TEST(ControlLibrary, EveryNameIsBuilt)
+{
+    QmlTestHost host;
+    ASSERT_TRUE(host.create("QbText {}"));
+    int built = 0;
+    for (const quibel::client::ControlType& type : quibel::client::controlTypes()) {
+        SCOPED_TRACE(type.name);
+        EXPECT_TRUE(quibel::client::isControlTypeBuilt(type));
+        built += quibel::client::isControlTypeBuilt(type);
+    }
+    EXPECT_EQ(built, 99);
+    int documents = 0;
+    for (QDirIterator it(":/qml", {"*.qml"}, QDir::Files, QDirIterator::Subdirectories); it.hasNext(); it.next())
+        ++documents;
+    EXPECT_EQ(documents, 96);
 }
 
 } // namespace
