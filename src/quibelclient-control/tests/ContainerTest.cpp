@@ -82,6 +82,15 @@ const std::vector<Case> kCases = {
      "QbWorkspaceItemOverlayButton { width: theme.dp(80); height: theme.dp(32); styleDefault: QbWorkspaceItemOverlayButtonDefaultStyles.blueStyle;"
      " styleHover: QbWorkspaceItemOverlayButtonDefaultStyles.blueHoverStyle }",
      {{1, 29, "#085cb9"}}, 40, 10, true},
+    // A thicker border through a style: the foot line stays inside it.
+    {"overlay button with a thick border",
+     "QbWorkspaceItemOverlayButton { width: theme.dp(80); height: theme.dp(32); styleDefault: QbWorkspaceItemOverlayButtonStyle {"
+     " readonly property real borderWidth: theme.dp(3); readonly property bool bottomLineVisible: true } }",
+     {{2, 27, "#191919"}, {3, 27, "#efefef"}, {76, 27, "#efefef"}, {77, 27, "#191919"}, {40, 28, "#efefef"}, {40, 29, "#191919"}, {40, 24, "#3c3c3c"}}},
+    {"selection frame over content",
+     "Item { width: theme.dp(100); height: theme.dp(60); Rectangle { anchors.fill: parent; color: \"red\" }"
+     " QbSelectionRect { x: theme.dp(10); y: theme.dp(10); width: theme.dp(50); height: theme.dp(30) } }",
+     {{10, 10, "#646464"}, {59, 39, "#646464"}, {11, 11, "#ff0000"}, {30, 20, "#ff0000"}, {9, 9, "#ff0000"}}},
     {"pane", "QbPane { width: theme.dp(200); height: theme.dp(100); " MARKER " }",
      {{0, 0, "#191919"}, {5, 5, "#3c3c3c"}, {5, 16, "#3c3c3c"}, {5, 17, "#282828"}, {8, 24, "#282828"}, {8, 25, "#ff0000"}, {199, 99, "#191919"}}},
     {"titled pane", "QbPane { width: theme.dp(200); height: theme.dp(100); headerLabel: \"Menu\"; " MARKER " }",

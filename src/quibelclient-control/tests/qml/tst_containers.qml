@@ -244,6 +244,21 @@ TestCase {
         compare(a.height, 148);
     }
 
+    // Header: the arrow follows open, the caption ends where the icon begins.
+    function test_accordionHeaderParts() {
+        var a = make(accordionComponent);
+        var header = a.children[0].children[0];
+        var icon = header.children[0];
+        var caption = header.children[1];
+        compare(icon.key, "arrow_right");
+        compare(icon.width, 8);
+        compare(icon.x, 300 - 8 - 8);
+        compare(caption.x, 8);
+        compare(caption.width, 300 - 8 - 8 - 8);
+        a.open = true;
+        compare(icon.key, "arrow_down");
+    }
+
     function test_accordionHoverNeedsTheTheme_data() {
         return [
             { tag: "hover on", hover: true, inside: true, expected: "styleHover" },
@@ -264,6 +279,9 @@ TestCase {
 
     function test_accordionRowDragReachesADropArea() {
         var scene = make(dragComponent);
+        // A click without a drag drops nothing.
+        mouseClick(scene.row, 50, 16);
+        compare(scene.drop.drops, 0);
         verify(scene.row.implicitWidth > 0);
         compare(scene.row.height, 32);
         mousePress(scene.row, 50, 16);
@@ -298,6 +316,21 @@ TestCase {
         bar.hideNavBar = true;
         compare(bar.implicitHeight, 48);
         verify(!bar.nav.parent.parent.visible);
+    }
+
+    function test_appBarTakesEverySizeFromItsStyle() {
+        var bar = make(appBarComponent);
+        bar.style = createTemporaryQmlObject("import QuibelClient.Control 1.0; QbAppBarStyle {"
+            + " readonly property color backgroundColor: theme.gray05; readonly property real topRowHeight: 20;"
+            + " readonly property real rowHeight: 50; readonly property real topMargin: 2; readonly property real rowSpace: 3;"
+            + " readonly property real bottomMargin: 5; readonly property real leftMargin: 11 }", testCase);
+        compare(bar.implicitHeight, 20 + 2 + 3 + 50 + 5);
+        compare(bar.color, theme.gray05);
+        compare(bar.topButton.parent.color, theme.gray05);
+        compare(bar.nav.parent.parent.color, theme.gray05);
+        compare(bar.nav.mapToItem(bar, 0, 0).x, 11);
+        compare(bar.nav.mapToItem(bar, 0, 0).y, 2 + 20 + 3);
+        compare(bar.nav.parent.height, 50);
     }
 
     function test_appBarButtonsWidthFromLabel() {
