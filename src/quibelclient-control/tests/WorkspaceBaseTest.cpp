@@ -37,12 +37,24 @@ const QByteArray kScene = R"(
         }
     })";
 
+// One engine and window for the suite, a fresh scene for each test.
 class WorkspaceBaseTest : public ::testing::Test {
 protected:
-    void SetUp() override { load(kScene); }
+    static void SetUpTestSuite() { s_host = new QmlTestHost; }
+    static void TearDownTestSuite()
+    {
+        delete s_host;
+        s_host = nullptr;
+    }
+    void SetUp() override
+    {
+        host.clearWarnings();
+        load(kScene);
+    }
     void TearDown() override
     {
         EXPECT_TRUE(host.warnings().isEmpty()) << host.warnings().join('\n').toStdString();
+        root.reset();
     }
 
     void load(const QByteArray& qml)
@@ -73,11 +85,14 @@ protected:
         QCoreApplication::sendEvent(&host.window(), &event);
     }
 
-    QmlTestHost host;
+    static QmlTestHost* s_host;
+    QmlTestHost& host = *s_host;
     std::unique_ptr<QObject> root;
     WorkspaceBase* workspace = nullptr;
     QObject* below = nullptr;
 };
+
+QmlTestHost* WorkspaceBaseTest::s_host = nullptr;
 
 TEST_F(WorkspaceBaseTest, ClipsAndTakesTheRightButtonOnly)
 {
