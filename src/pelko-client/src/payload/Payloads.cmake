@@ -49,3 +49,15 @@ if(TARGET quibelserver-hux)
                                                                       ${CMAKE_SOURCE_DIR}/src/quibelclient-hux/tests)
   endif()
 endif()
+
+# Against the server's own writers: its serializers and the framework's index answer.
+if(TARGET pelko-server)
+  vesk_test(pelko-client-payload-server-tests
+    SOURCES tests/payload/ServerTablesTest.cpp tests/payload/BeanAccess.h ${PELKO_BEAN_CATALOG}
+    DEPENDS pelko-client pelko-server quibelserver-application quibelcommon-log-testsupport)
+  if(TARGET pelko-client-payload-server-tests)
+    target_include_directories(pelko-client-payload-server-tests PRIVATE
+      ${CMAKE_CURRENT_SOURCE_DIR}/tests/payload ${CMAKE_CURRENT_BINARY_DIR}/payload-tests
+      ${CMAKE_SOURCE_DIR}/src/quibelserver-application/tests ${CMAKE_SOURCE_DIR}/src/quibelserver-hux/tests)
+  endif()
+endif()
