@@ -57,6 +57,21 @@ void Device::stateChanged(State value, std::string, float)
     state = value;
 }
 
+bool Device::pushWrite(std::shared_ptr<IObject> object)
+{
+    if (!object || state != ONLINE)
+        return false;
+    object->writePending = true;
+    writeQueue.push(object);
+    return true;
+}
+
+void Device::pushRead(std::shared_ptr<IObject> object)
+{
+    if (object && state == ONLINE)
+        readQueue.push(object);
+}
+
 } // namespace common
 
 AmplifierDevice::~AmplifierDevice() = default;

@@ -57,6 +57,9 @@ public:
     virtual bool goOnline(bool readConfiguration);
     virtual void goOffline();
     virtual void stateChanged(State state, std::string text, float progress);
+    // Queue a write (read) of the object while ONLINE; a write is refused (false) otherwise.
+    virtual bool pushWrite(std::shared_ptr<IObject> object);
+    virtual void pushRead(std::shared_ptr<IObject> object);
     virtual void RunLoop(bool /*readConfiguration*/) {}
 
     std::string connection;

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace quibel::devices::pelko {
 
@@ -310,6 +311,18 @@ static_assert(sizeof(DEVICEFLAGS) == 2);
 static_assert(sizeof(LOCKFLAGS) == 4);
 static_assert(sizeof(PELKOPROTOCOL) == 4);
 
+// When the debounce checks last saw each held value (steady-clock nanoseconds; 0 never).
+struct DebounceTimes {
+    std::int64_t standbyState;
+    std::int64_t deviceFlag;
+    struct Channel {
+        // Channel flag bits 23, 24, 25, 26, 27, 29, 30, 31 in that order.
+        std::int64_t flagBits[8];
+        std::int64_t meterStatus; // the meter status word's bit 6
+        std::int64_t meterRefresh; // the held meter value's last refresh
+    } channel[2];
+};
+
 // The driver's mirror of one amplifier. Not a wire format; guarded by the driver's mutex.
 // Zero it with value-initialisation (PelkoData data{}).
 struct PelkoData {
@@ -347,7 +360,10 @@ struct PelkoData {
     LOCKFLAGS lockFlags;
     SUPERMETER superMeter;
     CHANNELFLAGS channelFlags[2];
+    // Write marks of user presets 0..49; empty until the initial data set 50 clear ones.
+    std::vector<bool> presetsToWrite;
     PELKOPROTOCOL protocol;
+    DebounceTimes debounceTimes;
     std::uint8_t debouncedStandbyState;
     DEVICEFLAGS debouncedDeviceFlags;
     SUPERMETER debouncedSuperMeter;

@@ -1,0 +1,205 @@
+#pragma once
+// The amplifier driver the product server creates for each amplifier: the data mirror, the
+// object map that binds every value of it to a value object and a device object, and the
+// property interface through which the server reads, changes and observes those values.
+
+#include <quibeldevices-pelko/PelkoData.h>
+#include <quibeldevices-pelko/PelkoProperties.h>
+#include <quibeldevices-pelko/TBXDevice.h>
+#include <quibeldevices-pelko/ValueObjects.h>
+#include <quibeldevices-pelko/quibeldevices-pelko_export.h>
+
+#include <quibeldevices-vanto/OcaDeviceEx.h>
+
+#include <quibeldevices-common/DspRecords.h>
+#include <quibeldevices-common/VariableValueObject.h>
+
+#include <boost/signals2/connection.hpp>
+#include <boost/signals2/signal.hpp>
+#include <boost/uuid/uuid.hpp>
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace quibel::devices::pelko {
+
+// Index shapes of the property families (PelkoProperties.h): argument lists and slot counts.
+#define QUIBEL_PELKO_ARGS_DEV
+#define QUIBEL_PELKO_ARGS_CH unsigned int index,
+#define QUIBEL_PELKO_ARGS_UEQ unsigned int channel, unsigned int band,
+#define QUIBEL_PELKO_ARGS_SEQ unsigned int channel, unsigned int band,
+#define QUIBEL_PELKO_ARGS_UPRE unsigned int index,
+#define QUIBEL_PELKO_ARGS_FPRE unsigned int index,
+#define QUIBEL_PELKO_PARAMS_DEV
+#define QUIBEL_PELKO_PARAMS_CH unsigned int index
+#define QUIBEL_PELKO_PARAMS_UEQ unsigned int channel, unsigned int band
+#define QUIBEL_PELKO_PARAMS_SEQ unsigned int channel, unsigned int band
+#define QUIBEL_PELKO_PARAMS_UPRE unsigned int index
+#define QUIBEL_PELKO_PARAMS_FPRE unsigned int index
+#define QUIBEL_PELKO_SIZE_DEV 1
+#define QUIBEL_PELKO_SIZE_CH 2
+#define QUIBEL_PELKO_SIZE_UEQ 10
+#define QUIBEL_PELKO_SIZE_SEQ 12
+#define QUIBEL_PELKO_SIZE_UPRE 50
+#define QUIBEL_PELKO_SIZE_FPRE 18
+#define QUIBEL_PELKO_SIZE_GEQ 62
+
+class QUIBELDEVICES_PELKO_EXPORT PelkoDriver : public tbx::TBXDevice,
+                                               public vanto::OcaDeviceEx,
+                                               public IPresetIndexTranslator {
+    // The value-object kind of a family whose value object is a VariableValueObject itself.
+    struct Plain;
+    template <typename Kind, typename Root, typename Stored>
+    struct SlotTypeOf {
+        using type = Kind;
+    };
+    template <typename Root, typename Stored>
+    struct SlotTypeOf<Plain, Root, Stored> {
+        using type = common::VariableValueObject<Root, Stored>;
+    };
+    template <typename Kind, typename Root, typename Stored>
+    using SlotType = typename SlotTypeOf<Kind, Root, Stored>::type;
+
+public:
+    using ChangedSlot = boost::signals2::signal<void()>::slot_type;
+    template <typename V>
+    using ValueSlot = typename boost::signals2::signal<void(V)>::slot_type;
+
+    static constexpr int kUserEqBands = 5;
+    static constexpr int kSpeakerEqBands = 6;
+    static constexpr int kGraphicEqBands = 31;
+
+    // Builds the object map of the protocol and sets the initial data; no device traffic.
+    PelkoDriver(const boost::uuids::uuid& id, PELKOPROTOCOL protocol, std::uint8_t modelCode);
+    ~PelkoDriver() override;
+
+    void stateChanged(common::State state, std::string text, float progress) override;
+    // Queues a changed object by its flags while ONLINE; false (nothing queued) otherwise.
+    bool pushWrite(std::shared_ptr<common::IObject> object) override;
+    void sessionChanged(std::uint16_t session, bool up) override;
+
+    // The welcome texts of the last serial connect; empty for a network driver.
+    std::string getDevice() const;
+    std::string getVersion() const;
+
+    // Property families: set<Name> (true when the value changed), <name> (the value; the
+    // default value for an index out of range), on<Name>Changed, on<Name>ValueChanged (an
+    // empty connection for an index out of range). A family whose value object is missing
+    // behaves as an index out of range. Slots run synchronously with the driver mutex held:
+    // they must not wait for another thread that takes it.
+#define QUIBEL_PELKO_DECLARE_GETTERS(Name, getter, Shape, Kind, Root, Stored, V)                                 \
+    V getter(QUIBEL_PELKO_PARAMS_##Shape);                                                                       \
+    boost::signals2::connection on##Name##Changed(QUIBEL_PELKO_ARGS_##Shape const ChangedSlot& slot);            \
+    boost::signals2::connection on##Name##ValueChanged(QUIBEL_PELKO_ARGS_##Shape const ValueSlot<V>& slot);
+#define QUIBEL_PELKO_DECLARE_PROPERTY(Name, getter, Shape, Kind, Root, Stored, V)                                \
+    bool set##Name(QUIBEL_PELKO_ARGS_##Shape V value);                                                           \
+    QUIBEL_PELKO_DECLARE_GETTERS(Name, getter, Shape, Kind, Root, Stored, V)
+    QUIBEL_PELKO_READONLY_PROPERTIES(QUIBEL_PELKO_DECLARE_GETTERS)
+    QUIBEL_PELKO_PROPERTIES(QUIBEL_PELKO_DECLARE_PROPERTY)
+#undef QUIBEL_PELKO_DECLARE_PROPERTY
+#undef QUIBEL_PELKO_DECLARE_GETTERS
+
+    // Raw-record forms beside the value-class forms, on the same value objects and signals.
+    bool setOutputSpeakerEqSetting(unsigned int channel, unsigned int band, PEQ_PRM value);
+    void outputspeakereqsetting(unsigned int channel, unsigned int band, PEQ_PRM& value);
+    bool setOutputSpeakerSetting(unsigned int channel, SPEAKER_SETTING value);
+    void outputspeakersetting(unsigned int channel, SPEAKER_SETTING& value);
+
+    // Presets: numbers 0..49 user presets, 50 + n the n-th factory preset of the model.
+    DEVICE_PRESET getDefaultPreset() const;
+    void clearAudiblePreset();
+    // One user preset back to the default; -1 every preset, factory slots to the model's list.
+    void clearPreset(int index);
+    void transferDevicePresetToAudiblePreset(int index);
+    void transferAudiblePresetToDevicePreset(int index);
+    // The model's factory number to the table's (50 + row); -1 out of range.
+    int translateToPresetIndex(int index) override;
+    // The table's number to the model's; -1 outside 50..67, 50 for a row the model lacks.
+    int translateFromPresetIndex(int index) override;
+    // Marks user preset `index` (or all for -1) to be written at the next connect.
+    void setPresetsToWrite(int index, bool write);
+    // A copy of the marks, read under the driver mutex.
+    std::vector<bool> presetsToWrite();
+
+protected:
+    // Blank meter blocks and zero flag words, as read and as debounced, announced where they
+    // differ; nothing is queued.
+    void resetRealtimeData();
+
+    std::int16_t get_preset_count();
+    std::int16_t get_factory_preset_count();
+
+private:
+    void init();
+    void AddTBXDeviceObjects();
+    void AddTBXChannelObjects();
+    void AddOCADeviceObjects();
+    void AddOCAChannelObjects();
+    void initializeData();
+    // Connects the device objects' change signals to the driver's change callbacks.
+    void initCallbacks();
+
+    // Selection of a family's value object; null for an index out of range.
+    template <typename Slot, std::size_t N>
+    static Slot* slotAt(std::array<Slot, N>& table, unsigned int index);
+    template <typename Slot, std::size_t N>
+    static Slot* slotAt(std::array<Slot, N>& table, unsigned int channel, unsigned int band, unsigned int bands);
+    template <typename VO, typename V>
+    bool setProperty(std::shared_ptr<VO>* slot, const V& value);
+    template <typename V, typename VO>
+    V getProperty(std::shared_ptr<VO>* slot);
+    template <typename VO>
+    boost::signals2::connection connectChanged(std::shared_ptr<VO>* slot, const ChangedSlot& target);
+    template <typename V, typename VO>
+    boost::signals2::connection connectValue(std::shared_ptr<VO>* slot, const ValueSlot<V>& target);
+
+    template <typename Root, typename T>
+    struct Access;
+    template <typename Root, typename T, typename Get, typename Set>
+    Access<Root, T> access(Get get, Set set);
+    template <typename Root, typename T, typename Ref>
+    Access<Root, T> field(Ref ref);
+    template <typename Root, typename T, typename Ref>
+    Access<Root, T> bits(Ref ref, unsigned int shift, unsigned int mask);
+    struct Tbx;
+    template <typename VO, std::size_t N, typename Root, typename T>
+    std::shared_ptr<VO> addObject(std::array<std::shared_ptr<VO>, N>& table, std::size_t at, Root& root,
+                                  Access<Root, T> accessors, int index1, int index2,
+                                  const std::shared_ptr<common::IVariableObject>& parent, const Tbx& tbx);
+    template <typename VO, std::size_t N, typename Root, typename T>
+    std::shared_ptr<VO> addObject(std::array<std::shared_ptr<VO>, N>& table, std::size_t at, Root& root,
+                                  Access<Root, T> accessors, int index1, int index2,
+                                  const std::shared_ptr<common::IVariableObject>& parent,
+                                  std::shared_ptr<common::IObject> shared);
+
+    // Value-object slots, filled once by the object map.
+#define QUIBEL_PELKO_DECLARE_SLOTS(Name, getter, Shape, Kind, Root, Stored, V)                                   \
+    std::array<std::shared_ptr<SlotType<Kind, Root, Stored>>, QUIBEL_PELKO_SIZE_##Shape> m_##getter;
+#define QUIBEL_PELKO_DECLARE_INTERNAL_SLOTS(member, Shape, Kind, Root, Stored)                                   \
+    std::array<std::shared_ptr<SlotType<Kind, Root, Stored>>, QUIBEL_PELKO_SIZE_##Shape> m_##member;
+    QUIBEL_PELKO_READONLY_PROPERTIES(QUIBEL_PELKO_DECLARE_SLOTS)
+    QUIBEL_PELKO_PROPERTIES(QUIBEL_PELKO_DECLARE_SLOTS)
+    QUIBEL_PELKO_INTERNAL_VALUES(QUIBEL_PELKO_DECLARE_INTERNAL_SLOTS)
+#undef QUIBEL_PELKO_DECLARE_SLOTS
+#undef QUIBEL_PELKO_DECLARE_INTERNAL_SLOTS
+
+protected:
+    // The mirror; every access holds the driver mutex.
+    PelkoData data{};
+    bool parametersReadOnConnect = false;
+    std::condition_variable loopWait;
+    std::mutex loopMutex;
+    std::atomic<bool> readConfigurationOnConnect{true};
+    std::atomic<bool> firmwareUpdateMode{false};
+    // Steady-clock nanoseconds of the run loop.
+    std::int64_t lastStandbyPoll = 0;
+    std::int64_t lastRemoteControl = 0;
+};
+
+} // namespace quibel::devices::pelko
