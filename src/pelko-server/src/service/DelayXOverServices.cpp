@@ -97,12 +97,14 @@ void DelayService::setUnit(Delay* delay, DelayUnitType unit, bool fromDevice)
 {
     if (!delay)
         return;
-    if (!fromDevice && delay->getUnit() != unit) {
+    if (!fromDevice) {
         const double temperature = temperatureCelsius();
-        const double value = convert(delay->getUnit(), unit, delay->getDelay(), temperature);
-        const double maximum = convert(MS, unit, delay->getMaxDelayMS(), temperature);
-        delay->setMaxDelay(maximum, false);
-        propagateSet(&Delay::setDelay, delay, std::min(value, maximum), false);
+        if (delay->getUnit() != unit) {
+            const double value = convert(delay->getUnit(), unit, delay->getDelay(), temperature);
+            const double maximum = convert(MS, unit, delay->getMaxDelayMS(), temperature);
+            delay->setMaxDelay(maximum, false);
+            propagateSet(&Delay::setDelay, delay, std::min(value, maximum), false);
+        }
         convertMembersMaximum(delay, unit, temperature);
     }
     propagateSet(&Delay::setUnit, delay, unit, fromDevice);

@@ -127,6 +127,12 @@ TEST_F(DelayTest, GroupSwitchedToSecondsLeavesEveryMemberInSecondsWithItsOwnMaxi
         delays().setDelay(g.group, 700.0, false); // held at the group's maximum in seconds
         EXPECT_NEAR(g.group->getDelay(), 0.65, 1e-12);
         EXPECT_NEAR(g.members[0]->getDelay(), 0.65, 1e-12);
+
+        // A member that reported another unit takes the group's again, with its own maximum.
+        delays().setUnit(g.members[1], SAMPLES, true);
+        delays().setUnit(g.group, S, false);
+        EXPECT_EQ(g.members[1]->getUnit(), S);
+        EXPECT_NEAR(g.members[1]->getMaxDelay(), 0.65, 1e-12);
     });
 }
 
