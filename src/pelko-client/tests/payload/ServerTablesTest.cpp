@@ -224,38 +224,89 @@ TEST(ServerTables, FrameworkEntitiesReadWithEveryBitAndValue)
     expectEveryField(beanNamed("pelko::server::fbs::NotificationQBean"), wireOf(*context->db(), m.get()), note);
 }
 
+namespace {
+
+const char* const FirstState = "11111111-1111-4111-8111-111111111111";
+const char* const SecondState = "22222222-2222-4222-8222-222222222222";
+
+// The framework's application-state controller on a real Hux server and entity worker.
+struct StateRig {
+    std::shared_ptr<quibel::server::HuxServer> hux = std::make_shared<quibel::server::HuxServer>();
+    std::shared_ptr<quibel::server::EntityContext> context = std::make_shared<quibel::server::EntityContext>();
+    std::unique_ptr<apptest::Peer> peer;
+
+    StateRig()
+    {
+        using namespace quibel::server;
+        hux->start();
+        context->start();
+        context->work([this](EntityContext& c) {
+            registerAllSerializers(c.db());
+            registerAllServices(context);
+            c.db()->add(std::make_shared<ApplicationState>(UuidFromS(SecondState)));
+            c.db()->add(std::make_shared<ApplicationState>(UuidFromS(FirstState)));
+        });
+        auto states = std::make_shared<ApplicationStateController>(ApplicationState::CLASS_NAME);
+        states->inject(context);
+        hux->mount(states);
+        peer = std::make_unique<apptest::Peer>(hux->getEndpoint());
+        peer->hello();
+    }
+    ~StateRig()
+    {
+        peer.reset();
+        hux->stop(true);
+        context->stop();
+    }
+    apptest::Response ask(int method, const std::string& target, const QByteArray& payload = {})
+    {
+        return peer->respond(method, quibel::server::ApplicationState::CLASS_NAME, target,
+                             std::string(payload.constData(), std::size_t(payload.size())));
+    }
+};
+
+QByteArray bytesOf(const apptest::Response& response)
+{
+    return QByteArray(response.payload.data(), int(response.payload.size()));
+}
+
+} // namespace
+
 TEST(ServerTables, IndexAnswerReadsAsItsListBean)
 {
-    using namespace quibel::server;
-    const char* const first = "11111111-1111-4111-8111-111111111111";
-    const char* const second = "22222222-2222-4222-8222-222222222222";
-    auto hux = std::make_shared<HuxServer>();
-    hux->start();
-    auto context = std::make_shared<EntityContext>();
-    context->start();
-    context->work([&](EntityContext& c) {
-        registerAllSerializers(c.db());
-        registerAllServices(context);
-        c.db()->add(std::make_shared<ApplicationState>(UuidFromS(second)));
-        c.db()->add(std::make_shared<ApplicationState>(UuidFromS(first)));
-    });
-    auto states = std::make_shared<ApplicationStateController>(ApplicationState::CLASS_NAME);
-    states->inject(context);
-    hux->mount(states);
-    apptest::Response response;
-    {
-        apptest::Peer peer(hux->getEndpoint());
-        peer.hello();
-        response = peer.respond(1, ApplicationState::CLASS_NAME, "");
-    }
-    hux->stop(true);
-    context->stop();
-
+    StateRig rig;
+    const auto response = rig.ask(1, "");
     ASSERT_EQ(response.status, 200);
-    const QByteArray bytes(response.payload.data(), int(response.payload.size()));
+    const QByteArray bytes = bytesOf(response);
     ASSERT_TRUE(quibel::server::fbs::ApplicationStatesQBean::verify(bytes));
     const auto list =
         quibel::server::fbs::ApplicationStatesQBean::create(reinterpret_cast<const std::uint8_t*>(bytes.constData()));
     EXPECT_TRUE(list->hasIds());
-    EXPECT_EQ(list->getIds(), (QList<QUuid>{QUuid(first), QUuid(second)}));
+    EXPECT_EQ(list->getIds(), (QList<QUuid>{QUuid(FirstState), QUuid(SecondState)}));
+}
+
+TEST(ServerTables, ProjectRenameIsTakenAndAStateInItIsRefused)
+{
+    using quibel::server::fbs::ApplicationStateQBean;
+    StateRig rig;
+    auto rename = ApplicationStateQBean::create();
+    rename->setId(QUuid(FirstState)); // written in upper case, the server's own texts are lower case
+    rename->setProjectName("Halle West");
+    rig.peer->request(2, quibel::server::ApplicationState::CLASS_NAME, FirstState,
+                      rename->toByteArray().toStdString());
+    rig.peer->sync();
+
+    const auto shown = rig.ask(1, FirstState);
+    ASSERT_EQ(shown.status, 200);
+    const QByteArray bytes = bytesOf(shown);
+    ASSERT_TRUE(ApplicationStateQBean::verify(bytes));
+    const auto state = ApplicationStateQBean::create(reinterpret_cast<const std::uint8_t*>(bytes.constData()));
+    EXPECT_EQ(state->getProjectName(), "Halle West");
+    EXPECT_EQ(state->getId(), QUuid(FirstState));
+
+    auto withState = ApplicationStateQBean::create();
+    withState->setId(QUuid(FirstState));
+    withState->setProjectName("Halle Ost");
+    withState->setState(5);
+    EXPECT_EQ(rig.ask(2, FirstState, withState->toByteArray()).status, 400);
 }
