@@ -560,3 +560,17 @@ TEST(PelkoDriverRealtime, ResetBlanksMetersAndFlagsInBothForms)
     EXPECT_EQ(meterSignals, 3);
     EXPECT_EQ(flagWords.size(), 1u);
 }
+
+TEST(PelkoDriverMap, NetworkDriverHasNoLoadLimitsAndNoWelcomeTexts)
+{
+    const boost::uuids::uuid id = boost::uuids::random_generator()();
+    auto driver = std::make_unique<Driver>(id, PROTOCOL_AES70, 0);
+    EXPECT_EQ(driver->getDevice(), "");
+    EXPECT_EQ(driver->getVersion(), "");
+    EXPECT_FALSE(driver->setLoadMin(0, 2.0f));
+    EXPECT_EQ(driver->loadmax(1), 0.0f);
+    EXPECT_FALSE(driver->onLoadMinValueChanged(0, [](float) {}).connected());
+    // The session notice of another session leaves the state alone.
+    driver->sessionChanged(7, true);
+    EXPECT_EQ(driver->state, common::OFFLINE);
+}
