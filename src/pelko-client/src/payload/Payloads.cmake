@@ -30,34 +30,34 @@ target_sources(pelko-client PRIVATE
   ${PELKO_BEAN_HEADER} ${PELKO_BEAN_SOURCES})
 target_link_libraries(pelko-client PUBLIC quibelclient-hux pelko-server-fbs quibelserver-application-fbs)
 
+# Every bean behind one interface, for the tests and the fuzz target of received payloads.
+add_library(pelko-client-payload-catalog INTERFACE ${PELKO_BEAN_CATALOG} tests/payload/BeanAccess.h)
+target_include_directories(pelko-client-payload-catalog INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/tests/payload
+                                                                  ${CMAKE_CURRENT_BINARY_DIR}/payload-tests)
+target_link_libraries(pelko-client-payload-catalog INTERFACE pelko-client)
+
 vesk_test(pelko-client-payload-tests
-  SOURCES tests/payload/BeanFrameTest.cpp tests/payload/BeanCasesTest.cpp tests/payload/BeanAccess.h
-          tests/payload/RawTable.h ${PELKO_BEAN_CATALOG}
-  DEPENDS pelko-client)
-if(TARGET pelko-client-payload-tests)
-  target_include_directories(pelko-client-payload-tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/payload
-                                                                ${CMAKE_CURRENT_BINARY_DIR}/payload-tests)
-endif()
+  SOURCES tests/payload/BeanFrameTest.cpp tests/payload/BeanCasesTest.cpp tests/payload/RawTable.h
+  DEPENDS pelko-client pelko-client-payload-catalog)
 
 # At the Hux boundary: a real client sends the request beans to a real server end.
 if(TARGET quibelserver-hux)
   vesk_test(pelko-client-payload-hux-tests
     SOURCES tests/payload/WorkflowRequestTest.cpp tests/payload/RawTable.h
-    DEPENDS pelko-client quibelclient-hux quibelserver-hux)
+    DEPENDS pelko-client pelko-client-payload-catalog quibelclient-hux quibelserver-hux)
   if(TARGET pelko-client-payload-hux-tests)
-    target_include_directories(pelko-client-payload-hux-tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/payload
-                                                                      ${CMAKE_SOURCE_DIR}/src/quibelclient-hux/tests)
+    target_include_directories(pelko-client-payload-hux-tests PRIVATE ${CMAKE_SOURCE_DIR}/src/quibelclient-hux/tests)
   endif()
 endif()
 
-# Against the server's own writers: its serializers and the framework's index answer.
+# Against the server's own writers: its serializers and the framework's controller.
 if(TARGET pelko-server)
   vesk_test(pelko-client-payload-server-tests
-    SOURCES tests/payload/ServerTablesTest.cpp tests/payload/BeanAccess.h ${PELKO_BEAN_CATALOG}
-    DEPENDS pelko-client pelko-server quibelserver-application quibelcommon-log-testsupport)
+    SOURCES tests/payload/ServerTablesTest.cpp
+    DEPENDS pelko-client pelko-client-payload-catalog pelko-server quibelserver-application
+            quibelcommon-log-testsupport)
   if(TARGET pelko-client-payload-server-tests)
     target_include_directories(pelko-client-payload-server-tests PRIVATE
-      ${CMAKE_CURRENT_SOURCE_DIR}/tests/payload ${CMAKE_CURRENT_BINARY_DIR}/payload-tests
       ${CMAKE_SOURCE_DIR}/src/quibelserver-application/tests ${CMAKE_SOURCE_DIR}/src/quibelserver-hux/tests)
   endif()
 endif()
