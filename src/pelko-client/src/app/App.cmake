@@ -1,0 +1,19 @@
+# The application logic: constants, the action catalogue and the objects QML calls, option
+# tables and the visibility helpers the screen handlers share.
+target_sources(pelko-client PRIVATE
+  include/pelko-client/app/AppConstantsTable.h include/pelko-client/app/AppConstants.h src/app/AppConstants.cpp
+  include/pelko-client/app/ActionCatalogue.h include/pelko-client/app/Actions.h src/app/Actions.cpp
+  include/pelko-client/app/UserActions.h src/app/UserActions.cpp
+  include/pelko-client/app/OptionTables.h src/app/OptionTables.cpp
+  include/pelko-client/app/VisibilityHelpers.h src/app/VisibilityHelpers.cpp)
+# The action classes derive from the framework's action and name its handler interfaces.
+target_link_libraries(pelko-client PUBLIC quibelclient-action)
+
+vesk_test(pelko-client-app-tests
+  SOURCES tests/app/AppConstantsTest.cpp tests/app/ActionCatalogueTest.cpp tests/app/QmlActionsTest.cpp
+          tests/app/OptionTablesTest.cpp tests/app/VisibilityHelpersTest.cpp tests/app/ActionRecorder.h
+          tests/TestMain.cpp
+  DEPENDS pelko-client Qt5::Quick)
+if(TARGET pelko-client-app-tests)
+  set_target_properties(pelko-client-app-tests PROPERTIES AUTOMOC ON)
+endif()
