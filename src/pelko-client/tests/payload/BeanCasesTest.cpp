@@ -277,3 +277,41 @@ TEST(BeanCases, VerifyOfHandBrokenListTables)
     EXPECT_TRUE(ControlGroupsQBean::verify(ControlGroupsQBean::create()->toByteArray()));
     EXPECT_FALSE(DelayQBean::verify(QByteArray::fromHex("ffffff7f")));
 }
+
+namespace {
+
+struct IndexResult : quibel::client::HuxMessageAction<ControlGroupsQBean> {
+    QString name() const override { return QStringLiteral("test.ControlGroupIndexResult"); }
+    void accept(quibel::client::ActionHandlerBase*) const override {}
+};
+
+} // namespace
+
+TEST(BeanCases, MessageActionKeepsOnlyAPayloadThatVerifies)
+{
+    auto list = ControlGroupsQBean::create();
+    list->setIds({Entity, QUuid()});
+    struct Case {
+        const char* name;
+        QByteArray payload;
+        bool kept;
+    };
+    const QByteArray good = list->toByteArray();
+    const Case cases[] = {
+        {"index answer", good, true},
+        {"cut short", good.left(good.size() - 8), false},
+        {"three bytes", QByteArray("\x04\x00\x00", 3), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto response = QSharedPointer<quibel::client::HuxResponse>::create();
+        response->hasData = 1;
+        response->payload = c.payload;
+        IndexResult action;
+        action.setResponse(response);
+        ASSERT_EQ(action.payload() != nullptr, c.kept);
+        if (c.kept) {
+            EXPECT_EQ(action.payload()->getIds(), (QList<QUuid>{Entity, QUuid()}));
+        }
+    }
+}
