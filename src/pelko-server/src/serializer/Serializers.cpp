@@ -42,6 +42,7 @@ struct JsonKeys {
 };
 
 #define PELKO_JSON_KEYS_all(Class)
+#define PELKO_JSON_KEYS_ordered(Class)
 #define PELKO_JSON_KEYS_only(Class)                                                                \
     template <>                                                                                    \
     struct JsonKeys<Class> {                                                                       \
@@ -52,7 +53,7 @@ struct JsonKeys {
                                [key](const char* k) { return std::strcmp(k, key) == 0; });         \
         }                                                                                          \
     };
-#define PELKO_JSON_KEYS(Class, visibility, jsonKeys) PELKO_JSON_KEYS_##jsonKeys(Class)
+#define PELKO_JSON_KEYS(Class, visibility, jsonKeys, wire) PELKO_JSON_KEYS_##jsonKeys(Class)
 PELKO_SERIALIZED_CLASSES(PELKO_JSON_KEYS)
 #undef PELKO_JSON_KEYS
 
@@ -72,12 +73,19 @@ PELKO_ENUMERATIONS(PELKO_ENUM_PARSER)
     throw json::type_error::create(302, std::string("type must be number, but is ") + value.type_name(), &value);
 }
 
+// JSON numbers are finite doubles; one beyond a float's range reads as the nearest finite float
+// (converting it as it stands would be undefined, and an infinite value could not be saved).
 template <typename T>
 T readFloating(const json& value)
 {
     if (!value.is_number())
         throwNotANumber(value);
-    return value.get<T>();
+    const double wide = value.get<double>();
+    if constexpr (std::is_same_v<T, float>) {
+        constexpr double largest = std::numeric_limits<float>::max();
+        return static_cast<float>(std::clamp(wide, -largest, largest));
+    } else
+        return static_cast<T>(wide);
 }
 
 // A floating value is truncated through a clamped 64-bit integer, so a negative one keeps its
@@ -159,6 +167,12 @@ std::string storedIdText(const boost::optional<boost::uuids::uuid>& id)
     return id ? quibel::server::UuidToS(*id) : NilIdText;
 }
 
+// A reader walks every key (only == nullptr) or picks the one key named.
+bool readsKey(const char* only, const char* key)
+{
+    return !only || std::strcmp(only, key) == 0;
+}
+
 // Appending to a value that is neither null nor an array is the library's push_back error.
 void append(json* out, json object)
 {
@@ -172,10 +186,14 @@ void resetBuilder(flatbuffers::FlatBufferBuilder& builder)
     builder.ForceDefaults(true);
 }
 
-template <typename Root>
-void finishInto(flatbuffers::FlatBufferBuilder& builder, flatbuffers::Offset<Root> root, std::vector<std::uint8_t>* out)
+// Where the root table starts in the builder's finished buffer.
+flatbuffers::uoffset_t rootOffset(const flatbuffers::FlatBufferBuilder& builder)
 {
-    builder.Finish(root);
+    return flatbuffers::ReadScalar<flatbuffers::uoffset_t>(builder.GetBufferPointer());
+}
+
+void copyFinished(const flatbuffers::FlatBufferBuilder& builder, std::vector<std::uint8_t>* out)
+{
     if (out)
         out->assign(builder.GetBufferPointer(), builder.GetBufferPointer() + builder.GetSize());
 }
@@ -189,6 +207,21 @@ auto wireValue(flatbuffers::FlatBufferBuilder& builder, const T& value)
     else if constexpr (entity::IsList<T>::value)
         return builder.CreateVector(value);
     else if constexpr (std::is_enum_v<T>)
+        return static_cast<std::int16_t>(value);
+    else if constexpr (std::is_same_v<T, std::uint32_t>)
+        return static_cast<std::int32_t>(value);
+    else if constexpr (std::is_same_v<T, std::uint64_t>)
+        return static_cast<std::int64_t>(value);
+    else
+        return value;
+}
+
+// A fixed-size value for a field patched in place.
+template <typename T>
+auto wireScalar(const T& value)
+{
+    static_assert(std::is_arithmetic_v<T> || std::is_enum_v<T>, "a patched field is a scalar");
+    if constexpr (std::is_enum_v<T>)
         return static_cast<std::int16_t>(value);
     else if constexpr (std::is_same_v<T, std::uint32_t>)
         return static_cast<std::int32_t>(value);
@@ -226,28 +259,68 @@ wireTargets(flatbuffers::FlatBufferBuilder& builder, const std::vector<Target*>&
         object[#name] = storedIdText(e->name##Id());
 
 #define PELKO_JSON_GET(C, Name, field, FIELD, Type, uuidText)                                      \
-    if (JsonKeys<C>::has(C::FIELD_##FIELD) && input.contains(C::FIELD_##FIELD))                    \
+    if (readsKey(key, C::FIELD_##FIELD) && JsonKeys<C>::has(C::FIELD_##FIELD)                      \
+        && input.contains(C::FIELD_##FIELD))                                                       \
         e->set##Name(readJson<Type>(input[C::FIELD_##FIELD]), false);
 #define PELKO_JSON_GET_MANY(C, Name, name, Target)                                                 \
-    if (JsonKeys<C>::has(#name) && input.contains(#name))                                          \
+    if (readsKey(key, #name) && JsonKeys<C>::has(#name) && input.contains(#name))                  \
         e->set##Name##Ids(readIds(input[#name]));
 #define PELKO_JSON_GET_ONE(C, Name, name, Target)                                                  \
-    if (JsonKeys<C>::has(#name) && input.contains(#name)) {                                        \
+    if (readsKey(key, #name) && JsonKeys<C>::has(#name) && input.contains(#name)) {                \
         const auto id = quibel::server::UuidFromS(input[#name].get<std::string>());                \
         if (!id.is_nil())                                                                          \
             e->set##Name##Id(id);                                                                  \
     }
 
-// Wire: strings of values first, then those of relations, then the table in field order.
+// Wire: strings of values first, then those of relations, then the table in list order.
 #define PELKO_WIRE_NONE(Name, name)
 #define PELKO_WIRE_MAKE_VALUE(Name, name) const auto f_##name = wireValue(m_builder, e->get##Name());
 #define PELKO_WIRE_MAKE_ONE(Name, name) const auto f_##name = wireTarget(m_builder, e->get##Name());
 #define PELKO_WIRE_MAKE_MANY(Name, name) const auto f_##name = wireTargets(m_builder, e->name##s());
 #define PELKO_WIRE_ADD(Name, name) table.add_##name(f_##name);
+#define PELKO_WIRE_PATCH(Name, name) cached->mutate_##name(wireScalar(e->get##Name()));
+#define PELKO_WIRE_UNPATCHABLE(Name, name) static_assert(sizeof(#name) == 0, "a patched table holds scalars only");
+
+// Every key in member order, or in the order the class's list gives.
+#define PELKO_JSON_READ_all(Class) readKeys();
+#define PELKO_JSON_READ_only(Class) readKeys();
+#define PELKO_JSON_READ_ordered(Class)                                                             \
+    for (const char* listed : {PELKO_JSON_ORDER_##Class}) {                                        \
+        key = listed;                                                                              \
+        readKeys();                                                                                \
+    }
+
+// Builds the class's table into the builder: strings first, then the fields.
+#define PELKO_WIRE_BUILD(Class)                                                                    \
+    resetBuilder(m_builder);                                                                       \
+    const auto f_id = m_builder.CreateString(e->strId());                                          \
+    PELKO_WIRE_##Class(PELKO_WIRE_MAKE_VALUE, PELKO_WIRE_NONE, PELKO_WIRE_NONE)                    \
+    PELKO_WIRE_##Class(PELKO_WIRE_NONE, PELKO_WIRE_MAKE_ONE, PELKO_WIRE_MAKE_MANY)                 \
+    fbs::Class##Builder table(m_builder);                                                          \
+    table.add_id(f_id);                                                                            \
+    PELKO_WIRE_##Class(PELKO_WIRE_ADD, PELKO_WIRE_ADD, PELKO_WIRE_ADD)                             \
+    m_builder.Finish(table.Finish());
+
+#define PELKO_WIRE_SERIALIZE_built(Class) PELKO_WIRE_BUILD(Class)
+// After the first build only the id characters and the scalars change, in place; an id of
+// another length (never a uuid text) takes a full build.
+#define PELKO_WIRE_SERIALIZE_patched(Class)                                                        \
+    const std::string id = e->strId();                                                             \
+    std::uint8_t* const buffer = m_builder.GetBufferPointer();                                     \
+    auto* cached = m_cachedTable ? reinterpret_cast<fbs::Class*>(buffer + *m_cachedTable)          \
+                                 : nullptr;                                                        \
+    flatbuffers::String* cachedId = cached ? cached->mutable_id() : nullptr;                       \
+    if (cachedId && cachedId->size() == id.size()) {                                               \
+        std::memcpy(cachedId->data(), id.data(), id.size());                                       \
+        PELKO_WIRE_##Class(PELKO_WIRE_PATCH, PELKO_WIRE_UNPATCHABLE, PELKO_WIRE_UNPATCHABLE)       \
+    } else {                                                                                       \
+        PELKO_WIRE_BUILD(Class)                                                                    \
+        m_cachedTable = rootOffset(m_builder);                                                     \
+    }
 
 } // namespace
 
-#define PELKO_DEFINE_SERIALIZERS(Class, visibility, jsonKeys)                                                  \
+#define PELKO_DEFINE_SERIALIZERS(Class, visibility, jsonKeys, wire)                                            \
     Class##JsonSerializer::Class##JsonSerializer() = default;                                                  \
     Class##JsonSerializer::Class##JsonSerializer(const Class##JsonSerializer& other) = default;                \
     Class##JsonSerializer& Class##JsonSerializer::operator=(const Class##JsonSerializer& other) = default;     \
@@ -269,7 +342,11 @@ wireTargets(flatbuffers::FlatBufferBuilder& builder, const std::vector<Target*>&
         /* A copy, read with operator[]: null reads as an empty object, other non-objects throw. */            \
         json input = get_data() ? *get_data() : json();                                                        \
         auto e = std::make_shared<Class>(quibel::server::UuidFromS(input["id"].get<std::string>()));           \
-        PELKO_FIELDS(Class, Class, PELKO_JSON_GET, PELKO_JSON_GET_MANY, PELKO_JSON_GET_ONE)                    \
+        const char* key = nullptr;                                                                             \
+        const auto readKeys = [&] {                                                                            \
+            PELKO_FIELDS(Class, Class, PELKO_JSON_GET, PELKO_JSON_GET_MANY, PELKO_JSON_GET_ONE)                \
+        };                                                                                                     \
+        PELKO_JSON_READ_##jsonKeys(Class)                                                                      \
         return e;                                                                                              \
     }                                                                                                          \
                                                                                                                \
@@ -289,14 +366,8 @@ wireTargets(flatbuffers::FlatBufferBuilder& builder, const std::vector<Target*>&
         const auto* e = dynamic_cast<const Class*>(entity);                                                    \
         if (!e)                                                                                                \
             return;                                                                                            \
-        resetBuilder(m_builder);                                                                               \
-        const auto f_id = m_builder.CreateString(e->strId());                                                  \
-        PELKO_WIRE_##Class(PELKO_WIRE_MAKE_VALUE, PELKO_WIRE_NONE, PELKO_WIRE_NONE)                            \
-        PELKO_WIRE_##Class(PELKO_WIRE_NONE, PELKO_WIRE_MAKE_ONE, PELKO_WIRE_MAKE_MANY)                         \
-        fbs::Class##Builder table(m_builder);                                                                  \
-        table.add_id(f_id);                                                                                    \
-        PELKO_WIRE_##Class(PELKO_WIRE_ADD, PELKO_WIRE_ADD, PELKO_WIRE_ADD)                                     \
-        finishInto(m_builder, table.Finish(), get_data());                                                     \
+        PELKO_WIRE_SERIALIZE_##wire(Class)                                                                     \
+        copyFinished(m_builder, get_data());                                                                   \
     }                                                                                                          \
                                                                                                                \
     std::shared_ptr<Entity> Class##FlatbufferSerializer::deserialize()                                         \
@@ -317,7 +388,7 @@ void registerAllSerializers(const std::shared_ptr<quibel::server::Database>& dat
 {
     if (!database)
         return;
-#define PELKO_REGISTER(Class, visibility, jsonKeys)                                                \
+#define PELKO_REGISTER(Class, visibility, jsonKeys, wire)                                                 \
     database->registerSerializer<EntityJsonSerializer, Class>(std::make_shared<Class##JsonSerializer>()); \
     database->registerSerializer<EntityFlatbufferSerializer, Class>(std::make_shared<Class##FlatbufferSerializer>());
     PELKO_SERIALIZED_CLASSES(PELKO_REGISTER)
@@ -328,7 +399,7 @@ void deregisterAllSerializers(const std::shared_ptr<quibel::server::Database>& d
 {
     if (!database)
         return;
-#define PELKO_DEREGISTER(Class, visibility, jsonKeys)                                              \
+#define PELKO_DEREGISTER(Class, visibility, jsonKeys, wire)                                               \
     database->deregisterSerializer<EntityJsonSerializer, Class>();                                 \
     database->deregisterSerializer<EntityFlatbufferSerializer, Class>();
     PELKO_SERIALIZED_CLASSES(PELKO_DEREGISTER)

@@ -1,11 +1,19 @@
 #include "SerializerSupport.h"
 
+#include <pelko-server/fbs/Pelko_generated.h>
+
 #include <quibelserver-common/FileContainer.h>
 #include <quibelserver-common/HostInterface.h>
+#include <quibelserver-common/ZippedContainer.h>
+#include <quibelserver-stack/IHuxFbController.h>
+
+#include <boost/lexical_cast.hpp>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <set>
 #include <stdlib.h>
@@ -17,12 +25,17 @@ using quibel::server::Database;
 using quibel::server::Entity;
 using quibel::server::EntityFlatbufferSerializer;
 using quibel::server::EntityJsonSerializer;
+using quibel::server::HuxBytes;
 using quibel::server::random_uuid;
+using quibel::server::fbcontroller::verifiedRoot;
+namespace fbs = pelko::server::fbs;
 
 namespace {
 
-// An entity of the class with a distinct value in every property and, with attach, real targets
-// behind every relation (else stored ids only), plus what each wire field must then carry.
+// An entity of the class as constructed, or with a distinct value in every property and either
+// stored ids only or real targets behind every relation, plus what each wire field must then carry.
+enum class Fill { Constructed, StoredIds, Attached };
+
 struct Filled {
     std::shared_ptr<Entity> entity;
     std::vector<std::shared_ptr<Entity>> targets;
@@ -54,7 +67,7 @@ T sample(int n)
 
 #define FILL_P(C, Name, field, FIELD, Type, uuidText) e->set##Name(sample<Type>(n++), false);
 #define FILL_MANY(C, Name, name, Target)                                                           \
-    if (attach) {                                                                                  \
+    if (fill == Fill::Attached) {                                                                                  \
         for (int k = 0; k < 2; ++k) {                                                              \
             auto target = std::make_shared<Target>(random_uuid());                                 \
             e->add##Name(target.get());                                                            \
@@ -63,7 +76,7 @@ T sample(int n)
     } else                                                                                         \
         e->set##Name##Ids({random_uuid(), random_uuid()});
 #define FILL_ONE(C, Name, name, Target)                                                            \
-    if (attach) {                                                                                  \
+    if (fill == Fill::Attached) {                                                                                  \
         auto target = std::make_shared<Target>(random_uuid());                                     \
         e->set##Name(target.get());                                                                \
         f.targets.push_back(target);                                                               \
@@ -72,22 +85,24 @@ T sample(int n)
 #define WIRE_P(C, Name, field, FIELD, Type, uuidText) f.wire[#field] = wireText<Type>(e->get##Name());
 #define WIRE_MANY(C, Name, name, Target) f.wire[#name] = targetsText(e->name##s());
 #define WIRE_ONE(C, Name, name, Target) f.wire[#name] = e->get##Name() ? e->get##Name()->strId() : Nil;
-#define MAKER(Class, visibility, jsonKeys)                                                         \
-    {Class::CLASS_NAME, [](bool attach) {                                                          \
+#define MAKER(Class, visibility, jsonKeys, wireForm)                                               \
+    {Class::CLASS_NAME, [](Fill fill) {                                                            \
          Filled f;                                                                                 \
          auto e = std::make_shared<Class>(random_uuid());                                          \
          int n = 0;                                                                                \
-         PELKO_FIELDS(Class, Class, FILL_P, FILL_MANY, FILL_ONE)                                   \
+         if (fill != Fill::Constructed) {                                                          \
+             PELKO_FIELDS(Class, Class, FILL_P, FILL_MANY, FILL_ONE)                               \
+         }                                                                                         \
          PELKO_FIELDS(Class, Class, WIRE_P, WIRE_MANY, WIRE_ONE)                                   \
          f.wire["id"] = e->strId();                                                                \
          f.entity = e;                                                                             \
          return f;                                                                                 \
      }},
 
-const std::map<std::string, std::function<Filled(bool)>> makers = {PELKO_SERIALIZED_CLASSES(MAKER)};
+const std::map<std::string, std::function<Filled(Fill)>> makers = {PELKO_SERIALIZED_CLASSES(MAKER)};
 
 // The project-file keys and the wire fields (in field order) of each class, as the formats
-// define them.
+// define them. Classes kept at run time only have keys all the same: their objects are read.
 struct Format {
     std::string className;
     std::set<std::string> keys;
@@ -133,7 +148,91 @@ const std::vector<Format> formats = {
       {"groupAcronym", Kind::Str}, {"index", Kind::I32}, {"enabled", Kind::Bool}, {"speakerSettingEdited", Kind::Bool},
       {"speakerSettingsName", Kind::Str}, {"inputRouting", Kind::Str}, {"loadLimitLow", Kind::F64},
       {"loadLimitHigh", Kind::F64}}},
+    {"pelko::server::Amplifier",
+     {"id", "channel", "firmwareUpdate", "errorFlags", "type", "rack", "index", "serialNumber", "name", "bridged",
+      "frontPanelLocked", "firmwareVersion", "uptime", "findActive", "state", "presetTitle", "presetSlot", "online",
+      "standby", "standbyState", "hasStandby", "gpi1PresetIndex", "gpi2PresetIndex", "driver", "interfaceType"},
+     {{"id", Kind::Str}, {"channel", Kind::Strs}, {"firmwareUpdate", Kind::Str}, {"errorFlags", Kind::Str},
+      {"type", Kind::Str}, {"rack", Kind::Str}, {"index", Kind::I32}, {"serialNumber", Kind::Str},
+      {"name", Kind::Str}, {"bridged", Kind::Bool}, {"frontPanelLocked", Kind::Bool}, {"firmwareVersion", Kind::Str},
+      {"uptime", Kind::I64}, {"findActive", Kind::Bool}, {"state", Kind::I16}, {"presetTitle", Kind::Str},
+      {"presetSlot", Kind::Str}, {"online", Kind::Bool}, {"standby", Kind::Bool}, {"standbyState", Kind::Bool},
+      {"hasStandby", Kind::Bool}, {"gpi1PresetIndex", Kind::I32}, {"gpi2PresetIndex", Kind::I32}}},
+    {"pelko::server::AmplifierErrorFlags",
+     {"id", "protect", "gpi1state", "gpi2state", "watchdogReset"},
+     {{"id", Kind::Str}, {"protect", Kind::Bool}, {"gpi1state", Kind::Bool}, {"gpi2state", Kind::Bool},
+      {"watchdogReset", Kind::Bool}}},
+    {"pelko::server::AmplifierChannelErrorFlags",
+     {"id", "clip", "limitamp", "limitpeak", "limitspeaker", "limitpower", "limitvoltage", "openFlag", "shortFlag",
+      "inputpilot"},
+     {{"id", Kind::Str}, {"clip", Kind::Bool}, {"limitamp", Kind::Bool}, {"limitpeak", Kind::Bool},
+      {"limitspeaker", Kind::Bool}, {"limitpower", Kind::Bool}, {"limitvoltage", Kind::Bool}, {"openFlag", Kind::Bool},
+      {"shortFlag", Kind::Bool}, {"inputpilot", Kind::Bool}}},
+    {"pelko::server::ErrorFlags", {"id"}, {{"id", Kind::Str}, {"flags", Kind::Str}}},
+    {"pelko::server::AmplifierRack",
+     {"id", "state", "loadedSystemPreset", "standby", "standbyConsistent", "standbyVisible", "gpiSupported",
+      "speakerSettingChanged", "amplifier"},
+     {{"id", Kind::Str}, {"amplifier", Kind::Strs}, {"state", Kind::Str}, {"loadedSystemPreset", Kind::Str},
+      {"standby", Kind::Bool}, {"standbyConsistent", Kind::Bool}, {"standbyVisible", Kind::Bool},
+      {"gpiSupported", Kind::Bool}}},
+    {"pelko::server::AmplifierType", {"id"}, {{"id", Kind::Str}, {"model", Kind::Str}, {"internal", Kind::Bool}}},
+    {"pelko::server::DiscoveredDevice",
+     {"id", "findActive"},
+     {{"id", Kind::Str}, {"type", Kind::Str}, {"name", Kind::Str}, {"serialNumber", Kind::Str}, {"version", Kind::Str},
+      {"addressInformation", Kind::Str}, {"interfaceType", Kind::I16}, {"hasStandby", Kind::Bool},
+      {"findActive", Kind::Bool}}},
+    {"pelko::server::FirmwareUpdate",
+     {"id", "log"},
+     {{"id", Kind::Str}, {"state", Kind::I16}, {"filename", Kind::Str}, {"progress", Kind::F64}, {"log", Kind::Str}}},
+    {"pelko::server::ConfigGroup",
+     {"id", "available", "selected", "peq", "xover", "peakLimiter", "index", "label", "inputRouting",
+      "speakerSettingsName", "speakerSettingEdited", "speakerSettingsEditable", "loadLimitLow", "loadLimitHigh",
+      "speakerSettingsFileName"},
+     {{"id", Kind::Str}, {"available", Kind::Strs}, {"selected", Kind::Strs}, {"peq", Kind::Str}, {"xover", Kind::Str},
+      {"peakLimiter", Kind::Str}, {"index", Kind::I32}, {"label", Kind::Str}, {"inputRouting", Kind::Str},
+      {"speakerSettingsName", Kind::Str}, {"speakerSettingEdited", Kind::Bool},
+      {"speakerSettingsEditable", Kind::Bool}, {"loadLimitLow", Kind::F64}, {"loadLimitHigh", Kind::F64}}},
+    {"pelko::server::ControlGroup",
+     {"id", "available", "selected", "vu", "fader", "delay", "peq", "geq", "index", "model", "label", "colorKey",
+      "peqSelectable", "geqSelectable", "delaySelectable", "peqSelected", "geqSelected", "delaySelected"},
+     {{"id", Kind::Str}, {"available", Kind::Strs}, {"selected", Kind::Strs}, {"vu", Kind::Str}, {"fader", Kind::Str},
+      {"delay", Kind::Str}, {"peq", Kind::Str}, {"geq", Kind::Str}, {"index", Kind::I32}, {"model", Kind::Str},
+      {"label", Kind::Str}, {"colorKey", Kind::Str}, {"peqSelectable", Kind::Bool}, {"geqSelectable", Kind::Bool},
+      {"delaySelectable", Kind::Bool}, {"peqSelected", Kind::Bool}, {"geqSelected", Kind::Bool},
+      {"delaySelected", Kind::Bool}}},
+    {"pelko::server::RelativeFader",
+     {"id", "gain", "minValue", "maxValue", "mute", "muteConsistent", "gainConsistent", "children_gains", "uigain",
+      "children", "parent"},
+     {{"id", Kind::Str}, {"gain", Kind::F64}, {"minValue", Kind::F64}, {"maxValue", Kind::F64}, {"mute", Kind::Bool},
+      {"muteConsistent", Kind::Bool}, {"gainConsistent", Kind::Bool}, {"children_gains", Kind::Doubles}}},
+    {"pelko::server::Scene",
+     {"id", "usedCount", "gpi1Preset", "gpi2Preset", "selected"},
+     {{"id", Kind::Str}, {"gpi1Preset", Kind::Str}, {"gpi2Preset", Kind::Str}, {"selected", Kind::Str},
+      {"usedCount", Kind::I32}}},
+    {"pelko::server::SystemPreset",
+     {"id", "index", "empty", "warning", "name", "description", "data"},
+     {{"id", Kind::Str}, {"index", Kind::I32}, {"empty", Kind::Bool}, {"warning", Kind::Bool}, {"name", Kind::Str},
+      {"description", Kind::Str}}},
+    {"pelko::server::SystemSetting",
+     {"id", "temperatureUnit", "temperature", "temperatureMin", "temperatureMax", "defaultDelayUnit",
+      "temperatureMinCelsius", "temperatureMaxCelsius"},
+     {{"id", Kind::Str}, {"temperatureUnit", Kind::I16}, {"temperature", Kind::F32}, {"temperatureMin", Kind::F32},
+      {"temperatureMax", Kind::F32}, {"defaultDelayUnit", Kind::I16}}},
+    {"pelko::server::Vu",
+     {"id", "input", "inputPeak", "inputClip", "output", "outputPeak", "outputClip", "reduction", "impedanceValid",
+      "impedance", "children", "parent"},
+     {{"id", Kind::Str}, {"input", Kind::F64}, {"inputPeak", Kind::F64}, {"inputClip", Kind::Bool},
+      {"output", Kind::F64}, {"outputPeak", Kind::F64}, {"outputClip", Kind::Bool}, {"reduction", Kind::F64},
+      {"impedanceValid", Kind::Bool}, {"impedance", Kind::F64}}},
 };
+
+// The generated table check of each class's wire table, as the controllers run it.
+#define VERIFIER(Class, visibility, jsonKeys, wireForm)                                            \
+    {Class::CLASS_NAME, [](const HuxBytes& bytes) { return verifiedRoot<fbs::Class>(bytes) != nullptr; }},
+const std::map<std::string, std::function<bool(const HuxBytes&)>> verifiers = {PELKO_SERIALIZED_CLASSES(VERIFIER)};
+
+#define KEEPS_EVERY_KEY(Class, visibility, jsonKeys, wireForm) {Class::CLASS_NAME, std::string(#jsonKeys) != "only"},
+const std::map<std::string, bool> keepsEveryKey = {PELKO_SERIALIZED_CLASSES(KEEPS_EVERY_KEY)};
 
 std::set<std::string> keysOf(const json& object)
 {
@@ -172,7 +271,7 @@ TEST(PelkoSerializers, RegistryFindsEveryClassByEntityAndByName)
     auto db = std::make_shared<Database>();
     registerAllSerializers(db);
     for (const auto& maker : makers) {
-        const Filled filled = maker.second(false);
+        const Filled filled = maker.second(Fill::StoredIds);
         auto json = db->serializer<EntityJsonSerializer>(filled.entity.get());
         auto wire = db->serializer<EntityFlatbufferSerializer>(filled.entity.get());
         ASSERT_TRUE(json && wire) << maker.first;
@@ -186,7 +285,7 @@ TEST(PelkoSerializers, RegistryFindsEveryClassByEntityAndByName)
     EXPECT_FALSE(db->serializer<EntityJsonSerializer>(std::string("pelko::server::amplifierchannel")));
 
     // A second JSON registration replaces that entry alone.
-    const Filled delay = makers.at(Delay::CLASS_NAME)(false);
+    const Filled delay = makers.at(Delay::CLASS_NAME)(Fill::StoredIds);
     const auto firstJson = db->serializer<EntityJsonSerializer>(delay.entity.get());
     const auto firstWire = db->serializer<EntityFlatbufferSerializer>(delay.entity.get());
     const auto otherJson = db->serializer<EntityJsonSerializer>(std::string(PeakLimiter::CLASS_NAME));
@@ -209,34 +308,122 @@ TEST(PelkoSerializers, EachClassRoundTripsThroughTheSerializeService)
     for (const Format& format : formats) {
         SCOPED_TRACE(format.className);
         World saving;
-        const Filled filled = makers.at(format.className)(true);
+        const Filled filled = makers.at(format.className)(Fill::Attached);
         saving.db().add(filled.entity);
         for (const auto& target : filled.targets)
             saving.db().add(target);
 
         // Wire: every field present, read by offset, relations as the attached targets' ids.
-        expectWire(format, saving.wire(filled.entity.get()), filled.wire);
+        const auto bytes = saving.wire(filled.entity.get());
+        expectWire(format, bytes, filled.wire);
+        EXPECT_TRUE(verifiers.at(format.className)(bytes));
 
+        const json own = saving.json(filled.entity.get());
+        EXPECT_EQ(keysOf(own), format.keys);
         const json document = saving.service->serialize();
-        const json& saved = document.at(format.className);
-        const auto own = std::find_if(saved.begin(), saved.end(),
-                                      [&](const json& o) { return o.at("id") == filled.entity->strId(); });
-        ASSERT_NE(own, saved.end());
-        EXPECT_EQ(keysOf(*own), format.keys);
+        if (filled.entity->isFileFlagSet()) {
+            const json& saved = document.at(format.className);
+            EXPECT_NE(std::find(saved.begin(), saved.end(), own), saved.end());
+        } else {
+            EXPECT_FALSE(document.contains(format.className)) << "kept at run time only";
+        }
 
         World loading;
         loading.service->deserialize(document);
         EXPECT_EQ(loading.service->serialize(), document);
 
-        // Read without resolving: the file keeps the stored ids, the wire shows no target.
+        // Read without resolving: the file keeps the stored ids, the wire shows no target; a
+        // value the file does not hold stays as constructed.
         World bare;
-        const auto read = bare.read(format.className, *own);
-        EXPECT_EQ(bare.json(read.get()), *own);
-        // Values are the same samples; every relation shows no target.
-        std::map<std::string, std::string> unresolved = makers.at(format.className)(false).wire;
+        const auto read = bare.read(format.className, own);
+        EXPECT_EQ(bare.json(read.get()), own);
+        const auto stored = makers.at(format.className)(Fill::StoredIds).wire;
+        auto unresolved = makers.at(format.className)(Fill::Constructed).wire;
+        for (auto& [field, text] : unresolved) {
+            if (format.keys.count(field))
+                text = stored.at(field);
+        }
         unresolved["id"] = filled.entity->strId();
         expectWire(format, bare.wire(read.get()), unresolved);
     }
+}
+
+TEST(PelkoSerializers, AnObjectOfIdAloneLoadsAsConstructed)
+{
+    World world;
+    for (const auto& maker : makers) {
+        const Filled constructed = maker.second(Fill::Constructed);
+        const auto read = world.read(maker.first, {{"id", constructed.entity->strId()}});
+        EXPECT_EQ(world.json(read.get()), world.json(constructed.entity.get())) << maker.first;
+        EXPECT_EQ(world.wire(read.get()), world.wire(constructed.entity.get())) << maker.first;
+    }
+}
+
+// One entity of every class, their relations attached, saved into a real project archive: a
+// fresh context loads it with every relation resolved and saves the same "entities.json".
+TEST(PelkoSerializers, AProjectOfEveryClassSurvivesItsArchive)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "vesk-project-XXXXXX").string();
+    ASSERT_TRUE(mkdtemp(pattern.data()));
+    const std::string folder = pattern;
+    auto host = std::make_shared<quibel::server::HostInterface>();
+    const auto saveInto = [&](World& world, const std::string& archive) {
+        quibel::server::ZippedContainer project(host);
+        project.open(archive);
+        world.service->save(project.getWorkingDirectory());
+        EXPECT_TRUE(world.service->lastSaveSucceeded());
+        project.close(true);
+    };
+    const auto entitiesOf = [&](const std::string& archive) {
+        quibel::server::ZippedContainer project(host);
+        project.open(archive);
+        std::ifstream in(project.getWorkingDirectory()->path() + "/entities.json", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+
+    World saving;
+    std::vector<Filled> all;
+    for (const auto& maker : makers) {
+        all.push_back(maker.second(Fill::Attached));
+        saving.db().add(all.back().entity);
+        for (const auto& target : all.back().targets)
+            saving.db().add(target);
+    }
+    saveInto(saving, folder + "/first.vesk");
+
+    World loading;
+    // Types are made from the static type table at run time, with their fixed ids.
+    for (quibel::server::Entity* entity : saving.db().all()) {
+        if (dynamic_cast<AmplifierType*>(entity))
+            loading.db().add(std::make_shared<AmplifierType>(entity->id()));
+    }
+    {
+        quibel::server::ZippedContainer project(host);
+        project.open(folder + "/first.vesk");
+        ASSERT_TRUE(loading.service->load(project.getWorkingDirectory()));
+        project.close(false);
+    }
+    std::set<std::string> classes;
+    for (quibel::server::Entity* entity : saving.db().all()) {
+        if (!entity->isFileFlagSet())
+            continue;
+        classes.insert(entity->className());
+        const quibel::server::Entity* loaded = loading.db().get<quibel::server::Entity>(entity->id());
+        ASSERT_TRUE(loaded) << entity->className();
+        // The wire shows the attached targets: equal tables mean equal resolved relations. A
+        // class whose file object holds a few keys only has no relations either.
+        if (keepsEveryKey.at(entity->className()))
+            EXPECT_EQ(loading.wire(loaded), saving.wire(entity)) << entity->className();
+        else
+            EXPECT_EQ(loading.json(loaded), saving.json(entity)) << entity->className();
+    }
+    EXPECT_EQ(classes.size(), makers.size() - 2) << "every class but the two kept at run time";
+
+    saveInto(loading, folder + "/second.vesk");
+    const std::string first = entitiesOf(folder + "/first.vesk");
+    EXPECT_FALSE(first.empty());
+    EXPECT_EQ(entitiesOf(folder + "/second.vesk"), first);
+    std::filesystem::remove_all(folder);
 }
 
 TEST(PelkoSerializers, MissingRelationsAreTheNilIdInBothForms)

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <functional>
+#include <vector>
 
 namespace fbs = pelko::server::fbs;
 using pelko::server::test::RawTable;
@@ -92,6 +93,37 @@ TEST(PelkoWireSchema, HandLaidTablesVerifyByBounds)
 
     for (const HuxBytes& tiny : {HuxBytes{}, HuxBytes{4, 0, 0}})
         EXPECT_FALSE(verifiedRoot<fbs::Delay>(tiny));
+}
+
+// A fader table with only children_gains; its vector's length word can be overwritten.
+HuxBytes faderWithGains(std::uint32_t storedCount)
+{
+    flatbuffers::FlatBufferBuilder builder;
+    const auto gains = builder.CreateVector(std::vector<double>{1.0, 2.0});
+    fbs::RelativeFaderBuilder fader(builder);
+    fader.add_children_gains(gains);
+    HuxBytes bytes = finished(builder, fader.Finish());
+    const auto read = [&](std::size_t at, auto value) {
+        std::memcpy(&value, bytes.data() + at, sizeof value);
+        return value;
+    };
+    const std::size_t table = read(0, std::uint32_t{});
+    const std::size_t vtable = table - read(table, std::int32_t{});
+    const std::size_t field = table + read(vtable + 4 + 2 * 7, std::uint16_t{});
+    const std::size_t vector = field + read(field, std::uint32_t{});
+    std::memcpy(bytes.data() + vector, &storedCount, sizeof storedCount);
+    return bytes;
+}
+
+TEST(PelkoWireSchema, DoubleVectorsVerifyTheirWholeBody)
+{
+    const HuxBytes two = faderWithGains(2);
+    const auto* fader = verifiedRoot<fbs::RelativeFader>(two);
+    ASSERT_TRUE(fader);
+    EXPECT_EQ(fader->children_gains()->size(), 2u);
+    EXPECT_EQ(fader->children_gains()->Get(1), 2.0);
+    for (std::uint32_t count : {3u, 1000u, 0x20000000u})
+        EXPECT_FALSE(verifiedRoot<fbs::RelativeFader>(faderWithGains(count))) << count << " doubles";
 }
 
 TEST(PelkoWireSchema, TablesOfPeersThatKnowFewerFieldsPass)

@@ -9,6 +9,8 @@
 
 #include <quibelserver-database/EntitySerializer.h>
 
+#include <boost/optional.hpp>
+
 #include <flatbuffers/flatbuffers.h>
 
 #include <memory>
@@ -23,12 +25,16 @@ namespace pelko::server {
 #define PELKO_SERIALIZER_VISIBILITY_exported PELKO_SERVER_EXPORT
 #define PELKO_SERIALIZER_VISIBILITY_internal
 
+// A patched table remembers where its root lies in the builder's finished buffer.
+#define PELKO_SERIALIZER_WIRE_STATE_built
+#define PELKO_SERIALIZER_WIRE_STATE_patched boost::optional<flatbuffers::uoffset_t> m_cachedTable;
+
 // serialize appends the entity's object to the output value (null becomes an array);
 // deserialize makes a new entity from the input object, every value set as requested.
 // The FlatBuffers serializer keeps its builder between calls, so calls must not overlap (the
 // entity worker sees to that); its deserialize makes nothing: received tables are read by the
 // controllers.
-#define PELKO_DECLARE_SERIALIZERS(Class, visibility, jsonKeys)                                                      \
+#define PELKO_DECLARE_SERIALIZERS(Class, visibility, jsonKeys, wire)                                                     \
     class PELKO_SERIALIZER_VISIBILITY_##visibility Class##JsonSerializer : public quibel::server::EntityJsonSerializer { \
     public:                                                                                                         \
         Class##JsonSerializer();                                                                                    \
@@ -57,11 +63,14 @@ namespace pelko::server {
                                                                                                                     \
     private:                                                                                                        \
         flatbuffers::FlatBufferBuilder m_builder;                                                                   \
+        PELKO_SERIALIZER_WIRE_STATE_##wire                                                                          \
     };
 
 PELKO_SERIALIZED_CLASSES(PELKO_DECLARE_SERIALIZERS)
 
 #undef PELKO_DECLARE_SERIALIZERS
+#undef PELKO_SERIALIZER_WIRE_STATE_built
+#undef PELKO_SERIALIZER_WIRE_STATE_patched
 
 // Registers (replacing earlier ones) and removes both serializers of every class; a family whose
 // last serializer goes is removed with it. A null database is ignored.
