@@ -11,7 +11,7 @@ target_link_libraries(pelko-client PUBLIC quibelclient-action)
 
 vesk_test(pelko-client-app-tests
   SOURCES tests/app/AppConstantsTest.cpp tests/app/ActionCatalogueTest.cpp tests/app/QmlActionsTest.cpp
-          tests/app/OptionTablesTest.cpp tests/app/VisibilityHelpersTest.cpp tests/app/ActionRecorder.h
+          tests/app/OptionTablesTest.cpp tests/app/VisibilityHelpersTest.cpp tests/app/ActionRecorder.h tests/app/QtPrinters.h
           tests/TestMain.cpp
   DEPENDS pelko-client Qt5::Quick)
 if(TARGET pelko-client-app-tests)

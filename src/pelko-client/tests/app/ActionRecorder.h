@@ -2,6 +2,8 @@
 // A handler of every user and system action, defined here in the test executable: it records
 // each action's name and fields as it receives them.
 
+#include "QtPrinters.h"
+
 #include <pelko-client/app/Actions.h>
 
 #include <QVariant>

@@ -1,6 +1,8 @@
 // "APP": every constant as a property (name, type, value, order, flags) and as a class
 // constant, the rack-slot ids, and what QML reads.
 
+#include "QtPrinters.h"
+
 #include <pelko-client/app/AppConstants.h>
 
 #include <gtest/gtest.h>

@@ -1,5 +1,7 @@
 // The five option tables and their lookups, each with its own answer for no match.
 
+#include "QtPrinters.h"
+
 #include <pelko-client/app/AppConstants.h>
 #include <pelko-client/app/OptionTables.h>
 
