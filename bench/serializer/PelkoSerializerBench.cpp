@@ -1,0 +1,210 @@
+// The product serializers: a meter's wire table patched in place against a full rebuild, and a
+// project of 100 amplifiers with two channels and all their blocks (about 12,000 entities) saved
+// and loaded through the serialize service (aim: under 200 ms for both).
+
+#include <pelko-server/entity/Entities.h>
+#include <pelko-server/fbs/Pelko_generated.h>
+#include <pelko-server/serializer/Serializers.h>
+
+#include <quibelserver-common/FileContainer.h>
+#include <quibelserver-common/HostInterface.h>
+#include <quibelserver-common/Uuid.h>
+#include <quibelserver-database/Database.h>
+#include <quibelserver-model/EntityContext.h>
+#include <quibelserver-model/SerializeService.h>
+
+#include <benchmark/benchmark.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace pelko::server;
+using quibel::server::random_uuid;
+
+namespace {
+
+struct World {
+    std::shared_ptr<quibel::server::EntityContext> context = std::make_shared<quibel::server::EntityContext>();
+    std::shared_ptr<quibel::server::SerializeService> service;
+    World()
+    {
+        registerAllSerializers(context->db());
+        quibel::server::QueuedAccessor<quibel::server::EntityContext>* loop = context.get();
+        service = std::make_shared<quibel::server::SerializeService>(context->db(), context->zg(), loop,
+                                                                      context->services().get());
+    }
+    template <typename E>
+    E* make()
+    {
+        auto entity = std::make_shared<E>(random_uuid());
+        context->db()->add(entity);
+        return entity.get();
+    }
+};
+
+void setMeter(Vu& meter, double level)
+{
+    meter.setInput(level, true);
+    meter.setInputPeak(level + 3.0, true);
+    meter.setInputClip(level > -1.0, true);
+    meter.setOutput(level - 6.0, true);
+    meter.setOutputPeak(level - 3.0, true);
+    meter.setOutputClip(false, true);
+    meter.setReduction(1.5, true);
+    meter.setImpedanceValid(true, true);
+    meter.setImpedance(7.8, true);
+}
+
+void BM_MeterPatched(benchmark::State& state)
+{
+    // The registered one: the meter's serializers are internal to the library.
+    auto database = std::make_shared<quibel::server::Database>();
+    registerAllSerializers(database);
+    const auto serializer = database->serializer<quibel::server::EntityFlatbufferSerializer>(std::string(Vu::CLASS_NAME));
+    std::vector<std::uint8_t> out;
+    serializer->setOutputData(&out);
+    Vu meters[2] = {Vu(random_uuid()), Vu(random_uuid())};
+    double level = -80.0;
+    std::size_t n = 0;
+    for (auto _ : state) {
+        Vu& meter = meters[n++ & 1];
+        setMeter(meter, level += 0.01);
+        serializer->serialize(&meter);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_MeterPatched);
+
+// What every call would cost without the cached table: the whole table built again.
+void BM_MeterRebuilt(benchmark::State& state)
+{
+    flatbuffers::FlatBufferBuilder builder(1024);
+    std::vector<std::uint8_t> out;
+    Vu meters[2] = {Vu(random_uuid()), Vu(random_uuid())};
+    double level = -80.0;
+    std::size_t n = 0;
+    for (auto _ : state) {
+        Vu& meter = meters[n++ & 1];
+        setMeter(meter, level += 0.01);
+        builder.Clear();
+        builder.ForceDefaults(true);
+        const auto id = builder.CreateString(meter.strId());
+        builder.Finish(fbs::CreateVu(builder, id, meter.getInput(), meter.getInputPeak(), meter.getInputClip(),
+                                     meter.getOutput(), meter.getOutputPeak(), meter.getOutputClip(),
+                                     meter.getReduction(), meter.getImpedanceValid(), meter.getImpedance()));
+        out.assign(builder.GetBufferPointer(), builder.GetBufferPointer() + builder.GetSize());
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_MeterRebuilt);
+
+PEQFilterBank* peqBank(World& world, int points)
+{
+    auto* bank = world.make<PEQFilterBank>();
+    for (int i = 0; i < points; ++i) {
+        auto* point = world.make<PEQFilterPoint>();
+        point->setIndex(static_cast<std::uint32_t>(i), false);
+        point->setFrequency(100.0 * (i + 1), false);
+        point->setGain(-1.5 * i, false);
+        point->setQuality(1.4, false);
+        point->setBank(bank);
+        bank->addEq(point);
+    }
+    return bank;
+}
+
+// 100 amplifiers, each with error flags, a firmware update and two channels; each channel with
+// its meter, fader, delay, PEQ and speaker PEQ of 10 points, GEQ of 31 bands, crossover with its
+// delay, peak limiter and error flags.
+void fillProject(World& world)
+{
+    auto* rack = world.make<AmplifierRack>();
+    for (int a = 0; a < 100; ++a) {
+        auto* amplifier = world.make<Amplifier>();
+        amplifier->setIndex(static_cast<std::uint32_t>(a), false);
+        amplifier->setName("Amplifier " + std::to_string(a), false);
+        amplifier->setSerialNumber("SN" + std::to_string(100000 + a), false);
+        amplifier->setErrorFlags(world.make<AmplifierErrorFlags>());
+        amplifier->setFirmwareUpdate(world.make<FirmwareUpdate>());
+        amplifier->setRack(rack);
+        rack->addAmplifier(amplifier);
+        for (int c = 0; c < 2; ++c) {
+            auto* channel = world.make<AmplifierChannel>();
+            channel->setLabel("Ch " + std::to_string(c + 1), false);
+            channel->setIndex(static_cast<std::uint32_t>(c), false);
+            channel->setVu(world.make<Vu>());
+            channel->setFader(world.make<RelativeFader>());
+            channel->setDelay(world.make<Delay>());
+            channel->setPeq(peqBank(world, 10));
+            channel->setSpeakerPeq(peqBank(world, 10));
+            auto* geq = world.make<GEQFilterBank>();
+            for (int b = 0; b < 31; ++b) {
+                auto* band = world.make<GEQFilterPoint>();
+                band->setIndex(static_cast<std::uint32_t>(b), false);
+                band->setFrequency(20.0 * (b + 1), false);
+                band->setBank(geq);
+                geq->addEq(band);
+            }
+            channel->setGeq(geq);
+            auto* crossover = world.make<XOverFilter>();
+            crossover->setDelay(world.make<Delay>());
+            channel->setXover(crossover);
+            channel->setPeakLimiter(world.make<PeakLimiter>());
+            channel->setErrorFlags(world.make<AmplifierChannelErrorFlags>());
+            channel->setAmplifier(amplifier);
+            amplifier->addChannel(channel);
+        }
+    }
+}
+
+void BM_ProjectSaveAndLoad(benchmark::State& state)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "vesk-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("no scratch folder");
+    auto container = std::make_shared<quibel::server::FileContainer>(std::make_shared<quibel::server::HostInterface>(),
+                                                                     pattern, true);
+    World saving;
+    fillProject(saving);
+    state.counters["entities"] = static_cast<double>(saving.context->db()->all().size());
+    for (auto _ : state) {
+        saving.service->save(container);
+        auto loading = std::make_unique<World>();
+        if (!saving.service->lastSaveSucceeded() || !loading->service->load(container))
+            state.SkipWithError("save or load failed");
+        benchmark::DoNotOptimize(loading->context.get());
+        state.PauseTiming(); // the loaded context is torn down outside the measurement
+        loading.reset();
+        state.ResumeTiming();
+    }
+    std::filesystem::remove_all(pattern);
+}
+BENCHMARK(BM_ProjectSaveAndLoad)->Unit(benchmark::kMillisecond);
+
+// The two halves: the document built and written, and read and resolved.
+void BM_ProjectDocument(benchmark::State& state)
+{
+    World saving;
+    fillProject(saving);
+    const nlohmann::json document = saving.service->serialize();
+    for (auto _ : state) {
+        if (state.range(0) == 0) {
+            benchmark::DoNotOptimize(saving.service->serialize());
+        } else {
+            auto loading = std::make_unique<World>();
+            loading->service->deserialize(document);
+            state.PauseTiming();
+            loading.reset();
+            state.ResumeTiming();
+        }
+    }
+}
+BENCHMARK(BM_ProjectDocument)->Arg(0)->Arg(1)->ArgNames({"load"})->Unit(benchmark::kMillisecond);
+
+} // namespace
