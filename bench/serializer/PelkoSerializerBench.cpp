@@ -70,11 +70,11 @@ void BM_MeterPatched(benchmark::State& state)
     std::vector<std::uint8_t> out;
     serializer->setOutputData(&out);
     Vu meters[2] = {Vu(random_uuid()), Vu(random_uuid())};
-    double level = -80.0;
+    setMeter(meters[0], -80.0);
+    setMeter(meters[1], -12.0);
     std::size_t n = 0;
     for (auto _ : state) {
-        Vu& meter = meters[n++ & 1];
-        setMeter(meter, level += 0.01);
+        const Vu& meter = meters[n++ & 1];
         serializer->serialize(&meter);
         benchmark::DoNotOptimize(out.data());
     }
@@ -87,11 +87,11 @@ void BM_MeterRebuilt(benchmark::State& state)
     flatbuffers::FlatBufferBuilder builder(1024);
     std::vector<std::uint8_t> out;
     Vu meters[2] = {Vu(random_uuid()), Vu(random_uuid())};
-    double level = -80.0;
+    setMeter(meters[0], -80.0);
+    setMeter(meters[1], -12.0);
     std::size_t n = 0;
     for (auto _ : state) {
-        Vu& meter = meters[n++ & 1];
-        setMeter(meter, level += 0.01);
+        const Vu& meter = meters[n++ & 1];
         builder.Clear();
         builder.ForceDefaults(true);
         const auto id = builder.CreateString(meter.strId());

@@ -216,6 +216,25 @@ auto wireValue(flatbuffers::FlatBufferBuilder& builder, const T& value)
         return value;
 }
 
+// Writes the id text (lower-case, as strId gives it) over the characters of a cached id text,
+// so that no text is made per call; false when the cached text is not one of an id.
+bool overwriteIdText(flatbuffers::String* cached, const boost::uuids::uuid& id)
+{
+    constexpr std::size_t IdTextLength = 36;
+    if (!cached || cached->size() != IdTextLength)
+        return false;
+    static constexpr char digits[] = "0123456789abcdef";
+    char* out = cached->data();
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < id.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            out[at++] = '-';
+        out[at++] = digits[id.data[i] >> 4];
+        out[at++] = digits[id.data[i] & 0x0f];
+    }
+    return true;
+}
+
 // A fixed-size value for a field patched in place.
 template <typename T>
 auto wireScalar(const T& value)
@@ -305,13 +324,10 @@ wireTargets(flatbuffers::FlatBufferBuilder& builder, const std::vector<Target*>&
 // After the first build only the id characters and the scalars change, in place; an id of
 // another length (never a uuid text) takes a full build.
 #define PELKO_WIRE_SERIALIZE_patched(Class)                                                        \
-    const std::string id = e->strId();                                                             \
     std::uint8_t* const buffer = m_builder.GetBufferPointer();                                     \
     auto* cached = m_cachedTable ? reinterpret_cast<fbs::Class*>(buffer + *m_cachedTable)          \
                                  : nullptr;                                                        \
-    flatbuffers::String* cachedId = cached ? cached->mutable_id() : nullptr;                       \
-    if (cachedId && cachedId->size() == id.size()) {                                               \
-        std::memcpy(cachedId->data(), id.data(), id.size());                                       \
+    if (cached && overwriteIdText(cached->mutable_id(), e->id())) {                                \
         PELKO_WIRE_##Class(PELKO_WIRE_PATCH, PELKO_WIRE_UNPATCHABLE, PELKO_WIRE_UNPATCHABLE)       \
     } else {                                                                                       \
         PELKO_WIRE_BUILD(Class)                                                                    \
