@@ -23,6 +23,8 @@ using Key = std::pair<std::uint32_t, std::uint32_t>;
 constexpr std::size_t kHeader = 12;
 // The largest frame a host may send: a parameter write with a 65535-byte payload.
 constexpr std::uint32_t kMaxLength = 23 + 0xFFFF - kHeader;
+// A file frame carries a whole firmware image.
+constexpr std::uint32_t kMaxFileLength = 1u << 20;
 
 enum Status : std::uint8_t { kOk = 0, kUnknownParameter = 1, kWrongSize = 2, kReadOnly = 3, kFailure = 5 };
 
@@ -361,6 +363,8 @@ void PtyAmplifierSimulator::clearLog()
     m_frames.clear();
     m_welcomes = 0;
     m_hostCloses = 0;
+    m_fileFrames = 0;
+    m_firmwareCommands.clear();
 }
 
 template <typename Pred>
@@ -424,7 +428,10 @@ void PtyAmplifierSimulator::loop()
                 std::string welcome;
                 {
                     std::lock_guard<std::mutex> lock(m_mutex);
-                    if (m_welcome)
+                    if (m_bootloader)
+                        welcome = "Device: " + m_identity.bootloaderDevice + "\nDevice-Version: "
+                            + m_identity.bootloaderVersion + "\n\n";
+                    else if (m_welcome)
                         welcome = *m_welcome;
                     ++m_welcomes;
                     m_changed.notify_all();
@@ -442,7 +449,7 @@ void PtyAmplifierSimulator::loop()
             if (input.size() < kHeader)
                 break;
             const std::uint32_t length = be32(input.data() + 8);
-            if (length > kMaxLength) {
+            if (length > (input[1] == 6 ? kMaxFileLength : kMaxLength)) {
                 input.erase(input.begin());
                 continue;
             }
@@ -467,6 +474,19 @@ void PtyAmplifierSimulator::handleFrame(const Bytes& frame)
         m_changed.notify_all();
         if (m_fault == Fault::Silent)
             return;
+        bool handled = false;
+        if (auto bootloaderAnswer = handleBootloaderLocked(frame, handled); handled) {
+            if (!bootloaderAnswer)
+                return;
+            answer = std::move(*bootloaderAnswer);
+        }
+    }
+    if (!answer.empty()) {
+        send(answer);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
 
         const bool read = service == 3 && command == 1 && frame.size() >= 20;
         const bool write = service == 3 && command == 2 && frame.size() >= 23;
@@ -514,6 +534,129 @@ void PtyAmplifierSimulator::handleFrame(const Bytes& frame)
         }
     }
     send(answer);
+}
+
+std::optional<Bytes> PtyAmplifierSimulator::handleBootloaderLocked(const Bytes& frame, bool& handled)
+{
+    const std::uint8_t service = frame[1];
+    const std::uint16_t address = static_cast<std::uint16_t>(frame[2] | frame[3] << 8);
+    const std::uint8_t command = frame[4];
+    handled = true;
+    if (service == 6 && command == 1) {
+        ++m_fileFrames;
+        m_image.assign(frame.begin() + kHeader, frame.end());
+        if (m_bootloaderFault == BootloaderFault::NoFileAnswer)
+            return std::nullopt;
+        return answerFrame(6, address, 0x81, kOk, 0, 0, {});
+    }
+    if (service == 6 && command == 2)
+        return answerFrame(6, address, 0x82, kOk, 0, 0, {});
+    if (service != 3 || frame.size() < 16 || be32(frame.data() + 12) != kFirmwareObjectId) {
+        handled = false;
+        return std::nullopt;
+    }
+    const bool faulted = m_faultPhase == kAnyPhase || m_faultPhase == m_phase;
+    const BootloaderFault fault = faulted ? m_bootloaderFault : BootloaderFault::None;
+    if (command == 2 && frame.size() == 27) {
+        std::uint32_t code = 0;
+        for (int i = 3; i >= 0; --i)
+            code = code << 8 | frame[23 + i];
+        m_firmwareCommands.push_back(code);
+        // The restarts answer nothing: the device goes away at once.
+        if (code == 1) {
+            m_bootloader = true;
+            return std::nullopt;
+        }
+        if (code == 5) {
+            if (m_bootloader && m_bootloaderFault != BootloaderFault::StayInBootloader) {
+                m_bootloader = false;
+                m_store[{1, 0}] = textRecord(m_identity.updatedVersion, 64);
+                AmplifierIdentity updated = m_identity;
+                updated.version = m_identity.updatedVersion;
+                m_welcome = welcomeText(Welcome::Standard, updated);
+            }
+            return std::nullopt;
+        }
+        if (!m_bootloader || code < 2 || code > 4)
+            return answerFrame(3, address, 0x82, kUnknownParameter, kFirmwareObjectId, 0, {});
+        m_phase = static_cast<int>(code);
+        m_busyLeft = m_busyPolls;
+        m_queryFailed = false;
+        return answerFrame(3, address, 0x82, kOk, kFirmwareObjectId, 0, {});
+    }
+    if (command == 1 && m_bootloader) {
+        if (fault == BootloaderFault::FailOneStateQuery && !m_queryFailed) {
+            m_queryFailed = true;
+            return errorFrame(address, command, "state not available");
+        }
+        std::int32_t state = 0;
+        switch (fault) {
+        case BootloaderFault::StayBusy:
+            state = 1;
+            break;
+        case BootloaderFault::ReportFailed:
+            state = 2;
+            break;
+        case BootloaderFault::UnknownState:
+            state = 5;
+            break;
+        default:
+            state = m_busyLeft > 0 ? 1 : 0;
+            if (m_busyLeft > 0)
+                --m_busyLeft;
+            break;
+        }
+        const std::uint32_t word = static_cast<std::uint32_t>(state) << 6;
+        Bytes payload(4);
+        for (int i = 0; i < 4; ++i)
+            payload[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(word >> (8 * i));
+        return answerFrame(3, address, 0x81, kOk, kFirmwareObjectId, 0, payload);
+    }
+    return answerFrame(3, address, static_cast<std::uint8_t>(0x80 | command), kUnknownParameter, kFirmwareObjectId, 0,
+                       {});
+}
+
+void PtyAmplifierSimulator::setBootloader(bool on)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bootloader = on;
+}
+
+bool PtyAmplifierSimulator::inBootloader() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_bootloader;
+}
+
+void PtyAmplifierSimulator::setBootloaderFault(BootloaderFault fault, int phaseCommand)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bootloaderFault = fault;
+    m_faultPhase = phaseCommand;
+}
+
+void PtyAmplifierSimulator::setBusyPolls(int polls)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_busyPolls = polls;
+}
+
+Bytes PtyAmplifierSimulator::firmwareImage() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_image;
+}
+
+std::size_t PtyAmplifierSimulator::fileFrames() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_fileFrames;
+}
+
+std::vector<std::uint32_t> PtyAmplifierSimulator::firmwareCommands() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_firmwareCommands;
 }
 
 void PtyAmplifierSimulator::send(const Bytes& bytes)

@@ -27,6 +27,9 @@ struct AmplifierIdentity {
     std::string serial = "SIM00001"; // parameter 28
     std::string version = "1.0.0"; // parameter 1 and the welcome's version line
     std::string device = "Pelko Amplifier"; // the welcome's device line
+    std::string bootloaderDevice = "Pelko Amplifier Bootloader"; // the bootloader's device line
+    std::string bootloaderVersion = "BL 1.0";
+    std::string updatedVersion = "2.0.0"; // parameter 1 once the bootloader started the application
 };
 
 class PtyAmplifierSimulator {
@@ -40,6 +43,20 @@ public:
         WrongSubIndex, // answers carry the sub index + 1
         ErrorStatus, // answers carry a non-zero status
     };
+
+    // Faults of the bootloader; each applies to the phase (command 2, 3 or 4) it was set for,
+    // or to every phase.
+    enum class BootloaderFault {
+        None,
+        StayBusy, // state requests answer busy for ever
+        ReportFailed, // state requests answer failed (2)
+        UnknownState, // state requests answer 5
+        NoFileAnswer, // the file frame is read but not acknowledged
+        StayInBootloader, // command 5 leaves it in the bootloader
+        FailOneStateQuery, // the phase's first state request gets a device error frame
+    };
+    static constexpr std::uint32_t kFirmwareObjectId = 0x6675636B;
+    static constexpr int kAnyPhase = 0;
 
     enum class Welcome {
         Standard, // every line of the format
@@ -88,6 +105,20 @@ public:
     std::optional<Bytes> parameter(std::uint32_t objectId, std::uint32_t subIndex) const;
 
     void setFault(Fault fault);
+
+    // Bootloader mode: firmware-update command 1 enters it (the next open sends a welcome whose
+    // device line names the bootloader), commands 2, 3 and 4 are acknowledged, state requests
+    // answer busy for busyPolls requests after each command and then finished, one file frame
+    // takes the image, and command 5 returns to the application with the updated version.
+    void setBootloader(bool on);
+    bool inBootloader() const;
+    void setBootloaderFault(BootloaderFault fault, int phaseCommand = kAnyPhase);
+    void setBusyPolls(int polls);
+    // The data of the last file frame and how many came.
+    Bytes firmwareImage() const;
+    std::size_t fileFrames() const;
+    // The firmware-update commands received, in order.
+    std::vector<std::uint32_t> firmwareCommands() const;
     // Answers and welcome go out in writes of this many bytes (0: whole).
     void setPieceSize(std::size_t bytes);
 
@@ -106,6 +137,7 @@ private:
 
     void loop();
     void handleFrame(const Bytes& frame);
+    std::optional<Bytes> handleBootloaderLocked(const Bytes& frame, bool& handled);
     void send(const Bytes& bytes);
     std::optional<Bytes> parameterLocked(std::uint32_t objectId, std::uint32_t subIndex) const;
     template <typename Pred>
@@ -127,6 +159,16 @@ private:
     std::vector<Bytes> m_frames;
     std::size_t m_welcomes = 0;
     std::size_t m_hostCloses = 0;
+    bool m_bootloader = false;
+    BootloaderFault m_bootloaderFault = BootloaderFault::None;
+    int m_faultPhase = kAnyPhase;
+    int m_busyPolls = 1;
+    int m_phase = 0;
+    int m_busyLeft = 0;
+    bool m_queryFailed = false;
+    Bytes m_image;
+    std::size_t m_fileFrames = 0;
+    std::vector<std::uint32_t> m_firmwareCommands;
 
     std::atomic<bool> m_stop{false};
     std::thread m_thread;

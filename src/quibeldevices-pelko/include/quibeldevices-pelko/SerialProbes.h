@@ -1,0 +1,68 @@
+#pragma once
+// The two probes the server runs for discovered serial ports: reading what a newly found
+// amplifier is (application or bootloader, device line, versions, serial number, name,
+// hardware id and revision, standby support) and writing an identify request to one. Each runs
+// on a short-lived thread of its own, because a serial port must be made and used on one
+// thread; the caller blocks until it ends.
+
+#include <quibeldevices-pelko/PelkoData.h>
+#include <quibeldevices-pelko/quibeldevices-pelko_export.h>
+
+#include <QThread>
+
+#include <memory>
+#include <string>
+
+namespace quibel::devices {
+class SerialDeviceDiscoveryService;
+class SerialDeviceInformation;
+} // namespace quibel::devices
+
+namespace quibel::devices::pelko {
+
+class QUIBELDEVICES_PELKO_EXPORT SerialProbes {
+public:
+    // USB ids of the amplifier's serial interface.
+    static constexpr int PELKO_VENDOR_ID = 4617;
+    static constexpr int PELKO_PRODUCT_ID = 13;
+
+    // Fills the record of a newly found port; true once its port opened, whatever could be
+    // read. False at once, the port untouched, for other vendor or product ids.
+    static bool getDeviceInformation(std::shared_ptr<SerialDeviceInformation> information);
+    // Writes the identify request to the amplifier listed under deviceName (a serial number),
+    // or on the port deviceName; true when a running application acknowledged it.
+    static bool findDevice(SerialDeviceDiscoveryService* service, std::string deviceName, FIND_PARAMS params);
+};
+
+class QUIBELDEVICES_PELKO_EXPORT DeviceInformation : public QThread {
+public:
+    explicit DeviceInformation(std::shared_ptr<SerialDeviceInformation> information);
+    ~DeviceInformation() override;
+    bool result() const { return m_result; }
+
+protected:
+    void run() override;
+
+private:
+    std::shared_ptr<SerialDeviceInformation> m_information;
+    bool m_result = false;
+};
+
+class QUIBELDEVICES_PELKO_EXPORT FindDevice : public QThread {
+public:
+    // The service may be null and is not owned.
+    FindDevice(SerialDeviceDiscoveryService* service, std::string deviceName, const FIND_PARAMS& params);
+    ~FindDevice() override;
+    bool result() const { return m_result; }
+
+protected:
+    void run() override;
+
+private:
+    std::string m_deviceName;
+    SerialDeviceDiscoveryService* m_service;
+    FIND_PARAMS m_params;
+    bool m_result = false;
+};
+
+} // namespace quibel::devices::pelko

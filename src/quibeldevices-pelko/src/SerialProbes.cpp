@@ -1,0 +1,141 @@
+#include <quibeldevices-pelko/SerialProbes.h>
+
+#include <quibeldevices-pelko/TBXDevice.h>
+#include <quibeldevices-pelko/TBXFirmware.h>
+#include <quibeldevices-pelko/TBXObject.h>
+
+#include <quibeldevices-serial/SerialDeviceDiscoveryService.h>
+#include <quibeldevices-serial/SerialDeviceInformation.h>
+
+#include <QSerialPort>
+
+#include <cstring>
+#include <optional>
+#include <utility>
+
+namespace quibel::devices::pelko {
+
+namespace {
+
+constexpr int kWelcomeTimeout = 2000;
+
+// One parameter read through its own object over the probe's scratch mirror.
+template <typename T>
+std::optional<T> readParameter(PelkoData& scratch, const std::shared_ptr<QSerialPort>& port, std::uint32_t objectId)
+{
+    tbx::TBXObjectT<PelkoData, T> object(scratch, 1, objectId, 0, 0, 0, 0);
+    object.setSerialPort(port);
+    if (object.ReadSync() != common::OK)
+        return std::nullopt;
+    return object.fetchValue();
+}
+
+template <std::size_t N>
+std::string textOf(const char (&field)[N])
+{
+    return std::string(field, ::strnlen(field, N));
+}
+
+bool isBootloader(const std::string& device)
+{
+    return device.find("Bootloader") != std::string::npos;
+}
+
+template <typename Probe, typename... Args>
+bool runProbe(Args&&... args)
+{
+    Probe probe(std::forward<Args>(args)...);
+    probe.start();
+    probe.wait();
+    return probe.result();
+}
+
+} // namespace
+
+bool SerialProbes::getDeviceInformation(std::shared_ptr<SerialDeviceInformation> information)
+{
+    if (!information || information->getVendorid() != std::to_string(PELKO_VENDOR_ID)
+        || information->getProductid() != std::to_string(PELKO_PRODUCT_ID))
+        return false;
+    return runProbe<DeviceInformation>(std::move(information));
+}
+
+bool SerialProbes::findDevice(SerialDeviceDiscoveryService* service, std::string deviceName, FIND_PARAMS params)
+{
+    return runProbe<FindDevice>(service, std::move(deviceName), params);
+}
+
+DeviceInformation::DeviceInformation(std::shared_ptr<SerialDeviceInformation> information)
+    : m_information(std::move(information))
+{
+}
+
+DeviceInformation::~DeviceInformation()
+{
+    wait();
+}
+
+void DeviceInformation::run()
+{
+    SerialDeviceInformation& record = *m_information;
+    const auto port = std::make_shared<QSerialPort>();
+    if (!tbx::TBXDevice::openSerialport(port, record.getPortname()))
+        return;
+    std::string device;
+    std::string version;
+    if (tbx::TBXDevice::ReadWelcomeMessage(port, device, version, kWelcomeTimeout)) {
+        auto scratch = std::make_unique<PelkoData>();
+        record.setApplicationRunning(!isBootloader(device));
+        record.setDeviceType(device);
+        record.setVersion(version);
+        if (const auto serial = readParameter<SERIAL>(*scratch, port, 28))
+            record.setSerialnumber(textOf(serial->text));
+        if (const auto revision = readParameter<REVISION>(*scratch, port, 1))
+            record.setVersion(textOf(revision->text));
+        if (record.getApplicationRunning()) {
+            if (const auto setting = readParameter<DEVICE_SETTING>(*scratch, port, 6))
+                record.setDeviceName(textOf(setting->name.text));
+            const auto hardwareId = readParameter<unsigned char>(*scratch, port, 53);
+            if (hardwareId)
+                record.setHardwareId(*hardwareId);
+            const auto hardwareRevision = readParameter<unsigned char>(*scratch, port, 52);
+            if (hardwareRevision)
+                record.setHardwareRevision(*hardwareRevision);
+            if (hardwareId && hardwareRevision)
+                record.setHasStandby(record.getHardwareId() < 8 && record.getHardwareRevision() != 0);
+        }
+    }
+    tbx::TBXDevice::closeSerialport(port);
+    // The port opened: that is all the result says.
+    m_result = true;
+}
+
+FindDevice::FindDevice(SerialDeviceDiscoveryService* service, std::string deviceName, const FIND_PARAMS& params)
+    : m_deviceName(std::move(deviceName)), m_service(service), m_params(params)
+{
+}
+
+FindDevice::~FindDevice()
+{
+    wait();
+}
+
+void FindDevice::run()
+{
+    const std::string portName = tbx::serialPortNameFor(m_service, m_deviceName);
+    const auto port = std::make_shared<QSerialPort>();
+    if (!tbx::TBXDevice::openSerialport(port, portName))
+        return;
+    std::string device;
+    std::string version;
+    if (tbx::TBXDevice::ReadWelcomeMessage(port, device, version, kWelcomeTimeout) && !isBootloader(device)) {
+        auto scratch = std::make_unique<PelkoData>();
+        tbx::TBXObjectT<PelkoData, FIND_PARAMS> find(*scratch, 1, 50, 0, 0, 0, 0);
+        find.setSerialPort(port);
+        find.updateValue(m_params);
+        m_result = find.SendSync() == common::OK;
+    }
+    tbx::TBXDevice::closeSerialport(port);
+}
+
+} // namespace quibel::devices::pelko
