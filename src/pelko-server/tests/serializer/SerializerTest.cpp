@@ -356,6 +356,11 @@ TEST(PelkoSerializers, AnObjectOfIdAloneLoadsAsConstructed)
         const auto read = world.read(maker.first, {{"id", constructed.entity->strId()}});
         EXPECT_EQ(world.json(read.get()), world.json(constructed.entity.get())) << maker.first;
         EXPECT_EQ(world.wire(read.get()), world.wire(constructed.entity.get())) << maker.first;
+        // Every field is sent, false, 0 and empty ones too.
+        const auto format = std::find_if(formats.begin(), formats.end(),
+                                         [&](const Format& f) { return f.className == maker.first; });
+        ASSERT_NE(format, formats.end()) << maker.first;
+        expectWire(*format, world.wire(read.get()), constructed.wire);
     }
 }
 
