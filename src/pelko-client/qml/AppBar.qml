@@ -1,0 +1,400 @@
+import QtQuick 2.6
+import QtQuick.Window 2.2
+import QtQuick.Layouts 1.1
+import QtQuick.Dialogs 1.1
+import QtQuick.Controls 2.2 as Controls
+import QuibelClient.ModelQmlBridge 1.0
+import QuibelClient.Control 1.0
+import QuibelClient.AudioControl 1.0
+import Pelko.Enums 1.0
+
+// The top band of the main window: file menu, standby and online buttons, navigation.
+// It holds no project data; every change is a userActions call, and what a call may do
+// is the handlers' decision, so nothing here is ever disabled.
+Item {
+    id: root
+
+    readonly property string test_key: "appBar"
+    property bool closeApplicationAfterSave: false
+
+    function saveProject() {
+        return saveButton.saveProject();
+    }
+
+    implicitHeight: appBar.height
+
+    QbEntityProxy {
+        id: applicationState
+        entityAlias: APP.ALIAS_APPLICATIONSTATE
+    }
+
+    Shortcut { sequence: StandardKey.New; onActivated: newProjectButton.clicked() }
+    Shortcut { sequence: StandardKey.Open; onActivated: loadProjectButton.clicked() }
+    Shortcut { sequence: StandardKey.Save; onActivated: saveButton.clicked() }
+    Shortcut { sequence: StandardKey.SaveAs; onActivated: saveAsButton.clicked() }
+    Shortcut { sequence: StandardKey.HelpContents; onActivated: helpButton.clicked() }
+
+    function isDirty() {
+        return applicationState.data ? applicationState.data.projectDirtyFlag : false;
+    }
+
+    function openFileDialog(dialog, blocker) {
+        blocker.parent = root.Controls.ApplicationWindow.overlay ? root.Controls.ApplicationWindow.overlay
+                                                                 : rootWindow.overlay;
+        dialog.visible = true;
+    }
+
+    function dropIntents() {
+        appBar.createNewAfterSave = false;
+        appBar.loadAfterSave = false;
+        root.closeApplicationAfterSave = false;
+    }
+
+    MouseArea {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        implicitHeight: appBar.height
+        hoverEnabled: theme.hoverEnabled
+
+        QbAppBar {
+            id: appBar
+
+            property bool createNewAfterSave: false
+            property bool loadAfterSave: false
+
+            anchors.left: parent.left
+            anchors.right: parent.right
+
+            topRowContents: RowLayout {
+                anchors.fill: parent
+
+                QbAppBarButton {
+                    readonly property string test_key: "file"
+                    label: APP.TEXT_APPBAR_FILE
+                    onClicked: hamburgerMenu.open()
+                }
+                Item { Layout.fillWidth: true }
+                QbPowerAppBarStateButton {
+                    id: powerButton
+                    readonly property string test_key: "power"
+                    power: applicationState.data ? !applicationState.data.standby : false
+                    powerConsistent: applicationState.data ? applicationState.data.standbyConsistent : false
+                    visible: applicationState.data ? applicationState.data.standbyVisible : false
+                    onClicked: userActions.setStandby(!applicationState.data.standby)
+                }
+                QbOnlineOfflineAppBarStateButton {
+                    id: onlineOfflineButton
+                    readonly property string test_key: "online"
+                    online: applicationState.data ? applicationState.data.online : false
+                    onClicked: {
+                        if (online)
+                            userActions.goOffline();
+                        else
+                            goOnlineConfirm.open();
+                    }
+
+                    ConfirmDialog {
+                        id: goOnlineConfirm
+                        text: APP.TEXT_APPBAR_ONLINE_CONFIRM
+                        supportCancel: false
+                        onYes: userActions.goOnline(true)
+                    }
+                }
+            }
+
+            // label, icon key, the screens that mark it, the switch it asks for
+            Repeater {
+                model: [
+                    { key: "rack", label: APP.TEXT_APPBAR_RACK, icon: APP.ICONKEY_APPBAR_RACK,
+                      screens: [ScreenEnum.RACK], action: "switchToRackScreen" },
+                    { key: "amplifier", label: APP.TEXT_APPBAR_AMPLIFIER, icon: APP.ICONKEY_APPBAR_AMPLIFIER,
+                      screens: [ScreenEnum.AMPLIFIER], action: "switchToAmplifierScreen" },
+                    { key: "configuration", label: APP.TEXT_APPBAR_CONFIGURATION, icon: APP.ICONKEY_APPBAR_CONFIGURATION,
+                      screens: [ScreenEnum.CONFIGGROUP, ScreenEnum.CONFIGGROUPPEQ], action: "switchToConfigGroupScreen" },
+                    { key: "controls", label: APP.TEXT_APPBAR_CONTROLS, icon: APP.ICONKEY_APPBAR_CONTROLS,
+                      screens: [ScreenEnum.CONTROLGROUP], action: "switchToControlGroupScreen" },
+                    { key: "operate", label: APP.TEXT_APPBAR_OPERATION, icon: APP.ICONKEY_APPBAR_OPERATION,
+                      screens: [ScreenEnum.OPERATE, ScreenEnum.OPERATEPEQ], action: "switchToOperateScreen" },
+                    { key: "supervision", label: APP.TEXT_APPBAR_SUPERVISION, icon: APP.ICONKEY_APPBAR_SUPERVISION,
+                      screens: [ScreenEnum.SUPERVISION], action: "switchToSupervisionScreen" }
+                ]
+                QbAppBarNavButton {
+                    readonly property string test_key: modelData.key
+                    readonly property string test_appbar_button: modelData.key
+                    label: modelData.label
+                    iconKey: modelData.icon
+                    selected: applicationState.data ? modelData.screens.indexOf(applicationState.data.activeScreen) >= 0 : false
+                    onClicked: userActions[modelData.action]()
+                }
+            }
+            Item { Layout.fillWidth: true }
+        }
+    }
+
+    Controls.Popup {
+        id: hamburgerMenu
+        readonly property string test_key: "fileMenu"
+
+        parent: root.Controls.ApplicationWindow.overlay
+        modal: true
+        closePolicy: Controls.Popup.CloseOnEscape | Controls.Popup.CloseOnPressOutside
+        padding: 0
+        x: 0
+        y: theme.dp(48)
+        height: (parent ? parent.height : 0) - y
+        width: settings.visible ? theme.dp(768) : theme.dp(256)
+
+        enter: Transition { NumberAnimation { property: "x"; from: -hamburgerMenu.width; to: 0 } }
+        exit: Transition { NumberAnimation { property: "x"; from: 0; to: -hamburgerMenu.width } }
+
+        onAboutToShow: settings.visible = false
+        onAboutToHide: settings.visible = false
+        onOpened: newProjectButton.forceActiveFocus()
+
+        QbPane {
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+            anchors.left: parent.left
+            width: theme.dp(256)
+
+            MouseArea {
+                anchors.fill: parent
+                hoverEnabled: false
+                onClicked: settings.visible = false
+            }
+
+            Column {
+                anchors.top: parent.top
+                anchors.left: parent.left
+                anchors.right: parent.right
+
+                QbButton {
+                    id: newProjectButton
+                    readonly property string test_key: "newProject"
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    label: APP.TEXT_APPBAR_FILE_NEW
+                    onClicked: {
+                        hamburgerMenu.close();
+                        if (root.isDirty())
+                            newProjectConfirm.open();
+                        else
+                            userActions.createNewProject();
+                    }
+
+                    ConfirmDialog {
+                        id: newProjectConfirm
+                        text: APP.TEXT_APPBAR_FILE_NEW_CONFIRM.arg(applicationState.data ? applicationState.data.projectTitle : "")
+                        onYes: {
+                            appBar.createNewAfterSave = true;
+                            saveButton.saveProject();
+                        }
+                        onNo: {
+                            appBar.createNewAfterSave = false;
+                            userActions.createNewProject();
+                        }
+                    }
+                }
+                QbButton {
+                    id: loadProjectButton
+                    readonly property string test_key: "loadProject"
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    label: APP.TEXT_APPBAR_FILE_LOAD
+                    onClicked: {
+                        hamburgerMenu.close();
+                        if (root.isDirty())
+                            loadProjectConfirm.open();
+                        else
+                            root.openFileDialog(loadProjectFileDialog, loadProjectFileDialogPopup);
+                    }
+
+                    ConfirmDialog {
+                        id: loadProjectConfirm
+                        text: APP.TEXT_APPBAR_FILE_LOAD_CONFIRM.arg(applicationState.data ? applicationState.data.projectTitle : "")
+                        onYes: {
+                            appBar.loadAfterSave = true;
+                            saveButton.saveProject();
+                        }
+                        onNo: {
+                            appBar.loadAfterSave = false;
+                            root.openFileDialog(loadProjectFileDialog, loadProjectFileDialogPopup);
+                        }
+                    }
+                    FileDialog {
+                        id: loadProjectFileDialog
+                        readonly property string test_key: "loadProjectFileDialog"
+                        title: APP.TEXT_APPBAR_FILE_LOAD_DIALOG_TITLE
+                        selectMultiple: false
+                        nameFilters: [APP.FILEFILTER_PROJECTFILE]
+                        folder: shortcuts.desktop
+                        onAccepted: {
+                            userActions.loadProject(loadProjectFileDialog.fileUrl.toString());
+                            loadProjectFileDialog.visible = false;
+                        }
+                        onRejected: loadProjectFileDialog.visible = false
+                    }
+                    Controls.Popup {
+                        id: loadProjectFileDialogPopup
+                        modal: true
+                        closePolicy: Controls.Popup.NoAutoClose
+                        background: Item {}
+                        parent: root.Controls.ApplicationWindow.overlay
+                        width: parent ? parent.width : 0
+                        height: parent ? parent.height : 0
+                        visible: loadProjectFileDialog.visible
+                    }
+                    Connections {
+                        target: applicationState.data
+                        ignoreUnknownSignals: true
+                        function onProjectLoadSaveSuccess() {
+                            if (appBar.loadAfterSave) {
+                                hamburgerMenu.close();
+                                appBar.loadAfterSave = false;
+                                root.openFileDialog(loadProjectFileDialog, loadProjectFileDialogPopup);
+                            }
+                            appBar.createNewAfterSave = false;
+                            root.closeApplicationAfterSave = false;
+                        }
+                        function onProjectLoadSaveFailure() { root.dropIntents(); }
+                    }
+                }
+                QbButton {
+                    id: saveButton
+                    readonly property string test_key: "saveProject"
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    label: APP.TEXT_APPBAR_FILE_SAVE
+                    onClicked: saveProject()
+
+                    // True when the known file is saved, false when the save dialog opened instead.
+                    function saveProject() {
+                        hamburgerMenu.close();
+                        if (applicationState.data && applicationState.data.projectFileUri !== "") {
+                            userActions.saveProject(appBar.createNewAfterSave, root.closeApplicationAfterSave);
+                            return true;
+                        }
+                        root.openFileDialog(saveProjectFileDialog, saveProjectFileDialogPopup);
+                        return false;
+                    }
+                }
+                QbButton {
+                    id: saveAsButton
+                    readonly property string test_key: "saveAsProject"
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    label: APP.TEXT_APPBAR_FILE_SAVEAS
+                    onClicked: {
+                        hamburgerMenu.close();
+                        root.openFileDialog(saveProjectFileDialog, saveProjectFileDialogPopup);
+                    }
+
+                    FileDialog {
+                        id: saveProjectFileDialog
+                        readonly property string test_key: "saveProjectFileDialog"
+                        title: APP.TEXT_APPBAR_FILE_SAVE_DIALOG_TITLE
+                        selectExisting: false
+                        selectMultiple: false
+                        nameFilters: [APP.FILEFILTER_PROJECTFILE]
+                        folder: shortcuts.desktop
+                        onAccepted: {
+                            userActions.saveProjectAs(saveProjectFileDialog.fileUrl.toString(),
+                                                      appBar.createNewAfterSave, root.closeApplicationAfterSave);
+                            saveProjectFileDialog.visible = false;
+                        }
+                        onRejected: {
+                            root.dropIntents();
+                            saveProjectFileDialog.visible = false;
+                        }
+                    }
+                    Controls.Popup {
+                        id: saveProjectFileDialogPopup
+                        modal: true
+                        closePolicy: Controls.Popup.NoAutoClose
+                        background: Item {}
+                        parent: root.Controls.ApplicationWindow.overlay
+                        width: parent ? parent.width : 0
+                        height: parent ? parent.height : 0
+                        visible: saveProjectFileDialog.visible
+                    }
+                }
+            }
+
+            Column {
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+
+                Item {
+                    width: parent.width
+                    height: theme.dp(24)
+                    QbText {
+                        readonly property string test_key: "version"
+                        anchors.verticalCenter: parent.verticalCenter
+                        font.pixelSize: theme.dp(10)
+                        text: APP.TEXT_APPBAR_FILE_VERSION + (applicationState.data ? applicationState.data.version : "")
+                    }
+                }
+                QbButton {
+                    readonly property string test_key: "settings"
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    label: APP.TEXT_APPBAR_FILE_SETTINGS
+                    selectable: true
+                    selected: settings.visible
+                    onClicked: settings.visible = !settings.visible
+                }
+                QbButton {
+                    id: helpButton
+                    readonly property string test_key: "help"
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    label: APP.TEXT_APPBAR_FILE_HELP
+                    onClicked: {
+                        hamburgerMenu.close();
+                        if (applicationState.data)
+                            Qt.openUrlExternally(applicationState.data.helpFilePath);
+                    }
+                }
+                QbButton {
+                    readonly property string test_key: "exit"
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    label: APP.TEXT_APPBAR_FILE_EXIT
+                    onClicked: {
+                        hamburgerMenu.close();
+                        if (root.isDirty())
+                            closeWindowConfirm.open();
+                        else
+                            Qt.quit();
+                    }
+
+                    ConfirmDialog {
+                        id: closeWindowConfirm
+                        text: APP.TEXT_CLOSE_APP_SAVECONFIRM.arg(applicationState.data ? applicationState.data.projectTitle : "")
+                        onYes: {
+                            root.closeApplicationAfterSave = true;
+                            root.saveProject();
+                            closeWindowConfirm.close();
+                        }
+                        onNo: {
+                            closeWindowConfirm.close();
+                            Qt.quit();
+                        }
+                    }
+                }
+            }
+        }
+
+        Settings {
+            id: settings
+            readonly property string test_key: "settingsPanel"
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.leftMargin: theme.dp(256)
+            visible: false
+        }
+    }
+}

@@ -1,0 +1,247 @@
+import QtQuick 2.9
+import QtTest 1.2
+import Pelko.Enums 1.0
+import "ScreenHelpers.js" as H
+
+// The main window on screen: title, size, one screen loader at a time, notifications,
+// the automatic zoom from the screen height, and the close guard.
+TestCase {
+    id: testCase
+    name: "MainWindow"
+    when: windowShown
+
+    property var win: null
+
+    function init() {
+        fixture.resetState(true);
+        fixture.clearActions();
+        win = H.createMainWindow(testCase);
+    }
+
+    function cleanup() {
+        win.destroy();
+        win = null;
+        wait(0);
+    }
+
+    function test_titleAndSize() {
+        compare(win.title, "Helvanor VESK");
+        fixture.setState("projectTitle", "Amp room");
+        compare(win.title, "Amp room - Helvanor VESK");
+        compare(win.width, 1024);
+        compare(win.height, 688);
+        compare(win.minimumWidth, 1024);
+        compare(win.minimumHeight, 688);
+        compare(H.item(testCase, win, "appBarLoader").height, 116);
+        compare(H.item(testCase, win, "appBar").width, 1024);
+    }
+
+    function activeLoaders() {
+        var all = fixture.findAll(win, "screenLoader");
+        var active = [];
+        for (var i = 0; i < all.length; ++i) {
+            if (all[i].active)
+                active.push(all[i].test_screen);
+        }
+        return active;
+    }
+
+    function test_oneScreenLoaderAtATime_data() {
+        return [
+            { tag: "none", screen: ScreenEnum.NONE, files: [] },
+            { tag: "rack", screen: ScreenEnum.RACK, files: ["RackScreen.qml"] },
+            { tag: "amplifier", screen: ScreenEnum.AMPLIFIER, files: ["AmplifierScreen.qml"] },
+            { tag: "configgroup", screen: ScreenEnum.CONFIGGROUP, files: ["ConfigGroupScreen.qml"] },
+            { tag: "configgrouppeq", screen: ScreenEnum.CONFIGGROUPPEQ, files: ["ConfigGroupPeqScreen.qml"] },
+            { tag: "controlgroup", screen: ScreenEnum.CONTROLGROUP, files: ["ControlGroupScreen.qml"] },
+            { tag: "operate", screen: ScreenEnum.OPERATE, files: ["OperateScreen.qml"] },
+            { tag: "operatepeq", screen: ScreenEnum.OPERATEPEQ, files: ["OperatePeqScreen.qml"] },
+            { tag: "supervision", screen: ScreenEnum.SUPERVISION, files: ["SupervisionScreen.qml"] }
+        ];
+    }
+    function test_oneScreenLoaderAtATime(data) {
+        fixture.setState("serverApplicationState", ServerApplicationStatusEnum.LOADED);
+        fixture.setState("activeScreen", ScreenEnum.RACK);
+        fixture.setState("activeScreen", data.screen);
+        compare(activeLoaders(), data.files);
+    }
+
+    function test_screenAreaHiddenUntilLoaded() {
+        var loader = fixture.findAll(win, "screenLoader")[0];
+        fixture.setState("serverApplicationState", ServerApplicationStatusEnum.UNLOADED);
+        verify(!loader.parent.visible);
+        verify(H.item(testCase, win, "appBar").visible);
+        fixture.setState("serverApplicationState", ServerApplicationStatusEnum.LOADED);
+        verify(loader.parent.visible);
+        compare(loader.parent.y, 8);
+    }
+
+    function test_zoomRebuildsAppBarAndScreen() {
+        fixture.setState("serverApplicationState", ServerApplicationStatusEnum.LOADED);
+        fixture.setState("activeScreen", ScreenEnum.RACK);
+        var loader = H.item(testCase, win, "appBarLoader");
+        var bar = loader.item;
+        theme.setDpZoomFactor(1.25);
+        verify(loader.item !== null);
+        verify(loader.item !== bar);
+        compare(win.width, 1280);
+        compare(H.item(testCase, win, "appBarLoader").height, 145);
+        compare(activeLoaders(), ["RackScreen.qml"]);
+        theme.setDpZoomFactor("0.0");
+        compare(win.width, 1024);
+    }
+
+    function test_notificationsStackAndLeaveOldestFirst() {
+        fixture.notify("first");
+        wait(300);
+        fixture.notify("second");
+        wait(300);
+        fixture.notify("third");
+        var boxes = fixture.findAll(win, "notification");
+        compare(boxes.length, 3);
+        waitForRendering(win.contentItem);
+        var image = grabImage(win.contentItem);
+        var yellow = Qt.colorEqual(theme.yellow01, "#f0ce32");
+        verify(yellow);
+        for (var i = 0; i < 3; ++i) {
+            var p = boxes[i].mapToItem(win.contentItem, 2, 2);
+            verify(image.pixel(p.x, p.y) === Qt.rgba(0xf0 / 255, 0xce / 255, 0x32 / 255, 1),
+                   "box " + i + " is " + image.pixel(p.x, p.y));
+            if (i > 0)
+                verify(boxes[i].mapToItem(null, 0, 0).y > boxes[i - 1].mapToItem(null, 0, 0).y);
+            compare(boxes[i].mapToItem(win.contentItem, 0, 0).x + 208, win.width);
+        }
+        // Each box lives about 2 s; the first to leave is the oldest.
+        tryVerify(function() { return fixture.findAll(win, "notification").length === 2; }, 4000);
+        var left = fixture.findAll(win, "notification");
+        verify(findText(left[0], "second"));
+        verify(findText(left[1], "third"));
+        tryVerify(function() { return fixture.findAll(win, "notification").length === 1; }, 4000);
+        verify(findText(fixture.findAll(win, "notification")[0], "third"));
+        tryVerify(function() { return fixture.findAll(win, "notification").length === 0; }, 4000);
+    }
+
+    function test_screenHeightSetsAutomaticFactor_data() {
+        return [
+            { tag: "600", height: 600, factor: 0.75 },
+            { tag: "688", height: 688, factor: 1 },
+            { tag: "1080", height: 1080, factor: 1 },
+            { tag: "1400", height: 1400, factor: 1 },
+            { tag: "1440", height: 1440, factor: 1.25 },
+            { tag: "0", height: 0, factor: 0.5 },
+            { tag: "-1", height: -1, factor: 0.5 }
+        ];
+    }
+    function test_screenHeightSetsAutomaticFactor(data) {
+        var timer = H.item(testCase, win, "changeResolutionTimer");
+        theme.setDpAutoZoomFactor(0.5);
+        timer.screenHeight = data.height;
+        timer.restart();
+        wait(250);
+        compare(theme.dpAutoZoomFactor, 0.5, "not before 500 ms");
+        tryCompare(theme, "dpAutoZoomFactor", data.factor, 2000);
+        wait(data.factor === 0.5 ? 600 : 0);
+        compare(theme.dpAutoZoomFactor, data.factor);
+        theme.setDpAutoZoomFactor(1);
+    }
+
+    function test_resolutionCheckOnAnotherScreenName() {
+        var timer = H.item(testCase, win, "changeResolutionTimer");
+        tryVerify(function() { return !timer.running; }, 2000);
+        win.currentScreenName = "";
+        win.checkScreenResolution();
+        verify(win.currentScreenName !== "");
+        verify(timer.running);
+        compare(timer.screenHeight, 1000);
+        // Same screen while the timer runs: postponed, not dropped.
+        wait(300);
+        win.checkScreenResolution();
+        wait(300);
+        verify(timer.running);
+        tryVerify(function() { return !timer.running; }, 2000);
+        win.checkScreenResolution();
+        verify(!timer.running);
+        compare(theme.dpAutoZoomFactor, 1);
+    }
+
+    function test_closeCleanProject() {
+        win.close();
+        tryCompare(win, "visible", false);
+        compare(H.openDialog(win), null);
+    }
+
+    function test_closeDirtyProject_data() {
+        return [
+            { tag: "no", button: "no", quits: 1, actions: [], open: false },
+            { tag: "cancel", button: "cancel", quits: 0, actions: [], open: true },
+            { tag: "yes", button: "yes", quits: 0, actions: ["userActions.SaveProject"], open: true }
+        ];
+    }
+    function test_closeDirtyProject(data) {
+        fixture.setState("projectTitle", "Amp room");
+        fixture.setState("projectFileUri", "/tmp/Amp room.vesk");
+        fixture.setState("projectDirtyFlag", true);
+        var quits = fixture.quitCount;
+        win.close();
+        tryVerify(function() { return H.openDialog(win) !== null; });
+        verify(win.visible);
+        compare(H.item(testCase, H.openDialog(win), "").visible, true);
+        var dialog = H.openDialog(win);
+        var texts = fixture.findAll(dialog.parent, "yes");
+        verify(texts.length === 1);
+        H.answer(testCase, win, data.button);
+        compare(fixture.quitCount - quits, data.quits);
+        compare(H.names(), data.actions);
+        if (data.button === "yes") {
+            compare(H.lastArgs(), [false, true]);
+            compare(H.item(testCase, win, "appBar").closeApplicationAfterSave, true);
+        }
+        verify(win.visible);
+    }
+
+    function test_closeQuestionNamesTheProject() {
+        fixture.setState("projectTitle", "Amp room");
+        fixture.setState("projectDirtyFlag", true);
+        win.close();
+        tryVerify(function() { return H.openDialog(win) !== null; });
+        var dialog = H.openDialog(win);
+        compare(dialog.header, "Helvanor VESK");
+        var found = false;
+        var all = fixture.findAll(win, "confirmDialog");
+        verify(findText(dialog, "Do you want to save changes to \"Amp room\"?"));
+        fixture.setState("projectTitle", "Stage");
+        verify(findText(dialog, "Do you want to save changes to \"Stage\"?"));
+        H.answer(testCase, win, "cancel");
+    }
+
+    function findText(item, text) {
+        if (item.text === text)
+            return true;
+        for (var i = 0; i < item.children.length; ++i) {
+            if (findText(item.children[i], text))
+                return true;
+        }
+        return false;
+    }
+
+    function test_loadingMessageShowsAboveEverything() {
+        var popup = fixture.find(win, "modelLoading");
+        verify(popup !== null);
+        verify(!popup.visible);
+        fixture.setState("modelLoadingMessage", "loading project...");
+        verify(popup.visible);
+        verify(findText(popup.contentItem, "loading project..."));
+        fixture.setState("modelLoadingMessage", "");
+        verify(!popup.visible);
+    }
+
+    function test_withoutStateTitleIsTheApplication() {
+        win.destroy();
+        fixture.resetState(false);
+        win = H.createMainWindow(testCase);
+        compare(win.title, "Helvanor VESK");
+        verify(!fixture.find(win, "modelLoading").visible);
+        win.close();
+        tryCompare(win, "visible", false);
+    }
+}
