@@ -6,6 +6,9 @@
 
 #include <quibelclient-action/ActionDispatcher.h>
 
+#include <QDebug>
+
+#include <chrono>
 #include <memory>
 
 namespace quibel::client {
@@ -39,6 +42,65 @@ public:
     QB_HUX_FIRE_FAMILY(fireDel)
     QB_HUX_FIRE_FAMILY(fireSub)
     QB_HUX_FIRE_FAMILY(fireUnsub)
+
+    // Requests whose answer (or the receiver's 408 after the time-out) is dispatched once as an
+    // action A, a message action over the answer's payload. Each returns the request id.
+    template <typename A>
+    QUuid fireGetWithResponse(const QString& resource, std::chrono::milliseconds timeout)
+    {
+        auto request = QSharedPointer<HuxRequest>::create();
+        configureRequest(request);
+        configureTarget(request, common::HuxMethod::GET, resource);
+        configureData(request);
+        const QUuid id = expectResponseAction<A>(request, timeout);
+        send(request);
+        return id;
+    }
+
+    template <typename A>
+    QUuid fireGetWithResponse(const QString& resource, const QUuid& target, std::chrono::milliseconds timeout)
+    {
+        auto request = QSharedPointer<HuxRequest>::create();
+        configureRequest(request);
+        configureTarget(request, common::HuxMethod::GET, resource, target);
+        configureData(request);
+        const QUuid id = expectResponseAction<A>(request, timeout);
+        send(request);
+        return id;
+    }
+
+    template <typename A>
+    QUuid firePutWithResponse(const QString& resource, const QString& target, const QSharedPointer<HuxPayload>& payload,
+                              std::chrono::milliseconds timeout)
+    {
+        auto request = QSharedPointer<HuxRequest>::create();
+        configureRequest(request);
+        configureTarget(request, common::HuxMethod::PUT, resource, target);
+        const QUuid id = expectResponseAction<A>(request, timeout);
+        send(request, payload);
+        return id;
+    }
+
+    // Gives the request a fresh id and registers, before anything is sent, the handler that
+    // turns the answer into an A. The handler holds only this client, never the caller.
+    template <typename A>
+    QUuid expectResponseAction(QSharedPointer<HuxRequest>& request, std::chrono::milliseconds timeout)
+    {
+        request->uuid = QUuid::createUuid();
+        HuxClient* client = this;
+        addIncomingResponseHandler(request->uuid, timeout, [client](QSharedPointer<HuxResponse> response) {
+            A action;
+            const bool hasData = response && response->hasData == 1;
+            action.setResponse(response);
+            // The action still goes out: its handlers read the status and test the payload.
+            if (hasData && !action.payload())
+                qWarning().noquote() << "Hux response payload does not verify, dispatched without it:"
+                                     << action.name() << "status" << response->status;
+            if (ActionDispatcher* dispatcher = client->dispatcher())
+                dispatcher->dispatch(action);
+        });
+        return request->uuid;
+    }
 
 protected:
     // For the response-handling helpers that dispatch an action; never called by the client itself.

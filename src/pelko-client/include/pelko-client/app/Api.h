@@ -1,0 +1,54 @@
+#pragma once
+// The only place the client sends requests from: reads, project commands, entity updates and
+// workflow requests. Fire-and-forget except the project commands and the reads "WithResult",
+// whose answers come back as actions. Holds the Hux client only, never any state.
+
+#include <pelko-client/pelko-client_export.h>
+
+#include <pelko-client/app/ApiTables.h>
+
+#include <QString>
+#include <QUuid>
+#include <QtGlobal>
+
+namespace quibel::client {
+class HuxClient;
+}
+
+namespace pelko::client {
+
+class PELKO_CLIENT_EXPORT Api {
+public:
+    explicit Api(quibel::client::HuxClient* client);
+
+#define PELKO_API_DECLARE_INDEX(name, resource) void name() const;
+#define PELKO_API_DECLARE_GET(name, resource) void name(const QUuid& id) const;
+#define PELKO_API_DECLARE_PUT(name, bean, where, parameters, fields, logged) void name parameters const;
+    PELKO_API_INDEX_READS(PELKO_API_DECLARE_INDEX)
+    PELKO_API_GET_READS(PELKO_API_DECLARE_GET)
+    PELKO_API_UPDATES(PELKO_API_DECLARE_PUT)
+    PELKO_API_WORKFLOWS(PELKO_API_DECLARE_PUT)
+#undef PELKO_API_DECLARE_INDEX
+#undef PELKO_API_DECLARE_GET
+#undef PELKO_API_DECLARE_PUT
+
+    void projectGoOnline(bool writing) const;
+    void projectGoOffline() const;
+    void projectNew() const;
+    void projectLoad(const QString& path) const;
+    void projectSave() const;
+    void projectSave(const QString& path) const;
+    void indexApplicationStatesWithResult() const;
+    void getApplicationStateWithResult(const QUuid& id) const;
+    void indexConfigGroupsWithResult() const;
+    void indexControlGroupsWithResult() const;
+
+    // How long a project command or a read with result waits before its answer is a 408.
+    static constexpr int ProjectTimeoutMs = 60000;
+    static constexpr int ResultTimeoutMs = 30000;
+
+private:
+    quibel::client::HuxClient* m_client;
+};
+
+} // namespace pelko::client

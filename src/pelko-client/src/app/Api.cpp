@@ -1,0 +1,156 @@
+#include <pelko-client/app/Api.h>
+
+#include <pelko-client/app/ApiActions.h>
+#include <pelko-client/app/AppConstants.h>
+
+#include <quibelclient-hux/HuxClient.h>
+
+#include <QDebug>
+
+#include <chrono>
+
+namespace pelko::client {
+
+using namespace pelko::server::fbs;
+using namespace quibel::server::fbs;
+
+namespace {
+
+#define PELKO_API_UNPAREN(...) __VA_ARGS__
+
+// One debug line per request: "API: ", the resource, the method word or path, the arguments.
+template <typename... Args>
+void logRequest(const QString& resource, const char* word, const Args&... args)
+{
+    QDebug line = qDebug();
+    line << "API: " << resource << word;
+    ((line << args), ...);
+}
+
+const QString& workflow()
+{
+    return AppConstants::RESOURCE_WORKFLOW;
+}
+
+constexpr std::chrono::milliseconds projectTimeout{Api::ProjectTimeoutMs};
+constexpr std::chrono::milliseconds resultTimeout{Api::ResultTimeoutMs};
+
+const char* const projectNewPath = "/projectNew";
+const char* const projectLoadPath = "/projectLoad";
+const char* const projectSavePath = "/projectSave";
+
+} // namespace
+
+Api::Api(quibel::client::HuxClient* client)
+    : m_client(client)
+{
+}
+
+#define PELKO_API_DEFINE_INDEX(name, resource)                                                 \
+    void Api::name() const                                                                     \
+    {                                                                                          \
+        logRequest(AppConstants::resource, "INDEX");                                           \
+        m_client->fireGet(AppConstants::resource);                                             \
+    }
+#define PELKO_API_DEFINE_GET(name, resource)                                                   \
+    void Api::name(const QUuid& id) const                                                      \
+    {                                                                                          \
+        logRequest(AppConstants::resource, "GET", id);                                         \
+        m_client->fireGet(AppConstants::resource, id);                                         \
+    }
+#define PELKO_API_DEFINE_UPDATE(name, bean, resource, parameters, fields, logged)              \
+    void Api::name parameters const                                                            \
+    {                                                                                          \
+        const QSharedPointer<bean> p = bean::create();                                         \
+        p->setId(id);                                                                          \
+        fields;                                                                                \
+        logRequest(AppConstants::resource, "PUT", PELKO_API_UNPAREN logged);                   \
+        m_client->firePut(AppConstants::resource, id, p);                                      \
+    }
+#define PELKO_API_DEFINE_WORKFLOW(name, bean, path, parameters, fields, logged)                \
+    void Api::name parameters const                                                            \
+    {                                                                                          \
+        const QSharedPointer<bean> p = bean::create();                                         \
+        fields;                                                                                \
+        logRequest(workflow(), path, PELKO_API_UNPAREN logged);                                \
+        m_client->firePut(workflow(), QStringLiteral(path), p);                                \
+    }
+PELKO_API_INDEX_READS(PELKO_API_DEFINE_INDEX)
+PELKO_API_GET_READS(PELKO_API_DEFINE_GET)
+PELKO_API_UPDATES(PELKO_API_DEFINE_UPDATE)
+PELKO_API_WORKFLOWS(PELKO_API_DEFINE_WORKFLOW)
+
+void Api::projectGoOnline(bool writing) const
+{
+    const char* path = writing ? "/projectGoOnlineWriting" : "/projectGoOnlineReading";
+    logRequest(AppConstants::RESOURCE_APPLICATIONCTRL, path);
+    m_client->firePut(AppConstants::RESOURCE_APPLICATIONCTRL, QString::fromLatin1(path));
+}
+
+void Api::projectGoOffline() const
+{
+    logRequest(AppConstants::RESOURCE_APPLICATIONCTRL, "/projectGoOffline");
+    m_client->firePut(AppConstants::RESOURCE_APPLICATIONCTRL, QStringLiteral("/projectGoOffline"));
+}
+
+void Api::projectNew() const
+{
+    logRequest(AppConstants::RESOURCE_APPLICATIONCTRL, projectNewPath);
+    m_client->firePutWithResponse<ProjectChangedAction>(AppConstants::RESOURCE_APPLICATIONCTRL,
+                                                        QString::fromLatin1(projectNewPath), ProjectQBean::create(),
+                                                        projectTimeout);
+}
+
+void Api::projectLoad(const QString& path) const
+{
+    const auto project = ProjectQBean::create();
+    project->setPath(path);
+    logRequest(AppConstants::RESOURCE_APPLICATIONCTRL, projectLoadPath, path);
+    m_client->firePutWithResponse<ProjectChangedAction>(AppConstants::RESOURCE_APPLICATIONCTRL,
+                                                        QString::fromLatin1(projectLoadPath), project, projectTimeout);
+}
+
+void Api::projectSave() const
+{
+    logRequest(AppConstants::RESOURCE_APPLICATIONCTRL, projectSavePath);
+    m_client->firePutWithResponse<ProjectChangedAction>(AppConstants::RESOURCE_APPLICATIONCTRL,
+                                                        QString::fromLatin1(projectSavePath), ProjectQBean::create(),
+                                                        projectTimeout);
+}
+
+void Api::projectSave(const QString& path) const
+{
+    const auto project = ProjectQBean::create();
+    project->setPath(path);
+    logRequest(AppConstants::RESOURCE_APPLICATIONCTRL, projectSavePath, path);
+    m_client->firePutWithResponse<ProjectChangedAction>(AppConstants::RESOURCE_APPLICATIONCTRL,
+                                                        QString::fromLatin1(projectSavePath), project, resultTimeout);
+}
+
+void Api::indexApplicationStatesWithResult() const
+{
+    logRequest(AppConstants::RESOURCE_APPLICATION, "INDEX");
+    m_client->fireGetWithResponse<ServerApplicationStateIndexResultAction>(AppConstants::RESOURCE_APPLICATION,
+                                                                           resultTimeout);
+}
+
+void Api::getApplicationStateWithResult(const QUuid& id) const
+{
+    logRequest(AppConstants::RESOURCE_APPLICATION, "GET", id);
+    m_client->fireGetWithResponse<ServerApplicationStateAddedOrChangedAction>(AppConstants::RESOURCE_APPLICATION, id,
+                                                                              resultTimeout);
+}
+
+void Api::indexConfigGroupsWithResult() const
+{
+    logRequest(AppConstants::RESOURCE_CONFIGGROUP, "INDEX");
+    m_client->fireGetWithResponse<ConfigGroupIndexResultAction>(AppConstants::RESOURCE_CONFIGGROUP, resultTimeout);
+}
+
+void Api::indexControlGroupsWithResult() const
+{
+    logRequest(AppConstants::RESOURCE_CONTROLGROUP, "INDEX");
+    m_client->fireGetWithResponse<ControlGroupIndexResultAction>(AppConstants::RESOURCE_CONTROLGROUP, resultTimeout);
+}
+
+} // namespace pelko::client
