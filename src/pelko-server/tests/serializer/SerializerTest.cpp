@@ -266,6 +266,18 @@ TEST(PelkoSerializers, EveryClassHasItsFormat)
     EXPECT_EQ(covered.size(), makers.size());
 }
 
+// A class read in a listed order must list each of its keys once, or a key would go unread.
+TEST(PelkoSerializers, ListedReadingOrdersNameEveryKeyOnce)
+{
+    const std::vector<std::string> listed = {PELKO_JSON_ORDER_Amplifier};
+    std::set<std::string> expected = std::find_if(formats.begin(), formats.end(), [](const Format& f) {
+                                         return f.className == Amplifier::CLASS_NAME;
+                                     })->keys;
+    expected.erase("id");
+    EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()), expected);
+    EXPECT_EQ(listed.size(), expected.size());
+}
+
 TEST(PelkoSerializers, RegistryFindsEveryClassByEntityAndByName)
 {
     auto db = std::make_shared<Database>();
