@@ -7,7 +7,7 @@ target_sources(pelko-client PRIVATE
 
 # At the Hux boundary: the product's client over a real DEALER to a ROUTER the test binds.
 vesk_test(pelko-client-api-tests
-  SOURCES tests/api/ApiRequestTest.cpp
+  SOURCES tests/api/ApiRequestTest.cpp tests/api/ApiResponseTest.cpp tests/api/EventIntakeTest.cpp
           tests/api/ApiTestSupport.h tests/payload/RawTable.h
   DEPENDS pelko-client quibelclient-hux quibelclient-action)
 if(TARGET pelko-client-api-tests)
