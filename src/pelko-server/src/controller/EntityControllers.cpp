@@ -1,0 +1,222 @@
+#include <pelko-server/controller/EntityControllers.h>
+
+#include "UpdateRules.h"
+
+#include <pelko-server/entity/Entities.h>
+#include <pelko-server/service/ChannelRackServices.h>
+#include <pelko-server/service/DelayXOverServices.h>
+#include <pelko-server/service/EqualiserServices.h>
+#include <pelko-server/service/LimiterFaderServices.h>
+#include <pelko-server/service/VuSettingServices.h>
+
+#include <quibelserver-common/Uuid.h>
+#include <quibelserver-model/EntityContext.h>
+
+#include <boost/uuid/name_generator_sha1.hpp>
+
+#include <cmath>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <type_traits>
+
+namespace pelko::server {
+namespace {
+
+using quibel::server::EntityContext;
+using quibel::server::replyStatus;
+using Replier = std::weak_ptr<quibel::server::IHuxReplier>;
+using Request = std::shared_ptr<quibel::server::HuxRequest>;
+using Status = quibel::common::HuxStatus;
+
+// The service of a class whose service is not built yet: never registered, so its update job
+// answers 404 as for any missing service, and its applied fields are not compiled until then.
+struct Pending {};
+
+// An enumerator field as its signed 16-bit value, handed to the setter's enumeration.
+struct EnumValue {
+    std::int16_t value;
+    template <typename E, typename = std::enable_if_t<std::is_enum_v<E>>>
+    operator E() const
+    {
+        return static_cast<E>(value);
+    }
+};
+
+const flatbuffers::Table* tableOf(const void* root)
+{
+    return reinterpret_cast<const flatbuffers::Table*>(root);
+}
+
+bool readBool(const void* t, flatbuffers::voffset_t field) { return tableOf(t)->GetField<std::uint8_t>(field, 0) != 0; }
+double readDouble(const void* t, flatbuffers::voffset_t field) { return tableOf(t)->GetField<double>(field, 0.0); }
+float readFloat(const void* t, flatbuffers::voffset_t field) { return tableOf(t)->GetField<float>(field, 0.0f); }
+EnumValue readEnum(const void* t, flatbuffers::voffset_t field)
+{
+    return EnumValue{tableOf(t)->GetField<std::int16_t>(field, 0)};
+}
+std::string readText(const void* t, flatbuffers::voffset_t field)
+{
+    const auto* text = tableOf(t)->GetPointer<const flatbuffers::String*>(field);
+    return text ? std::string(text->c_str()) : std::string();
+}
+
+// Non-finite numbers have no form in the project file; texts, flags and enumerators always pass.
+bool finiteBool(const void*, flatbuffers::voffset_t) { return true; }
+bool finiteEnum(const void*, flatbuffers::voffset_t) { return true; }
+bool finiteText(const void*, flatbuffers::voffset_t) { return true; }
+bool finiteDouble(const void* t, flatbuffers::voffset_t field) { return std::isfinite(readDouble(t, field)); }
+bool finiteFloat(const void* t, flatbuffers::voffset_t field) { return std::isfinite(readFloat(t, field)); }
+
+bool present(const void* t, flatbuffers::voffset_t field)
+{
+    return quibel::server::fbcontroller::hasField(tableOf(t), field);
+}
+
+// Namespace of the keys of a fader's set of applied fields: a name-based (version 5) key never
+// equals the random (version 4) field constants that the device's own jobs are keyed with.
+const boost::uuids::uuid FieldSetNamespace = quibel::server::UuidFromS("6f1d2a4e-93c7-4b8e-a0d5-27e4c1b9f360");
+
+template <typename E>
+struct Rules;
+
+#define PELKO_NOTHING(...)
+#define PELKO_REFUSED_FIELD(C, FIELD) fbs::C::VT_##FIELD,
+#define PELKO_FINITE_FIELD(C, FIELD, Kind, method, Flag)                                           \
+    &&(!present(t, fbs::C::VT_##FIELD) || finite##Kind(t, fbs::C::VT_##FIELD))
+#define PELKO_LATER_FIELD(C, FIELD) || present(t, fbs::C::VT_##FIELD)
+#define PELKO_FLAG_Request , false
+#define PELKO_FLAG_Plain
+#define PELKO_APPLY_FIELD(C, FIELD, Kind, method, Flag)                                            \
+    if (present(t, fbs::C::VT_##FIELD))                                                            \
+        service.method(entity, read##Kind(t, fbs::C::VT_##FIELD) PELKO_FLAG_##Flag);
+#define PELKO_FIELD_NAME(C, FIELD, Kind, method, Flag)                                             \
+    if (present(t, fbs::C::VT_##FIELD))                                                            \
+        names += #FIELD ",";
+
+#define PELKO_RULES(Class, Export, ServiceType, Post)                                              \
+    template <>                                                                                    \
+    struct Rules<Class> {                                                                          \
+        using Table = fbs::Class;                                                                  \
+        using Service = ServiceType;                                                               \
+        static constexpr std::initializer_list<flatbuffers::voffset_t> refused = {                 \
+            PELKO_UPDATE_##Class(Class, PELKO_REFUSED_FIELD, PELKO_NOTHING, PELKO_NOTHING)};       \
+        static bool finite([[maybe_unused]] const Table* t)                                        \
+        {                                                                                          \
+            return true PELKO_UPDATE_##Class(Class, PELKO_NOTHING, PELKO_FINITE_FIELD, PELKO_NOTHING); \
+        }                                                                                          \
+        static bool later([[maybe_unused]] const Table* t)                                         \
+        {                                                                                          \
+            return false PELKO_UPDATE_##Class(Class, PELKO_NOTHING, PELKO_NOTHING, PELKO_LATER_FIELD); \
+        }                                                                                          \
+        template <typename S>                                                                      \
+        static void apply([[maybe_unused]] S& service, [[maybe_unused]] Class* entity,             \
+                          [[maybe_unused]] const Table* t)                                         \
+        {                                                                                          \
+            PELKO_UPDATE_##Class(Class, PELKO_NOTHING, PELKO_APPLY_FIELD, PELKO_NOTHING)           \
+        }                                                                                          \
+        static std::string appliedNames([[maybe_unused]] const Table* t)                           \
+        {                                                                                          \
+            std::string names;                                                                     \
+            PELKO_UPDATE_##Class(Class, PELKO_NOTHING, PELKO_FIELD_NAME, PELKO_NOTHING) return names; \
+        }                                                                                          \
+    };
+PELKO_ENTITY_CONTROLLERS(PELKO_RULES)
+
+// The tests every update passes on the Hux thread besides the id: no refused field (the
+// template's checkedUpdate looks at those), every applied number finite.
+template <typename E>
+bool acceptable(const typename Rules<E>::Table* table)
+{
+    if (!table || !quibel::server::fbcontroller::hasField(table, 4))
+        return false;
+    for (const auto field : Rules<E>::refused) {
+        if (quibel::server::fbcontroller::hasField(table, field))
+            return false;
+    }
+    return Rules<E>::finite(table);
+}
+
+// The update job: the class's service and entity, else 404; then the applied fields through the
+// service. Success is not answered: the subscription service publishes the changes.
+template <typename E>
+quibel::server::QueuedAccessor<EntityContext>::Job updateJob(Replier replier, Request request,
+                                                             const typename Rules<E>::Table* table,
+                                                             const boost::uuids::uuid& id)
+{
+    return [replier, request, table, id](EntityContext& context) {
+        using Service = typename Rules<E>::Service;
+        if constexpr (std::is_same_v<Service, Pending>) {
+            replyStatus(replier, request, Status::NOT_FOUND);
+        } else {
+            const auto service = context.services()->template get<Service>();
+            E* entity = context.db()->template get<E>(id);
+            if (!service || !entity) {
+                replyStatus(replier, request, Status::NOT_FOUND);
+                return;
+            }
+            Rules<E>::apply(*service, entity, table);
+        }
+    };
+}
+
+} // namespace
+
+// Every update is its own job; the id is parsed by the template's checks (400 when not a uuid).
+#define PELKO_DO_UPDATE_Fresh(Class)                                                               \
+    void Class##Controller::doUpdate(Replier replier, Request request, const fbs::Class*)          \
+    {                                                                                              \
+        boost::uuids::uuid id;                                                                     \
+        const fbs::Class* table = checkedUpdate(request, Rules<Class>::refused, id);               \
+        if (!table || !Rules<Class>::finite(table)) {                                              \
+            replyStatus(replier, request, Status::BAD_REQUEST);                                    \
+            return;                                                                                \
+        }                                                                                          \
+        if (Rules<Class>::later(table))                                                            \
+            throw quibel::server::HuxNetworkException(Status::NOT_IMPLEMENTED);                    \
+        workerOf().post(updateJob<Class>(replier, request, table, id));                            \
+    }
+
+// Keyed by the entity and the set of applied fields: a newer update of the same fields replaces
+// one still waiting, an update of other fields never does. An id that is not uuid text is an
+// unexpected failure here (the parse throws, the Hux server answers 500 with its text).
+#define PELKO_DO_UPDATE_Keyed(Class)                                                               \
+    void Class##Controller::doUpdate(Replier replier, Request request, const fbs::Class*)          \
+    {                                                                                              \
+        const auto* table = quibel::server::fbcontroller::verifiedRoot<fbs::Class>(request->payload); \
+        if (!acceptable<Class>(table)) {                                                           \
+            replyStatus(replier, request, Status::BAD_REQUEST);                                    \
+            return;                                                                                \
+        }                                                                                          \
+        const boost::uuids::uuid id = quibel::server::UuidFromS(readText(table, 4));               \
+        const boost::uuids::uuid fields =                                                          \
+            boost::uuids::name_generator_sha1(FieldSetNamespace)(Rules<Class>::appliedNames(table)); \
+        workerOf().post(id, fields, updateJob<Class>(replier, request, table, id));                \
+    }
+
+#define PELKO_DEFINE_CONTROLLER(Class, Export, Service, Post)                                      \
+    Class##Controller::Class##Controller(const std::string& resourceName)                          \
+        : PelkoFbController<fbs::Class>(resourceName)                                              \
+    {                                                                                              \
+    }                                                                                              \
+    Class##Controller::~Class##Controller() = default;                                             \
+    void Class##Controller::doShow(Replier replier, Request request, const flatbuffers::String*)   \
+    {                                                                                              \
+        defaultShow<Class>(replier, request);                                                      \
+    }                                                                                              \
+    void Class##Controller::doIndex(Replier replier, Request request, const flatbuffers::String*)  \
+    {                                                                                              \
+        defaultIndex<Class>(replier, request);                                                     \
+    }                                                                                              \
+    PELKO_DO_UPDATE_##Post(Class)
+
+PELKO_ENTITY_CONTROLLERS(PELKO_DEFINE_CONTROLLER)
+
+std::vector<std::shared_ptr<quibel::server::IQuibelController>> createEntityControllers()
+{
+#define PELKO_MAKE_CONTROLLER(Class, Export, Service, Post) std::make_shared<Class##Controller>(Class::CLASS_NAME),
+    return {PELKO_ENTITY_CONTROLLERS(PELKO_MAKE_CONTROLLER)};
+#undef PELKO_MAKE_CONTROLLER
+}
+
+} // namespace pelko::server
