@@ -85,7 +85,11 @@ bool SerializeService::load(const std::shared_ptr<FileContainer>& container)
         if (!container->exists(FILENAME_ENTITIES_JSON))
             return true;
         deserialize(container->load(FILENAME_ENTITIES_JSON));
+    } catch (const std::exception& e) {
+        QB_LOG_ERROR << "Loading " << FILENAME_ENTITIES_JSON << " failed: " << e.what();
+        return false;
     } catch (...) {
+        QB_LOG_ERROR << "Loading " << FILENAME_ENTITIES_JSON << " failed";
         return false;
     }
     return true;

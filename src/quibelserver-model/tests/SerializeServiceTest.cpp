@@ -346,8 +346,11 @@ TEST(SerializeService, LoadOutcomes)
         if (c.file)
             folder.write(c.file);
         World world;
+        LogCapture log;
         EXPECT_EQ(world.service->load(folder.container()), c.expected) << c.what;
         EXPECT_EQ(idsIn(*world.context), c.ids) << c.what;
+        // A refused file says why, so a damaged project can be diagnosed from the log.
+        EXPECT_EQ(log.recordsWith("Loading entities.json failed: ").size(), c.expected ? 0u : 1u) << c.what << "\n" << log.text();
     }
 }
 
