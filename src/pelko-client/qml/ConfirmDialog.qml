@@ -53,8 +53,8 @@ Item {
 
             anchors.fill: parent
             header: APP.TEXT_DIALOG_HEADER
-            focus: true
 
+            // Keys that the focused button leaves unhandled arrive here.
             Keys.onReturnPressed: dialog.answerReturn()
             Keys.onEnterPressed: dialog.answerReturn()
             Keys.onEscapePressed: {
@@ -102,7 +102,8 @@ Item {
                     readonly property string test_key: "ok"
                     label: APP.TEXT_DIALOG_OK_BUTTON
                     visible: root.supportOk
-                    focus: true
+                    // A hidden button must not keep the focus and take Return.
+                    focus: root.supportOk
                     KeyNavigation.tab: btnYes
                     KeyNavigation.backtab: btnCancel
                     onClicked: { root.ok(); root.close(); }
@@ -112,7 +113,7 @@ Item {
                     readonly property string test_key: "yes"
                     label: APP.TEXT_DEFAULT_DIALOG_YES_BUTTON
                     visible: root.supportYes
-                    focus: true
+                    focus: root.supportYes
                     KeyNavigation.tab: btnNo
                     KeyNavigation.backtab: btnOk
                     onClicked: { root.yes(); root.close(); }

@@ -45,3 +45,15 @@ function lastArgs() {
     var all = fixture.actions();
     return all.length ? all[all.length - 1].args : [];
 }
+
+// The texts of every shown Text below item, depth first.
+function visibleTexts(item) {
+    var texts = [];
+    if (item.visible === false)
+        return texts;
+    if (item.text !== undefined && typeof item.text === "string" && item.text !== "")
+        texts.push(item.text);
+    for (var i = 0; i < item.children.length; ++i)
+        texts = texts.concat(visibleTexts(item.children[i]));
+    return texts;
+}

@@ -1,0 +1,344 @@
+import QtQuick 2.9
+import QtTest 1.2
+import Pelko.Enums 1.0
+import "ScreenHelpers.js" as H
+
+// The app bar in the main window against the action log: the file commands with their
+// save-first intents, the file dialogs, online and standby, navigation and shortcuts.
+TestCase {
+    id: testCase
+    name: "AppBar"
+    when: windowShown
+
+    property var win: null
+    property int quits: 0
+
+    function init() {
+        fixture.resetState(true);
+        fixture.setState("projectTitle", "Amp room");
+        fixture.setState("serverApplicationState", ServerApplicationStatusEnum.LOADED);
+        win = H.createMainWindow(testCase);
+        fixture.clearActions();
+        quits = fixture.quitCount;
+    }
+
+    function cleanup() {
+        var dialogs = ["loadProjectFileDialog", "saveProjectFileDialog"];
+        for (var i = 0; i < dialogs.length; ++i) {
+            var d = fixture.find(win, dialogs[i]);
+            if (d && d.visible)
+                d.reject();
+        }
+        win.destroy();
+        win = null;
+        wait(0);
+    }
+
+    function el(key) { return H.item(testCase, win, key); }
+    function press(key) { el(key).clicked(); }
+    function dialogShown(key) { return el(key).visible; }
+    function quitsSince() { return fixture.quitCount - quits; }
+    function dirty(withFile) {
+        fixture.setState("projectDirtyFlag", true);
+        fixture.setState("projectFileUri", withFile ? "/tmp/Amp room.vesk" : "");
+    }
+    function acceptSave() {
+        var d = el("saveProjectFileDialog");
+        verify(d.visible, "save dialog");
+        d.accepted();
+        verify(!d.visible);
+    }
+
+    function test_newCleanCreatesAtOnce() {
+        press("newProject");
+        compare(H.names(), ["userActions.CreateNewProject"]);
+        compare(H.openDialog(win), null);
+    }
+
+    function test_newDirty_data() {
+        return [
+            { tag: "yes", button: "yes", names: ["userActions.SaveProject"], args: [true, false] },
+            { tag: "no", button: "no", names: ["userActions.CreateNewProject"], args: [] },
+            { tag: "cancel", button: "cancel", names: [], args: [] }
+        ];
+    }
+    function test_newDirty(data) {
+        dirty(true);
+        press("newProject");
+        H.answer(testCase, win, data.button);
+        compare(H.names(), data.names);
+        compare(H.lastArgs(), data.args);
+        // Once that save is answered, a plain save carries no intent.
+        fixture.loadSaveSuccess();
+        fixture.clearActions();
+        press("saveProject");
+        compare(H.lastArgs(), [false, false]);
+    }
+
+    function test_newDirtyWithoutFileSavesAs() {
+        dirty(false);
+        press("newProject");
+        H.answer(testCase, win, "yes");
+        compare(H.names(), []);
+        verify(dialogShown("saveProjectFileDialog"));
+        acceptSave();
+        compare(H.names(), ["userActions.SaveProjectAs"]);
+        compare(H.lastArgs().slice(1), [true, false]);
+    }
+
+    function test_loadClean() {
+        press("loadProject");
+        verify(dialogShown("loadProjectFileDialog"));
+        compare(H.names(), []);
+        el("loadProjectFileDialog").accepted();
+        compare(H.names(), ["userActions.LoadProject"]);
+        verify(!dialogShown("loadProjectFileDialog"));
+    }
+
+    function test_loadDirtyNoFileYes_data() {
+        return [ { tag: "success", success: true }, { tag: "failure", success: false } ];
+    }
+    function test_loadDirtyNoFileYes(data) {
+        dirty(false);
+        press("loadProject");
+        H.answer(testCase, win, "yes");
+        acceptSave();
+        compare(H.names(), ["userActions.SaveProjectAs"]);
+        compare(H.lastArgs().slice(1), [false, false]);
+        verify(!dialogShown("loadProjectFileDialog"), "not before the save is answered");
+        if (data.success)
+            fixture.loadSaveSuccess();
+        else
+            fixture.loadSaveFailure();
+        compare(dialogShown("loadProjectFileDialog"), data.success);
+    }
+
+    function test_loadDirtyNoOpensDialog() {
+        dirty(true);
+        press("loadProject");
+        H.answer(testCase, win, "no");
+        verify(dialogShown("loadProjectFileDialog"));
+        compare(H.names(), []);
+    }
+
+    function test_cancelledSaveDialogDropsEveryIntent_data() {
+        return [ { tag: "load", command: "loadProject" }, { tag: "new", command: "newProject" },
+                 { tag: "exit", command: "exit" } ];
+    }
+    function test_cancelledSaveDialogDropsEveryIntent(data) {
+        dirty(false);
+        press(data.command);
+        H.answer(testCase, win, "yes");
+        verify(dialogShown("saveProjectFileDialog"));
+        el("saveProjectFileDialog").reject();
+        verify(!dialogShown("saveProjectFileDialog"));
+        compare(H.names(), []);
+        fixture.loadSaveSuccess();
+        verify(!dialogShown("loadProjectFileDialog"));
+        compare(quitsSince(), 0);
+        fixture.setState("projectFileUri", "/tmp/Amp room.vesk");
+        press("saveProject");
+        compare(H.names(), ["userActions.SaveProject"]);
+        compare(H.lastArgs(), [false, false]);
+    }
+
+    function test_failureClearsAllIntents() {
+        dirty(true);
+        press("newProject");
+        H.answer(testCase, win, "yes");
+        compare(H.lastArgs(), [true, false]);
+        fixture.loadSaveFailure();
+        press("exit");
+        H.answer(testCase, win, "yes");
+        compare(H.lastArgs(), [false, true]);
+        fixture.loadSaveFailure();
+        verify(!el("appBar").closeApplicationAfterSave);
+        fixture.clearActions();
+        press("saveProject");
+        compare(H.lastArgs(), [false, false]);
+        compare(quitsSince(), 0);
+    }
+
+    function test_exit_data() {
+        return [
+            { tag: "clean", dirty: false, button: "", quits: 1, names: [] },
+            { tag: "dirty no", dirty: true, button: "no", quits: 1, names: [] },
+            { tag: "dirty cancel", dirty: true, button: "cancel", quits: 0, names: [] },
+            { tag: "dirty yes", dirty: true, button: "yes", quits: 0, names: ["userActions.SaveProject"] }
+        ];
+    }
+    function test_exit(data) {
+        if (data.dirty)
+            dirty(true);
+        press("exit");
+        if (data.button !== "")
+            H.answer(testCase, win, data.button);
+        compare(quitsSince(), data.quits);
+        compare(H.names(), data.names);
+        if (data.button === "yes")
+            compare(H.lastArgs(), [false, true]);
+    }
+
+    function test_saveProjectResult() {
+        var bar = el("appBar");
+        fixture.setState("projectFileUri", "/tmp/Amp room.vesk");
+        compare(bar.saveProject(), true);
+        compare(H.names(), ["userActions.SaveProject"]);
+        fixture.setState("projectFileUri", "");
+        compare(bar.saveProject(), false);
+        verify(dialogShown("saveProjectFileDialog"));
+        compare(H.names(), ["userActions.SaveProject"]);
+    }
+
+    function test_fileDialogsAndTheirBlockers() {
+        press("saveAsProject");
+        var save = el("saveProjectFileDialog");
+        verify(save.visible);
+        compare(save.title, "Please choose project file");
+        compare(save.nameFilters, ["Helvanor VESK Project (*.vesk)"]);
+        compare(save.selectExisting, false);
+        compare(save.folder, save.shortcuts.desktop);
+        // The blocker sits over the whole window and takes the clicks.
+        mouseClick(el("file"));
+        verify(!el("fileMenu").visible);
+        save.reject();
+        press("loadProject");
+        var load = el("loadProjectFileDialog");
+        verify(load.visible);
+        compare(load.title, "Please choose project file");
+        compare(load.nameFilters, ["Helvanor VESK Project (*.vesk)"]);
+        compare(load.selectExisting, true);
+        load.reject();
+        compare(H.names(), []);
+    }
+
+    function test_online_data() {
+        return [
+            { tag: "online", online: true, button: "", names: ["userActions.GoOffline"], args: [] },
+            { tag: "offline no", online: false, button: "no", names: [], args: [] },
+            { tag: "offline yes", online: false, button: "yes", names: ["userActions.GoOnline"], args: [true] }
+        ];
+    }
+    function test_online(data) {
+        fixture.setState("online", data.online);
+        mouseClick(el("online"));
+        if (data.button !== "") {
+            tryVerify(function() { return H.openDialog(win) !== null; });
+            var texts = H.visibleTexts(H.openDialog(win));
+            verify(texts.indexOf("Do you want to go online and write the settings to the connected devices?") >= 0);
+            compare(H.visibleTexts(H.openDialog(win)).indexOf("CANCEL"), -1);
+            H.answer(testCase, win, data.button);
+        } else {
+            compare(H.openDialog(win), null);
+        }
+        compare(H.names(), data.names);
+        compare(H.lastArgs(), data.args);
+    }
+
+    function test_power() {
+        verify(!el("power").visible);
+        fixture.setState("standbyVisible", true);
+        verify(el("power").visible);
+        fixture.setState("standby", true);
+        compare(el("power").power, false);
+        mouseClick(el("power"));
+        compare(H.lastArgs(), [false]);
+        fixture.setState("standby", false);
+        compare(el("power").power, true);
+        mouseClick(el("power"));
+        compare(H.names(), ["userActions.SetStandby", "userActions.SetStandby"]);
+        compare(H.lastArgs(), [true]);
+    }
+
+    function test_navigation_data() {
+        return [
+            { tag: "rack", action: "userActions.SwitchToRackScreen", screens: [ScreenEnum.RACK] },
+            { tag: "amplifier", action: "userActions.SwitchToAmplifierScreen", screens: [ScreenEnum.AMPLIFIER] },
+            { tag: "configuration", action: "userActions.SwitchToConfigGroupScreen",
+              screens: [ScreenEnum.CONFIGGROUP, ScreenEnum.CONFIGGROUPPEQ] },
+            { tag: "controls", action: "userActions.SwitchToControlGroupScreen", screens: [ScreenEnum.CONTROLGROUP] },
+            { tag: "operate", action: "userActions.SwitchToOperateScreen", screens: [ScreenEnum.OPERATE, ScreenEnum.OPERATEPEQ] },
+            { tag: "supervision", action: "userActions.SwitchToSupervisionScreen", screens: [ScreenEnum.SUPERVISION] }
+        ];
+    }
+    function test_navigation(data) {
+        var button = el(data.tag);
+        compare(button.test_appbar_button, data.tag);
+        mouseClick(button);
+        compare(H.names(), [data.action]);
+        for (var s = ScreenEnum.NONE; s <= ScreenEnum.SUPERVISION; ++s) {
+            fixture.setState("activeScreen", s);
+            compare(el(data.tag).selected, data.screens.indexOf(s) >= 0, "screen " + s);
+        }
+    }
+
+    function test_navigationTexts() {
+        var labels = ["Rack", "Amplifier", "Configuration", "Controls", "Operation", "Supervision"];
+        var keys = ["rack", "amplifier", "configuration", "controls", "operate", "supervision"];
+        var icons = ["rack", "amp", "configuration", "control", "operate", "supervision"];
+        for (var i = 0; i < keys.length; ++i) {
+            compare(el(keys[i]).label, labels[i]);
+            compare(el(keys[i]).iconKey, icons[i]);
+        }
+        compare(el("file").label, "\u2630 File");
+    }
+
+    function test_fileMenu() {
+        fixture.setState("version", "1.0.0");
+        mouseClick(el("file"));
+        var menu = el("fileMenu");
+        tryCompare(menu, "opened", true);
+        compare(menu.y, 48);
+        compare(menu.width, 256);
+        compare(menu.height, win.height - 48);
+        verify(el("newProject").activeFocus);
+        var texts = H.visibleTexts(menu.contentItem);
+        var expected = ["New", "Load", "Save", "Save As", "Version: 1.0.0", "Settings", "Quick Start Guide", "Exit"];
+        for (var i = 0; i < expected.length; ++i)
+            verify(texts.indexOf(expected[i]) >= 0, expected[i]);
+        mouseClick(el("settings"));
+        verify(el("settingsPanel").visible);
+        compare(menu.width, 768);
+        verify(el("settings").selected);
+        keyClick(Qt.Key_Escape);
+        tryCompare(menu, "visible", false);
+        verify(!el("settingsPanel").visible);
+        mouseClick(el("file"));
+        tryCompare(menu, "opened", true);
+        compare(menu.width, 256);
+        press("saveAsProject");
+        verify(!menu.visible || !menu.opened);
+        el("saveProjectFileDialog").reject();
+    }
+
+    function test_saveShortcutWithoutFileOpensDialog() {
+        win.requestActivate();
+        keySequence(StandardKey.Save);
+        verify(dialogShown("saveProjectFileDialog"));
+        el("saveProjectFileDialog").reject();
+        compare(H.names(), []);
+        // The file dialog was a window of its own; shortcuts act in the active window.
+        win.requestActivate();
+        tryCompare(win, "active", true);
+        fixture.setState("projectFileUri", "/tmp/Amp room.vesk");
+        keySequence(StandardKey.Save);
+        compare(H.names(), ["userActions.SaveProject"]);
+        keySequence(StandardKey.New);
+        compare(H.names(), ["userActions.SaveProject", "userActions.CreateNewProject"]);
+    }
+
+    function test_saveQuestionsNameTheProject_data() {
+        return [ { tag: "new", command: "newProject" }, { tag: "load", command: "loadProject" },
+                 { tag: "exit", command: "exit" } ];
+    }
+    function test_saveQuestionsNameTheProject(data) {
+        dirty(true);
+        press(data.command);
+        tryVerify(function() { return H.openDialog(win) !== null; });
+        verify(H.visibleTexts(H.openDialog(win)).indexOf("Do you want to save changes to \"Amp room\"?") >= 0);
+        fixture.setState("projectTitle", "Stage");
+        verify(H.visibleTexts(H.openDialog(win)).indexOf("Do you want to save changes to \"Stage\"?") >= 0);
+        H.answer(testCase, win, "cancel");
+        compare(H.names(), []);
+    }
+}
