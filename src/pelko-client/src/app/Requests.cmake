@@ -14,3 +14,13 @@ if(TARGET pelko-client-api-tests)
   target_include_directories(pelko-client-api-tests PRIVATE ${CMAKE_SOURCE_DIR}/src/quibelclient-hux/tests
                                                             ${CMAKE_CURRENT_SOURCE_DIR}/tests/payload)
 endif()
+
+# Against the real in-process server stack: the framework's application on a real Hux server.
+if(TARGET quibelserver-application)
+  vesk_test(pelko-client-api-server-tests
+    SOURCES tests/api/ApiServerTest.cpp tests/api/ApiTestSupport.h
+    DEPENDS pelko-client quibelclient-hux quibelclient-action quibelserver-application)
+  if(TARGET pelko-client-api-server-tests)
+    target_include_directories(pelko-client-api-server-tests PRIVATE ${CMAKE_SOURCE_DIR}/src/quibelclient-hux/tests)
+  endif()
+endif()

@@ -26,6 +26,8 @@ struct RecordedApiAction {
     std::uint8_t hasData = 0;
     QString projectPath; // of a ProjectChangedAction's payload
     int gain = 0;        // of a PEQFilterPoint payload, rounded, to tell two changes apart
+    QList<QUuid> ids;    // of an application-state index answer
+    QString projectName; // of an application-state payload
 };
 
 #define APITEST_HANDLER_BASE(Name, ...) , public quibel::client::ActionHandler<pelko::client::Name##Action>
@@ -60,6 +62,14 @@ private:
         if constexpr (std::is_same_v<typename A::PayloadType, pelko::server::fbs::PEQFilterPointQBean>) {
             if (action.payload())
                 r.gain = qRound(action.payload()->getGain());
+        }
+        if constexpr (std::is_same_v<typename A::PayloadType, quibel::server::fbs::ApplicationStatesQBean>) {
+            if (action.payload())
+                r.ids = action.payload()->getIds();
+        }
+        if constexpr (std::is_same_v<typename A::PayloadType, quibel::server::fbs::ApplicationStateQBean>) {
+            if (action.payload())
+                r.projectName = action.payload()->getProjectName();
         }
         records.push_back(r);
     }
