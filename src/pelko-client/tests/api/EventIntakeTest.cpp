@@ -4,6 +4,8 @@
 
 #include <pelko-client/app/EventIntake.h>
 
+#include <quibelclient-hux/HuxZmqDealerStrategy.h>
+
 #include <gtest/gtest.h>
 
 using namespace apitest;
@@ -154,4 +156,40 @@ TEST(EventIntake, VersionOneEventNamesItsEntityByTargetText)
     EXPECT_EQ(recorder.records[0].entityId, QUuid("B131E3A0-950B-438D-8B2F-CB27A039B1B3"));
     EXPECT_FALSE(recorder.records[0].payload);
     dispatcher.deregisterHandler(&recorder);
+}
+
+TEST(EventIntake, TwoChangesBeforeTheGuiThreadRunsGiveOneActionWithTheSecond)
+{
+    testsupport::app();
+    Peer peer;
+    quibel::client::HuxClient client(&peer.dispatcher);
+    pelko::client::registerServerEventHandlers(client, &peer.dispatcher);
+    // The client's receiver on a transport that counts what it has stored.
+    testsupport::CountingStrategy counting(std::make_unique<quibel::client::HuxZmqDealerStrategy>(peer.router.endpoint));
+    client.setStrategy(&counting);
+    client.start();
+    auto hello = QSharedPointer<quibel::client::HuxRequest>::create();
+    hello->type = 1;
+    hello->method = 1;
+    hello->resource = "pelko::server::Scene";
+    hello->hasData = 1;
+    counting.send(hello);
+    const auto seen = peer.next();
+    ASSERT_TRUE(seen);
+
+    const QUuid id = QUuid::createUuid();
+    for (double gain : {1.0, 2.0}) {
+        auto point = pelko::server::fbs::PEQFilterPointQBean::create();
+        point->setId(id);
+        point->setGain(gain);
+        peer.event(seen->identity, 1, "pelko::server::PEQFilterPoint", id, 1, point->toByteArray());
+    }
+    ASSERT_TRUE(testsupport::waitUntil([&] { return counting.delivered == 2; }));
+    ASSERT_TRUE(testsupport::processUntil([&] { return !peer.recorder.records.empty(); }));
+    testsupport::processFor(100);
+    ASSERT_EQ(peer.recorder.records.size(), 1u);
+    EXPECT_EQ(peer.recorder.records[0].gain, 2);
+    EXPECT_EQ(peer.recorder.records[0].entityId, id);
+    client.stop();
+    client.setStrategy(nullptr);
 }
