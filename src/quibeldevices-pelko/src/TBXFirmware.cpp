@@ -475,8 +475,10 @@ FirmwareUpdater::PollEnd FirmwareUpdater::poll(const SerialPortPtr& port, const 
     raise(common::FIRMWARE_UPDATE, phase.pollText, phase.pollStep, phase.pollDebug);
     const auto noted = m_clock.now();
     for (;;) {
-        if (!sleep(phase.firstSleep))
-            return stopped(), PollEnd::Failed;
+        if (!sleep(phase.firstSleep)) {
+            stopped();
+            return PollEnd::Failed;
+        }
         if (!queryState(port)) {
             if (phase.onQueryFailure == Phase::Fatal) {
                 fail(phase.queryFailed, phase.pollStep);
@@ -499,8 +501,10 @@ FirmwareUpdater::PollEnd FirmwareUpdater::poll(const SerialPortPtr& port, const 
             }
             qDebug("%s", phase.busy);
         }
-        if (phase.sleepAfterBusy && !sleep(1000))
-            return stopped(), PollEnd::Failed;
+        if (phase.sleepAfterBusy && !sleep(1000)) {
+            stopped();
+            return PollEnd::Failed;
+        }
         // A state the bootloader does not name ends the phase at the latest here.
         if (secondsSince(noted) > kLimitPhase)
             return PollEnd::Done;

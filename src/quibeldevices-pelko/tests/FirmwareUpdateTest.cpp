@@ -20,8 +20,9 @@ namespace {
 
 using Raised = std::tuple<int, std::string, int>; // state, text, progress in fifteenths
 
-// Sleeps advance a clock of its own at once (with a short real pause for the simulator), so
-// the update's seconds pass in moments; it can stop after a number of sleeps.
+// Sleeps advance a clock of its own and pause a fortieth of their length for real, so the
+// update's seconds pass in moments while the simulator still reads a command before the host
+// closes and reopens the port; it can stop after a number of sleeps.
 class FastClock : public UpdateClock {
 public:
     std::chrono::milliseconds now() override { return std::chrono::milliseconds(m_now.load()); }
@@ -30,7 +31,7 @@ public:
         if (m_stopAfter >= 0 && m_sleeps++ >= m_stopAfter)
             return false;
         m_now += duration.count();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(duration / 40);
         return true;
     }
     void stopAfter(int sleeps) { m_stopAfter = sleeps; }
@@ -90,7 +91,7 @@ protected:
     }
 
     FastClock clock;
-    FirmwareUpdateTimeouts timeouts{1000, 1000, 2000};
+    FirmwareUpdateTimeouts timeouts{500, 500, 2000};
     std::vector<Raised> raised;
     std::shared_ptr<QSerialPort> port;
     std::string device = "old device";
