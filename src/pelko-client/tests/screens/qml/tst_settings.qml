@@ -105,9 +105,20 @@ TestCase {
     function test_temperatureIsSentWhenTheEditEnds() {
         var box = el("temperature_edit");
         compare(box.confirmMode, true);
-        box.userChangedValue(25);
+        compare(box.valueIn, 20);
+        compare(box.fromIn, -10);
+        compare(box.toIn, 50);
+        mouseClick(box, box.width / 3, box.height / 2);
+        keySequence(StandardKey.SelectAll);
+        keyClick(Qt.Key_2);
+        keyClick(Qt.Key_5);
+        compare(H.names(), [], "typing alone sends nothing");
+        keyClick(Qt.Key_Return);
         compare(H.names(), ["userActions.SetTemperature"]);
+        compare(String(H.lastArgs()[0]), settingId);
         compare(H.lastArgs()[1], 25);
+        keyClick(Qt.Key_Return);
+        compare(H.names().length, 1, "the same value again is not sent");
     }
 
     function test_zoomAutoMarkedAtStart() {
