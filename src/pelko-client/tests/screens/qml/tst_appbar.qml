@@ -279,8 +279,23 @@ TestCase {
         for (var i = 0; i < keys.length; ++i) {
             compare(el(keys[i]).label, labels[i]);
             compare(el(keys[i]).iconKey, icons[i]);
+            // The client's own icon table draws every key the bar asks for.
+            var icon = findIcon(el(keys[i]));
+            verify(icon !== null);
+            tryCompare(icon, "status", Image.Ready);
         }
         compare(el("file").label, "\u2630 File");
+    }
+
+    function findIcon(item) {
+        if (item.sizeClass !== undefined && item.status !== undefined)
+            return item;
+        for (var i = 0; i < item.children.length; ++i) {
+            var found = findIcon(item.children[i]);
+            if (found)
+                return found;
+        }
+        return null;
     }
 
     function test_fileMenu() {
