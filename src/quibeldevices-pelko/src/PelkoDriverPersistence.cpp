@@ -1,0 +1,362 @@
+// The driver's files in the project container, the speaker settings of the design software
+// on an output channel, and the JSON speaker-setting import.
+
+#include "PelkoDriverTemplates.h"
+
+#include <quibeldevices-pelko/FactoryPresetTable.h>
+
+#include <quibeldevices-common/FirFile.h>
+#include <quibeldevices-common/KelvoraSpeakerSetting.h>
+
+#include <quibelserver-common/FileContainer.h>
+
+#include <quibelcommon-log/Log.h>
+
+#include <boost/archive/iterators/binary_from_base64.hpp>
+#include <boost/archive/iterators/transform_width.hpp>
+#include <boost/uuid/string_generator.hpp>
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace quibel::devices::pelko {
+
+namespace {
+
+namespace dsp = common::legacy_dsp;
+using nlohmann::json;
+
+const char kDocumentName[] = "device.json";
+const char kAudibleName[] = "audible.bin";
+const char kDeviceSettingName[] = "devicesetting.bin";
+const char kSchema[] = "Pelko";
+constexpr int kSchemaVersion = 1;
+
+std::string userPresetName(unsigned int index)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "U%02u.bin", index + 1);
+    return name;
+}
+
+// What a "device.json" sets, read in full before anything is applied.
+struct DocumentValues {
+    std::optional<bool> linked;
+    std::optional<bool> bridged;
+    std::optional<std::vector<bool>> marks;
+};
+
+// Type errors are the JSON library's own; a document of another schema (or none) sets nothing.
+DocumentValues readDocument(const json& document)
+{
+    DocumentValues values;
+    if (!document.is_object()) {
+        if (document.is_array())
+            (void)document["schema"]; // the JSON library's error for an array
+        return values;
+    }
+    const auto schema = document.find("schema");
+    if (schema == document.end() || *schema != kSchema)
+        return values;
+    if (const auto it = document.find("linked"); it != document.end())
+        values.linked = it->get<bool>();
+    if (const auto it = document.find("bridged"); it != document.end())
+        values.bridged = it->get<bool>();
+    if (const auto it = document.find("presetstowrite"); it != document.end()) {
+        // Exactly one mark per user preset: a short list clears the rest, a long one is cut.
+        std::vector<bool> marks = it->get<std::vector<bool>>();
+        marks.resize(kUserPresets, false);
+        values.marks = std::move(marks);
+    }
+    return values;
+}
+
+template <typename Record>
+std::optional<Record> recordOf(const std::vector<char>& bytes)
+{
+    if (bytes.size() != sizeof(Record))
+        return std::nullopt;
+    Record record;
+    std::memcpy(&record, bytes.data(), sizeof record);
+    return record;
+}
+
+// ---- JSON speaker-setting import ----
+
+struct Released {
+    void operator()(dsp::fir_kelvora* fir) const { dsp::FIR_Release(fir); }
+};
+using FirRecord = std::unique_ptr<dsp::fir_kelvora, Released>;
+
+const boost::uuids::uuid kImportedUuid = boost::uuids::string_generator()("00000000-0000-0000-0000-000000000001");
+constexpr std::size_t kFirTextLength = sizeof(dsp::fir_kelvora::text);
+
+// Members are required and their keys case-sensitive.
+const json& member(const json& object, const std::string& key)
+{
+    if (!object.is_object())
+        return object[key]; // the JSON library's error for anything else
+    const auto it = object.find(key);
+    if (it == object.end())
+        throw std::runtime_error("missing member \"" + key + "\"");
+    return *it;
+}
+
+bool boolean(const json& value)
+{
+    return value.get<bool>();
+}
+
+std::string text(const json& value)
+{
+    return value.get<std::string>();
+}
+
+// Numbers only: the JSON library would also take a boolean for a number.
+double number(const json& value)
+{
+    if (!value.is_number())
+        throw std::runtime_error(std::string("type must be number, but is ") + value.type_name());
+    return value.get<double>();
+}
+
+float float32(const json& value)
+{
+    return static_cast<float>(number(value));
+}
+
+// Truncated towards zero; a value outside 32 bits is refused rather than wrapped.
+std::int32_t int32(const json& value)
+{
+    const double v = std::trunc(number(value));
+    if (!(v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max()))
+        throw std::runtime_error("integer out of range: " + value.dump());
+    return static_cast<std::int32_t>(v);
+}
+
+// Standard Base64; '=' decodes as zero bits and each pad at the end drops one byte. Bytes of
+// value 0 at the end are data: a scrambled FIR text may end in one.
+std::string base64Decode(std::string encoded)
+{
+    using Decoder = boost::archive::iterators::transform_width<
+        boost::archive::iterators::binary_from_base64<std::string::const_iterator>, 8, 6>;
+    std::size_t pads = 0;
+    while (pads < encoded.size() && encoded[encoded.size() - 1 - pads] == '=')
+        ++pads;
+    const std::size_t whole = encoded.size() * 6 / 8;
+    // Whole groups of four, so the decoder never reads past the end.
+    encoded.append((4 - encoded.size() % 4) % 4, 'A');
+    std::string decoded(Decoder(encoded.cbegin()), Decoder(encoded.cend()));
+    decoded.resize(std::min(decoded.size(), whole));
+    decoded.resize(decoded.size() - std::min(pads, decoded.size()));
+    return decoded;
+}
+
+void readFir(const json& fir, quibel::common::Fir& out)
+{
+    const FirRecord record(dsp::FIR_ReadFromMemory(base64Decode(text(member(fir, "data")))));
+    if (!record)
+        throw std::runtime_error("Could not load fir");
+    out.order = record->order;
+    out.type = static_cast<quibel::common::FIRTYPE>(record->type);
+    out.header.assign(record->text, ::strnlen(record->text, kFirTextLength));
+    out.fs = record->fs;
+    out.fhp = record->fhp;
+    out.flp = record->flp;
+    out.slope = record->slope;
+    // The record holds order + 1 taps, as the value does.
+    out.coefficients.assign(record->taps, record->taps + static_cast<std::size_t>(record->order) + 1);
+    out.bypass = boolean(member(fir, "bypass"));
+}
+
+void readXOver(const json& xover, quibel::common::XOver& out)
+{
+    out.type = dsp::to_xovertype(text(member(xover, "type")));
+    out.frequency = number(member(xover, "frequency"));
+}
+
+using Thermo = quibel::common::ThermoLimiter;
+struct FloatField {
+    const char* key;
+    float Thermo::*field;
+};
+struct IntegerField {
+    const char* key;
+    std::uint32_t Thermo::*field;
+};
+const FloatField kThermoFloats[] = {{"r_vc", &Thermo::rvc}, {"c_vc", &Thermo::cvc}, {"r_m", &Thermo::rm},
+                                    {"c_m", &Thermo::cm},   {"z", &Thermo::z},      {"brms", &Thermo::brms}};
+const IntegerField kThermoIntegers[] = {{"t_max", &Thermo::tmax},   {"t_wall", &Thermo::twall},
+                                        {"t_knee", &Thermo::tknee}, {"ctime", &Thermo::ctime},
+                                        {"atime", &Thermo::atime},  {"rtime", &Thermo::rtime}};
+
+// Throws on the first member that is missing or of the wrong type.
+quibel::common::SpeakerSetting readSpeakerSetting(const json& document)
+{
+    quibel::common::SpeakerSetting setting;
+
+    const json& delay = member(document, "Delay");
+    setting.delay.bypass = boolean(member(delay, "bypass"));
+    setting.delay.value = float32(member(delay, "value"));
+    setting.delay.unit = dsp::to_delayunit(text(member(delay, "unit")));
+    setting.description = text(member(document, "Description"));
+
+    const json& bands = member(document, "EQ Filter");
+    for (std::size_t n = 0; n < setting.eq.size(); ++n) {
+        const json& band = member(bands, "Eq " + std::to_string(n + 1));
+        auto& eq = setting.eq[n];
+        eq.frequency = number(member(band, "frequency"));
+        eq.gain = number(member(band, "gain"));
+        eq.quality = number(member(band, "quality"));
+        eq.type = dsp::to_eqtype(text(member(band, "type")));
+        eq.bypass = boolean(member(band, "bypass"));
+        eq.slope = dsp::to_eqslope(text(member(band, "slope")));
+    }
+
+    readFir(member(document, "Fir"), setting.firs.at(0));
+
+    const json& limiter = member(document, "Limiter");
+    setting.limiter.release = float32(member(limiter, "release"));
+    setting.limiter.threshold = float32(member(limiter, "threshold"));
+    setting.limiter.bypass = boolean(member(limiter, "bypass"));
+    setting.limiter.attack = float32(member(limiter, "attack"));
+
+    const json& polarity = member(document, "Polarity");
+    setting.polarity = !(polarity.is_string() && polarity.get_ref<const std::string&>() == "NORMAL");
+
+    const json& protection = member(document, "Speakerprotection");
+    setting.speakerprotection.bypass = boolean(member(protection, "bypass"));
+    for (const auto& f : kThermoFloats)
+        setting.speakerprotection.*f.field = float32(member(protection, f.key));
+    for (const auto& f : kThermoIntegers)
+        setting.speakerprotection.*f.field = static_cast<std::uint32_t>(int32(member(protection, f.key)));
+    setting.trim = float32(member(document, "Trim"));
+
+    const json& xover = member(document, "XOver");
+    readXOver(member(xover, "Hipass"), setting.xoverhipass);
+    readXOver(member(xover, "Lopass"), setting.xoverlopass);
+
+    setting.uuid = kImportedUuid;
+    return setting;
+}
+
+} // namespace
+
+void PelkoDriver::doSerialize(json& document)
+{
+    document = json::object();
+    document["schema"] = kSchema;
+    document["schemaVersion"] = kSchemaVersion;
+    document["linked"] = linked();
+    document["bridged"] = bridged();
+    document["presetstowrite"] = presetsToWrite();
+}
+
+void PelkoDriver::save(std::shared_ptr<server::FileContainer> container)
+{
+    json document;
+    doSerialize(document);
+    container->store(kDocumentName, document);
+    const DEVICE_PRESET audible = audiblepreset();
+    container->storeBinary(kAudibleName, reinterpret_cast<const char*>(&audible), sizeof audible);
+    const DEVICE_SETTING setting = devicesetting();
+    container->storeBinary(kDeviceSettingName, reinterpret_cast<const char*>(&setting), sizeof setting);
+    for (unsigned int i = 0; i < kUserPresets; ++i) {
+        const DEVICE_PRESET preset = userpreset(i);
+        container->storeBinary(userPresetName(i), reinterpret_cast<const char*>(&preset), sizeof preset);
+    }
+}
+
+void PelkoDriver::doDeserialize(const json& document)
+{
+    const DocumentValues values = readDocument(document);
+    detail::Lock lock(mutex);
+    if (values.linked && m_linked[0])
+        m_linked[0]->setValue(*values.linked);
+    if (values.bridged && m_bridged[0])
+        m_bridged[0]->setValue(*values.bridged);
+    if (values.marks)
+        data.presetsToWrite = *values.marks;
+}
+
+void PelkoDriver::load(std::shared_ptr<server::FileContainer> container)
+{
+    // Everything is read and checked first, so a file that fails changes nothing.
+    json document;
+    std::optional<DEVICE_PRESET> audible;
+    std::optional<DEVICE_SETTING> setting;
+    std::vector<std::optional<DEVICE_PRESET>> presets(kUserPresets);
+    try {
+        document = container->load(kDocumentName);
+        readDocument(document);
+        audible = recordOf<DEVICE_PRESET>(container->loadBinary(kAudibleName));
+        setting = recordOf<DEVICE_SETTING>(container->loadBinary(kDeviceSettingName));
+        for (unsigned int i = 0; i < kUserPresets; ++i) {
+            const std::string name = userPresetName(i);
+            if (container->exists(name))
+                presets[i] = recordOf<DEVICE_PRESET>(container->loadBinary(name));
+        }
+    } catch (const std::exception& e) {
+        QB_LOG_ERROR << "driver files in " << container->path() << " not loaded: " << e.what();
+        throw;
+    }
+    if (!audible)
+        QB_LOG_WARNING << kAudibleName << " in " << container->path() << " is not one preset; kept the current one";
+    if (!setting)
+        QB_LOG_WARNING << kDeviceSettingName << " in " << container->path() << " is not one device setting; kept the current one";
+
+    // Value objects only: the connect-time transfer brings the amplifier in line.
+    doDeserialize(document);
+    detail::Lock lock(mutex);
+    if (audible && m_audiblepreset[0])
+        m_audiblepreset[0]->setValue(*audible);
+    if (setting && m_devicesetting[0])
+        m_devicesetting[0]->setValue(*setting);
+    for (unsigned int i = 0; i < kUserPresets; ++i) {
+        if (presets[i] && m_userpreset[i])
+            m_userpreset[i]->setValue(*presets[i]);
+    }
+}
+
+bool PelkoDriver::loadSpeakerSetting(unsigned int channel, const std::string& archive)
+{
+    dsp::KelvoraSpeakerSetting reader;
+    if (!reader.LoadSpeakerSettingFromBuffer(archive)) {
+        QB_LOG_WARNING << "speaker setting for channel " << channel << " not read; the channel keeps its own";
+        return false;
+    }
+    setOutputSpeakerSetting(channel, reader.speakersetting());
+    return true;
+}
+
+bool PelkoDriver::clearSpeakerSetting(unsigned int channel)
+{
+    const dsp::KelvoraSpeakerSetting reader;
+    setOutputSpeakerSetting(channel, reader.speakersetting());
+    return true;
+}
+
+bool PelkoDriver::doDeserializeSpeakersetting(unsigned int channel, const json& document)
+{
+    if (!document.is_object() && !document.is_array())
+        return false;
+    quibel::common::SpeakerSetting setting;
+    try {
+        setting = readSpeakerSetting(document);
+    } catch (const std::exception& e) {
+        QB_LOG_WARNING << "speaker setting for channel " << channel << " not imported: " << e.what();
+        return false;
+    }
+    setOutputSpeakerSetting(channel, setting);
+    return true;
+}
+
+} // namespace quibel::devices::pelko
