@@ -51,11 +51,7 @@ PelkoDriver::PelkoDriver(const boost::uuids::uuid& id, PELKOPROTOCOL protocol, s
 
 PelkoDriver::~PelkoDriver()
 {
-    if (running.exchange(false)) {
-        goingOffline = true;
-        stopAfterSleep = true;
-    }
-    QThread::wait();
+    stopThread();
     // The network service must not call back into a driver that is going away.
     OcaDeviceEx::Disconnect();
 }
@@ -153,9 +149,6 @@ void PelkoDriver::resetRealtimeData()
         }
     }
 }
-
-// The change callbacks of the run loop attach to the device objects here.
-void PelkoDriver::initCallbacks() {}
 
 // The network object map fills the slots of a driver built for the network protocol; until
 // it does, that driver's families behave as indexes out of range.

@@ -234,7 +234,7 @@ bool TBXDevice::ReadWelcomeMessage(SerialPortPtr port, std::string& device, std:
 
 bool TBXDevice::Connect(std::string connectionString, int productId, int vendorId)
 {
-    std::string portName = connection;
+    std::string portName = connectionString;
     if (serialService) {
         const auto info = serialService->getServiceInformation(
             {connectionString, std::to_string(productId), std::to_string(vendorId)});

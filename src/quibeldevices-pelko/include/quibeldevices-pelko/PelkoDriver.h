@@ -6,6 +6,7 @@
 #include <quibeldevices-pelko/PelkoData.h>
 #include <quibeldevices-pelko/PelkoProperties.h>
 #include <quibeldevices-pelko/TBXDevice.h>
+#include <quibeldevices-pelko/TBXFirmware.h>
 #include <quibeldevices-pelko/ValueObjects.h>
 #include <quibeldevices-pelko/quibeldevices-pelko_export.h>
 
@@ -24,6 +25,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -83,7 +85,26 @@ public:
 
     // Builds the object map of the protocol and sets the initial data; no device traffic.
     PelkoDriver(const boost::uuids::uuid& id, PELKOPROTOCOL protocol, std::uint8_t modelCode);
+    // Stops the thread (closing the link first) and waits for it.
     ~PelkoDriver() override;
+
+    static constexpr int PELKO_VENDOR_ID = 4617;
+    static constexpr int PELKO_PRODUCT_ID = 13;
+    // The lowest firmware version a serial connection accepts.
+    static constexpr const char* PELKO_FIRMWAREVERSION_DURING_DEVELOPMENT = "0.1.0";
+
+    // Starts the driver thread; true reads the amplifier's configuration after each connect,
+    // false writes the driver's. A no-op while connected or connecting. Always true.
+    bool goOnline(bool readConfiguration) override;
+    // Asks the loop to disconnect and end; returns at once.
+    void goOffline() override;
+    // Reconnects through the new string (reading the configuration) when ONLINE.
+    void setConnection(const std::string& connection) override;
+    void test();
+
+    // Steady-clock nanoseconds for the run loop's intervals and the debounce checks; empty
+    // means the steady clock. Set before goOnline.
+    std::function<std::int64_t()> clock;
 
     void stateChanged(common::State state, std::string text, float progress) override;
     // Queues a changed object by its flags while ONLINE; false (nothing queued) otherwise.
@@ -168,6 +189,46 @@ private:
     // Connects the device objects' change signals to the driver's change callbacks.
     void initCallbacks();
 
+    // The driver thread (PelkoDriverRunLoop.cpp).
+    void run() override;
+    void RunLoop(bool readConfiguration) override;
+    void runFirmwareUpdate();
+    void stopThread();
+    void onlinePass(std::uint32_t& localFingerprint, const std::function<std::uint32_t()>& audibleFingerprint);
+    bool sendRemoteControl();
+    bool refresh(const std::shared_ptr<common::IObject>& object);
+    template <typename Transfer>
+    bool drain(common::ObjectMessageQeue<common::IObject>& queue, Transfer transfer);
+    bool processDSPQueue() override;
+    bool processDeviceSettingQueue() override;
+    bool processParameterPollQueue(TimePoint now) override;
+    bool processWriteQueue();
+    bool processReadQueue();
+    void SubscribeObjects() override;
+    void UnsubscribeObjects() override;
+    void readParametersOnConnect();
+    void readConfiguration();
+    void writeConfiguration();
+    template <typename Slots, typename Fingerprints>
+    void readPresets(Slots& presetValues, const Fingerprints& fingerprints, DEVICE_PRESET* presets, const char* failure);
+    std::int64_t nowNs() const;
+    bool elapsedMoreThan(std::int64_t since, std::int64_t ms) const;
+    std::string portSuffix() const;
+    std::string uuidSuffix() const;
+    std::string currentConnection() const;
+
+    // The change callbacks and debounce checks (PelkoDriverCallbacks.cpp).
+    void devicesettingChangedCallback();
+    void audiblepresetChangedCallback();
+    void supermeterChangedCallback();
+    void deviceflagsChangedCallback();
+    void fingerprintChangedCallback();
+    void standbystateChangedCallback();
+    void findChangedCallback();
+    void checkSupermeterDebounceTimes();
+    void checkDeviceflagsDebounceTimes();
+    void checkStandbyStateDebounceTimes();
+
     // Selection of a family's value object; null for an index out of range.
     template <typename Slot, std::size_t N>
     static Slot* slotAt(std::array<Slot, N>& table, unsigned int index);
@@ -223,6 +284,16 @@ protected:
     // Steady-clock nanoseconds of the run loop.
     std::int64_t lastStandbyPoll = 0;
     std::int64_t lastRemoteControl = 0;
+    // setConnection while ONLINE: end the running call so a fresh one reads the configuration.
+    std::atomic<bool> reconnectRequested{false};
+
+private:
+    // The connection string is written by the server's threads and read at each connect.
+    mutable std::mutex m_connectionMutex;
+    // Whether run() is (still) going; goOnline and run's exit decide under the lock together.
+    std::mutex m_lifeMutex;
+    bool m_threadActive = false;
+    tbx::SteadyUpdateClock m_updateClock;
 };
 
 } // namespace quibel::devices::pelko

@@ -62,6 +62,7 @@ protected:
     // Accepts the bare instance name or the full DNS-SD service name.
     bool Connect(std::string serviceName) override;
     bool Disconnect() override;
+    IVantoService* vantoService() const { return m_service; }
 
     std::uint16_t m_sessionId = 0;
 

@@ -1,0 +1,746 @@
+// The driver thread: going online and offline, the connection state machine, the queue
+// drains, the parameter poll and the transfers made when a connection comes up.
+
+#include "PelkoDriverTemplates.h"
+
+#include <quibeldevices-pelko/TBXFirmware.h>
+
+#include <quibeldevices-common/PresetFingerprint.h>
+#include <quibeldevices-vanto/OcaObject.h>
+
+#include <quibelcommon-log/Log.h>
+
+#include <boost/uuid/uuid_io.hpp>
+
+#include <QSerialPort>
+
+#include <cstring>
+
+namespace quibel::devices::pelko {
+
+namespace {
+
+constexpr const char* kLoop = "quibel::devices::pelko::PelkoDriver::RunLoop";
+constexpr const char* kOnConnect = "quibel::devices::pelko::PelkoDriver::readParametersOnConnect";
+constexpr const char* kReadConfiguration = "quibel::devices::pelko::PelkoDriver::readConfiguration";
+constexpr const char* kWriteConfiguration = "quibel::devices::pelko::PelkoDriver::writeConfiguration";
+constexpr std::uint16_t kPresetFormatVersion = 2;
+constexpr auto kPass = std::chrono::milliseconds(50);
+constexpr std::int64_t kNsPerMs = 1000000;
+
+void logLine(quibel::common::log::SeverityLevel severity, const char* function, const std::string& text)
+{
+    BOOST_LOG_SEV(quibel::common::log::globalDefaultLogger(), severity) << "[" << function << "] " << text;
+}
+
+std::uint32_t fingerprintOf(const DEVICE_PRESET& preset)
+{
+    std::uint32_t words[sizeof(DEVICE_PRESET) / 4];
+    std::memcpy(words, &preset, sizeof(words));
+    return common::legacy_dsp::preset_calc_fingerprint(words, sizeof(words));
+}
+
+bool ok(common::ObjectStatus status)
+{
+    return status == common::OK;
+}
+
+} // namespace
+
+std::int64_t PelkoDriver::nowNs() const
+{
+    if (clock)
+        return clock();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+bool PelkoDriver::elapsedMoreThan(std::int64_t since, std::int64_t ms) const
+{
+    return (nowNs() - since) / kNsPerMs > ms;
+}
+
+std::string PelkoDriver::portSuffix() const
+{
+    const auto port = serialPort;
+    return port ? port->portName().toStdString() : std::string();
+}
+
+std::string PelkoDriver::uuidSuffix() const
+{
+    return "/" + boost::uuids::to_string(id);
+}
+
+std::string PelkoDriver::currentConnection() const
+{
+    std::lock_guard<std::mutex> lock(m_connectionMutex);
+    return connection;
+}
+
+// ---- life cycle ----------------------------------------------------------------------------
+
+bool PelkoDriver::goOnline(bool readConfiguration)
+{
+    std::lock_guard<std::mutex> lock(m_lifeMutex);
+    if (m_threadActive) {
+        const common::State now = state;
+        const bool idle = now == common::OFFLINE || now == common::GOTO_SLEEP;
+        if (running && !idle)
+            return true;
+        // A stop under way completes its disconnect; the loop then connects again.
+        readConfigurationOnConnect = readConfiguration;
+        if (idle)
+            goingOffline = false;
+        stopAfterSleep = false;
+        running = true;
+        return true;
+    }
+    // The previous thread has left run(); collect it before starting a new one.
+    while (!QThread::wait(1000)) {
+    }
+    readConfigurationOnConnect = readConfiguration;
+    running = true;
+    goingOffline = false;
+    stopAfterSleep = false;
+    m_threadActive = true;
+    QThread::start(QThread::InheritPriority);
+    return true;
+}
+
+void PelkoDriver::goOffline()
+{
+    if (!running.exchange(false))
+        return;
+    goingOffline = true;
+    stopAfterSleep = true;
+    loopWait.notify_all();
+}
+
+void PelkoDriver::setConnection(const std::string& value)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_connectionMutex);
+        if (&value != &connection)
+            connection = value;
+    }
+    if (state == common::ONLINE) {
+        // The running call keeps its direction; a fresh call reads the new amplifier's data.
+        readConfigurationOnConnect = true;
+        reconnectRequested = true;
+        goingOffline = true;
+    }
+}
+
+void PelkoDriver::run()
+{
+    if (firmwareUpdateMode) {
+        runFirmwareUpdate();
+        std::lock_guard<std::mutex> lock(m_lifeMutex);
+        m_threadActive = false;
+        return;
+    }
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(m_lifeMutex);
+            if (!running) {
+                m_threadActive = false;
+                return;
+            }
+        }
+        RunLoop(readConfigurationOnConnect);
+    }
+}
+
+void PelkoDriver::runFirmwareUpdate()
+{
+    tbx::FirmwareUpdater updater(m_updateClock,
+                                 [this](common::State s, std::string text, float progress) {
+                                     stateChanged(s, std::move(text), progress);
+                                 });
+    std::string device = deviceName();
+    std::string version = deviceVersion();
+    updater.RunUpdateFirmware(serialPort, tbx::serialPortNameFor(serialService, currentConnection()), device,
+                              version, firmwareImage, [this] { firmwareUpdateMode = false; });
+}
+
+void PelkoDriver::stopThread()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lifeMutex);
+        if (running.exchange(false)) {
+            goingOffline = true;
+            stopAfterSleep = true;
+        }
+    }
+    m_updateClock.stop();
+    loopWait.notify_all();
+    // Every state reaches its end within the link time-outs; say so when it takes long.
+    while (!QThread::wait(5000))
+        logLine(quibel::common::log::INFO, "quibel::devices::pelko::PelkoDriver::~PelkoDriver",
+                "waiting for the driver thread" + uuidSuffix());
+}
+
+// ---- run loop ------------------------------------------------------------------------------
+
+void PelkoDriver::RunLoop(bool readConfiguration)
+{
+    using quibel::common::log::DEBUG;
+    using quibel::common::log::INFO;
+
+    if (!serialPort)
+        serialPort = std::make_shared<QSerialPort>();
+    stateChanged(common::OFFLINE, std::string(), 0.0f);
+    bool loop = running;
+    lastStandbyPoll = nowNs();
+    std::uint32_t localFingerprint = 0;
+    bool loggedNoService = false;
+
+    const auto audibleFingerprint = [this] {
+        detail::Lock lock(mutex);
+        return fingerprintOf(data.audiblePreset);
+    };
+
+    while (loop) {
+        const common::State current = state;
+        switch (current) {
+        case common::OFFLINE:
+            stateChanged(common::CONNECTING, std::string(), 0.0f);
+            break;
+
+        case common::CONNECTING:
+            if (data.protocol == PROTOCOL_TBX) {
+                if (!TBXDevice::Connect(currentConnection(), PELKO_PRODUCT_ID, PELKO_VENDOR_ID)) {
+                    if (goingOffline)
+                        stateChanged(common::ABORT, std::string(), 0.0f);
+                    break;
+                }
+                if (std::strncmp(getVersion().c_str(), PELKO_FIRMWAREVERSION_DURING_DEVELOPMENT,
+                                 std::strlen(PELKO_FIRMWAREVERSION_DURING_DEVELOPMENT))
+                    < 0) {
+                    goingOffline = true;
+                    logLine(DEBUG, kLoop, "firmware too old" + portSuffix());
+                    stateChanged(common::ABORT, "firmware too old", 0.0f);
+                    break;
+                }
+                for (const auto& object : objects) {
+                    if (auto* tbxObject = dynamic_cast<tbx::TBXObject*>(object.get()))
+                        tbxObject->setSerialPort(serialPort);
+                }
+                const auto serialObject = m_serial[0] ? m_serial[0]->object() : nullptr;
+                if (serialService && serialObject && ok(serialObject->ReadSync())) {
+                    SERIAL read{};
+                    if (auto typed = std::dynamic_pointer_cast<common::IObjectT<PelkoData, SERIAL>>(serialObject))
+                        read = typed->fetchValue();
+                    const std::string serial(read.text, strnlen(read.text, sizeof(read.text)));
+                    if (serial == currentConnection()) {
+                        stateChanged(common::SESSION_CREATED, std::string(), 0.0f);
+                    } else {
+                        goingOffline = true;
+                        logLine(DEBUG, kLoop, "serialnumber does not fit" + portSuffix());
+                        stateChanged(common::ABORT, "serialnumber does not fit", 0.0f);
+                    }
+                } else {
+                    stateChanged(common::SESSION_CREATED, std::string(), 0.0f);
+                }
+            } else {
+                if (OcaDeviceEx::Connect(currentConnection())) {
+                    loggedNoService = false;
+                    if (state != common::SESSION_CREATED)
+                        stateChanged(common::WAIT_SESSION, std::string(), 0.0f);
+                } else if (!loggedNoService) {
+                    // Retried every pass; one line is enough.
+                    loggedNoService = true;
+                    logLine(INFO, kLoop, "network connect failed " + currentConnection());
+                }
+                if (goingOffline)
+                    stateChanged(common::ABORT, std::string(), 0.0f);
+            }
+            break;
+
+        case common::WAIT_SESSION:
+            if (goingOffline)
+                stateChanged(common::ABORT, std::string(), 0.0f);
+            break;
+
+        case common::SESSION_CREATED:
+            SubscribeObjects();
+            logLine(INFO, kLoop, "SESSION_CREATED " + portSuffix());
+            readParametersOnConnect();
+            if (readConfiguration)
+                this->readConfiguration();
+            else
+                writeConfiguration();
+            if (goingOffline) {
+                stateChanged(common::ABORT, std::string(), 0.0f);
+            } else {
+                localFingerprint = audibleFingerprint();
+                stateChanged(common::CONFIGURED, std::string(), 0.0f);
+            }
+            break;
+
+        case common::CONFIGURED:
+            logLine(INFO, kLoop, "CONFIGURED " + portSuffix());
+            if (goingOffline) {
+                stateChanged(common::ABORT, std::string(), 0.0f);
+                break;
+            }
+            stateChanged(common::ONLINE, std::string(), 0.0f);
+            if (!sendRemoteControl()) {
+                logLine(INFO, kLoop, "setting remotecontrol failed " + portSuffix());
+                goingOffline = true;
+            }
+            break;
+
+        case common::ONLINE:
+            onlinePass(localFingerprint, audibleFingerprint);
+            break;
+
+        case common::DISCONNECTING:
+            if (data.protocol == PROTOCOL_TBX) {
+                closeSerialport(serialPort);
+            } else {
+                UnsubscribeObjects();
+                OcaDeviceEx::Disconnect();
+            }
+            stateChanged(common::SESSION_CLOSED, std::string(), 0.0f);
+            writeQueue.clear();
+            readQueue.clear();
+            break;
+
+        case common::SESSION_CLOSED:
+            logLine(INFO, kLoop, "SESSION_CLOSED " + uuidSuffix());
+            resetRealtimeData();
+            stateChanged(common::GOTO_SLEEP, std::string(), 0.0f);
+            break;
+
+        case common::GOTO_SLEEP:
+            stateChanged(common::OFFLINE, std::string(), 0.0f);
+            logLine(INFO, kLoop, "GOTO SLEEP " + uuidSuffix());
+            if (stopAfterSleep || reconnectRequested.exchange(false)) {
+                // Ends this call: run() stops, or starts a fresh call with the current direction.
+                loop = false;
+            } else {
+                logLine(INFO, kLoop, "GOTO SLEEP " + uuidSuffix());
+                std::unique_lock<std::mutex> lock(loopMutex);
+                loopWait.wait_for(lock, std::chrono::milliseconds(1000), [this] { return stopAfterSleep.load(); });
+            }
+            break;
+
+        case common::ABORT:
+            goingOffline = false;
+            stateChanged(common::DISCONNECTING, std::string(), 0.0f);
+            break;
+
+        default:
+            break;
+        }
+        if (loop) {
+            std::unique_lock<std::mutex> lock(loopMutex);
+            loopWait.wait_for(lock, kPass, [this] { return stopAfterSleep && goingOffline; });
+        }
+    }
+
+    serialPort.reset();
+    stateChanged(common::OFFLINE, std::string(), 0.0f);
+}
+
+bool PelkoDriver::sendRemoteControl()
+{
+    const auto object = m_remotecontrol[0] ? m_remotecontrol[0]->object() : nullptr;
+    if (!object)
+        return true;
+    {
+        detail::Lock lock(mutex);
+        object->update();
+    }
+    return ok(object->SendSync());
+}
+
+bool PelkoDriver::refresh(const std::shared_ptr<common::IObject>& object)
+{
+    // The caller holds the driver mutex; a new value has run the change callbacks already.
+    return object->fetch();
+}
+
+void PelkoDriver::onlinePass(std::uint32_t& localFingerprint, const std::function<std::uint32_t()>& audibleFingerprint)
+{
+    using quibel::common::log::DEBUG;
+    const auto objectOf = [](const auto& slot) { return slot ? slot->object() : nullptr; };
+
+    processDeviceSettingQueue();
+    processDSPQueue();
+    processWriteQueue();
+    processReadQueue();
+    if (goingOffline) {
+        stateChanged(common::ABORT, std::string(), 0.0f);
+        return;
+    }
+
+    if (const auto meter = objectOf(m_supermeter[0]); meter && ok(meter->ReadSync())) {
+        detail::Lock lock(mutex);
+        refresh(meter);
+        checkSupermeterDebounceTimes();
+    } else {
+        goingOffline = true;
+        logLine(DEBUG, kLoop, "supermeter aborted " + portSuffix());
+    }
+
+    const auto flags = objectOf(m_deviceflags[0]);
+    if (!goingOffline && flags && ok(flags->ReadSync())) {
+        detail::Lock lock(mutex);
+        refresh(flags);
+        checkDeviceflagsDebounceTimes();
+    } else {
+        goingOffline = true;
+        logLine(DEBUG, kLoop, "deviceflags aborted " + portSuffix());
+    }
+
+    const auto setting = objectOf(m_devicesetting[0]);
+    if (!goingOffline && setting && deviceSettingQueue.size() == 0 && elapsedMoreThan(lastDeviceSettingWrite, 2000)) {
+        if (ok(setting->ReadSync())) {
+            bool changed = false;
+            {
+                detail::Lock lock(mutex);
+                if (deviceSettingQueue.size() == 0)
+                    changed = refresh(setting);
+            }
+            if (changed)
+                logLine(DEBUG, kLoop, "devicesetting changed");
+        } else {
+            goingOffline = true;
+            logLine(DEBUG, kLoop, "devicesetting aborted " + portSuffix());
+        }
+    }
+
+    const auto fingerprint = objectOf(m_fingerprint[0]);
+    if (!goingOffline && fingerprint && dspQueue.size() == 0 && elapsedMoreThan(lastDspWrite, 2000)) {
+        if (ok(fingerprint->ReadSync())) {
+            detail::Lock lock(mutex);
+            refresh(fingerprint);
+            localFingerprint = audibleFingerprint();
+        } else {
+            goingOffline = true;
+            logLine(DEBUG, kLoop, "fingerprint aborted " + portSuffix());
+        }
+        std::uint32_t amplifiers = 0;
+        {
+            detail::Lock lock(mutex);
+            amplifiers = data.fingerprint;
+        }
+        const auto audible = objectOf(m_audiblepreset[0]);
+        if (audible && localFingerprint != amplifiers) {
+            if (ok(audible->ReadSync())) {
+                bool changed = false;
+                {
+                    detail::Lock lock(mutex);
+                    if (dspQueue.size() == 0)
+                        changed = refresh(audible);
+                }
+                if (changed)
+                    logLine(DEBUG, kLoop, "fetched audible preset ");
+            } else {
+                goingOffline = true;
+                logLine(DEBUG, kLoop, "audiblepreset aborted " + portSuffix());
+            }
+        }
+    }
+
+    processParameterPollQueue(std::chrono::steady_clock::time_point(std::chrono::nanoseconds(nowNs())));
+
+    if (goingOffline)
+        return;
+    if (elapsedMoreThan(lastStandbyPoll, 1000)) {
+        lastStandbyPoll = nowNs();
+        const auto standby = objectOf(m_standbystate[0]);
+        if (standby && ok(standby->ReadSync())) {
+            detail::Lock lock(mutex);
+            refresh(standby);
+            checkStandbyStateDebounceTimes();
+        } else {
+            goingOffline = true;
+            logLine(DEBUG, kLoop, "standbystate aborted " + devicename());
+        }
+    }
+    if (!goingOffline && elapsedMoreThan(lastRemoteControl, 2000)) {
+        lastRemoteControl = nowNs();
+        if (!sendRemoteControl()) {
+            goingOffline = true;
+            logLine(DEBUG, kLoop, "setting remotecontrol " + portSuffix());
+        }
+    }
+}
+
+// ---- queues --------------------------------------------------------------------------------
+
+template <typename Transfer>
+bool PelkoDriver::drain(common::ObjectMessageQeue<common::IObject>& queue, Transfer transfer)
+{
+    const std::size_t count = queue.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto object = queue.pop();
+        if (!object)
+            break;
+        if (!transfer(object)) {
+            goingOffline = true;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool PelkoDriver::processDeviceSettingQueue()
+{
+    if (goingOffline)
+        return false;
+    return drain(deviceSettingQueue, [this](const std::shared_ptr<common::IObject>& object) {
+        {
+            detail::Lock lock(mutex);
+            object->update();
+        }
+        if (!ok(object->SendSync()))
+            return false;
+        lastDeviceSettingWrite = nowNs();
+        return true;
+    });
+}
+
+bool PelkoDriver::processDSPQueue()
+{
+    if (goingOffline)
+        return false;
+    return drain(dspQueue, [this](const std::shared_ptr<common::IObject>& object) {
+        object->update();
+        if (!ok(object->SendSync()))
+            return false;
+        lastDspWrite = nowNs();
+        return true;
+    });
+}
+
+bool PelkoDriver::processWriteQueue()
+{
+    if (state != common::ONLINE || goingOffline)
+        return false;
+    return drain(writeQueue, [this](const std::shared_ptr<common::IObject>& object) {
+        {
+            detail::Lock lock(mutex);
+            object->update();
+        }
+        return ok(object->SendSync());
+    });
+}
+
+bool PelkoDriver::processReadQueue()
+{
+    if (state != common::ONLINE || goingOffline)
+        return false;
+    return drain(readQueue, [this](const std::shared_ptr<common::IObject>& object) {
+        if (!ok(object->ReadSync()))
+            return false;
+        detail::Lock lock(mutex);
+        object->fetch();
+        return true;
+    });
+}
+
+bool PelkoDriver::processParameterPollQueue(TimePoint now)
+{
+    if (goingOffline || parameterPollQueue.size() == 0)
+        return true;
+    const std::int64_t nowCount =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count();
+    if ((nowCount - lastParameterPoll) / 1000000000 < 3)
+        return true;
+    const auto object = parameterPollQueue.tryPop();
+    if (!object)
+        return true;
+    parameterPollQueue.push(object);
+    if (!ok(object->ReadSync())) {
+        goingOffline = true;
+        return false;
+    }
+    bool settingChanged = false;
+    {
+        detail::Lock lock(mutex);
+        settingChanged = object->fetch() && (object->flags & common::SETTING_QUEUE) != 0;
+    }
+    if (settingChanged)
+        devicesettingChangedCallback();
+    lastParameterPoll = nowCount;
+    return true;
+}
+
+void PelkoDriver::SubscribeObjects()
+{
+    if (data.protocol != PROTOCOL_AES70)
+        return;
+    for (const auto& object : objects) {
+        if (auto* oca = dynamic_cast<vanto::OcaObject*>(object.get()))
+            oca->Subscribe(vantoService());
+    }
+}
+
+void PelkoDriver::UnsubscribeObjects()
+{
+    if (data.protocol != PROTOCOL_AES70)
+        return;
+    for (const auto& object : objects) {
+        if (auto* oca = dynamic_cast<vanto::OcaObject*>(object.get()))
+            oca->Unsubscribe(vantoService());
+    }
+}
+
+// ---- connect-time transfer -----------------------------------------------------------------
+
+void PelkoDriver::readParametersOnConnect()
+{
+    using quibel::common::log::ERROR;
+    if (data.protocol == PROTOCOL_TBX && m_serial[0]) {
+        const auto serial = m_serial[0]->object();
+        if (serial && ok(serial->ReadSync())) {
+            detail::Lock lock(mutex);
+            serial->fetch();
+            m_serial[0]->value();
+        } else {
+            logLine(ERROR, kOnConnect, "reading serialnumber failed");
+            goingOffline = true;
+        }
+    }
+
+    const auto audible = m_audiblepreset[0] ? m_audiblepreset[0]->object() : nullptr;
+    if (audible && ok(audible->ReadSync())) {
+        const DEVICE_PRESET read = fetchObjectValue(*m_audiblepreset[0]);
+        if (read.formatVersion != kPresetFormatVersion) {
+            stateChanged(common::DEVICEPRESET_INCOMPATIBLE, "devicepreset is not compatible", 0.0f);
+            logLine(ERROR, kOnConnect,
+                    "devicepreset is not compatible " + std::to_string(read.formatVersion) + ", should be "
+                        + std::to_string(kPresetFormatVersion));
+            goingOffline = true;
+        }
+    } else {
+        stateChanged(common::DEVICEPRESET_INCOMPATIBLE, "devicepreset check failed", 0.0f);
+        logLine(ERROR, kOnConnect, "devicepreset check failed");
+        goingOffline = true;
+    }
+
+    for (const auto& object : objects) {
+        if (goingOffline)
+            break;
+        if (!(object->flags & common::READ_ON_CONNECT))
+            continue;
+        if (ok(object->ReadSync())) {
+            detail::Lock lock(mutex);
+            object->fetch();
+        } else {
+            logLine(ERROR, kOnConnect, "reading object on connect failed " + std::to_string(object->objectId()));
+            goingOffline = true;
+        }
+    }
+    for (const auto& object : objects) {
+        if (goingOffline)
+            break;
+        if (object->flags & common::POLL)
+            parameterPollQueue.push(object);
+    }
+
+    if (!sendRemoteControl()) {
+        logLine(ERROR, kOnConnect, "set remotecontrol failed");
+        goingOffline = true;
+    }
+    const auto meter = m_supermeter[0] ? m_supermeter[0]->object() : nullptr;
+    if (!meter || !ok(meter->ReadSync())) {
+        logLine(ERROR, kOnConnect, "reading supermeter on connect failed");
+        goingOffline = true;
+    }
+    resetRealtimeData();
+}
+
+template <typename Slots, typename Fingerprints>
+void PelkoDriver::readPresets(Slots& presetValues, const Fingerprints& fingerprints, DEVICE_PRESET* presets,
+                              const char* failure)
+{
+    for (std::size_t k = 0; k < presetValues.size(); ++k) {
+        if (goingOffline)
+            return;
+        if (!presetValues[k])
+            continue;
+        bool differs = false;
+        {
+            detail::Lock lock(mutex);
+            differs = fingerprintOf(presets[k]) != fingerprints[k];
+        }
+        if (!differs)
+            continue;
+        const auto object = presetValues[k]->object();
+        if (object && ok(object->ReadSync())) {
+            detail::Lock lock(mutex);
+            object->fetch();
+            presetValues[k]->value();
+        } else {
+            logLine(quibel::common::log::ERROR, kReadConfiguration,
+                    failure + std::to_string(object ? object->objectId() : 0));
+            goingOffline = true;
+        }
+    }
+}
+
+void PelkoDriver::readConfiguration()
+{
+    readPresets(m_userpreset, data.userPresetFingerprint, data.userPreset, "reading userpreset fingerprint failed ");
+    readPresets(m_factorypreset, data.factoryPresetFingerprint, data.factoryPreset,
+                "factory userpreset fingerprint failed ");
+    for (const auto& object : objects) {
+        if (goingOffline)
+            break;
+        if (!(object->flags & common::READ_CONFIGURATION))
+            continue;
+        if (ok(object->ReadSync())) {
+            detail::Lock lock(mutex);
+            object->fetch();
+        } else {
+            logLine(quibel::common::log::ERROR, kReadConfiguration,
+                    "reading object failed " + std::to_string(object->objectId()));
+            goingOffline = true;
+        }
+    }
+}
+
+void PelkoDriver::writeConfiguration()
+{
+    for (std::size_t k = 0; k < m_userpreset.size(); ++k) {
+        if (goingOffline)
+            break;
+        const auto object = m_userpreset[k] ? m_userpreset[k]->object() : nullptr;
+        if (!object)
+            continue;
+        {
+            detail::Lock lock(mutex);
+            const bool marked = k < data.presetsToWrite.size() && data.presetsToWrite[k];
+            if (!marked || fingerprintOf(data.userPreset[k]) == data.userPresetFingerprint[k])
+                continue;
+            object->update();
+        }
+        if (!ok(object->SendSync())) {
+            logLine(quibel::common::log::ERROR, kWriteConfiguration,
+                    "dumping userpreset failed " + std::to_string(object->objectId()));
+            goingOffline = true;
+        }
+    }
+    for (const auto& object : objects) {
+        if (goingOffline)
+            break;
+        if (!(object->flags & common::WRITE_CONFIGURATION))
+            continue;
+        {
+            detail::Lock lock(mutex);
+            object->update();
+        }
+        if (!ok(object->SendSync())) {
+            logLine(quibel::common::log::ERROR, kWriteConfiguration,
+                    "writing object failed " + std::to_string(object->objectId()));
+            goingOffline = true;
+        }
+    }
+}
+
+} // namespace quibel::devices::pelko
