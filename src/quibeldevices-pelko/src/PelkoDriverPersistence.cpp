@@ -120,17 +120,23 @@ std::string text(const json& value)
     return value.get<std::string>();
 }
 
-// Numbers only: the JSON library would also take a boolean for a number.
+// Finite numbers only: the JSON library would also take a boolean for a number.
 double number(const json& value)
 {
     if (!value.is_number())
         throw std::runtime_error(std::string("type must be number, but is ") + value.type_name());
-    return value.get<double>();
+    const double v = value.get<double>();
+    if (!std::isfinite(v))
+        throw std::runtime_error("number out of range: " + value.dump());
+    return v;
 }
 
 float float32(const json& value)
 {
-    return static_cast<float>(number(value));
+    const double v = number(value);
+    if (std::fabs(v) > std::numeric_limits<float>::max())
+        throw std::runtime_error("number out of range: " + value.dump());
+    return static_cast<float>(v);
 }
 
 // Truncated towards zero; a value outside 32 bits is refused rather than wrapped.

@@ -198,6 +198,7 @@ TEST(PelkoSpeakerSettingImport, IncompleteOrForeignInputChangesNothing)
         {"a bypass as number", [](json& d) { d["Delay"]["bypass"] = 1; }},
         {"a frequency as boolean", [](json& d) { d["EQ Filter"]["Eq 2"]["frequency"] = true; }},
         {"t_max beyond 32 bits", [](json& d) { d["Speakerprotection"]["t_max"] = 1e12; }},
+        {"Trim beyond a float", [](json& d) { d["Trim"] = 1e300; }},
         {"no Polarity", [](json& d) { d.erase("Polarity"); }},
         {"a character outside Base64", [](json& d) { d["Fir"]["data"] = "QUJD!EVG"; }},
         {"FIR data that are no FIR", [](json& d) { d["Fir"]["data"] = ssj::base64("no filter here"); }},
