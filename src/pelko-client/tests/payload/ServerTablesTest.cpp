@@ -310,3 +310,140 @@ TEST(ServerTables, ProjectRenameIsTakenAndAStateInItIsRefused)
     withState->setState(5);
     EXPECT_EQ(rig.ask(2, FirstState, withState->toByteArray()).status, 400);
 }
+
+#include <pelko-server/controller/EntityControllers.h>
+#include <pelko-server/service/DelayXOverServices.h>
+#include <pelko-server/service/EqualiserServices.h>
+#include <pelko-server/service/VuSettingServices.h>
+
+namespace {
+
+// The product's entity controllers on a real Hux server and entity worker, with the services
+// that the cases below need.
+struct ProductRig {
+    std::shared_ptr<quibel::server::HuxServer> hux = std::make_shared<quibel::server::HuxServer>();
+    std::shared_ptr<quibel::server::EntityContext> context = std::make_shared<quibel::server::EntityContext>();
+    std::unique_ptr<apptest::Peer> peer;
+
+    ProductRig()
+    {
+        using namespace pelko::server;
+        hux->start();
+        context->start();
+        onWorker([this] {
+            pelko::server::registerAllSerializers(context->db());
+            add<PEQFilterBankService, PEQFilterPointService, DelayService, SystemSettingService>();
+        });
+        for (const auto& controller : createEntityControllers()) {
+            controller->inject(context);
+            hux->mount(controller);
+        }
+        peer = std::make_unique<apptest::Peer>(hux->getEndpoint());
+        peer->hello();
+    }
+    ~ProductRig()
+    {
+        peer.reset();
+        hux->stop(true);
+        context->stop();
+    }
+    void onWorker(const std::function<void()>& body)
+    {
+        context->work([&body](quibel::server::EntityContext&) { body(); });
+    }
+    template <typename T>
+    T& service()
+    {
+        return *context->services()->get<T>();
+    }
+    // Sends the bean as an update, waits until its job has run, then reads the entity back.
+    template <typename Bean>
+    QSharedPointer<Bean> updateThenShow(const char* resource, const Bean& bean)
+    {
+        const auto id = peer->request(2, resource, "", bean.toByteArray().toStdString());
+        peer->sync();
+        onWorker([] {});
+        apptest::Response response;
+        EXPECT_FALSE(peer->awaitResponse(id, response, std::chrono::milliseconds(0))) << "an update is not answered";
+        const auto shown = peer->respond(1, resource, bean.getId().toString(QUuid::WithoutBraces).toStdString());
+        EXPECT_EQ(shown.status, 200);
+        const QByteArray bytes = bytesOf(shown);
+        if (!Bean::verify(bytes))
+            return {};
+        return Bean::create(reinterpret_cast<const std::uint8_t*>(bytes.constData()));
+    }
+
+private:
+    template <typename... T>
+    void add()
+    {
+        quibel::server::QueuedAccessor<quibel::server::EntityContext>* loop = context.get();
+        const auto resolver = context->services();
+        (resolver->add(std::make_shared<T>(context->db(), context->zg(), loop, resolver.get())), ...);
+    }
+};
+
+} // namespace
+
+TEST(ServerTables, PointGainUpdateIsHeldByTheServer)
+{
+    ProductRig rig;
+    pelko::server::PEQFilterPoint* point = nullptr;
+    rig.onWorker([&] { point = rig.service<pelko::server::PEQFilterBankService>().createPEQ()->eqs()[0]; });
+    auto gain = pelko::server::fbs::PEQFilterPointQBean::create();
+    gain->setId(qid(point));
+    gain->setGain(20.0);
+    const auto shown = rig.updateThenShow(pelko::server::PEQFilterPoint::CLASS_NAME, *gain);
+    ASSERT_TRUE(shown);
+    EXPECT_DOUBLE_EQ(shown->getGain(), 12.0);
+}
+
+TEST(ServerTables, DelayUpdateLeavesTheFieldsItDoesNotSet)
+{
+    using namespace pelko::server;
+    ProductRig rig;
+    Delay* delay = nullptr;
+    rig.onWorker([&] {
+        delay = rig.service<DelayService>().create(MS, 650.0);
+        rig.service<DelayService>().setUnit(delay, SAMPLES, false);
+        rig.service<DelayService>().setBypass(delay, true, false);
+    });
+    auto value = fbs::DelayQBean::create();
+    value->setId(qid(delay));
+    value->setDelay(100.0);
+    const auto shown = rig.updateThenShow(Delay::CLASS_NAME, *value);
+    ASSERT_TRUE(shown);
+    EXPECT_DOUBLE_EQ(shown->getDelay(), 100.0);
+    EXPECT_EQ(shown->getUnit(), quint16(SAMPLES));
+    EXPECT_TRUE(shown->getBypass());
+}
+
+TEST(ServerTables, ProductIndexAnswersReadAsTheirListBeans)
+{
+    ProductRig rig;
+    std::map<std::string, QUuid> ids;
+    rig.onWorker([&] {
+#define ADD_ONE(Class, ...)                                                                        \
+    {                                                                                              \
+        auto e = std::make_shared<pelko::server::Class>(random_uuid());                            \
+        ids[#Class] = qid(e.get());                                                                \
+        rig.context->db()->add(e);                                                                 \
+    }
+        PELKO_ENTITY_CLASSES(ADD_ONE)
+#undef ADD_ONE
+    });
+    ASSERT_EQ(ids.size(), 23u);
+    for (const auto& [name, id] : ids) {
+        SCOPED_TRACE(name);
+        const auto response = rig.peer->respond(1, "pelko::server::" + name, "");
+        ASSERT_EQ(response.status, 200);
+        const BeanType& bean = beanNamed("pelko::server::fbs::" + name + "sQBean");
+        const QByteArray bytes = bytesOf(response);
+        ASSERT_TRUE(bean.verify(bytes));
+        auto source = bean.create();
+        const auto list = bean.read(*source, bytes, ReadWay::CreateFromBytes);
+        ASSERT_EQ(bean.fields.size(), 1u);
+        EXPECT_TRUE(bean.fields[0].has(*list));
+        EXPECT_TRUE(bean.fields[0].get(*list) == Value(QList<QUuid>{id}));
+    }
+}
