@@ -61,6 +61,19 @@ TEST(ApiResponses, EachWaitingRequestRegistersItsTimeout)
         EXPECT_FALSE(seen->uuid.isNull());
     }
     EXPECT_EQ(f.client.registered, want);
+    // Unanswered, each becomes its result action with the receiver's 408.
+    ASSERT_TRUE(testsupport::processUntil([&] { return f.peer.recorder.records.size() >= cases.size(); }));
+    QStringList names;
+    for (const auto& r : f.peer.recorder.records) {
+        names << r.name;
+        EXPECT_EQ(r.status, 408);
+        EXPECT_FALSE(r.payload);
+    }
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"apiActions.ConfigGroupIndexResult", "apiActions.ControlGroupIndexResult",
+                                  "apiActions.ProjectChanged", "apiActions.ProjectChanged", "apiActions.ProjectChanged",
+                                  "apiActions.ProjectChanged", "apiActions.ServerApplicationStateAddedOrChanged",
+                                  "apiActions.ServerApplicationStateIndexResult"}));
     // Fire-and-forget requests register nothing.
     f.api.indexControlGroups();
     f.api.projectGoOffline();
