@@ -2,6 +2,7 @@
 
 #include <pelko-server/service/ChannelRackServices.h>
 
+#include <pelko-server/service/AmplifierService.h>
 #include <pelko-server/service/DelayXOverServices.h>
 #include <pelko-server/service/EqualiserServices.h>
 #include <pelko-server/service/LimiterFaderServices.h>
@@ -180,6 +181,25 @@ void AmplifierRackService::addAmplifier(AmplifierRack* rack, Amplifier* amplifie
 {
     if (rack)
         rack->addAmplifier(amplifier);
+    updateStandbyVisible();
+}
+
+void AmplifierRackService::setStandby(AmplifierRack*, bool standby, bool fromDevice)
+{
+    if (fromDevice)
+        return;
+    auto& amplifiers = require<AmplifierService>();
+    for (Amplifier* amplifier : db()->all<Amplifier>())
+        amplifiers.setStandby(amplifier, standby, false);
+    updateStandby();
+}
+
+void AmplifierRackService::removeAmplifier(AmplifierRack*, Amplifier* amplifier)
+{
+    if (!amplifier)
+        return;
+    const boost::uuids::uuid id = amplifier->id();
+    require<AmplifierService>().removeAmplifier(id);
     updateStandbyVisible();
 }
 

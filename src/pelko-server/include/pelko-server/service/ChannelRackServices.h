@@ -132,6 +132,10 @@ public:
     void setState(AmplifierRack* rack, const std::string& state);
     void setSpeakerSettingChanged(bool changed);
     void addAmplifier(AmplifierRack* rack, Amplifier* amplifier);
+    // Every amplifier to the requested standby; a value from the device changes nothing.
+    void setStandby(AmplifierRack* rack, bool standby, bool fromDevice);
+    // The amplifier with its driver, channels and blocks, through the amplifier service.
+    void removeAmplifier(AmplifierRack* rack, Amplifier* amplifier);
     // The first amplifier's standby (uuid order) and whether all agree.
     void updateStandby();
     // Some amplifier supports standby.

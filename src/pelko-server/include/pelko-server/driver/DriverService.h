@@ -1,0 +1,73 @@
+#pragma once
+// Owns one driver per amplifier of the open project, stores them in the project's "driver"
+// container, and owns the serial discovery through which serial drivers find their device.
+
+#include <pelko-server/pelko-server_export.h>
+
+#include <pelko-server/driver/AmplifierDriver.h>
+#include <pelko-server/service/PelkoService.h>
+
+#include <quibelserver-common/Migrations.h>
+
+#include <boost/uuid/uuid.hpp>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace quibel::devices {
+class SerialDeviceDiscoveryService;
+class SerialDeviceInformation;
+} // namespace quibel::devices
+
+namespace pelko::server {
+
+class PELKO_SERVER_EXPORT DriverService : public PelkoService {
+public:
+    // Makes a driver offline; the default builds the Pelko driver with model code 0.
+    using Factory = std::function<DriverPtr(const boost::uuids::uuid& id, PELKOPROTOCOL protocol)>;
+
+    DriverService(const std::shared_ptr<quibel::server::Database>& database,
+                  const std::shared_ptr<quibel::server::VuriDuzad>& zeitgeist,
+                  quibel::server::QueuedAccessor<quibel::server::EntityContext>* const& loop,
+                  quibel::server::ServiceResolver* services);
+    ~DriverService() override;
+
+    void initialize() override;
+    bool load(const std::shared_ptr<quibel::server::FileContainer>& container) override;
+    void save(const std::shared_ptr<quibel::server::FileContainer>& container) override;
+    // Takes every driver offline and forgets it, so the next project starts without them.
+    void unload() override;
+    void uninitialize() override;
+
+    DriverPtr getDriver(const boost::uuids::uuid& id) const;
+    DriverPtr createDriver(int protocol);
+    DriverPtr createDriver(const boost::uuids::uuid& id, int protocol);
+    // The driver of that id re-made with the protocol, its state carried over; empty when none.
+    DriverPtr changeProtocol(const boost::uuids::uuid& id, int protocol);
+    void removeDriver(const boost::uuids::uuid& id);
+    std::shared_ptr<quibel::devices::SerialDeviceDiscoveryService> discoveryService() const;
+
+    // Set-up before the first project: tests and the end-to-end run give their own.
+    void setFactory(Factory factory);
+    void setDiscoveryService(std::shared_ptr<quibel::devices::SerialDeviceDiscoveryService> discovery);
+    void setVantoService(quibel::devices::vanto::IVantoService* vanto);
+
+    // The serial probes the discovery runs, forwarded to the driver.
+    static bool getDeviceInformation(std::shared_ptr<quibel::devices::SerialDeviceInformation> information);
+    static bool findDevice(quibel::devices::SerialDeviceDiscoveryService* service, const std::string& serialNumber,
+                           FIND_PARAMS params);
+
+    static PELKOPROTOCOL toProtocol(int protocol);
+
+private:
+    quibel::devices::vanto::IVantoService* vanto();
+
+    std::map<boost::uuids::uuid, DriverPtr> m_drivers;
+    std::shared_ptr<quibel::devices::SerialDeviceDiscoveryService> m_discovery;
+    quibel::server::Migrations m_migrations;
+    Factory m_factory;
+    quibel::devices::vanto::IVantoService* m_vanto = nullptr;
+};
+
+} // namespace pelko::server

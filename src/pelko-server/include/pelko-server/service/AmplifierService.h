@@ -1,0 +1,93 @@
+#pragma once
+// Ties every amplifier entity to its driver: attaching drivers after a load, going online and
+// offline, creating and removing amplifiers with their channels and driver, presets, speaker
+// settings, firmware, and the read-back of a driver's whole state into the entities.
+
+#include <pelko-server/pelko-server_export.h>
+
+#include <pelko-server/driver/AmplifierDriver.h>
+#include <pelko-server/entity/Entities.h>
+#include <pelko-server/service/PelkoService.h>
+
+#include <boost/signals2/connection.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pelko::server {
+
+class PELKO_SERVER_EXPORT AmplifierService : public PelkoService {
+public:
+    using PelkoService::PelkoService;
+    ~AmplifierService() override;
+
+    void loaded() override;
+    // Drops the discovered-device watches and every binding of the closed project.
+    void unload() override;
+
+    void goOnline(bool reading);
+    void goOffline();
+    Amplifier* createAmplifier(const std::string& serialNumber, ConnectionInterface interfaceType);
+    void removeAmplifier(const boost::uuids::uuid& amplifierId);
+    void setInterfaceType(Amplifier* amplifier, ConnectionInterface interfaceType);
+    void setSerialNumber(Amplifier* amplifier, const std::string& serialNumber);
+    void setName(Amplifier* amplifier, const std::string& name, bool fromDevice);
+    void setStandby(Amplifier* amplifier, bool standby, bool fromDevice);
+    void setBridged(Amplifier* amplifier, bool bridged, bool fromDevice);
+    void setFirmwareVersion(Amplifier* amplifier, const std::string& version);
+    void setState(Amplifier* amplifier, AmplifierState state);
+    void setIndex(Amplifier* amplifier, std::uint32_t index);
+    void identify(Amplifier* amplifier, bool on);
+    void setDiscovered(const std::string& serialNumber, bool discovered);
+    void setAllFrontPanelsLocked(bool locked);
+    void disconnectAmplifier(Amplifier* amplifier);
+    void unbindOutgoing(Amplifier* amplifier);
+    DriverPtr findDriver(const Amplifier* amplifier) const;
+
+    // The driver's name of a user preset slot: "U1" to "U50", "" for no preset.
+    static std::string presetName(std::int32_t slot);
+    void storePreset(Amplifier* amplifier, std::uint32_t slot, const std::string& title);
+    void loadPreset(Amplifier* amplifier, std::uint32_t slot);
+    void clearPreset(Amplifier* amplifier, std::uint32_t slot);
+    // GPI input 1 or 2; any other input changes nothing.
+    void setGpiPreset(Amplifier* amplifier, std::int32_t slot, std::uint32_t gpi);
+    void loadSpeakerSetting(Amplifier* amplifier, std::uint32_t channel, const std::string& content);
+    void clearSpeakerSetting(Amplifier* amplifier, std::uint32_t channel);
+    void resetInputRouting(Amplifier* amplifier, std::int32_t position);
+    void updateFirmware(Amplifier* amplifier, const std::string& path);
+
+    void readBack(Amplifier* amplifier, const DriverPtr& driver);
+    static void applyGraphicEq(GEQFilterBank* bank, const GEQ_PRM& record);
+    static GEQ_PRM toGraphicEq(const GEQFilterBank* bank);
+
+    // Driver-to-entity and entity-to-driver connections; the bindings are made elsewhere and
+    // recorded here so that they end with their amplifier.
+    void bindIncoming(Amplifier* amplifier, const DriverPtr& driver);
+    void bindOutgoing(Amplifier* amplifier, const DriverPtr& driver);
+    void recordBinding(Amplifier* amplifier, boost::signals2::connection connection);
+
+    // Starts or stops the identify display of the device with that serial number; the default
+    // writes the find request through the driver's probe. Tests give their own.
+    using Finder = std::function<void(const std::string& serialNumber, bool on, const std::string& text)>;
+    void setFinder(Finder finder) { m_finder = std::move(finder); }
+
+    // Delay of the second front-panel lock after going online; tests shorten it.
+    void setLockDelay(double seconds) { m_lockDelay = seconds; }
+
+private:
+    void findDevice(const std::string& serialNumber, bool on, const std::string& text);
+
+    Finder m_finder;
+    boost::signals2::connection m_discoveredAdded;
+    boost::signals2::connection m_discoveredDeleted;
+    std::map<const Amplifier*, std::vector<boost::signals2::connection>> m_bindings;
+    double m_lockDelay = 5.0;
+    // Counts goOffline calls: a lock timer armed before a later offline does nothing.
+    std::uint64_t m_onlineGeneration = 0;
+};
+
+} // namespace pelko::server

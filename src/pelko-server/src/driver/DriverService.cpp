@@ -1,0 +1,250 @@
+// The driver service and the Pelko driver behind the driver interface.
+
+#include <pelko-server/driver/DriverService.h>
+
+#include <quibeldevices-pelko/PelkoMigrations.h>
+#include <quibeldevices-pelko/SerialProbes.h>
+#include <quibeldevices-serial/SerialDeviceDiscoveryService.h>
+#include <quibeldevices-vanto/VantoService.h>
+
+#include <quibelcommon-log/Log.h>
+#include <quibelserver-common/FileContainer.h>
+#include <quibelserver-common/HostInterface.h>
+#include <quibelserver-common/Uuid.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace pelko::server {
+
+IAmplifierDriver::~IAmplifierDriver() = default;
+
+ServerPelkoDriver::~ServerPelkoDriver() = default;
+
+// The driver's thread runs the transfer when it starts in firmware-update mode; it may only
+// start from the disconnected state.
+bool ServerPelkoDriver::updateFirmware(const std::string& image)
+{
+    const quibel::devices::common::State current = state;
+    if (current != quibel::devices::common::OFFLINE) {
+        stateChanged(current, "update not possible at this state", 0.0f);
+        return false;
+    }
+    firmwareImage = image;
+    firmwareUpdateMode = true;
+    return Base::goOnline(false);
+}
+
+namespace {
+
+const quibel::server::Version kDriverVersion{1, 0, 1};
+const char* const kContainer = "driver";
+const char* const kIndex = "index";
+const char* const kProtocol = "protocol";
+
+std::string lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// Only the plain 36-character form names a folder: anything else could point outside the
+// driver container.
+boost::uuids::uuid parseDriverId(const std::string& text)
+{
+    const boost::uuids::uuid id = quibel::server::UuidFromS(text);
+    if (text.size() != 36 || lower(text) != quibel::server::UuidToS(id))
+        throw std::runtime_error("driver id is not a uuid: " + text);
+    return id;
+}
+
+} // namespace
+
+DriverService::DriverService(const std::shared_ptr<quibel::server::Database>& database,
+                             const std::shared_ptr<quibel::server::VuriDuzad>& zeitgeist,
+                             quibel::server::QueuedAccessor<quibel::server::EntityContext>* const& loop,
+                             quibel::server::ServiceResolver* services)
+    : PelkoService(database, zeitgeist, loop, services)
+    , m_discovery(std::make_shared<quibel::devices::SerialDeviceDiscoveryService>())
+    , m_factory([](const boost::uuids::uuid& id, PELKOPROTOCOL protocol) -> DriverPtr {
+        return std::make_shared<ServerPelkoDriver>(id, protocol, 0);
+    })
+{
+}
+
+DriverService::~DriverService() = default;
+
+PELKOPROTOCOL DriverService::toProtocol(int protocol)
+{
+    return protocol == 0 ? PELKOPROTOCOL(0) : PELKOPROTOCOL(1);
+}
+
+quibel::devices::vanto::IVantoService* DriverService::vanto()
+{
+    if (!m_vanto)
+        m_vanto = &quibel::devices::vanto::VantoService::getInstance();
+    return m_vanto;
+}
+
+void DriverService::setFactory(Factory factory)
+{
+    m_factory = std::move(factory);
+}
+
+void DriverService::setDiscoveryService(std::shared_ptr<quibel::devices::SerialDeviceDiscoveryService> discovery)
+{
+    m_discovery = std::move(discovery);
+}
+
+void DriverService::setVantoService(quibel::devices::vanto::IVantoService* vanto)
+{
+    m_vanto = vanto;
+}
+
+void DriverService::initialize()
+{
+    quibel::devices::pelko::registerMigrations(m_migrations);
+    if (m_discovery)
+        m_discovery->start();
+    vanto()->start();
+}
+
+void DriverService::uninitialize()
+{
+    m_migrations.clear();
+    if (m_discovery)
+        m_discovery->stop();
+    vanto()->stop();
+}
+
+DriverPtr DriverService::getDriver(const boost::uuids::uuid& id) const
+{
+    const auto it = m_drivers.find(id);
+    return it == m_drivers.end() ? DriverPtr() : it->second;
+}
+
+DriverPtr DriverService::createDriver(int protocol)
+{
+    return createDriver(quibel::server::random_uuid(), protocol);
+}
+
+DriverPtr DriverService::createDriver(const boost::uuids::uuid& id, int protocol)
+{
+    const PELKOPROTOCOL reduced = toProtocol(protocol);
+    DriverPtr driver = m_factory(id, reduced);
+    if (!driver)
+        throw std::runtime_error("driver factory made no driver");
+    if (reduced == PELKOPROTOCOL(0))
+        driver->registerSerialService(m_discovery.get());
+    else
+        driver->registerVantoService(vanto());
+    m_drivers[driver->getId()] = driver;
+    return driver;
+}
+
+bool DriverService::load(const std::shared_ptr<quibel::server::FileContainer>& container)
+{
+    const auto drivers = container->scopedContainer(kContainer);
+    if (!drivers->has(kIndex))
+        return true;
+    const quibel::server::Version version = drivers->getVersion();
+    const auto ids = drivers->get(kIndex).get<std::vector<std::string>>();
+    std::vector<std::string> protocols;
+    if (drivers->has(kProtocol))
+        protocols = drivers->get(kProtocol).get<std::vector<std::string>>();
+    // Every id is checked before any folder is opened or migrated.
+    std::vector<boost::uuids::uuid> parsed;
+    for (const std::string& text : ids)
+        parsed.push_back(parseDriverId(text));
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        // A missing entry counts as the serial link, as a missing list does.
+        const int protocol = i < protocols.size() && protocols[i] == "OCA" ? 1 : 0;
+        const auto own = drivers->scopedContainer(ids[i]);
+        m_migrations.migrate(own, version, kDriverVersion);
+        createDriver(parsed[i], protocol)->load(own);
+    }
+    return true;
+}
+
+void DriverService::save(const std::shared_ptr<quibel::server::FileContainer>& container)
+{
+    const auto drivers = container->scopedContainer(kContainer);
+    drivers->setVersion(kDriverVersion);
+    nlohmann::json index = nlohmann::json::array();
+    nlohmann::json protocol = nlohmann::json::array();
+    for (const auto& [id, driver] : m_drivers) {
+        const std::string text = quibel::server::UuidToS(id);
+        index.push_back(text);
+        protocol.push_back(driver->pelkoprotocol() == PELKOPROTOCOL(1) ? "OCA" : "TBX");
+        driver->save(drivers->scopedContainer(text));
+    }
+    drivers->set(kIndex, index);
+    drivers->set(kProtocol, protocol);
+}
+
+void DriverService::unload()
+{
+    for (const auto& entry : m_drivers)
+        entry.second->goOffline();
+    m_drivers.clear();
+}
+
+DriverPtr DriverService::changeProtocol(const boost::uuids::uuid& id, int protocol)
+{
+    const DriverPtr old = getDriver(id);
+    if (!old)
+        return DriverPtr();
+    const auto host = std::make_shared<quibel::server::HostInterface>();
+    const std::string folder = host->createTemporaryDirectory();
+    struct Cleanup {
+        std::shared_ptr<quibel::server::HostInterface> host;
+        std::string folder;
+        ~Cleanup()
+        {
+            try {
+                host->remove(folder);
+            } catch (const std::exception& e) {
+                QB_LOG_WARNING << "couldn't remove " << folder << ": " << e.what();
+            }
+        }
+    } cleanup{host, folder};
+    const auto transfer = std::make_shared<quibel::server::FileContainer>(host, folder, true);
+    old->save(transfer);
+    DriverPtr replacement = createDriver(id, protocol);
+    replacement->load(transfer);
+    return replacement;
+}
+
+void DriverService::removeDriver(const boost::uuids::uuid& id)
+{
+    const auto it = m_drivers.find(id);
+    if (it == m_drivers.end())
+        return;
+    const DriverPtr driver = it->second;
+    driver->goOffline();
+    m_drivers.erase(it);
+}
+
+std::shared_ptr<quibel::devices::SerialDeviceDiscoveryService> DriverService::discoveryService() const
+{
+    return m_discovery;
+}
+
+bool DriverService::getDeviceInformation(std::shared_ptr<quibel::devices::SerialDeviceInformation> information)
+{
+    return quibel::devices::pelko::SerialProbes::getDeviceInformation(std::move(information));
+}
+
+bool DriverService::findDevice(quibel::devices::SerialDeviceDiscoveryService* service,
+                               const std::string& serialNumber, FIND_PARAMS params)
+{
+    return quibel::devices::pelko::SerialProbes::findDevice(service, serialNumber, params);
+}
+
+} // namespace pelko::server

@@ -1,0 +1,556 @@
+// Amplifier life cycle, presets, speaker settings, firmware and read-back.
+
+#include <pelko-server/service/AmplifierService.h>
+
+#include <pelko-server/driver/DriverService.h>
+#include <pelko-server/service/ChannelRackServices.h>
+#include <pelko-server/service/DelayXOverServices.h>
+#include <pelko-server/service/EqualiserServices.h>
+#include <pelko-server/service/LimiterFaderServices.h>
+#include <pelko-server/service/StoreTimerServices.h>
+#include <pelko-server/service/VuSettingServices.h>
+
+#include <quibelcommon-log/Log.h>
+#include <quibelserver-application/FrameworkServices.h>
+#include <quibelserver-common/HostInterface.h>
+#include <quibelserver-model/EntityContext.h>
+
+#include <cstdio>
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <iterator>
+#include <stdexcept>
+
+namespace pelko::server {
+
+namespace {
+
+// Bits 31 down to 23 of a channel's flag word, in the order they are applied.
+using ChannelFlagSetter = void (AmplifierChannelErrorFlagsService::*)(AmplifierChannelErrorFlags*, bool, bool);
+constexpr ChannelFlagSetter kChannelFlagBits[] = {
+    &AmplifierChannelErrorFlagsService::setClip,         &AmplifierChannelErrorFlagsService::setOpenFlag,
+    &AmplifierChannelErrorFlagsService::setShortFlag,    &AmplifierChannelErrorFlagsService::setInputpilot,
+    &AmplifierChannelErrorFlagsService::setLimitpeak,    &AmplifierChannelErrorFlagsService::setLimitpower,
+    &AmplifierChannelErrorFlagsService::setLimitspeaker, &AmplifierChannelErrorFlagsService::setLimitvoltage,
+    &AmplifierChannelErrorFlagsService::setLimitamp,
+};
+
+constexpr std::size_t kMeterBlockBytes = 36;
+constexpr std::size_t kMeterFlagsByte = 16;
+constexpr std::size_t kMeterImpedanceByte = 28;
+constexpr unsigned char kImpedanceValidBit = 0x40;
+
+GEQFilterType geqTypeFromByte(std::uint8_t type)
+{
+    return type <= 2 ? GEQFilterType(type) : GEQ_TYP_CONST_Q;
+}
+
+std::uint8_t geqTypeToByte(GEQFilterType type)
+{
+    return unsigned(type) <= 2 ? std::uint8_t(type) : std::uint8_t(GEQ_TYP_CONST_Q);
+}
+
+// Notification texts are formatted into 512 bytes.
+std::string formatMessage(const char* format, const std::string& argument)
+{
+    char buffer[512];
+    std::snprintf(buffer, sizeof buffer, format, argument.c_str());
+    return buffer;
+}
+
+} // namespace
+
+AmplifierService::~AmplifierService() = default;
+
+DriverPtr AmplifierService::findDriver(const Amplifier* amplifier) const
+{
+    if (!amplifier)
+        return DriverPtr();
+    return require<DriverService>().getDriver(amplifier->getDriver());
+}
+
+// ---- life cycle ----------------------------------------------------------------------------
+
+void AmplifierService::loaded()
+{
+    for (Amplifier* amplifier : db()->all<Amplifier>()) {
+        if (const DriverPtr driver = findDriver(amplifier)) {
+            bindIncoming(amplifier, driver);
+            readBack(amplifier, driver);
+            bindOutgoing(amplifier, driver);
+        }
+        amplifier->setState(NOT_DISCOVERED, false);
+        amplifier->setOnline(false, false);
+    }
+    for (DiscoveredDevice* device : db()->all<DiscoveredDevice>())
+        setDiscovered(device->getSerialNumber(), true);
+    m_discoveredAdded.disconnect();
+    m_discoveredDeleted.disconnect();
+    m_discoveredAdded =
+        db()->onAdd<DiscoveredDevice>([this](DiscoveredDevice* device) { setDiscovered(device->getSerialNumber(), true); });
+    m_discoveredDeleted = db()->onDelete<DiscoveredDevice>(
+        [this](std::shared_ptr<DiscoveredDevice> device) { setDiscovered(device->getSerialNumber(), false); });
+}
+
+void AmplifierService::unload()
+{
+    m_discoveredAdded.disconnect();
+    m_discoveredDeleted.disconnect();
+    for (auto& entry : m_bindings)
+        for (auto& connection : entry.second)
+            connection.disconnect();
+    m_bindings.clear();
+}
+
+void AmplifierService::goOnline(bool reading)
+{
+    for (Amplifier* amplifier : db()->all<Amplifier>()) {
+        if (const DriverPtr driver = findDriver(amplifier)) {
+            driver->setLock(1);
+            driver->goOnline(reading);
+        }
+    }
+    require<AmplifierRackService>().setSpeakerSettingChanged(false);
+    const std::uint64_t generation = m_onlineGeneration;
+    require<TimerService>().startTimer(m_lockDelay, [generation](quibel::server::EntityContext& context) {
+        const auto self = context.services()->get<AmplifierService>();
+        if (self && self->m_onlineGeneration == generation)
+            self->setAllFrontPanelsLocked(true);
+    });
+    setAllFrontPanelsLocked(true);
+}
+
+void AmplifierService::goOffline()
+{
+    ++m_onlineGeneration;
+    setAllFrontPanelsLocked(false);
+    for (Amplifier* amplifier : db()->all<Amplifier>())
+        disconnectAmplifier(amplifier);
+}
+
+void AmplifierService::disconnectAmplifier(Amplifier* amplifier)
+{
+    if (!amplifier)
+        return;
+    if (const DriverPtr driver = findDriver(amplifier)) {
+        driver->setLock(0);
+        driver->goOffline();
+    }
+    auto& meters = require<VuService>();
+    for (AmplifierChannel* channel : amplifier->channels()) {
+        if (Vu* vu = channel ? channel->getVu() : nullptr) {
+            meters.reset(vu);
+            meters.commit(vu);
+        }
+    }
+}
+
+// ---- amplifiers ----------------------------------------------------------------------------
+
+Amplifier* AmplifierService::createAmplifier(const std::string& serialNumber, ConnectionInterface interfaceType)
+{
+    const auto amplifier = make<Amplifier>();
+    amplifier->setSerialNumber(serialNumber, false);
+    amplifier->setName("", false);
+    amplifier->setBridged(false, false);
+    amplifier->setFrontPanelLocked(true, false);
+    amplifier->setFirmwareVersion("", false);
+    amplifier->setUptime(0, false);
+    amplifier->setFindActive(false, false);
+    amplifier->setState(UNKNOWN, false);
+    amplifier->setPresetTitle("", false);
+    amplifier->setPresetSlot("", false);
+    amplifier->setOnline(false, false);
+    amplifier->setStandby(false, false);
+    amplifier->setStandbyState(false, false);
+    amplifier->setGpi1PresetIndex(-1, false);
+    amplifier->setGpi2PresetIndex(-1, false);
+    // Recorded so that the saved amplifier agrees with its driver's protocol.
+    amplifier->setInterfaceType(interfaceType, false);
+
+    const auto firmware = make<FirmwareUpdate>();
+    firmware->setProgress(0.0, false);
+    firmware->setState(FW_IDLE, false);
+    firmware->setFilename("", false);
+    firmware->setLog("", false);
+    amplifier->setFirmwareUpdate(firmware.get());
+
+    const auto flags = make<AmplifierErrorFlags>();
+    db()->add(flags);
+    amplifier->setErrorFlags(flags.get());
+
+    auto& channels = require<AmplifierChannelService>();
+    for (std::uint32_t index = 0; index < 2; ++index) {
+        AmplifierChannel* channel = channels.create();
+        channel->setAmplifier(amplifier.get());
+        amplifier->addChannel(channel);
+        channel->setIndex(index, false);
+        channel->setLabel("Ch" + std::to_string(index), false);
+    }
+
+    const DriverPtr driver = require<DriverService>().createDriver(int(interfaceType));
+    readBack(amplifier.get(), driver);
+    bindIncoming(amplifier.get(), driver);
+    bindOutgoing(amplifier.get(), driver);
+
+    auto& faders = require<RelativeFaderService>();
+    for (AmplifierChannel* channel : amplifier->channels())
+        faders.setMute(channel->getFader(), true, false);
+
+    db()->add(firmware);
+    db()->add(amplifier);
+    return amplifier.get();
+}
+
+void AmplifierService::removeAmplifier(const boost::uuids::uuid& amplifierId)
+{
+    auto* amplifier = db()->get<Amplifier>(amplifierId);
+    if (!amplifier)
+        return;
+    // The entity-to-driver connections go first: nothing may reach the driver being removed.
+    unbindOutgoing(amplifier);
+    if (amplifier->getOnline())
+        disconnectAmplifier(amplifier);
+    require<DriverService>().removeDriver(amplifier->getDriver());
+    auto& channels = require<AmplifierChannelService>();
+    const std::vector<AmplifierChannel*> owned = amplifier->channels();
+    for (AmplifierChannel* channel : owned)
+        channels.destroy(channel);
+    if (AmplifierRack* rack = amplifier->getRack())
+        rack->removeAmplifier(amplifier);
+    const auto firmware = amplifier->firmwareUpdateId();
+    const auto flags = amplifier->errorFlagsId();
+    if (firmware)
+        db()->deleteEntity(*firmware);
+    if (flags)
+        db()->deleteEntity(*flags);
+    db()->deleteEntity(boost::uuids::uuid(amplifierId));
+}
+
+void AmplifierService::setInterfaceType(Amplifier* amplifier, ConnectionInterface interfaceType)
+{
+    if (!amplifier)
+        return;
+    try {
+        unbindOutgoing(amplifier);
+        const DriverPtr driver = require<DriverService>().changeProtocol(amplifier->getDriver(), int(interfaceType));
+        if (!driver)
+            throw std::runtime_error("amplifier has no driver");
+        readBack(amplifier, driver);
+        bindIncoming(amplifier, driver);
+        bindOutgoing(amplifier, driver);
+        amplifier->setInterfaceType(interfaceType, false);
+    } catch (const std::exception&) {
+        QB_LOG_ERROR << "Couldn't change the interface type";
+    }
+}
+
+void AmplifierService::setSerialNumber(Amplifier* amplifier, const std::string& serialNumber)
+{
+    if (!amplifier)
+        return;
+    if (const DriverPtr driver = findDriver(amplifier))
+        driver->setConnection(serialNumber);
+    amplifier->setSerialNumber(serialNumber, false);
+}
+
+void AmplifierService::setName(Amplifier* amplifier, const std::string& name, bool fromDevice)
+{
+    if (amplifier)
+        amplifier->setName(name, fromDevice);
+}
+
+void AmplifierService::setStandby(Amplifier* amplifier, bool standby, bool fromDevice)
+{
+    if (amplifier)
+        amplifier->setStandby(standby, fromDevice);
+}
+
+void AmplifierService::setBridged(Amplifier* amplifier, bool bridged, bool fromDevice)
+{
+    if (amplifier)
+        amplifier->setBridged(bridged, fromDevice);
+}
+
+void AmplifierService::setFirmwareVersion(Amplifier* amplifier, const std::string& version)
+{
+    if (amplifier)
+        amplifier->setFirmwareVersion(version, false);
+}
+
+void AmplifierService::setState(Amplifier* amplifier, AmplifierState state)
+{
+    if (amplifier)
+        amplifier->setState(state, false);
+}
+
+void AmplifierService::setIndex(Amplifier* amplifier, std::uint32_t index)
+{
+    if (!amplifier)
+        return;
+    amplifier->setIndex(index, false);
+    if (amplifier->getFindActive())
+        identify(amplifier, true);
+}
+
+void AmplifierService::identify(Amplifier* amplifier, bool on)
+{
+    if (!amplifier)
+        return;
+    const std::string text = "SLOT " + std::to_string(amplifier->getIndex());
+    if (m_finder)
+        m_finder(amplifier->getSerialNumber(), on, text);
+    else
+        findDevice(amplifier->getSerialNumber(), on, text);
+    amplifier->setFindActive(on, false);
+}
+
+void AmplifierService::findDevice(const std::string& serialNumber, bool on, const std::string& text)
+{
+    if (serialNumber.empty())
+        return;
+    FIND_PARAMS params{};
+    params.mode = 2;
+    std::memcpy(params.text, text.data(), std::min(text.size(), sizeof params.text));
+    auto& drivers = require<DriverService>();
+    const auto discovery = drivers.discoveryService();
+    // The display is switched off first, then on when asked.
+    DriverService::findDevice(discovery.get(), serialNumber, params);
+    params.mode = on ? 3 : 2;
+    DriverService::findDevice(discovery.get(), serialNumber, params);
+}
+
+void AmplifierService::setDiscovered(const std::string& serialNumber, bool discovered)
+{
+    for (Amplifier* amplifier : db()->all<Amplifier>())
+        if (amplifier->getSerialNumber() == serialNumber)
+            amplifier->setState(discovered ? DISCOVERED : NOT_DISCOVERED, false);
+}
+
+void AmplifierService::setAllFrontPanelsLocked(bool locked)
+{
+    for (Amplifier* amplifier : db()->all<Amplifier>())
+        amplifier->setFrontPanelLocked(locked, false);
+}
+
+void AmplifierService::unbindOutgoing(Amplifier* amplifier)
+{
+    const auto it = m_bindings.find(amplifier);
+    if (it == m_bindings.end())
+        return;
+    for (auto& connection : it->second)
+        connection.disconnect();
+    m_bindings.erase(it);
+}
+
+void AmplifierService::recordBinding(Amplifier* amplifier, boost::signals2::connection connection)
+{
+    m_bindings[amplifier].push_back(std::move(connection));
+}
+
+// The value bindings in both directions are built on top of this service; until then an
+// amplifier's driver is reached only through the operations here.
+void AmplifierService::bindIncoming(Amplifier*, const DriverPtr&) {}
+void AmplifierService::bindOutgoing(Amplifier*, const DriverPtr&) {}
+
+// ---- presets, speaker settings, firmware ---------------------------------------------------
+
+std::string AmplifierService::presetName(std::int32_t slot)
+{
+    return slot < 0 ? std::string() : "U" + std::to_string(slot + 1);
+}
+
+void AmplifierService::storePreset(Amplifier* amplifier, std::uint32_t slot, const std::string& title)
+{
+    const DriverPtr driver = findDriver(amplifier);
+    if (!driver)
+        return;
+    amplifier->setPresetTitle(title, false);
+    driver->setPresetsToWrite(int(slot), true);
+    driver->setPresettitle(title);
+    driver->setStorePreset(presetName(std::int32_t(slot)));
+}
+
+void AmplifierService::loadPreset(Amplifier* amplifier, std::uint32_t slot)
+{
+    const DriverPtr driver = findDriver(amplifier);
+    if (!driver)
+        return;
+    driver->setLoadPreset(presetName(std::int32_t(slot)));
+    amplifier->setPresetTitle(driver->presettitle(), false);
+    auto& faders = require<RelativeFaderService>();
+    for (AmplifierChannel* channel : amplifier->channels()) {
+        const unsigned int ch = channel->getIndex();
+        faders.setMute(channel->getFader(), driver->outputmute(ch), true);
+        faders.setGain(channel->getFader(), double(driver->outputlevel(ch)), true);
+    }
+}
+
+void AmplifierService::clearPreset(Amplifier* amplifier, std::uint32_t slot)
+{
+    const DriverPtr driver = findDriver(amplifier);
+    if (!driver)
+        return;
+    driver->clearPreset(int(slot));
+    driver->setPresetsToWrite(int(slot), false);
+}
+
+void AmplifierService::setGpiPreset(Amplifier* amplifier, std::int32_t slot, std::uint32_t gpi)
+{
+    // The amplifier has two inputs; other numbers would name one it does not have.
+    if (gpi != 1 && gpi != 2)
+        return;
+    const DriverPtr driver = findDriver(amplifier);
+    if (!driver)
+        return;
+    if (gpi == 1)
+        amplifier->setGpi1PresetIndex(slot, false);
+    else
+        amplifier->setGpi2PresetIndex(slot, false);
+    driver->setGpiPreset(gpi - 1, presetName(slot));
+}
+
+void AmplifierService::loadSpeakerSetting(Amplifier* amplifier, std::uint32_t channel, const std::string& content)
+{
+    require<AmplifierRackService>().setSpeakerSettingChanged(true);
+    if (const DriverPtr driver = findDriver(amplifier))
+        driver->loadSpeakerSetting(channel, content);
+}
+
+void AmplifierService::clearSpeakerSetting(Amplifier* amplifier, std::uint32_t channel)
+{
+    require<AmplifierRackService>().setSpeakerSettingChanged(true);
+    if (const DriverPtr driver = findDriver(amplifier))
+        driver->clearSpeakerSetting(channel);
+}
+
+void AmplifierService::resetInputRouting(Amplifier* amplifier, std::int32_t position)
+{
+    if (!amplifier || position < 0 || position > 1)
+        return;
+    const auto& channels = amplifier->channels();
+    if (std::size_t(position) >= channels.size())
+        return;
+    require<AmplifierChannelService>().setInputRouting(channels[std::size_t(position)], position == 0 ? "A" : "B");
+}
+
+void AmplifierService::updateFirmware(Amplifier* amplifier, const std::string& path)
+{
+    if (!amplifier)
+        return;
+    try {
+        const std::string image = quibel::server::HostInterface().readAllstring(path);
+        // An empty image would erase the amplifier's application and leave nothing to run.
+        if (image.empty())
+            throw std::runtime_error("empty firmware image");
+        if (FirmwareUpdate* firmware = amplifier->getFirmwareUpdate()) {
+            firmware->setLog("", false);
+            firmware->setState(FW_IDLE, false);
+        }
+        if (const DriverPtr driver = findDriver(amplifier))
+            driver->updateFirmware(image);
+    } catch (const std::exception&) {
+        const std::string message = formatMessage("Couldn't load firmware file %s", path);
+        if (const auto notifications = services()->get<quibel::server::NotificationService>())
+            notifications->create(message);
+        QB_LOG_INFO << message;
+    }
+}
+
+// ---- read-back -----------------------------------------------------------------------------
+
+void AmplifierService::readBack(Amplifier* amplifier, const DriverPtr& driver)
+{
+    if (!amplifier || !driver)
+        return;
+    amplifier->setDriver(driver->getId(), false);
+    amplifier->setName(driver->devicename(), true);
+    amplifier->setFirmwareVersion(driver->revision(), true);
+    amplifier->setBridged(driver->bridged(), true);
+    amplifier->setUptime(driver->uptime(), true);
+    amplifier->setPresetTitle(driver->presettitle(), true);
+    amplifier->setPresetSlot(driver->loadpreset(), true);
+    amplifier->setStandbyState(driver->standbystate() != 0, true);
+
+    auto& channels = require<AmplifierChannelService>();
+    auto& faders = require<RelativeFaderService>();
+    auto& delays = require<DelayService>();
+    auto& points = require<PEQFilterPointService>();
+    auto& xovers = require<XOverFilterService>();
+    auto& meters = require<VuService>();
+    auto& limiters = require<PeakLimiterService>();
+    auto& flags = require<AmplifierChannelErrorFlagsService>();
+    const SUPERMETER meter = driver->supermeter();
+    unsigned char meterBytes[sizeof(SUPERMETER)];
+    std::memcpy(meterBytes, &meter, sizeof meter);
+
+    for (AmplifierChannel* channel : amplifier->channels()) {
+        if (!channel)
+            continue;
+        const unsigned int ch = channel->getIndex();
+        channels.setInputRouting(channel, driver->outputrouting(ch));
+        faders.setGain(channel->getFader(), double(driver->outputlevel(ch)), true);
+        faders.setMute(channel->getFader(), driver->outputmute(ch), true);
+        delays.set(channel->getDelay(), driver->outputdelay(ch), true);
+        if (PEQFilterBank* peq = channel->getPeq())
+            for (PEQFilterPoint* point : peq->eqs())
+                points.set(point, driver->outputusereqsetting(ch, point->getIndex()), true);
+        applyGraphicEq(channel->getGeq(), driver->outputgraphicseq(ch));
+        if (XOverFilter* xover = channel->getXover()) {
+            xovers.set(xover, driver->outputxoverhipass(ch), driver->outputxoverlopass(ch), driver->outputpolarity(ch),
+                       double(driver->outputtrim(ch)), true);
+            delays.set(xover->getDelay(), driver->outputxoverdelay(ch), true);
+        }
+        if (ch < 2) {
+            const unsigned char* block = meterBytes + kMeterBlockBytes * ch;
+            float impedance = 0.0f;
+            std::memcpy(&impedance, block + kMeterImpedanceByte, sizeof impedance);
+            meters.setImpedance(channel->getVu(), (block[kMeterFlagsByte] & kImpedanceValidBit) != 0,
+                                double(impedance));
+        }
+        limiters.set(channel->getPeakLimiter(), driver->limiter(ch), true);
+        const unsigned int word = driver->channelflags(ch);
+        AmplifierChannelErrorFlags* errorFlags = channel->getErrorFlags();
+        for (std::size_t bit = 0; bit < std::size(kChannelFlagBits); ++bit)
+            (flags.*kChannelFlagBits[bit])(errorFlags, ((word >> (31 - bit)) & 1u) != 0, false);
+    }
+}
+
+void AmplifierService::applyGraphicEq(GEQFilterBank* bank, const GEQ_PRM& record)
+{
+    if (!bank)
+        return;
+    bank->setQuality(double(record.quality), true);
+    bank->setEnable(record.eqSwitch != 0, true);
+    bank->setType(geqTypeFromByte(record.type), true);
+    for (GEQFilterPoint* point : bank->eqs()) {
+        const std::uint32_t i = point ? point->getIndex() : 31;
+        if (i >= 31)
+            continue;
+        point->setGain(double(record.bandGain[i]), true);
+        point->setBypass((record.bandFlags[i / 8] >> (7 - i % 8)) & 1u, true);
+    }
+}
+
+GEQ_PRM AmplifierService::toGraphicEq(const GEQFilterBank* bank)
+{
+    GEQ_PRM record;
+    std::memset(&record, 0, sizeof record);
+    if (!bank)
+        return record;
+    record.quality = float(bank->getQuality());
+    record.eqSwitch = bank->getEnable() ? 1 : 0;
+    record.type = geqTypeToByte(bank->getType());
+    for (const GEQFilterPoint* point : bank->eqs()) {
+        const std::uint32_t i = point ? point->getIndex() : 31;
+        if (i >= 31)
+            continue;
+        record.bandGain[i] = float(point->getGain());
+        if (point->getBypass())
+            record.bandFlags[i / 8] |= std::uint8_t(0x80u >> (i % 8));
+    }
+    return record;
+}
+
+} // namespace pelko::server

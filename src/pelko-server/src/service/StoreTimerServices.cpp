@@ -1,0 +1,98 @@
+// Speaker-setting store and timer service.
+
+#include <pelko-server/service/StoreTimerServices.h>
+
+#include <quibeldevices-common/KelvoraSpeakerSetting.h>
+#include <quibelserver-common/FileContainer.h>
+#include <quibelserver-common/HostInterface.h>
+
+#include <chrono>
+#include <stdexcept>
+
+namespace pelko::server {
+
+SpeakerSettingService::~SpeakerSettingService() = default;
+
+bool SpeakerSettingService::load(const std::shared_ptr<quibel::server::FileContainer>& container)
+{
+    m_store = container->scopedContainer("SpsStore");
+    return true;
+}
+
+std::string SpeakerSettingService::fileNameOf(const std::string& groupId)
+{
+    return groupId + ".sps";
+}
+
+bool SpeakerSettingService::exists(const std::string& groupId) const
+{
+    try {
+        return m_store && m_store->exists(fileNameOf(groupId));
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+std::string SpeakerSettingService::get(const std::string& groupId) const
+{
+    if (!exists(groupId))
+        throw std::runtime_error("Couldn't find speaker file");
+    const std::vector<char> bytes = m_store->loadBinary(fileNameOf(groupId));
+    return std::string(bytes.begin(), bytes.end());
+}
+
+bool SpeakerSettingService::isValidFile(const std::string& hostPath)
+{
+    const quibel::server::HostInterface host;
+    if (!host.exists(hostPath) || host.size(hostPath) >= kMaxFileBytes)
+        return false;
+    quibel::devices::common::legacy_dsp::KelvoraSpeakerSetting reader;
+    return reader.LoadSpeakerSettingFromFile(hostPath);
+}
+
+bool SpeakerSettingService::store(const std::string& groupId, const std::string& hostPath)
+{
+    try {
+        if (m_store && isValidFile(hostPath)) {
+            m_store->cp(hostPath, fileNameOf(groupId));
+            return true;
+        }
+    } catch (const std::exception&) {
+    }
+    return exists(groupId);
+}
+
+void SpeakerSettingService::remove(const std::string& groupId)
+{
+    try {
+        if (m_store)
+            m_store->rm(fileNameOf(groupId));
+    } catch (const std::exception&) {
+    }
+}
+
+TimerService::~TimerService() = default;
+
+void TimerService::initialize()
+{
+    m_context.start();
+}
+
+void TimerService::uninitialize()
+{
+    m_context.stop();
+}
+
+std::shared_ptr<quibel::common::TimerContext::TimerHandle> TimerService::startTimer(double seconds, Job job)
+{
+    const auto deadline = quibel::common::TimerContext::Clock::now() +
+                          std::chrono::duration_cast<quibel::common::TimerContext::Clock::duration>(
+                              std::chrono::duration<double>(seconds));
+    quibel::server::QueuedAccessor<quibel::server::EntityContext>* worker = loop();
+    return m_context.startTimer(deadline, [worker, job = std::move(job)] {
+        if (worker)
+            worker->post(job);
+    });
+}
+
+} // namespace pelko::server

@@ -1,0 +1,188 @@
+// The driver service over driver containers written by the test, with fake and real drivers.
+
+#include "DriverFixture.h"
+
+#include <quibelserver-common/Uuid.h>
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace pelko::server::test {
+namespace {
+
+using nlohmann::json;
+using quibel::server::UuidFromS;
+
+const std::string kIdA = "0a6b6d6e-3f1c-4b0e-9a52-0d1e2f3a4b5c";
+const std::string kIdB = "f1e2d3c4-b5a6-4978-8a9b-0c1d2e3f4a5b";
+
+class DriverServiceTest : public DriverTest {
+protected:
+    void writeContainer(const json& document)
+    {
+        dir.write("project/driver/content.json", document.dump());
+    }
+    json savedDocument()
+    {
+        std::ifstream in(dir.file("project/driver/content.json"));
+        return json::parse(in);
+    }
+    // Each made driver by its registration calls, in order of making.
+    std::vector<std::string> registrations()
+    {
+        std::vector<std::string> out;
+        for (const auto& fake : made) {
+            std::string line = std::string(fake->pelkoprotocol() == PELKOPROTOCOL(1) ? "net" : "serial");
+            for (const std::string& call : fake->calls())
+                if (call.rfind("register", 0) == 0)
+                    line += " " + call;
+            out.push_back(line);
+        }
+        return out;
+    }
+};
+
+TEST_F(DriverServiceTest, ProtocolListDecidesLinkAndRegistration)
+{
+    struct Case {
+        const char* name;
+        json protocol; // null: key absent
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"no protocol key", json(), {"serial registerSerialService", "serial registerSerialService"}},
+        {"lower case and trailing blank", json{"oca", "OCA "}, {"serial registerSerialService", "serial registerSerialService"}},
+        {"exact OCA", json{"OCA", "TBX"}, {"net registerVantoService", "serial registerSerialService"}},
+        {"shorter list", json{"OCA"}, {"net registerVantoService", "serial registerSerialService"}},
+    };
+    for (const Case& c : cases) {
+        made.clear();
+        json document = {{"schemaVersion", {1, 0, 1}}, {"index", {kIdA, kIdB}}};
+        if (!c.protocol.is_null())
+            document["protocol"] = c.protocol;
+        writeContainer(document);
+        onWorker([this] {
+            service<DriverService>().unload();
+            EXPECT_TRUE(service<DriverService>().load(project));
+        });
+        EXPECT_EQ(registrations(), c.expected) << c.name;
+        for (const auto& fake : made) {
+            EXPECT_EQ(fake->calls().back(), "load") << c.name;
+            if (fake->pelkoprotocol() == PELKOPROTOCOL(0)) {
+                EXPECT_EQ(fake->serialService, service<DriverService>().discoveryService().get()) << c.name;
+            }
+        }
+    }
+}
+
+TEST_F(DriverServiceTest, DuplicateReplacesAndSaveWritesSortedLists)
+{
+    writeContainer({{"index", {kIdB, "0A6B6D6E-3F1C-4B0E-9A52-0D1E2F3A4B5C", kIdA}}, {"protocol", {"OCA", "TBX", "OCA"}}});
+    onWorker([this] {
+        auto& drivers = service<DriverService>();
+        ASSERT_TRUE(drivers.load(project));
+        ASSERT_EQ(made.size(), 3u);
+        EXPECT_EQ(drivers.getDriver(UuidFromS(kIdA)), made[2]) << "the later entry of an equal id wins";
+        drivers.save(project);
+    });
+    EXPECT_EQ(savedDocument(), (json{{"schemaVersion", {1, 0, 1}}, {"index", {kIdA, kIdB}}, {"protocol", {"OCA", "OCA"}}}));
+    EXPECT_TRUE(std::filesystem::exists(dir.file("project/driver/" + kIdA + "/content.json")));
+}
+
+TEST_F(DriverServiceTest, IdsThatAreNoUuidFailBeforeAnythingIsCreated)
+{
+    for (const std::string& bad : std::vector<std::string>{"../../x", "{" + kIdA + "}", ""}) {
+        writeContainer({{"index", {kIdA, bad}}});
+        onWorker([this, bad] { EXPECT_ANY_THROW(service<DriverService>().load(project)) << bad; });
+        EXPECT_TRUE(made.empty()) << bad;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("x")));
+        EXPECT_FALSE(std::filesystem::exists(dir.file("project/driver/" + kIdA))) << bad;
+    }
+}
+
+TEST_F(DriverServiceTest, WrongJsonTypesFailTheLoad)
+{
+    for (const json& document : {json{{"index", kIdA}}, json{{"index", {kIdA}}, {"protocol", {1}}}}) {
+        writeContainer(document);
+        onWorker([this] { EXPECT_ANY_THROW(service<DriverService>().load(project)); });
+    }
+}
+
+TEST_F(DriverServiceTest, ChangeProtocolKeepsIdAndStateAndLeavesNoFolder)
+{
+    onWorker([this] {
+        auto& drivers = service<DriverService>();
+        const DriverPtr first = drivers.createDriver(UuidFromS(kIdA), 0);
+        made.front()->name = "Stage left";
+        const DriverPtr second = drivers.changeProtocol(UuidFromS(kIdA), 7);
+        ASSERT_TRUE(second);
+        EXPECT_NE(second, first);
+        EXPECT_EQ(second->getId(), UuidFromS(kIdA));
+        EXPECT_EQ(second->pelkoprotocol(), PELKOPROTOCOL(1));
+        EXPECT_EQ(second->devicename(), "Stage left");
+        EXPECT_EQ(drivers.getDriver(UuidFromS(kIdA)), second);
+        EXPECT_FALSE(made.front()->savedTo.empty());
+        EXPECT_FALSE(std::filesystem::exists(made.front()->savedTo)) << "temporary folder removed";
+        EXPECT_FALSE(drivers.changeProtocol(UuidFromS(kIdB), 0)) << "no such driver";
+    });
+}
+
+TEST_F(DriverServiceTest, RemoveAndUnloadTakeDriversOffline)
+{
+    onWorker([this] {
+        auto& drivers = service<DriverService>();
+        drivers.createDriver(UuidFromS(kIdA), 0);
+        drivers.createDriver(UuidFromS(kIdB), 1);
+        drivers.removeDriver(UuidFromS(kIdA));
+        drivers.removeDriver(UuidFromS(kIdA));
+        EXPECT_FALSE(drivers.getDriver(UuidFromS(kIdA)));
+        EXPECT_EQ(made[0]->calls().back(), "goOffline");
+        drivers.unload();
+        EXPECT_EQ(made[1]->calls().back(), "goOffline");
+        drivers.save(project);
+    });
+    EXPECT_EQ(savedDocument()["index"], json::array());
+    EXPECT_EQ(savedDocument()["protocol"], json::array());
+}
+
+// The real driver, offline: the service's default factory and the state carried by save and load.
+class RealDriverServiceTest : public DriverServiceTest {
+protected:
+    void SetUp() override
+    {
+        fakeDrivers = false;
+        DriverServiceTest::SetUp();
+    }
+};
+
+TEST_F(RealDriverServiceTest, PelkoDriverSurvivesSaveLoadAndProtocolChange)
+{
+    onWorker([this] {
+        auto& drivers = service<DriverService>();
+        const DriverPtr driver = drivers.createDriver(UuidFromS(kIdA), 0);
+        auto* pelko = dynamic_cast<ServerPelkoDriver*>(driver.get());
+        ASSERT_NE(pelko, nullptr);
+        pelko->setDeviceName("Front fill");
+        // The same protocol still makes a new driver with the old one's state.
+        const DriverPtr serial = drivers.changeProtocol(UuidFromS(kIdA), 0);
+        EXPECT_NE(serial, driver);
+        EXPECT_EQ(serial->devicename(), "Front fill");
+        drivers.createDriver(UuidFromS(kIdB), 1);
+        drivers.save(project);
+        drivers.unload();
+        ASSERT_TRUE(drivers.load(project));
+        const DriverPtr again = drivers.getDriver(UuidFromS(kIdA));
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->pelkoprotocol(), PELKOPROTOCOL(0));
+        EXPECT_EQ(again->devicename(), "Front fill");
+        ASSERT_TRUE(drivers.getDriver(UuidFromS(kIdB)));
+        EXPECT_EQ(drivers.getDriver(UuidFromS(kIdB))->pelkoprotocol(), PELKOPROTOCOL(1));
+    });
+}
+
+} // namespace
+} // namespace pelko::server::test
