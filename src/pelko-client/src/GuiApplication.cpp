@@ -1,20 +1,60 @@
 #include <pelko-client/GuiApplication.h>
 
+#include <pelko-client/app/Api.h>
+#include <pelko-client/app/AppConstants.h>
+#include <pelko-client/app/EventIntake.h>
+#include <pelko-client/app/Handlers.h>
+#include <pelko-client/app/UserActions.h>
+#include <pelko-client/entity/ConfigGroupTab.h>
+#include <pelko-client/entity/ControlGroupTab.h>
+#include <pelko-client/entity/Equalizer.h>
+#include <pelko-client/entity/EqualizerFilter.h>
+#include <pelko-client/entity/OperateScreenGroup.h>
+#include <pelko-client/entity/RackScreenDeviceDiscoveryEntry.h>
+
 #include <quibelclient-application/GuiApplication.h>
 
 #include <QQmlApplicationEngine>
+#include <QQmlContext>
 #include <QQuickWindow>
 #include <QSurfaceFormat>
+#include <QTouchDevice>
+
+#include <algorithm>
+#include <memory>
+
+// The product's screens and pictures live in this library's resources.
+static void registerProductResources()
+{
+    Q_INIT_RESOURCE(qml);
+}
+
+namespace {
+constexpr const char* BuildVersion = "1.0.0";
+}
 
 namespace pelko::client {
 
 class GuiApplicationImpl : public quibel::client::GuiApplication {
 public:
-    using quibel::client::GuiApplication::GuiApplication;
+    GuiApplicationImpl(int& argc, char** argv)
+        : quibel::client::GuiApplication(argc, argv)
+    {
+        registerProductResources();
+        qmlContext()->setContextProperty(QStringLiteral("BUILD_VERSION"), QString::fromLatin1(BuildVersion));
+    }
 
     QString endpoint;
 
 protected:
+    void doEntityContextInitialized() override
+    {
+        auto state = ApplicationState::create();
+        state->setActiveScreen(Screen::NONE);
+        state->setVersion(QString::fromLatin1(BuildVersion));
+        entityContext()->attach(state, AppConstants::ALIAS_APPLICATIONSTATE);
+    }
+
     void doHuxClientInitialized() override
     {
         if (!endpoint.isNull())
@@ -23,9 +63,66 @@ protected:
 
     void doReady() override
     {
-        if (flags().testFlag(quibel::client::GuiApplicationFlags::NoMainWindow))
-            return;
-        loadQml(QUrl(QStringLiteral("qrc:/MainWindow.qml")));
+        registerItemTypes();
+        registerEnumTypes();
+        registerServerEventHandlers(*huxClient(), actionDispatcher());
+        // A child object owns the API, so it is deleted after the frame has released the
+        // handlers that use it.
+        if (!m_apiHolder)
+            m_apiHolder = new ApiHolder(this);
+        m_apiHolder->api = std::make_unique<Api>(huxClient());
+        registerHandlers();
+
+        m_constants = new AppConstants(this);
+        qmlContext()->setContextProperty(QStringLiteral("APP"), m_constants);
+        registerActionsForQml(QStringLiteral("userActions"), QSharedPointer<UserActions>::create(actionDispatcher()));
+        registerActionsForQml(QStringLiteral("systemActions"),
+                              QSharedPointer<SystemActions>::create(actionDispatcher()));
+        int touchPoints = 0;
+        for (const QTouchDevice* device : QTouchDevice::devices())
+            touchPoints = std::max(touchPoints, device->maximumTouchPoints());
+        qmlContext()->setContextProperty(QStringLiteral("maximumTouchPoints"), touchPoints);
+
+        actionDispatcher()->dispatch(InitalizeApplicationAction());
+        if (!flags().testFlag(quibel::client::GuiApplicationFlags::NoMainWindow))
+            loadMainWindow();
+        const QStringList args = arguments();
+        if (args.size() > 1)
+            actionDispatcher()->dispatch(LoadProjectAction(args.at(1)));
+        connect(
+            this, &QCoreApplication::aboutToQuit, this,
+            [this] { actionDispatcher()->dispatch(ShutdownApplicationAction()); }, Qt::DirectConnection);
+    }
+
+private:
+    static void registerItemTypes()
+    {
+        const char* const uri = "Pelko.Entities";
+        qmlRegisterAnonymousType<AmplifierType>(uri, 1);
+        qmlRegisterAnonymousType<AmplifierRackSlot>(uri, 1);
+        qmlRegisterAnonymousType<RackScreenDeviceDiscoveryEntry>(uri, 1);
+        qmlRegisterAnonymousType<ConfigGroupTab>(uri, 1);
+        qmlRegisterAnonymousType<ControlGroupTab>(uri, 1);
+        qmlRegisterAnonymousType<OperateScreenGroup>(uri, 1);
+        qmlRegisterAnonymousType<Equalizer>(uri, 1);
+        qmlRegisterAnonymousType<EqualizerFilter>(uri, 1);
+        qmlRegisterAnonymousType<SupervisionAmplifierChannelDetail>(uri, 1);
+    }
+
+    // In dispatch order; the configuration-group, control-group and operate handlers join
+    // between amplifier and supervision.
+    void registerHandlers()
+    {
+        const HandlerContext context{entityContext(), huxClient(), actionDispatcher(), m_apiHolder->api.get()};
+        registerActionHandler(QSharedPointer<ApplicationActionHandler>::create(context));
+        registerActionHandler(QSharedPointer<RackScreenActionHandler>::create(context));
+        registerActionHandler(QSharedPointer<AmplifierScreenActionHandler>::create(context));
+        registerActionHandler(QSharedPointer<SupervisionScreenActionHandler>::create(context));
+    }
+
+    void loadMainWindow()
+    {
+        loadQml(QUrl(QStringLiteral("qrc:/MainWindow.qml"), QUrl::TolerantMode));
         const auto roots = qmlEngine()->rootObjects();
         if (!roots.isEmpty()) {
             if (auto* window = qobject_cast<QQuickWindow*>(roots.last())) {
@@ -40,6 +137,14 @@ protected:
                 splash->close();
         }
     }
+
+    struct ApiHolder : QObject {
+        using QObject::QObject;
+        std::unique_ptr<Api> api;
+    };
+
+    AppConstants* m_constants = nullptr;
+    ApiHolder* m_apiHolder = nullptr;
 };
 
 GuiApplication::GuiApplication(int& argc, char** argv)
@@ -51,8 +156,8 @@ GuiApplication::~GuiApplication() = default;
 
 void GuiApplication::showSplashScreen()
 {
-    m_impl->loadQml(QUrl(QStringLiteral("qrc:/SplashScreen.qml")));
-    QCoreApplication::processEvents();
+    m_impl->loadQml(QUrl(QStringLiteral("qrc:/SplashScreen.qml"), QUrl::TolerantMode));
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 void GuiApplication::setHuxEndpoint(const QString& endpoint)
@@ -63,6 +168,11 @@ void GuiApplication::setHuxEndpoint(const QString& endpoint)
 int GuiApplication::exec()
 {
     return m_impl->exec();
+}
+
+void GuiApplication::exit()
+{
+    QCoreApplication::exit(0);
 }
 
 } // namespace pelko::client

@@ -23,6 +23,8 @@ public:
     // Stored; the client connects to it once its Hux client exists.
     void setHuxEndpoint(const QString& endpoint);
     int exec();
+    // Ends the event loop with the code 0.
+    void exit();
 
 private:
     std::unique_ptr<GuiApplicationImpl> m_impl;

@@ -1,0 +1,111 @@
+#pragma once
+// The application handler and the rack, amplifier and supervision screen handlers.
+
+#include <pelko-client/app/HandlerFrame.h>
+
+#include <pelko-client/entity/AmplifierScreenState.h>
+#include <pelko-client/entity/RackScreenState.h>
+#include <pelko-client/entity/SupervisionAmplifierChannelDetail.h>
+#include <pelko-client/entity/SupervisionAmplifierDetail.h>
+#include <pelko-client/entity/SupervisionScreenState.h>
+
+namespace pelko::client {
+
+#define PELKO_HANDLER_BASE(Name) , public quibel::client::ActionHandler<Name##Action>
+#define PELKO_HANDLER_HANDLE(Name) void handle(const Name##Action& action) override;
+
+// Project commands and their answers, the server's application state, the rack slots, the
+// amplifier types, settings, scenes and notifications.
+#define PELKO_APPLICATION_HANDLER_ACTIONS(X)                                                   \
+    X(AmplifierTypeAddedOrChanged) X(AmplifierAddedOrChanged) X(AmplifierChannelAddedOrChanged) \
+    X(AmplifierTypeRemoved) X(AmplifierRemoved) X(AmplifierRackAddedOrChanged)                  \
+    X(ServerApplicationStateAddedOrChanged) X(ServerApplicationStateRemoved) X(CreateNewProject) \
+    X(LoadProject) X(SaveProject) X(SaveProjectAs) X(ProjectChanged) X(GoOnline) X(GoOffline)   \
+    X(SetStandby) X(SetTemperature) X(SetTemperatureUnit) X(SetDefaultDelayUnit)                \
+    X(NotificationAddedOrChanged) X(SceneAddedOrChanged) X(SystemSettingAddedOrChanged)
+
+class PELKO_CLIENT_EXPORT ApplicationActionHandler : public virtual BaseActionHandler
+    PELKO_APPLICATION_HANDLER_ACTIONS(PELKO_HANDLER_BASE) {
+public:
+    explicit ApplicationActionHandler(HandlerContext context);
+    PELKO_APPLICATION_HANDLER_ACTIONS(PELKO_HANDLER_HANDLE)
+
+    // The project's name from a local path: the file name, without ".vesk" when it ends so.
+    static QString projectNameOfPath(const QString& path);
+
+private:
+    void clearSlot(AmplifierRackSlot& slot) const;
+    // A new project waits for the save before it: a failed save keeps the unsaved project.
+    bool m_createNewAfterSave = false;
+};
+
+#define PELKO_RACK_HANDLER_ACTIONS(X)                                                          \
+    X(SwitchToRackScreen) X(DiscoveredDeviceAddedOrChanged) X(DiscoveredDeviceRemoved)         \
+    X(AmplifierAddedOrChanged) X(AmplifierRemoved) X(DropAmplifierTypeIntoRackSlot)            \
+    X(DropDiscoveredDeviceIntoRackSlot) X(DropAmplifierIntoRackSlot) X(DeleteAmplifierFromRackSlot) \
+    X(IdentifyAmplifierInRack) X(IdentifyDiscoveredDevice)
+
+class PELKO_CLIENT_EXPORT RackScreenActionHandler : public ScreenBaseActionHandler<RackScreenState>
+    PELKO_RACK_HANDLER_ACTIONS(PELKO_HANDLER_BASE) {
+public:
+    explicit RackScreenActionHandler(HandlerContext context);
+    using ScreenBaseActionHandler::handle;
+    PELKO_RACK_HANDLER_ACTIONS(PELKO_HANDLER_HANDLE)
+
+protected:
+    void doEnterScreen() override;
+    void doLeaveScreen() override;
+};
+
+#define PELKO_AMPLIFIER_HANDLER_ACTIONS(X)                                                     \
+    X(SwitchToAmplifierScreen) X(SelectAmplifierDevice) X(ChangeAmpliferName) X(ChangeAmpliferMode) \
+    X(UploadFirmware) X(ClearFirmwareLog) X(AmplifierAddedOrChanged) X(FirmwareUpdateAddedOrChanged)
+
+class PELKO_CLIENT_EXPORT AmplifierScreenActionHandler : public ScreenBaseActionHandler<AmplifierScreenState>
+    PELKO_AMPLIFIER_HANDLER_ACTIONS(PELKO_HANDLER_BASE) {
+public:
+    explicit AmplifierScreenActionHandler(HandlerContext context);
+    using ScreenBaseActionHandler::handle;
+    PELKO_AMPLIFIER_HANDLER_ACTIONS(PELKO_HANDLER_HANDLE)
+
+protected:
+    void doEnterScreen() override;
+    void doLeaveScreen() override;
+    void doResetProjectSpace() override;
+
+private:
+    bool hasConfirmedAmplifier() const;
+};
+
+#define PELKO_SUPERVISION_HANDLER_ACTIONS(X)                                                   \
+    X(SwitchToSupervisionScreen) X(AmplifierAddedOrChanged) X(AmplifierChannelAddedOrChanged)   \
+    X(RelativeFaderAddedOrChanged) X(VuAddedOrChanged) X(PEQFilterBankAddedOrChanged)           \
+    X(GEQFilterBankAddedOrChanged) X(DelayAddedOrChanged) X(AmplifierErrorFlagsAddedOrChanged)  \
+    X(AmplifierChannelErrorFlagsAddedOrChanged)
+
+class PELKO_CLIENT_EXPORT SupervisionScreenActionHandler : public ScreenBaseActionHandler<SupervisionScreenState>
+    PELKO_SUPERVISION_HANDLER_ACTIONS(PELKO_HANDLER_BASE) {
+public:
+    explicit SupervisionScreenActionHandler(HandlerContext context);
+    using ScreenBaseActionHandler::handle;
+    PELKO_SUPERVISION_HANDLER_ACTIONS(PELKO_HANDLER_HANDLE)
+
+    QSharedPointer<SupervisionAmplifierDetail> createAmplifierDetail(AmplifierRackSlot& slot) const;
+    QSharedPointer<SupervisionAmplifierChannelDetail> createChannelDetail(AmplifierRackSlot& slot, int index) const;
+    static void applyVuToChannelDetail(SupervisionAmplifierChannelDetail& detail,
+                                       const pelko::server::fbs::VuQBean& vu);
+
+protected:
+    void doEnterScreen() override;
+    void doLeaveScreen() override;
+
+private:
+    // The channel detail whose requested id of one referenced entity is the given one.
+    SupervisionAmplifierChannelDetail*
+    channelDetailWhere(const std::function<bool(SupervisionAmplifierChannelDetail*)>& predicate) const;
+};
+
+#undef PELKO_HANDLER_BASE
+#undef PELKO_HANDLER_HANDLE
+
+} // namespace pelko::client

@@ -1,0 +1,389 @@
+#include <pelko-client/app/Handlers.h>
+
+#include <pelko-client/app/Api.h>
+#include <pelko-client/app/AppConstants.h>
+#include <pelko-client/app/OptionTables.h>
+
+#include <quibelclient-hux/HuxMessages.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QUrl>
+
+namespace pelko::client {
+
+namespace {
+
+// The server's application states.
+enum ServerState : quint16 {
+    GOING_ONLINE = 0,
+    GOING_OFFLINE = 1,
+    SAVING_PROJECT = 2,
+    LOADING_PROJECT = 3,
+    UNLOADING_PROJECT = 4,
+    ONLINE = 5,
+    OFFLINE = 6,
+    STANDBY = 7,
+};
+
+constexpr quint16 AmplifierDiscovered = 1;
+
+} // namespace
+
+ApplicationActionHandler::ApplicationActionHandler(HandlerContext context)
+    : BaseActionHandler(context)
+{
+    applicationState->setModelLoadingMessage(AppConstants::TEXT_LOADING_MESSAGE_INTITALIZING);
+    QDir parent(QCoreApplication::applicationDirPath());
+    parent.cdUp();
+    applicationState->setHelpFilePath(QUrl::fromLocalFile(parent.absolutePath()).toString()
+                                      + AppConstants::APPLICATIONDIRECTORY_QUICKSTARTGUIDE);
+    api->indexApplicationStatesWithResult();
+}
+
+QString ApplicationActionHandler::projectNameOfPath(const QString& path)
+{
+    const int cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    QString name = path.mid(cut + 1);
+    const QString extension = QLatin1Char('.') + AppConstants::PROJECT_FILE_EXTENSION;
+    if (name.endsWith(extension))
+        name.chop(extension.size());
+    return name;
+}
+
+void ApplicationActionHandler::clearSlot(AmplifierRackSlot& slot) const
+{
+    const int index = slot.index();
+    slot.reset();
+    slot.setIndex(index);
+    slot.setState(AmplifierRackSlotState::EMPTY);
+}
+
+// Amplifier types ---------------------------------------------------------------------------
+
+void ApplicationActionHandler::handle(const AmplifierTypeAddedOrChangedAction& action)
+{
+    const auto* payload = action.payload();
+    if (!standardGuards() || !payload)
+        return;
+    auto type = getOrCreate<AmplifierType>(payload->getId());
+    type->setModel(payload->hasModel() ? payload->getModel() : QStringLiteral(""));
+    if (!payload->getInternal())
+        applicationState->addAmplifierType(entities(), type->getId());
+    applicationState->sortAmplifierTypes(
+        [](const AmplifierType* a, const AmplifierType* b) { return a->model() < b->model(); });
+}
+
+void ApplicationActionHandler::handle(const AmplifierTypeRemovedAction& action)
+{
+    if (!standardGuards())
+        return;
+    const QUuid id = action.entityId();
+    applicationState->removeAmplifierType(id);
+    entities()->detach(id);
+}
+
+// Rack slots --------------------------------------------------------------------------------
+
+void ApplicationActionHandler::handle(const AmplifierAddedOrChangedAction& action)
+{
+    const auto* p = action.payload();
+    if (!standardGuards() || !p || p->getIndex() > AppConstants::RACK_SIZE)
+        return;
+    for (const QUuid& slotId : AppConstants::RACK_SLOT_IDS) {
+        auto slot = getOrCreate<AmplifierRackSlot>(slotId);
+        if (slot->index() != p->getIndex()) {
+            if (slot->amplifierId() == p->getId())
+                clearSlot(*slot);
+            continue;
+        }
+        slot->setState(p->getSerialNumber().isEmpty() ? AmplifierRackSlotState::TEMPLATE
+                                                       : AmplifierRackSlotState::DEVICE);
+        slot->setAmplifierId(p->getId());
+        slot->setTypeId(p->getType());
+        slot->setDeviceName(p->getName());
+        slot->setDiscovered(p->getState() == AmplifierDiscovered);
+        slot->setIdentificationActive(p->getFindActive() && slot->discovered());
+        slot->setBridged(p->getBridged());
+        slot->setSerialnumber(p->getSerialNumber());
+        slot->setOnline(p->getOnline());
+        slot->setStandby(!p->getHasStandby() ? false : (p->getStandby() ? true : p->getStandbyState()));
+        const QList<QUuid> channels = p->getChannel();
+        if (channels.size() == 2) {
+            slot->setChannelAId(channels.at(0));
+            slot->setChannelBId(channels.at(1));
+        }
+    }
+}
+
+void ApplicationActionHandler::handle(const AmplifierRemovedAction& action)
+{
+    if (!standardGuards())
+        return;
+    const QUuid id = action.entityId();
+    for (const QUuid& slotId : AppConstants::RACK_SLOT_IDS) {
+        auto slot = getOrCreate<AmplifierRackSlot>(slotId);
+        if (slot->amplifierId() == id)
+            clearSlot(*slot);
+    }
+}
+
+void ApplicationActionHandler::handle(const AmplifierChannelAddedOrChangedAction& action)
+{
+    const auto* p = action.payload();
+    if (!standardGuards() || !p)
+        return;
+    AmplifierRackSlot* slot = rackSlotByChannelId(p->getId());
+    if (!slot)
+        return;
+    if (slot->channelAId() == p->getId())
+        slot->setChannelAAcronym(p->getGroupAcronym());
+    else if (slot->channelBId() == p->getId())
+        slot->setChannelBAcronym(p->getGroupAcronym());
+}
+
+void ApplicationActionHandler::handle(const AmplifierRackAddedOrChangedAction& action)
+{
+    const auto* p = action.payload();
+    if (!standardGuards() || !p)
+        return;
+    applicationState->setAmplifierRackId(p->getId());
+    applicationState->setStandbyVisible(p->hasStandbyVisible() && p->getStandbyVisible());
+    applicationState->setStandby(p->hasStandby() && p->getStandby());
+    applicationState->setStandbyConsistent(p->hasStandbyConsistent() && p->getStandbyConsistent());
+    applicationState->setGpiSupported(p->hasGpiSupported() && p->getGpiSupported());
+}
+
+// Server application state ------------------------------------------------------------------
+
+void ApplicationActionHandler::handle(const ServerApplicationStateAddedOrChangedAction& action)
+{
+    const auto* p = action.payload();
+    if (!p)
+        return;
+    const ServerApplicationStatus::Type before = applicationState->serverApplicationState();
+    applicationState->setServerApplicationId(p->getId());
+    switch (p->getState()) {
+    case UNLOADING_PROJECT:
+    case STANDBY:
+        applicationState->setServerApplicationState(ServerApplicationStatus::UNLOADED);
+        applicationState->setProjectTitle(QStringLiteral(""));
+        if (applicationState->modelLoadingMessage().isEmpty())
+            applicationState->setModelLoadingMessage(AppConstants::TEXT_LOADING_MESSAGE);
+        return;
+    case GOING_ONLINE:
+    case GOING_OFFLINE:
+    case SAVING_PROJECT:
+    case ONLINE:
+    case OFFLINE:
+        applicationState->setServerApplicationState(ServerApplicationStatus::LOADED);
+        applicationState->setProjectTitle(p->hasProjectName() ? p->getProjectName()
+                                                              : AppConstants::DEFAULT_PROJECT_NAME);
+        applicationState->setOnline(p->getState() == GOING_ONLINE || p->getState() == ONLINE);
+        applicationState->setModelLoadingMessage(QStringLiteral(""));
+        applicationState->setBlockInteraction(false);
+        break;
+    default:
+        break;
+    }
+    if (before == ServerApplicationStatus::LOADED
+        || applicationState->serverApplicationState() != ServerApplicationStatus::LOADED)
+        return;
+    // A project has just become available.
+    dispatch(ResetProjectSpaceAction());
+    applicationState->clearAmplifierTypes();
+    api->indexAmplifierTypes();
+    dispatch(SwitchToRackScreenAction());
+    applicationState->clearAmplifierRackSlots();
+    for (int n = 1; n <= AppConstants::RACK_SLOT_IDS.size(); ++n) {
+        const QUuid& id = AppConstants::RACK_SLOT_IDS.at(n - 1);
+        auto slot = getOrCreate<AmplifierRackSlot>(id);
+        slot->reset();
+        slot->setState(AmplifierRackSlotState::EMPTY);
+        slot->setIndex(n);
+        applicationState->addAmplifierRackSlot(entities(), id);
+    }
+    api->indexAmplifierRacks();
+    api->indexAmplifiers();
+    api->indexAmplifierChannels();
+    api->indexSystemSettings();
+}
+
+void ApplicationActionHandler::handle(const ServerApplicationStateRemovedAction&)
+{
+    applicationState->setServerApplicationId(QUuid());
+    applicationState->setServerApplicationState(ServerApplicationStatus::UNLOADED);
+    applicationState->setProjectTitle(QStringLiteral(""));
+    applicationState->setModelLoadingMessage(AppConstants::TEXT_LOADING_MESSAGE);
+    applicationState->setBlockInteraction(true);
+}
+
+// Project commands --------------------------------------------------------------------------
+
+void ApplicationActionHandler::handle(const CreateNewProjectAction&)
+{
+    if (applicationState->blockInteraction())
+        return;
+    applicationState->setBlockInteraction(true);
+    applicationState->setModelLoadingMessage(AppConstants::TEXT_LOADING_MESSAGE_PROJECT_NEW);
+    applicationState->setServerApplicationState(ServerApplicationStatus::UNLOADED);
+    applicationState->setProjectFileUriPending(QStringLiteral(""));
+    applicationState->setProjectFileUri(QStringLiteral(""));
+    api->projectNew();
+}
+
+void ApplicationActionHandler::handle(const LoadProjectAction& action)
+{
+    if (applicationState->blockInteraction())
+        return;
+    applicationState->setBlockInteraction(true);
+    applicationState->setModelLoadingMessage(AppConstants::TEXT_LOADING_MESSAGE_PROJECT_LOAD);
+    applicationState->setServerApplicationState(ServerApplicationStatus::UNLOADED);
+    const QString& uri = action.fileUri;
+    if (uri.startsWith(AppConstants::APPLICATIONDIRECTORY_FILEURIPREFIX))
+        applicationState->setProjectFileUriPending(QUrl(uri, QUrl::TolerantMode).toLocalFile());
+    else
+        applicationState->setProjectFileUriPending(uri);
+    api->projectLoad(applicationState->projectFileUriPending());
+}
+
+void ApplicationActionHandler::handle(const SaveProjectAction& action)
+{
+    if (!standardGuards())
+        return;
+    applicationState->setBlockInteraction(true);
+    applicationState->setModelLoadingMessage(AppConstants::TEXT_LOADING_MESSAGE_PROJECT_SAVE);
+    applicationState->setCloseApplicationAfterSave(action.closeApplicationAfterSave);
+    m_createNewAfterSave = action.createNewAfterSave;
+    api->projectSave(applicationState->projectFileUri());
+}
+
+void ApplicationActionHandler::handle(const SaveProjectAsAction& action)
+{
+    if (!standardGuards())
+        return;
+    applicationState->setBlockInteraction(true);
+    applicationState->setModelLoadingMessage(AppConstants::TEXT_LOADING_MESSAGE_PROJECT_SAVE);
+    const QString path = QUrl(action.fileUri, QUrl::TolerantMode).toLocalFile();
+    api->setApplicationStateProjectName(applicationState->serverApplicationId(), projectNameOfPath(path));
+    applicationState->setProjectFileUriPending(path);
+    applicationState->setCloseApplicationAfterSave(action.closeApplicationAfterSave);
+    m_createNewAfterSave = action.createNewAfterSave;
+    api->projectSave(applicationState->projectFileUriPending());
+}
+
+void ApplicationActionHandler::handle(const ProjectChangedAction& action)
+{
+    applicationState->setModelLoadingMessage(QStringLiteral(""));
+    bool createNew = false;
+    if (auto* response = dynamic_cast<quibel::client::HuxResponse*>(action.message())) {
+        if (response->status != 200) {
+            applicationState->setProjectFileUriPending(QStringLiteral(""));
+            api->setApplicationStateProjectName(applicationState->serverApplicationId(),
+                                                projectNameOfPath(applicationState->projectFileUri()));
+            // The server may never send the state that would release the block: ask for it.
+            applicationState->setBlockInteraction(false);
+            api->getApplicationStateWithResult(applicationState->serverApplicationId());
+            applicationState->fireProjectLoadSaveFailure();
+        } else {
+            if (applicationState->closeApplicationAfterSave())
+                QCoreApplication::exit(0);
+            applicationState->setProjectDirtyFlag(false);
+            applicationState->setProjectFileUri(applicationState->projectFileUriPending());
+            applicationState->fireProjectLoadSaveSuccess();
+            createNew = m_createNewAfterSave;
+        }
+    }
+    applicationState->setCloseApplicationAfterSave(false);
+    m_createNewAfterSave = false;
+    if (createNew) {
+        applicationState->setBlockInteraction(false);
+        dispatch(CreateNewProjectAction());
+    }
+}
+
+void ApplicationActionHandler::handle(const GoOnlineAction& action)
+{
+    if (!standardGuards())
+        return;
+    api->projectGoOnline(action.writing);
+    markDirty();
+}
+
+void ApplicationActionHandler::handle(const GoOfflineAction&)
+{
+    if (!standardGuards())
+        return;
+    api->projectGoOffline();
+    markDirty();
+}
+
+// Settings, scenes, notifications -----------------------------------------------------------
+
+void ApplicationActionHandler::handle(const SetStandbyAction& action)
+{
+    if (!standardGuards())
+        return;
+    api->setAmplifierRackStandby(applicationState->amplifierRackId(), action.standby);
+    markDirty();
+}
+
+void ApplicationActionHandler::handle(const SetTemperatureAction& action)
+{
+    if (!standardGuards())
+        return;
+    api->setSystemSettingTemperature(action.systemSettingServerId, double(action.temp));
+    markDirty();
+}
+
+void ApplicationActionHandler::handle(const SetTemperatureUnitAction& action)
+{
+    if (!standardGuards())
+        return;
+    api->setSystemSettingTemperatureUnit(action.systemSettingServerId, action.key);
+    markDirty();
+}
+
+void ApplicationActionHandler::handle(const SetDefaultDelayUnitAction& action)
+{
+    if (!standardGuards())
+        return;
+    api->setSystemSettingDefaultDelayUnit(action.systemSettingServerId,
+                                          static_cast<quint16>(findServerValueByKey(delayUnitOptions, action.key)));
+    markDirty();
+}
+
+void ApplicationActionHandler::handle(const SystemSettingAddedOrChangedAction& action)
+{
+    const auto* p = action.payload();
+    if (!standardGuards() || !p)
+        return;
+    applicationState->setSystemSettingServerId(p->getId());
+    applicationState->setTempMinValue(p->getTemperatureMin());
+    applicationState->setTempMaxValue(p->getTemperatureMax());
+    applicationState->setTemp(p->getTemperature());
+    if (p->getTemperatureUnit() == 0)
+        applicationState->setTempUnit(AppConstants::KEY_TEMPERATURE_CELSIUS);
+    else if (p->getTemperatureUnit() == 1)
+        applicationState->setTempUnit(AppConstants::KEY_TEMPERATURE_FAHRENHEIT);
+    applicationState->setDefaultDelayUnit(findKeyByServerValue(delayUnitOptions, p->getDefaultDelayUnit()));
+}
+
+void ApplicationActionHandler::handle(const SceneAddedOrChangedAction& action)
+{
+    const auto* p = action.payload();
+    if (!standardGuards() || !p)
+        return;
+    applicationState->setScenesConfigured(p->getUsedCount() != 0);
+}
+
+void ApplicationActionHandler::handle(const NotificationAddedOrChangedAction& action)
+{
+    const auto* p = action.payload();
+    if (!p)
+        return;
+    applicationState->setNotificationText(p->getMessage());
+    applicationState->fireNotification();
+}
+
+} // namespace pelko::client

@@ -1,0 +1,339 @@
+// The application handler at the Hux boundary: the project becoming available, the server's
+// application states, rack slots, and the project commands with their answers.
+
+#include "HandlerFixture.h"
+
+#include <pelko-client/entity/AmplifierScreenState.h>
+
+#include <QEventLoop>
+#include <QTimer>
+
+using namespace handlertest;
+
+namespace {
+
+QString pathOf(const apitest::SeenRequest& r)
+{
+    if (!quibel::server::fbs::ProjectQBean::verify(r.payload))
+        return QStringLiteral("<no project>");
+    return quibel::server::fbs::ProjectQBean::create(reinterpret_cast<const std::uint8_t*>(r.payload.constData()))
+        ->getPath();
+}
+
+QString nameOf(const apitest::SeenRequest& r)
+{
+    if (!quibel::server::fbs::ApplicationStateQBean::verify(r.payload))
+        return QStringLiteral("<no state>");
+    return quibel::server::fbs::ApplicationStateQBean::create(
+               reinterpret_cast<const std::uint8_t*>(r.payload.constData()))
+        ->getProjectName();
+}
+
+// The one request with this target, answered with the status.
+apitest::SeenRequest answer(Scenario& s, const QString& target, std::uint16_t status)
+{
+    const auto r = s.peer.next();
+    EXPECT_TRUE(r);
+    if (!r)
+        return {};
+    EXPECT_EQ(r->target, target);
+    s.peer.respond(*r, status, 0, {});
+    return *r;
+}
+
+bool waitForBlock(Scenario& s, bool blocked)
+{
+    return testsupport::processUntil([&] { return s.app->blockInteraction() == blocked; });
+}
+
+} // namespace
+
+TEST(ApplicationHandler, ProjectAvailableRunsItsSequenceOnce)
+{
+    Scenario s;
+    auto amplifierState = s.entities.getByAlias<AmplifierScreenState>(AmplifierScreenState::ALIAS);
+    amplifierState->requestAmplifierServerId(QUuid::createUuid());
+    s.serverState(5, QStringLiteral("Show"));
+    EXPECT_EQ(s.requestTexts(), QStringList({AppConstants::RESOURCE_AMPLIFIERTYPE, AppConstants::RESOURCE_DISCOVEREDDEVICE,
+                                             AppConstants::RESOURCE_AMPLIFIERRACK, AppConstants::RESOURCE_AMPLIFIER,
+                                             AppConstants::RESOURCE_AMPLIFIERCHANNEL,
+                                             AppConstants::RESOURCE_SYSTEMSETTING}));
+    EXPECT_TRUE(amplifierState->requestedAmplifierServerId().isNull());
+    EXPECT_EQ(s.app->activeScreen(), Screen::RACK);
+    EXPECT_EQ(s.app->projectTitle(), QStringLiteral("Show"));
+    EXPECT_TRUE(s.app->online());
+    const auto rows = s.app->getAmplifierRackSlots();
+    ASSERT_EQ(rows.size(), 8);
+    for (int n = 1; n <= 8; ++n) {
+        auto row = rows.at(n - 1);
+        ASSERT_TRUE(row.get());
+        EXPECT_EQ(row.id(), AppConstants::RACK_SLOT_IDS.at(n - 1));
+        EXPECT_EQ(row.get()->index(), n);
+        EXPECT_EQ(row.get()->state(), AmplifierRackSlotState::EMPTY);
+    }
+    s.serverState(6);
+    EXPECT_TRUE(s.requestTexts().isEmpty());
+    EXPECT_EQ(s.app->projectTitle(), AppConstants::DEFAULT_PROJECT_NAME);
+    EXPECT_FALSE(s.app->online());
+}
+
+TEST(ApplicationHandler, ServerStatesSetTheProjectState)
+{
+    struct Case {
+        const char* name;
+        quint16 status;
+        ServerApplicationStatus::Type state;
+        bool blocked;
+        QString message;
+    };
+    const Case cases[] = {
+        {"saving counts as loaded", 2, ServerApplicationStatus::LOADED, false, ""},
+        {"loading only sets the id", 3, ServerApplicationStatus::UNKNOWN, true, "saving project..."},
+        {"unloading", 4, ServerApplicationStatus::UNLOADED, true, "saving project..."},
+        {"standby", 7, ServerApplicationStatus::UNLOADED, true, "saving project..."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scenario s;
+        s.app->setBlockInteraction(true);
+        s.app->setModelLoadingMessage(AppConstants::TEXT_LOADING_MESSAGE_PROJECT_SAVE);
+        s.app->setProjectTitle(QStringLiteral("Old"));
+        s.serverState(c.status, QStringLiteral("Show"));
+        EXPECT_EQ(s.app->serverApplicationId(), Scenario::fixedApplicationId());
+        EXPECT_EQ(s.app->serverApplicationState(), c.state);
+        EXPECT_EQ(s.app->blockInteraction(), c.blocked);
+        EXPECT_EQ(s.app->modelLoadingMessage(), c.message);
+        EXPECT_EQ(s.app->projectTitle(), c.state == ServerApplicationStatus::UNKNOWN   ? QStringLiteral("Old")
+                                         : c.state == ServerApplicationStatus::LOADED ? QStringLiteral("Show")
+                                                                                      : QString());
+    }
+    // The state's removal blocks until a server application is known again.
+    Scenario s;
+    s.loadedProject();
+    s.removed(AppConstants::RESOURCE_APPLICATION, Scenario::fixedApplicationId());
+    EXPECT_TRUE(s.app->serverApplicationId().isNull());
+    EXPECT_TRUE(s.app->blockInteraction());
+    EXPECT_EQ(s.app->modelLoadingMessage(), AppConstants::TEXT_LOADING_MESSAGE);
+}
+
+TEST(ApplicationHandler, AmplifierEventsFillAndClearRackSlots)
+{
+    Scenario s;
+    s.loadedProject();
+    const QUuid amp = QUuid::createUuid();
+    const QUuid a = QUuid::createUuid(), b = QUuid::createUuid();
+    s.changed(AppConstants::RESOURCE_AMPLIFIER, amp, amplifier(amp, 2, QString(), {a, b}));
+    EXPECT_EQ(s.slot(2)->state(), AmplifierRackSlotState::TEMPLATE);
+    EXPECT_EQ(s.slot(2)->channelAId(), a);
+    EXPECT_EQ(s.slot(2)->channelBId(), b);
+    // Moved to slot 3 with a serial number: slot 2 is free again.
+    s.changed(AppConstants::RESOURCE_AMPLIFIER, amp, amplifier(amp, 3, QStringLiteral("SN-7"), {a}));
+    EXPECT_EQ(s.slot(3)->state(), AmplifierRackSlotState::DEVICE);
+    EXPECT_EQ(s.slot(3)->amplifierId(), amp);
+    EXPECT_EQ(s.slot(3)->serialnumber(), QStringLiteral("SN-7"));
+    EXPECT_TRUE(s.slot(3)->channelAId().isNull()); // one channel id: not taken
+    EXPECT_EQ(s.slot(2)->state(), AmplifierRackSlotState::EMPTY);
+    EXPECT_TRUE(s.slot(2)->amplifierId().isNull());
+    EXPECT_EQ(s.slot(2)->index(), 2);
+    // Past the rack: dropped, slot 3 keeps it.
+    s.changed(AppConstants::RESOURCE_AMPLIFIER, amp, amplifier(amp, 9, QStringLiteral("SN-7")));
+    EXPECT_EQ(s.slot(3)->amplifierId(), amp);
+    s.removed(AppConstants::RESOURCE_AMPLIFIER, amp);
+    EXPECT_EQ(s.slot(3)->state(), AmplifierRackSlotState::EMPTY);
+    EXPECT_EQ(s.slot(3)->index(), 3);
+}
+
+TEST(ApplicationHandler, TypesAreListedSortedWithoutInternalOnes)
+{
+    Scenario s;
+    s.loadedProject();
+    const std::vector<std::tuple<QString, bool>> types = {{"TB 20", false}, {"Internal", true}, {"TA 10", false}};
+    std::vector<QUuid> ids;
+    for (const auto& [model, internal] : types) {
+        auto p = fbs::AmplifierTypeQBean::create();
+        ids.push_back(QUuid::createUuid());
+        p->setId(ids.back());
+        p->setModel(model);
+        p->setInternal(internal);
+        s.changed(AppConstants::RESOURCE_AMPLIFIERTYPE, ids.back(), p->toByteArray());
+    }
+    QStringList listed;
+    for (auto row : s.app->getAmplifierTypes())
+        listed << row.get()->model();
+    EXPECT_EQ(listed, QStringList({"TA 10", "TB 20"}));
+    EXPECT_TRUE(s.entities.contains(ids[1]));
+    s.removed(AppConstants::RESOURCE_AMPLIFIERTYPE, ids[2]);
+    EXPECT_EQ(s.app->getAmplifierTypes().size(), 1);
+    EXPECT_FALSE(s.entities.contains(ids[2]));
+}
+
+TEST(ApplicationHandler, LoadSendsALocalPathOrTheTextUnchanged)
+{
+    const std::vector<std::pair<QString, QString>> cases = {
+        {"file:///home/u/x.vesk", "/home/u/x.vesk"},
+        {"/home/u/x.vesk", "/home/u/x.vesk"},
+        {"FILE:///home/u/x.vesk", "FILE:///home/u/x.vesk"},
+        {"/home/u/a#b.vesk", "/home/u/a#b.vesk"},
+    };
+    Scenario s;
+    for (const auto& [uri, sent] : cases) {
+        SCOPED_TRACE(uri.toStdString());
+        s.app->setBlockInteraction(false);
+        s.dispatcher.dispatch(LoadProjectAction(uri));
+        const auto r = s.peer.next();
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->target, QStringLiteral("/projectLoad"));
+        EXPECT_EQ(pathOf(*r), sent);
+        EXPECT_TRUE(s.app->blockInteraction());
+        EXPECT_EQ(s.app->serverApplicationState(), ServerApplicationStatus::UNLOADED);
+    }
+    // Blocked: a second load is dropped.
+    s.dispatcher.dispatch(LoadProjectAction(QStringLiteral("/other.vesk")));
+    EXPECT_TRUE(s.requestTexts().isEmpty());
+}
+
+TEST(ApplicationHandler, NewAfterSaveWaitsForTheSavesSuccess)
+{
+    for (const std::uint16_t status : {std::uint16_t(408), std::uint16_t(200)}) {
+        SCOPED_TRACE(status);
+        Scenario s;
+        s.loadedProject();
+        s.app->setProjectFileUri(QStringLiteral("/shows/a.vesk"));
+        s.app->setProjectDirtyFlag(true);
+        s.dispatcher.dispatch(SaveProjectAction(true, false));
+        const auto save = answer(s, QStringLiteral("/projectSave"), status);
+        EXPECT_EQ(pathOf(save), QStringLiteral("/shows/a.vesk"));
+        if (status == 200) {
+            // The new project goes out only now, and blocks again.
+            ASSERT_TRUE(testsupport::processUntil([&] { return !s.app->projectDirtyFlag(); }));
+            const auto next = s.peer.next();
+            ASSERT_TRUE(next);
+            EXPECT_EQ(next->target, QStringLiteral("/projectNew"));
+            EXPECT_TRUE(s.app->blockInteraction());
+            EXPECT_FALSE(s.app->projectDirtyFlag());
+        } else {
+            // Released, the state read again, the unsaved project kept.
+            EXPECT_TRUE(waitForBlock(s, false));
+            const auto texts = s.requests();
+            ASSERT_EQ(texts.size(), 2u);
+            EXPECT_EQ(texts[0].resource, AppConstants::RESOURCE_APPLICATION); // the name put back
+            EXPECT_EQ(describe(texts[1]), AppConstants::RESOURCE_APPLICATION + QLatin1Char(' ')
+                                              + Scenario::fixedApplicationId().toString(QUuid::WithoutBraces));
+            EXPECT_TRUE(s.app->projectDirtyFlag());
+            EXPECT_EQ(s.app->projectFileUri(), QStringLiteral("/shows/a.vesk"));
+        }
+    }
+}
+
+TEST(ApplicationHandler, FailedCommandNamesTheProjectAfterTheLastGoodFile)
+{
+    Scenario s;
+    s.loadedProject();
+    int failures = 0, successes = 0;
+    QObject::connect(s.app.data(), &ApplicationState::projectLoadSaveFailure, [&] { ++failures; });
+    QObject::connect(s.app.data(), &ApplicationState::projectLoadSaveSuccess, [&] { ++successes; });
+    s.dispatcher.dispatch(SaveProjectAsAction(QStringLiteral("file:///shows/a%23b.vesk"), false, false));
+    const auto rename = s.peer.next();
+    ASSERT_TRUE(rename);
+    EXPECT_EQ(nameOf(*rename), QStringLiteral("a#b"));
+    answer(s, QStringLiteral("/projectSave"), 200);
+    ASSERT_TRUE(testsupport::processUntil([&] { return successes == 1; }));
+    EXPECT_EQ(s.app->projectFileUri(), QStringLiteral("/shows/a#b.vesk"));
+    s.serverState(6);
+    s.dispatcher.dispatch(SaveProjectAsAction(QStringLiteral("file:///shows/Rack A.vesk"), false, true));
+    const auto second = s.peer.next();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(nameOf(*second), QStringLiteral("Rack A"));
+    answer(s, QStringLiteral("/projectSave"), 500);
+    ASSERT_TRUE(testsupport::processUntil([&] { return failures == 1; }));
+    const auto back = s.peer.next();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(nameOf(*back), QStringLiteral("a#b"));
+    EXPECT_FALSE(s.app->closeApplicationAfterSave());
+    EXPECT_TRUE(s.app->projectFileUriPending().isEmpty());
+    EXPECT_EQ(s.app->projectFileUri(), QStringLiteral("/shows/a#b.vesk"));
+}
+
+TEST(ApplicationHandler, ProjectNamesOfPaths)
+{
+    const std::vector<std::pair<QString, QString>> cases = {
+        {"/shows/Rack A.vesk", "Rack A"}, {"C:\\shows\\Hall.vesk", "Hall"}, {"/shows/Rack A", "Rack A"},
+        {"/shows/a#b.vesk", "a#b"},       {".vesk", ""},                    {"", ""},
+    };
+    for (const auto& [path, name] : cases)
+        EXPECT_EQ(ApplicationActionHandler::projectNameOfPath(path), name) << path.toStdString();
+}
+
+TEST(ApplicationHandler, SuccessfulSaveWithCloseExitsTheEventLoop)
+{
+    Scenario s;
+    s.loadedProject();
+    s.app->setProjectFileUri(QStringLiteral("/shows/a.vesk"));
+    s.dispatcher.dispatch(SaveProjectAction(false, true));
+    answer(s, QStringLiteral("/projectSave"), 200);
+    QEventLoop loop;
+    QTimer::singleShot(10000, &loop, [&] { loop.exit(7); });
+    EXPECT_EQ(loop.exec(), 0);
+    EXPECT_FALSE(s.app->closeApplicationAfterSave());
+}
+
+TEST(ApplicationHandler, SettingsEditsMarkTheProjectDirty)
+{
+    const QUuid setting = QUuid::createUuid();
+    const std::vector<std::pair<std::function<void(quibel::client::ActionDispatcher&)>, QString>> cases = {
+        {[](auto& d) { d.dispatch(GoOnlineAction(true)); }, "/projectGoOnlineWriting"},
+        {[](auto& d) { d.dispatch(GoOfflineAction()); }, "/projectGoOffline"},
+        {[](auto& d) { d.dispatch(SetStandbyAction(true)); }, ""},
+        {[&](auto& d) { d.dispatch(SetTemperatureAction(setting, 40.f)); }, setting.toString(QUuid::WithoutBraces)},
+        {[&](auto& d) { d.dispatch(SetDefaultDelayUnitAction(setting, "ms")); },
+         setting.toString(QUuid::WithoutBraces)},
+    };
+    for (const auto& [act, target] : cases) {
+        SCOPED_TRACE(target.toStdString());
+        Scenario s;
+        s.loadedProject();
+        act(s.dispatcher);
+        const auto sent = s.requests();
+        ASSERT_EQ(sent.size(), 1u);
+        if (!target.isEmpty()) {
+            EXPECT_EQ(sent[0].target, target);
+        }
+        EXPECT_TRUE(s.app->projectDirtyFlag());
+    }
+}
+
+TEST(ApplicationHandler, SystemSettingsScenesAndNotifications)
+{
+    Scenario s;
+    s.loadedProject();
+    auto setting = fbs::SystemSettingQBean::create();
+    setting->setId(QUuid::createUuid());
+    setting->setTemperatureUnit(1);
+    setting->setTemperature(45.f);
+    setting->setDefaultDelayUnit(1);
+    s.changed(AppConstants::RESOURCE_SYSTEMSETTING, setting->getId(), setting->toByteArray());
+    EXPECT_EQ(s.app->tempUnit(), QStringLiteral("F"));
+    EXPECT_EQ(s.app->temp(), 45.f);
+    EXPECT_EQ(s.app->systemSettingServerId(), setting->getId());
+    setting->setTemperatureUnit(2);
+    s.changed(AppConstants::RESOURCE_SYSTEMSETTING, setting->getId(), setting->toByteArray());
+    EXPECT_EQ(s.app->tempUnit(), QStringLiteral("F"));
+
+    auto scene = fbs::SceneQBean::create();
+    scene->setId(QUuid::createUuid());
+    scene->setUsedCount(2);
+    s.changed(AppConstants::RESOURCE_SCENE, scene->getId(), scene->toByteArray());
+    EXPECT_TRUE(s.app->scenesConfigured());
+
+    int notified = 0;
+    QObject::connect(s.app.data(), &ApplicationState::notification, [&] { ++notified; });
+    for (int i = 0; i < 2; ++i) {
+        auto note = fbs::NotificationQBean::create();
+        note->setId(QUuid::createUuid());
+        note->setMessage(QStringLiteral("Amplifier lost"));
+        s.deliver({{quibel::common::HuxEventType::ADDED, AppConstants::RESOURCE_NOTIFICATION, note->getId(),
+                    note->toByteArray()}});
+    }
+    EXPECT_EQ(notified, 2);
+    EXPECT_EQ(s.app->notificationText(), QStringLiteral("Amplifier lost"));
+}
