@@ -71,6 +71,8 @@ TEST_F(DriverServiceTest, ProtocolListDecidesLinkAndRegistration)
         });
         EXPECT_EQ(registrations(), c.expected) << c.name;
         for (const auto& fake : made) {
+            // The link's service is there before anything can take the driver online.
+            EXPECT_EQ(fake->calls().front().rfind("register", 0), 0u) << c.name;
             EXPECT_EQ(fake->calls().back(), "load") << c.name;
             if (fake->pelkoprotocol() == PELKOPROTOCOL(0)) {
                 EXPECT_EQ(fake->serialService, service<DriverService>().discoveryService().get()) << c.name;
