@@ -1,0 +1,104 @@
+#pragma once
+// A started vesk with its own data folder, standard output read through a pipe.
+
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/filesystem.hpp>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace vesk::testing {
+
+using namespace std::chrono_literals;
+
+class Vesk {
+public:
+    // `environment` ("NAME=value" each) is set last, over the defaults.
+    explicit Vesk(const boost::filesystem::path& home, const std::vector<std::string>& environment = {})
+    {
+        int out[2];
+        if (::pipe(out) != 0)
+            throw std::runtime_error("pipe");
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::dup2(out[1], STDOUT_FILENO);
+            ::close(out[0]);
+            ::close(out[1]);
+            ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+            ::setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            ::setenv("QT_QUICK_BACKEND", "software", 1); // no OpenGL on the offscreen platform
+            for (const std::string& setting : environment)
+                ::putenv(const_cast<char*>(setting.c_str())); // the strings outlive the exec
+            ::execl(VESK_EXECUTABLE, VESK_EXECUTABLE, static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        m_out = out[0];
+        ::fcntl(m_out, F_SETFL, O_NONBLOCK);
+    }
+    ~Vesk()
+    {
+        if (m_pid > 0 && !m_exited) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        ::close(m_out);
+    }
+
+    // Reads standard output until the predicate holds on it, or the time-out.
+    bool readUntil(const std::function<bool(const std::string&)>& done, std::chrono::seconds timeout = 60s)
+    {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (!done(m_stdout)) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            pollfd p{m_out, POLLIN, 0};
+            if (::poll(&p, 1, 100) > 0) {
+                char buf[4096];
+                const ssize_t n = ::read(m_out, buf, sizeof buf);
+                if (n > 0)
+                    m_stdout.append(buf, static_cast<size_t>(n));
+                else if (n == 0)
+                    return done(m_stdout);
+            }
+        }
+        return true;
+    }
+
+    // Waits for the process to end; returns the wait status.
+    int wait(std::chrono::seconds timeout = 60s)
+    {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        int status = 0;
+        while (::waitpid(m_pid, &status, WNOHANG) == 0) {
+            readUntil([](const std::string&) { return false; }, 0s);
+            if (std::chrono::steady_clock::now() > end)
+                return -1;
+            std::this_thread::sleep_for(20ms);
+        }
+        m_exited = true;
+        readUntil([](const std::string&) { return false; }, 1s);
+        return status;
+    }
+
+    void signal(int sig) { ::kill(m_pid, sig); }
+    const std::string& out() const { return m_stdout; }
+
+private:
+    pid_t m_pid = -1;
+    int m_out = -1;
+    bool m_exited = false;
+    std::string m_stdout;
+};
+
+} // namespace vesk::testing
