@@ -9,7 +9,8 @@ endif()
 
 if(VESK_BUILD_TESTS AND TARGET quibelclient-control-testsupport)
   add_executable(pelko-client-screen-tests
-    tests/screens/ScreenTestMain.cpp tests/screens/ScreenTestHost.cpp tests/screens/ScreenTestHost.h)
+    tests/screens/ScreenTestMain.cpp tests/screens/ScreenTestHost.cpp tests/screens/ScreenTestHost.h
+    tests/screens/EntityFixture.cpp tests/screens/EntityFixture.h)
   target_link_libraries(pelko-client-screen-tests PRIVATE
     pelko-client quibelclient-modelqmlbridge quibelclient-model quibelclient-action
     quibelclient-control-testsupport Qt5::QuickTest Qt5::Quick)

@@ -48,6 +48,8 @@ public:
     // All objects below root (popups and their content included) with that test_key.
     Q_INVOKABLE QVariantList findAll(QObject* root, const QString& key) const;
 
+    quibel::client::EntityContext& context() { return m_context; }
+
     // Warnings the test expects (a missing screen file); the run fails on all others.
     static bool expectedWarning(const QString& text);
 

@@ -1,5 +1,6 @@
 // main of the screen tests: a Qt Quick Test runner whose every engine gets the screen fixture
 // and the product theme; a QML warning that no test expects fails the run.
+#include "EntityFixture.h"
 #include "ScreenTestHost.h"
 
 #include <pelko-client/entity/Enums.h>
@@ -47,7 +48,8 @@ public slots:
     void qmlEngineAvailable(QQmlEngine* engine)
     {
         m_warnings.push_back(std::make_unique<quibel::client::testing::QmlWarnings>(*engine));
-        new pelko::client::testing::ScreenFixture(*engine);
+        auto* fixture = new pelko::client::testing::ScreenFixture(*engine);
+        new pelko::client::testing::EntityFixture(*engine, fixture->context());
         // The product theme, as the main window publishes it; a main window made by a test
         // publishes its own over it.
         QQmlComponent selector(engine);
