@@ -3,6 +3,7 @@
 #include <pelko-client/app/Api.h>
 #include <pelko-client/app/AppConstants.h>
 #include <pelko-client/app/EventIntake.h>
+#include <pelko-client/app/GroupHandlers.h>
 #include <pelko-client/app/Handlers.h>
 #include <pelko-client/app/UserActions.h>
 #include <pelko-client/entity/ConfigGroupTab.h>
@@ -117,6 +118,11 @@ private:
         registerActionHandler(QSharedPointer<ApplicationActionHandler>::create(context));
         registerActionHandler(QSharedPointer<RackScreenActionHandler>::create(context));
         registerActionHandler(QSharedPointer<AmplifierScreenActionHandler>::create(context));
+        registerActionHandler(QSharedPointer<ConfigGroupScreenActionHandler>::create(context));
+        registerActionHandler(QSharedPointer<ConfigGroupPeqScreenActionHandler>::create(context));
+        registerActionHandler(QSharedPointer<ControlGroupScreenActionHandler>::create(context));
+        registerActionHandler(QSharedPointer<OperateScreenActionHandler>::create(context));
+        registerActionHandler(QSharedPointer<OperatePeqScreenActionHandler>::create(context));
         registerActionHandler(QSharedPointer<SupervisionScreenActionHandler>::create(context));
     }
 

@@ -8,6 +8,7 @@
 
 #include <pelko-client/app/AppConstants.h>
 #include <pelko-client/app/EventIntake.h>
+#include <pelko-client/app/GroupHandlers.h>
 #include <pelko-client/app/Handlers.h>
 
 #include <quibelclient-model/EntityContext.h>
@@ -53,6 +54,11 @@ struct Scenario {
         add(QSharedPointer<ApplicationActionHandler>::create(context));
         add(QSharedPointer<RackScreenActionHandler>::create(context));
         add(QSharedPointer<AmplifierScreenActionHandler>::create(context));
+        add(QSharedPointer<ConfigGroupScreenActionHandler>::create(context));
+        add(QSharedPointer<ConfigGroupPeqScreenActionHandler>::create(context));
+        add(QSharedPointer<ControlGroupScreenActionHandler>::create(context));
+        add(QSharedPointer<OperateScreenActionHandler>::create(context));
+        add(QSharedPointer<OperatePeqScreenActionHandler>::create(context));
         add(QSharedPointer<SupervisionScreenActionHandler>::create(context));
         dispatcher.registerHandler(&marker);
         app = entities.getByAlias<ApplicationState>(AppConstants::ALIAS_APPLICATIONSTATE);
@@ -96,10 +102,11 @@ struct Scenario {
     // Every request sent so far, read up to a marker read that no handler sends.
     std::vector<apitest::SeenRequest> requests()
     {
-        api.indexScenes();
+        static const QUuid marker("{0badc0de-5e1f-4a11-8d00-000000000001}");
+        api.getFirmwareUpdate(marker);
         std::vector<apitest::SeenRequest> out;
         while (auto r = peer.next()) {
-            if (r->resource == AppConstants::RESOURCE_SCENE && r->target.isEmpty())
+            if (r->resource == AppConstants::RESOURCE_FIRMWAREUPDATE && r->target == marker.toString(QUuid::WithoutBraces))
                 break;
             out.push_back(*r);
         }
