@@ -5,6 +5,7 @@
 #include <pelko-server/driver/DriverService.h>
 #include <pelko-server/service/ChannelRackServices.h>
 #include <pelko-server/service/DelayXOverServices.h>
+#include <pelko-server/service/DiscoveryServices.h>
 #include <pelko-server/service/EqualiserServices.h>
 #include <pelko-server/service/LimiterFaderServices.h>
 #include <pelko-server/service/StoreTimerServices.h>
@@ -308,17 +309,9 @@ void AmplifierService::identify(Amplifier* amplifier, bool on)
 
 void AmplifierService::findDevice(const std::string& serialNumber, bool on, const std::string& text)
 {
-    if (serialNumber.empty())
-        return;
-    FIND_PARAMS params{};
-    params.mode = 2;
-    std::memcpy(params.text, text.data(), std::min(text.size(), sizeof params.text));
-    auto& drivers = require<DriverService>();
-    const auto discovery = drivers.discoveryService();
-    // The display is switched off first, then on when asked.
-    DriverService::findDevice(discovery.get(), serialNumber, params);
-    params.mode = on ? 3 : 2;
-    DriverService::findDevice(discovery.get(), serialNumber, params);
+    // The discovered device service drives the identify display of every device.
+    if (const auto discovered = services()->get<DiscoveredDeviceService>())
+        discovered->findDevice(serialNumber, on, text);
 }
 
 void AmplifierService::setDiscovered(const std::string& serialNumber, bool discovered)
@@ -348,11 +341,6 @@ void AmplifierService::recordBinding(Amplifier* amplifier, boost::signals2::conn
 {
     m_bindings[amplifier].push_back(std::move(connection));
 }
-
-// The value bindings in both directions are built on top of this service; until then an
-// amplifier's driver is reached only through the operations here.
-void AmplifierService::bindIncoming(Amplifier*, const DriverPtr&) {}
-void AmplifierService::bindOutgoing(Amplifier*, const DriverPtr&) {}
 
 // ---- presets, speaker settings, firmware ---------------------------------------------------
 

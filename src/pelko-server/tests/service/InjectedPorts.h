@@ -1,0 +1,62 @@
+#pragma once
+// A serial discovery over ports the test names, without hot-plug, and a wait for what its
+// thread or a driver thread brings about.
+
+#include <quibeldevices-pelko/SerialProbes.h>
+#include <quibeldevices-serial/SerialDeviceDiscoveryService.h>
+#include <quibeldevices-serial/SerialPortEnumerator.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace pelko::server::test {
+
+class NamedPorts : public quibel::devices::ISerialPortEnumerator {
+public:
+    explicit NamedPorts(std::vector<std::string> names) : m_names(std::move(names)) {}
+    std::vector<quibel::devices::SerialPortDescription> availablePorts() override
+    {
+        std::vector<quibel::devices::SerialPortDescription> ports;
+        for (const std::string& name : m_names) {
+            quibel::devices::SerialPortDescription port;
+            port.portName = name;
+            port.hasVendorIdentifier = port.hasProductIdentifier = true;
+            port.vendorIdentifier = quibel::devices::pelko::SerialProbes::PELKO_VENDOR_ID;
+            port.productIdentifier = quibel::devices::pelko::SerialProbes::PELKO_PRODUCT_ID;
+            ports.push_back(port);
+        }
+        return ports;
+    }
+
+private:
+    std::vector<std::string> m_names;
+};
+
+class NoHotplug : public quibel::devices::IDeviceNotifier {
+public:
+    void install(boost::asio::io_service&, std::function<void()>) override {}
+    void remove() override {}
+};
+
+inline std::shared_ptr<quibel::devices::SerialDeviceDiscoveryService> discoveryOver(std::vector<std::string> names)
+{
+    return std::make_shared<quibel::devices::SerialDeviceDiscoveryService>(
+        std::make_shared<NamedPorts>(std::move(names)), std::make_shared<NoHotplug>(), std::chrono::hours(1));
+}
+
+inline bool eventually(const std::function<bool()>& condition, std::chrono::seconds limit = std::chrono::seconds(20))
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return condition();
+}
+
+} // namespace pelko::server::test
