@@ -1,5 +1,6 @@
 #include "EntityFixture.h"
 
+#include <pelko-client/entity/AmplifierScreenState.h>
 #include <pelko-client/entity/ApplicationState.h>
 #include <pelko-client/entity/ConfigGroupPeqScreenState.h>
 #include <pelko-client/entity/ConfigGroupScreenState.h>
@@ -7,6 +8,9 @@
 #include <pelko-client/entity/Equalizer.h>
 #include <pelko-client/entity/EqualizerFilter.h>
 #include <pelko-client/entity/PeakLimiter.h>
+#include <pelko-client/entity/RackScreenState.h>
+#include <pelko-client/entity/SupervisionAmplifierChannelDetail.h>
+#include <pelko-client/entity/SupervisionAmplifierDetail.h>
 #include <pelko-client/entity/XOverFilter.h>
 
 #include <QQmlContext>
@@ -126,7 +130,44 @@ Setter confirmed(bool (T::*request)(const QUuid&), bool (T::*confirm)(const QUui
     P(AmplifierRackSlot, channelAAcronym, ChannelAAcronym)                                     \
     P(AmplifierRackSlot, channelBAcronym, ChannelBAcronym)                                     \
     P(AmplifierRackSlot, channelAGroupState, ChannelAGroupState)                               \
-    P(AmplifierRackSlot, channelBGroupState, ChannelBGroupState)
+    P(AmplifierRackSlot, channelBGroupState, ChannelBGroupState)                               \
+    P(AmplifierRackSlot, amplifierId, AmplifierId) P(AmplifierRackSlot, standby, Standby)      \
+    P(AmplifierRackSlot, identificationActive, IdentificationActive)                           \
+    P(AmplifierRackSlot, channelAErrorFlag, ChannelAErrorFlag)                                 \
+    P(AmplifierRackSlot, channelBErrorFlag, ChannelBErrorFlag)                                 \
+    P(AmplifierRackSlot, supervisionDetailsId, SupervisionDetailsId)                           \
+    P(AmplifierRackSlot, supervisionChannelADetailsId, SupervisionChannelADetailsId)           \
+    P(AmplifierRackSlot, supervisionChannelBDetailsId, SupervisionChannelBDetailsId)           \
+    P(AmplifierType, model, Model)                                                             \
+    P(RackScreenDeviceDiscoveryEntry, deviceName, DeviceName)                                  \
+    P(RackScreenDeviceDiscoveryEntry, typeId, TypeId)                                          \
+    P(RackScreenDeviceDiscoveryEntry, visible, Visible)                                        \
+    P(RackScreenDeviceDiscoveryEntry, identificationActive, IdentificationActive)              \
+    S(AmplifierScreenState, amplifier, Amplifier) D(AmplifierScreenState, deviceName, DeviceName) \
+    P(AmplifierScreenState, showContent, ShowContent) P(AmplifierScreenState, bridged, Bridged) \
+    P(AmplifierScreenState, typeId, TypeId) P(AmplifierScreenState, serialNumber, SerialNumber) \
+    P(AmplifierScreenState, firmware, Firmware)                                                \
+    P(AmplifierScreenState, presetTitle, PresetTitle) P(AmplifierScreenState, presetSlot, PresetSlot) \
+    P(AmplifierScreenState, firmwareUpdatePossible, FirmwareUpdatePossible)                    \
+    P(AmplifierScreenState, firmwareUpdateActive, FirmwareUpdateActive)                        \
+    P(AmplifierScreenState, firmwareUpdateMessageLog, FirmwareUpdateMessageLog)                \
+    P(AmplifierScreenState, firmwareDirectory, FirmwareDirectory)                              \
+    P(SupervisionAmplifierDetail, protectFlag, ProtectFlag)                                    \
+    P(SupervisionAmplifierDetail, preset, Preset)                                              \
+    P(SupervisionAmplifierChannelDetail, inputVU, InputVU)                                     \
+    P(SupervisionAmplifierChannelDetail, outputVU, OutputVU)                                   \
+    P(SupervisionAmplifierChannelDetail, impedance, Impedance)                                 \
+    P(SupervisionAmplifierChannelDetail, impedanceValid, ImpedanceValid)                       \
+    P(SupervisionAmplifierChannelDetail, inputRouting, InputRouting)                           \
+    P(SupervisionAmplifierChannelDetail, speakerSettingName, SpeakerSettingName)               \
+    P(SupervisionAmplifierChannelDetail, peqActive, PeqActive)                                 \
+    P(SupervisionAmplifierChannelDetail, geqActive, GeqActive)                                 \
+    P(SupervisionAmplifierChannelDetail, delayActive, DelayActive)                             \
+    P(SupervisionAmplifierChannelDetail, gain, Gain) P(SupervisionAmplifierChannelDetail, mute, Mute) \
+    P(SupervisionAmplifierChannelDetail, clipFlag, ClipFlag)                                   \
+    P(SupervisionAmplifierChannelDetail, openFlag, OpenFlag)                                   \
+    P(SupervisionAmplifierChannelDetail, shortFlag, ShortFlag)                                 \
+    P(SupervisionAmplifierChannelDetail, limitSummaryFlag, LimitSummaryFlag)
 
 #define PELKO_ENTITY_FIXTURE_PLAIN(Class, name, Name)                                          \
     {QStringLiteral(#Class "." #name), plain(&Class::set##Name)},
@@ -143,7 +184,9 @@ const std::map<QString, Setter>& setters()
     return table;
 }
 
-#define PELKO_ENTITY_FIXTURE_CLASSES(X) X(Equalizer) X(EqualizerFilter) X(PeakLimiter) X(XOverFilter) X(Delay)
+#define PELKO_ENTITY_FIXTURE_CLASSES(X)                                                        \
+    X(Equalizer) X(EqualizerFilter) X(PeakLimiter) X(XOverFilter) X(Delay)                     \
+    X(SupervisionAmplifierDetail) X(SupervisionAmplifierChannelDetail)
 
 QSharedPointer<Entity> make(const QString& className)
 {
@@ -183,6 +226,9 @@ EntityFixture::EntityFixture(QQmlEngine& engine, quibel::client::EntityContext& 
         qmlRegisterAnonymousType<AmplifierRackSlot>("Pelko.Test", 1);
         qmlRegisterAnonymousType<ConfigGroupScreenState>("Pelko.Test", 1);
         qmlRegisterAnonymousType<ConfigGroupPeqScreenState>("Pelko.Test", 1);
+        qmlRegisterAnonymousType<AmplifierType>("Pelko.Test", 1);
+        qmlRegisterAnonymousType<RackScreenDeviceDiscoveryEntry>("Pelko.Test", 1);
+        qmlRegisterAnonymousType<SupervisionAmplifierChannelDetail>("Pelko.Test", 1);
         return true;
     }();
     Q_UNUSED(registered);
@@ -259,6 +305,12 @@ QString EntityFixture::screenState(const QString& className, const QVariantMap& 
     } else if (className == QLatin1String("ConfigGroupPeqScreenState")) {
         state = ConfigGroupPeqScreenState::create();
         alias = ConfigGroupPeqScreenState::ALIAS;
+    } else if (className == QLatin1String("AmplifierScreenState")) {
+        state = AmplifierScreenState::create();
+        alias = AmplifierScreenState::ALIAS;
+    } else if (className == QLatin1String("RackScreenState")) {
+        state = RackScreenState::create();
+        alias = RackScreenState::ALIAS;
     } else {
         qWarning("entities.screenState: no screen state %s", qPrintable(className));
         return {};
@@ -318,6 +370,30 @@ QStringList EntityFixture::rackSlots(const QVariantList& members)
         ids.append(id);
     }
     return ids;
+}
+
+QString EntityFixture::amplifierType(const QString& model)
+{
+    auto state = m_context.getByAlias(ApplicationState::ALIAS).dynamicCast<ApplicationState>();
+    if (!state) {
+        qWarning("entities.amplifierType: no ApplicationState");
+        return {};
+    }
+    const QString id = attachNew(AmplifierType::create(), {{QStringLiteral("model"), model}});
+    state->addAmplifierType(&m_context, QUuid(id));
+    return id;
+}
+
+QString EntityFixture::foundDevice(const QVariantMap& members)
+{
+    auto screen = m_context.getByAlias(RackScreenState::ALIAS).dynamicCast<RackScreenState>();
+    if (!screen) {
+        qWarning("entities.foundDevice: no RackScreenState");
+        return {};
+    }
+    const QString id = attachNew(RackScreenDeviceDiscoveryEntry::create(), members);
+    screen->rackScreenDeviceDiscoveryEntrys()->add(&m_context, QUuid(id));
+    return id;
 }
 
 bool EntityFixture::set(const QString& id, const QString& name, const QVariant& value)

@@ -1,7 +1,8 @@
 #pragma once
-// "entities" of the screen tests: makes block view entities, the configuration screens'
-// states, their tabs and rack slots in the fixture's entity context, writes their members by
-// QML name (values the server reports, ids it confirms), fires refresh and removes them again.
+// "entities" of the screen tests: makes block view entities, the screens' states, their tabs,
+// rack slots, amplifier types, found devices and supervision details in the fixture's entity
+// context, writes their members by QML name (values the server reports, ids it confirms),
+// fires refresh and removes them again.
 
 #include <quibelclient-model/EntityContext.h>
 
@@ -20,8 +21,8 @@ public:
     ~EntityFixture() override;
 
     // A new entity of that class ("Equalizer", "EqualizerFilter", "PeakLimiter",
-    // "XOverFilter", "Delay") with the given members set; its id in braces form, "" on an
-    // unknown class.
+    // "XOverFilter", "Delay", "SupervisionAmplifierDetail", "SupervisionAmplifierChannelDetail")
+    // with the given members set; its id in braces form, "" on an unknown class.
     Q_INVOKABLE QString create(const QString& className, const QVariantMap& members = {});
     // An equaliser listing one new filter per map, in order; the equaliser's id.
     Q_INVOKABLE QString equalizer(const QVariantList& filters, const QVariantMap& members = {});
@@ -30,8 +31,9 @@ public:
     Q_INVOKABLE QStringList addFilters(const QString& equalizerId, const QVariantList& filters);
     // The ids of an equaliser's filters, in list order.
     Q_INVOKABLE QStringList filterIds(const QString& equalizerId) const;
-    // "ConfigGroupScreenState" or "ConfigGroupPeqScreenState", attached under its alias with
-    // its owned blocks; a second call replaces it. Its id.
+    // "ConfigGroupScreenState", "ConfigGroupPeqScreenState", "AmplifierScreenState" or
+    // "RackScreenState", attached under its alias with its owned blocks; a second call
+    // replaces it. Its id.
     Q_INVOKABLE QString screenState(const QString& className, const QVariantMap& members = {});
     // The id of an entity's owned child by its property name ("speakerSettingPeq").
     Q_INVOKABLE QString child(const QString& id, const QString& name) const;
@@ -40,6 +42,10 @@ public:
     // One AmplifierRackSlot per map listed in the ApplicationState ("index" defaults to the
     // position + 1); the slots' ids.
     Q_INVOKABLE QStringList rackSlots(const QVariantList& members);
+    // An AmplifierType of that model listed in the ApplicationState; its id.
+    Q_INVOKABLE QString amplifierType(const QString& model);
+    // A RackScreenDeviceDiscoveryEntry listed in the attached RackScreenState; its id.
+    Q_INVOKABLE QString foundDevice(const QVariantMap& members);
     // Writes one member; an unknown id or name warns and gives false.
     Q_INVOKABLE bool set(const QString& id, const QString& name, const QVariant& value);
     // Emits refresh() of the entity at once.
