@@ -226,7 +226,7 @@ TestCase {
     // Typed values leave on Return; the quality travels as text.
     function enter(key, text) {
         var cell = el(key);
-        mouseDoubleClickSequence(cell, cell.width / 2, cell.height / 2);
+        mouseClick(cell, cell.width / 2, cell.height / 2);
         keySequence(StandardKey.SelectAll);
         for (var i = 0; i < text.length; ++i)
             keyClick(text[i]);
