@@ -151,9 +151,27 @@ void PelkoDriver::run()
     }
 }
 
+bool PelkoDriver::updateFirmware(const std::string& image)
+{
+    std::lock_guard<std::mutex> lock(m_lifeMutex);
+    const common::State now = state;
+    if (const auto refusal =
+            tbx::firmwareUpdateRefusal(now, m_threadActive || QThread::isRunning(), firmwareUpdateMode, image)) {
+        stateChanged(now, *refusal, 0.0f);
+        return false;
+    }
+    firmwareImage = image;
+    firmwareUpdateMode = true;
+    m_updateClock.reset();
+    m_threadActive = true;
+    QThread::start(QThread::InheritPriority);
+    return true;
+}
+
 void PelkoDriver::runFirmwareUpdate()
 {
-    tbx::FirmwareUpdater updater(m_updateClock,
+    tbx::UpdateClock& waits = firmwareClock ? *firmwareClock : static_cast<tbx::UpdateClock&>(m_updateClock);
+    tbx::FirmwareUpdater updater(waits,
                                  [this](common::State s, std::string text, float progress) {
                                      stateChanged(s, std::move(text), progress);
                                  });
@@ -161,6 +179,7 @@ void PelkoDriver::runFirmwareUpdate()
     std::string version = deviceVersion();
     updater.RunUpdateFirmware(serialPort, tbx::serialPortNameFor(serialService, currentConnection()), device,
                               version, firmwareImage, [this] { firmwareUpdateMode = false; });
+    setWelcomeLines(device, version);
 }
 
 void PelkoDriver::stopThread()

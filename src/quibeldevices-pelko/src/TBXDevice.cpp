@@ -232,6 +232,13 @@ bool TBXDevice::ReadWelcomeMessage(SerialPortPtr port, std::string& device, std:
     }
 }
 
+void TBXDevice::setWelcomeLines(const std::string& device, const std::string& version)
+{
+    std::lock_guard<std::mutex> lock(m_welcomeMutex);
+    m_deviceName = device;
+    m_deviceVersion = version;
+}
+
 bool TBXDevice::Connect(std::string connectionString, int productId, int vendorId)
 {
     std::string portName = connectionString;

@@ -4,6 +4,12 @@
 #include "TbxTestSupport.h"
 
 #include <quibeldevices-pelko/PelkoDriver.h>
+#include <quibeldevices-pelko/SerialProbes.h>
+#include <quibeldevices-pelko/TBXFirmware.h>
+#include <quibeldevices-pelko/TBXObject.h>
+
+#include <quibeldevices-serial/SerialDeviceDiscoveryService.h>
+#include <quibeldevices-serial/SerialDeviceInformation.h>
 
 #include <boost/uuid/random_generator.hpp>
 #include <boost/uuid/uuid_io.hpp>
@@ -16,6 +22,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <ostream>
 #include <thread>
 #include <vector>
 
@@ -35,7 +42,27 @@ struct Frame {
     bool write;
     std::uint32_t objectId;
     std::uint32_t subIndex;
+    bool operator==(const Frame& o) const { return write == o.write && objectId == o.objectId && subIndex == o.subIndex; }
 };
+
+std::ostream& operator<<(std::ostream& out, const Frame& f)
+{
+    return out << (f.write ? "W" : "R") << f.objectId << "/" << f.subIndex;
+}
+
+Frame R(std::uint32_t id, std::uint32_t sub = 0)
+{
+    return {false, id, sub};
+}
+Frame W(std::uint32_t id, std::uint32_t sub = 0)
+{
+    return {true, id, sub};
+}
+
+std::size_t countOf(const std::vector<Frame>& frames, const Frame& wanted)
+{
+    return static_cast<std::size_t>(std::count(frames.begin(), frames.end(), wanted));
+}
 
 std::uint32_t be32(const Bytes& b, std::size_t at)
 {
@@ -91,6 +118,7 @@ protected:
             std::lock_guard<std::mutex> lock(mutex);
             states.push_back(s);
             texts.push_back(text);
+            stamps.push_back(std::chrono::steady_clock::now());
         });
         d->setConnection(link);
         return d;
@@ -116,6 +144,32 @@ protected:
         std::lock_guard<std::mutex> lock(mutex);
         return std::find(texts.begin(), texts.end(), text) != texts.end();
     }
+    // When the states (or those with the text) were raised.
+    std::vector<std::chrono::steady_clock::time_point> stampsOf(const std::function<bool(State, const std::string&)>& which)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::vector<std::chrono::steady_clock::time_point> out;
+        for (std::size_t i = 0; i < states.size(); ++i) {
+            if (which(states[i], texts[i]))
+                out.push_back(stamps[i]);
+        }
+        return out;
+    }
+    // Waits until the simulator got `count` more meter reads: each is one pass of the loop.
+    bool meterReads(std::size_t count)
+    {
+        const auto base = countOf(decode(simulator->receivedFrames()), R(10));
+        return eventually([&] { return countOf(decode(simulator->receivedFrames()), R(10)) >= base + count; });
+    }
+    std::shared_ptr<quibel::devices::common::IObject> objectFor(std::uint32_t id, std::uint32_t sub = 0)
+    {
+        for (const auto& object : driver->objects) {
+            const auto* tbx = dynamic_cast<const quibel::devices::tbx::TBXObject*>(object.get());
+            if (tbx && tbx->tbxObjectId() == id && tbx->subIndex() == sub)
+                return object;
+        }
+        return nullptr;
+    }
     bool reachOnline(PelkoDriver& d) { return eventually([&] { return d.state == st::ONLINE; }); }
     // Lets the loop run a few whole passes (meter reads are one frame each).
     void passes(int count)
@@ -128,6 +182,7 @@ protected:
     std::mutex mutex;
     std::vector<State> states;
     std::vector<std::string> texts;
+    std::vector<std::chrono::steady_clock::time_point> stamps;
     std::unique_ptr<PelkoDriver> driver;
 };
 
@@ -141,8 +196,10 @@ TEST_F(DriverLoopTest, NewDriverIsOfflineAndGoOfflineReturnsAtOnce)
     EXPECT_FALSE(driver->isRunning());
 }
 
-TEST_F(DriverLoopTest, ReadingOnlineWalksTheConnectSequence)
+TEST_F(DriverLoopTest, ReadingOnlineWalksTheConnectSequenceThenPollsOnSchedule)
 {
+    ManualClock clock;
+    driver->clock = clock.function();
     ASSERT_TRUE(driver->goOnline(true));
     ASSERT_TRUE(reachOnline(*driver));
     const auto s = seenStates();
@@ -150,54 +207,98 @@ TEST_F(DriverLoopTest, ReadingOnlineWalksTheConnectSequence)
     EXPECT_EQ(std::vector<State>(s.begin(), s.begin() + 5),
               (std::vector<State>{st::OFFLINE, st::CONNECTING, st::SESSION_CREATED, st::CONFIGURED, st::ONLINE}));
     EXPECT_EQ(driver->getVersion(), simulator->identity().version);
+    // Only the driver's own session concerns it.
+    driver->sessionChanged(77, false);
+    EXPECT_EQ(driver->state, st::ONLINE);
 
-    passes(3);
-    const auto frames = decode(simulator->receivedFrames());
-    ASSERT_GE(frames.size(), 4u);
-    EXPECT_FALSE(frames[0].write);
-    EXPECT_EQ(frames[0].objectId, 28u);
-    EXPECT_EQ(frames[1].objectId, 7u);
-    // The read-on-connect walk starts with 1, 2 and the user preset fingerprints.
-    EXPECT_EQ(frames[2].objectId, 1u);
-    EXPECT_EQ(frames[3].objectId, 2u);
-    EXPECT_EQ(frames[4].objectId, 32u);
-    const auto remote = std::find_if(frames.begin(), frames.end(), [](const Frame& f) { return f.write && f.objectId == 54; });
-    ASSERT_NE(remote, frames.end());
-    EXPECT_EQ((remote + 1)->objectId, 10u);
-    // Equal fingerprints: no preset is read.
-    EXPECT_TRUE(std::none_of(frames.begin(), frames.end(), [](const Frame& f) { return f.objectId == 13 || f.objectId == 14; }));
-    // Every pass reads the meters and the device flags.
-    EXPECT_TRUE(std::any_of(frames.begin(), frames.end(), [](const Frame& f) { return f.objectId == 64; }));
+    // Serial number, preset check, the read-on-connect walk, remote control, the meter check;
+    // then, the presets being equal, only the read-configuration objects in list order (the
+    // device setting at each of its places); remote control again on ONLINE.
+    std::vector<Frame> expected{R(28), R(7), R(1), R(2)};
+    for (std::uint32_t i = 0; i < 50; ++i)
+        expected.push_back(R(32, i));
+    for (std::uint32_t j = 0; j < 18; ++j)
+        expected.push_back(R(33, j));
+    for (std::uint32_t id : {16, 31, 49, 49, 50, 52, 53, 55, 56, 57, 58})
+        expected.push_back(R(id));
+    expected.push_back(W(54));
+    expected.push_back(R(10));
+    for (std::uint32_t id : {6, 6, 6, 6, 7, 15, 0x10002, 0x10003, 6, 6, 6, 6})
+        expected.push_back(R(id));
+    expected.push_back(W(54));
+    // The first pass: meters, flags, device setting and fingerprint every pass; the poll
+    // and the remote control are due at once, the standby state a second after the start.
+    for (const Frame& f : {R(10), R(64), R(6), R(15), R(50), W(54), R(10), R(64), R(6), R(15)})
+        expected.push_back(f);
+    ASSERT_TRUE(simulator->waitForFrames(expected.size(), kLong));
+    auto frames = decode(simulator->receivedFrames());
+    frames.resize(expected.size());
+    EXPECT_EQ(frames, expected);
+
+    // The clock stands still: every pass is the same four reads.
+    simulator->clearLog();
+    ASSERT_TRUE(meterReads(4));
+    frames = decode(simulator->receivedFrames());
+    for (const Frame& f : {R(49), R(50), W(54), R(7), R(13), R(14)})
+        EXPECT_EQ(countOf(frames, f), 0u) << f;
+    EXPECT_LE(countOf(frames, R(64)), countOf(frames, R(10)) + 1);
+    EXPECT_GE(countOf(frames, R(64)) + 1, countOf(frames, R(10)));
+
+    // Steps of 1001 ms: standby each second, remote control after two, the poll after three.
+    struct Step {
+        std::size_t standby, remote, poll;
+    };
+    for (const Step& step : {Step{1, 0, 0}, Step{1, 1, 0}, Step{1, 0, 1}}) {
+        simulator->clearLog();
+        clock.advanceMs(1001);
+        ASSERT_TRUE(meterReads(3));
+        frames = decode(simulator->receivedFrames());
+        EXPECT_EQ(countOf(frames, R(49)), step.standby);
+        EXPECT_EQ(countOf(frames, W(54)), step.remote);
+        EXPECT_EQ(countOf(frames, R(50)), step.poll);
+    }
 }
 
-TEST_F(DriverLoopTest, ASetValueIsWrittenOnceWithTheLastValue)
+TEST_F(DriverLoopTest, ASetValueIsWrittenOnceWithTheLastValueAndHoldsTheFingerprintBack)
 {
+    ManualClock clock;
+    driver->clock = clock.function();
     driver->goOnline(true);
     ASSERT_TRUE(reachOnline(*driver));
-    passes(2);
-    simulator->clearLog();
-    for (int i = 0; i < 10; ++i)
-        driver->setOutputLevel(0, -6.0f - static_cast<float>(9 - i));
-    ASSERT_TRUE(eventually([&] {
-        const auto f = decode(simulator->receivedFrames());
-        return std::any_of(f.begin(), f.end(), [](const Frame& x) { return x.write && x.objectId == 0x30090; });
-    }));
-    passes(3);
-    const auto raw = simulator->receivedFrames();
-    std::size_t writes = 0;
-    Bytes payload;
-    for (const auto& f : raw) {
-        if (f.size() >= 23 && f[4] == 0x02 && be32(f, 12) == 0x30090) {
-            ++writes;
-            payload.assign(f.begin() + 23, f.end());
-        }
+    ASSERT_TRUE(meterReads(2));
+    {
+        // Holding the driver mutex stops the loop at its next refresh, after this pass's
+        // drains: all ten sets land before the next pass. A read going out shows the loop got
+        // there; one may have gone out already before the lock, so the wait is short.
+        std::lock_guard<std::recursive_mutex> hold(driver->mutex);
+        simulator->clearLog();
+        simulator->waitForFrames(1, std::chrono::milliseconds(500));
+        for (int i = 0; i < 10; ++i)
+            driver->setOutputLevel(0, -6.0f - static_cast<float>(9 - i));
     }
-    EXPECT_EQ(writes, 1u);
+    const auto isLevelWrite = [](const Bytes& f) { return f.size() >= 27 && f[4] == 0x02 && be32(f, 12) == 0x30090; };
+    ASSERT_TRUE(eventually([&] {
+        const auto raw = simulator->receivedFrames();
+        return std::any_of(raw.begin(), raw.end(), isLevelWrite);
+    }));
+    ASSERT_TRUE(meterReads(3));
+    const auto raw = simulator->receivedFrames();
+    ASSERT_EQ(std::count_if(raw.begin(), raw.end(), isLevelWrite), 1);
+    const Bytes& frame = *std::find_if(raw.begin(), raw.end(), isLevelWrite);
+    EXPECT_EQ(frame[2] | (frame[3] << 8), 1) << "address";
+    EXPECT_EQ((frame[16] << 8) | frame[17], 0) << "sub index";
     float expected = -6.0f;
     Bytes bytes(4);
     std::memcpy(bytes.data(), &expected, 4);
-    ASSERT_GE(payload.size(), 4u);
-    EXPECT_EQ(Bytes(payload.begin(), payload.begin() + 4), bytes);
+    EXPECT_EQ(Bytes(frame.begin() + 23, frame.begin() + 27), bytes);
+
+    // The fingerprint waits until the DSP queue has been quiet for more than 2000 ms.
+    EXPECT_EQ(countOf(decode(simulator->receivedFrames()), R(15)), 0u);
+    clock.advanceMs(2000);
+    ASSERT_TRUE(meterReads(3));
+    EXPECT_EQ(countOf(decode(simulator->receivedFrames()), R(15)), 0u);
+    clock.advanceMs(1);
+    EXPECT_TRUE(eventually([&] { return countOf(decode(simulator->receivedFrames()), R(15)) > 0; }));
 }
 
 TEST_F(DriverLoopTest, GoOfflineClosesOnceAndGoOnlineRevives)
@@ -224,16 +325,43 @@ TEST_F(DriverLoopTest, ASilentAmplifierIsReconnectedAndQueuesAreKeptOrDropped)
 {
     driver->goOnline(true);
     ASSERT_TRUE(reachOnline(*driver));
+    ASSERT_TRUE(meterReads(2));
     const std::string uuid = "/" + boost::uuids::to_string(driver->getId());
+    const auto dsp = objectFor(0x30090); // output level 0: DSP queue
+    const auto plain = objectFor(17); // dirty: the write queue
+    ASSERT_TRUE(dsp && plain);
+    ASSERT_NE(dsp->flags & st::DSP_QUEUE, 0u);
+    ASSERT_EQ(plain->flags & (st::DSP_QUEUE | st::SETTING_QUEUE), 0u);
+
+    const auto before = seenStates().size();
+    simulator->clearLog();
     simulator->setFault(Simulator::Fault::Silent);
+    // The loop now waits out the link time-out of an unanswered frame, still ONLINE.
+    ASSERT_TRUE(simulator->waitForFrames(1, kLong));
+    ASSERT_TRUE(driver->pushWrite(dsp));
+    ASSERT_TRUE(driver->pushWrite(plain));
     ASSERT_TRUE(eventually([&] { return logged("GOTO SLEEP " + uuid) >= 2; }));
-    driver->setOutputLevel(1, -12.0f); // not ONLINE now: nothing is queued
     simulator->setFault(Simulator::Fault::None);
-    ASSERT_TRUE(reachOnline(*driver));
+    ASSERT_TRUE(eventually([&] {
+        const auto s = seenStates();
+        return s.size() > before && s.back() == st::ONLINE;
+    }));
     const auto s = seenStates();
-    for (State expected : {st::ABORT, st::DISCONNECTING, st::SESSION_CLOSED, st::GOTO_SLEEP})
-        EXPECT_NE(std::find(s.begin(), s.end(), expected), s.end()) << expected;
-    EXPECT_GE(simulator->welcomesSent(), 2u);
+    ASSERT_GE(s.size(), before + 6);
+    EXPECT_EQ(std::vector<State>(s.begin() + before, s.begin() + before + 6),
+              (std::vector<State>{st::ABORT, st::DISCONNECTING, st::SESSION_CLOSED, st::GOTO_SLEEP, st::OFFLINE,
+                                  st::CONNECTING}));
+    EXPECT_EQ(logged("GOTO SLEEP " + uuid), 2u);
+    const auto offline = stampsOf([](State x, const std::string&) { return x == st::OFFLINE; });
+    const auto connecting = stampsOf([](State x, const std::string&) { return x == st::CONNECTING; });
+    ASSERT_GE(connecting.size(), 2u);
+    EXPECT_GE(connecting.back() - offline.back(), std::chrono::milliseconds(1000)) << "the pause before reconnecting";
+
+    // The DSP queue survives the reconnect; the write queue is dropped and its mark cleared.
+    EXPECT_TRUE(eventually([&] { return countOf(decode(simulator->receivedFrames()), W(0x30090)) == 1; }));
+    EXPECT_EQ(countOf(decode(simulator->receivedFrames()), W(17)), 0u);
+    EXPECT_FALSE(plain->writePending);
+    EXPECT_EQ(simulator->welcomesSent(), 1u) << "one reconnect";
 }
 
 TEST_F(DriverLoopTest, DestroyingAnOnlineDriverClosesThePort)
@@ -290,9 +418,20 @@ TEST_P(DriverRefusalTest, IsNeverBroughtOnline)
     ASSERT_TRUE(eventually([&] { return sawText(c.stateText) && logged(c.logText) >= 2; }));
     const auto s = seenStates();
     EXPECT_EQ(std::find(s.begin(), s.end(), st::ONLINE), s.end());
+    // Each attempt follows the pause after the last.
+    const auto attempts = stampsOf([&](State, const std::string& text) { return text == c.stateText; });
+    ASSERT_GE(attempts.size(), 2u);
+    EXPECT_GE(attempts[1] - attempts[0], std::chrono::milliseconds(1000));
     // No configuration traffic after a refusal.
     const auto frames = decode(simulator->receivedFrames());
     EXPECT_TRUE(std::none_of(frames.begin(), frames.end(), [](const Frame& f) { return f.objectId == 6; }));
+    if (c.formatVersion != 2) {
+        EXPECT_NE(std::find(s.begin(), s.end(), st::DEVICEPRESET_INCOMPATIBLE), s.end());
+        // The walk stops; remote control and the meter check are still made.
+        EXPECT_EQ(countOf(frames, R(1)), 0u);
+        EXPECT_GE(countOf(frames, W(54)), 1u);
+        EXPECT_GE(countOf(frames, R(10)), 1u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -302,44 +441,119 @@ INSTANTIATE_TEST_SUITE_P(
                                   "devicepreset is not compatible 1, should be 2"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Channel flag bits from the meter block: held for their time after the last sighting.
-TEST_F(DriverLoopTest, ChannelFlagsAreHeldByTheInjectedClock)
-{
-    ManualClock clock;
-    driver->clock = clock.function();
-    driver->goOnline(true);
-    ASSERT_TRUE(reachOnline(*driver));
+// Flags the amplifier reports briefly stay visible in the debounced values for their hold time
+// after the last sighting; the clock is the test's, so no hold is waited for.
+struct HoldCase {
+    const char* name;
+    std::uint32_t objectId;
+    std::function<Bytes()> raised;
+    std::function<Bytes()> cleared;
+    std::function<bool(PelkoDriver&)> readSet;
+    std::function<bool(PelkoDriver&)> debouncedSet;
+    std::int64_t holdMs; // 0: not held
+};
 
-    struct Case {
-        unsigned int bit;
-        std::int64_t holdMs; // 0: not held
-        void (*raise)(pk::SUPERMETER::CHANNEL&);
+template <typename T>
+Bytes bytesOf(const T& record)
+{
+    Bytes out(sizeof(T));
+    std::memcpy(out.data(), &record, sizeof(T));
+    return out;
+}
+
+pk::SUPERMETER meterWith(void (*edit)(pk::SUPERMETER::CHANNEL&))
+{
+    pk::SUPERMETER meter{};
+    edit(meter.channel[0]);
+    return meter;
+}
+
+TEST_F(DriverLoopTest, ReportedFlagsAreHeldForTheirTime)
+{
+    const auto channelBit = [](unsigned int bit, bool debounced) {
+        return [bit, debounced](PelkoDriver& d) {
+            return ((debounced ? d.debouncedchannelflags(0) : d.channelflags(0)) & (1u << bit)) != 0;
+        };
     };
-    const Case cases[] = {
-        {24, 500, [](pk::SUPERMETER::CHANNEL& b) { b.status[3] = 1; }},
-        {31, 1000, [](pk::SUPERMETER::CHANNEL& b) { b.statusWord = 0x0001; }},
-        {28, 0, [](pk::SUPERMETER::CHANNEL& b) { b.statusWord = 0x0200; }},
+    const auto blank = [] { return bytesOf(pk::SUPERMETER{}); };
+    const HoldCase cases[] = {
+        {"channel bit 24", 10, [] { return bytesOf(meterWith([](auto& b) { b.status[3] = 1; })); }, blank,
+         channelBit(24, false), channelBit(24, true), 500},
+        {"channel bit 31", 10, [] { return bytesOf(meterWith([](auto& b) { b.statusWord = 0x0001; })); }, blank,
+         channelBit(31, false), channelBit(31, true), 1000},
+        {"channel bit 28", 10, [] { return bytesOf(meterWith([](auto& b) { b.statusWord = 0x0200; })); }, blank,
+         channelBit(28, false), channelBit(28, true), 0},
+        {"meter status bit 6", 10,
+         [] { return bytesOf(meterWith([](auto& b) { b.statusWord = 0x0040; b.impedance = 8.0f; })); },
+         [] { return bytesOf(meterWith([](auto& b) { b.impedance = 4.0f; })); },
+         [](PelkoDriver& d) { return (d.supermeter().channel[0].statusWord & 0x40) != 0; },
+         [](PelkoDriver& d) { return (d.debouncedsupermeter().channel[0].statusWord & 0x40) != 0; }, 5000},
+        {"device flag", 64, [] { return Bytes{0x01, 0x00}; }, [] { return Bytes{0x00, 0x00}; },
+         [](PelkoDriver& d) { return d.deviceflags() != 0; }, [](PelkoDriver& d) { return d.debounceddeviceflags() != 0; },
+         3000},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.bit);
-        const std::uint32_t mask = 1u << c.bit;
-        pk::SUPERMETER meter{};
-        c.raise(meter.channel[0]);
-        simulator->setRecord(10, 0, meter);
-        ASSERT_TRUE(eventually([&] { return (driver->debouncedchannelflags(0) & mask) != 0; }));
-        simulator->setRecord(10, 0, pk::SUPERMETER{});
-        ASSERT_TRUE(eventually([&] { return (driver->channelflags(0) & mask) == 0; }));
+        SCOPED_TRACE(c.name);
+        driver.reset();
+        driver = makeDriver();
+        ManualClock clock;
+        driver->clock = clock.function();
+        simulator->setParameter(c.objectId, 0, c.cleared());
+        driver->goOnline(true);
+        ASSERT_TRUE(reachOnline(*driver));
+        simulator->setParameter(c.objectId, 0, c.raised());
+        ASSERT_TRUE(eventually([&] { return c.debouncedSet(*driver); }));
+        simulator->setParameter(c.objectId, 0, c.cleared());
+        ASSERT_TRUE(eventually([&] { return !c.readSet(*driver); }));
         passes(2);
         if (c.holdMs == 0) {
-            EXPECT_EQ(driver->debouncedchannelflags(0) & mask, 0u);
+            EXPECT_FALSE(c.debouncedSet(*driver));
             continue;
         }
         clock.advanceMs(c.holdMs);
         passes(2);
-        EXPECT_NE(driver->debouncedchannelflags(0) & mask, 0u) << "held up to its time";
+        EXPECT_TRUE(c.debouncedSet(*driver)) << "held up to its time";
+        if (c.objectId == 10 && c.holdMs == 5000) {
+            EXPECT_EQ(driver->debouncedsupermeter().channel[0].impedance, 8.0f) << "frozen while held";
+        }
         clock.advanceMs(1);
-        EXPECT_TRUE(eventually([&] { return (driver->debouncedchannelflags(0) & mask) == 0; }));
+        EXPECT_TRUE(eventually([&] { return !c.debouncedSet(*driver); }));
+        if (c.objectId == 10 && c.holdMs == 5000) {
+            EXPECT_TRUE(eventually([&] { return driver->debouncedsupermeter().channel[0].impedance == 4.0f; }));
+        }
     }
+}
+
+TEST_F(DriverLoopTest, InStandbyAChangedMeterBlockPublishesBlankValues)
+{
+    ManualClock clock;
+    driver->clock = clock.function();
+    simulator->setParameter(49, 0, {1});
+    driver->goOnline(true);
+    ASSERT_TRUE(reachOnline(*driver));
+    clock.advanceMs(1001);
+    ASSERT_TRUE(eventually([&] { return driver->debouncedstandbystate() == 1; }));
+    std::vector<pk::SUPERMETER> published;
+    std::mutex guard;
+    driver->onSuperMeterValueChanged([&](pk::SUPERMETER m) {
+        std::lock_guard<std::mutex> lock(guard);
+        published.push_back(m);
+    });
+    auto meter = meterWith([](auto& b) { b.inputLevel = -10; b.status[3] = 1; });
+    simulator->setRecord(10, 0, meter);
+    ASSERT_TRUE(eventually([&] { return driver->supermeter().channel[0].inputLevel == -10; }));
+    passes(2);
+    std::vector<pk::SUPERMETER> seen;
+    {
+        // The slot runs under the driver mutex: never hold our lock while calling the driver.
+        std::lock_guard<std::mutex> lock(guard);
+        seen = published;
+    }
+    for (const auto& m : seen)
+        EXPECT_EQ(m.channel[0].inputLevel, -128) << "only blank blocks are announced in standby";
+    EXPECT_EQ(driver->channelflags(0), 0u);
+    EXPECT_EQ(driver->debouncedchannelflags(0), 0u);
+    driver.reset(); // the slot writes into this frame
 }
 
 TEST_F(DriverLoopTest, LeavingStandbyIsShownAfterThreeSeconds)
@@ -358,6 +572,177 @@ TEST_F(DriverLoopTest, LeavingStandbyIsShownAfterThreeSeconds)
     EXPECT_EQ(driver->debouncedstandbystate(), 1);
     clock.advanceMs(2001);
     EXPECT_TRUE(eventually([&] { return driver->debouncedstandbystate() == 0; }));
+}
+
+TEST_F(DriverLoopTest, WritingOnlineSendsOnlyMarkedChangedPresetsThenTheConfiguration)
+{
+    auto changed = driver->userpreset(3);
+    changed.title.text[0] = 'X';
+    driver->setUserPreset(3, changed);
+    driver->setPresetsToWrite(3, true);
+    auto unmarked = driver->userpreset(5);
+    unmarked.title.text[0] = 'Y';
+    driver->setUserPreset(5, unmarked);
+    driver->setPresetsToWrite(7, true); // marked, but the amplifier holds it already
+
+    // No welcome yet: the driver stays CONNECTING, where a second goOnline changes nothing.
+    simulator->setWelcome(Simulator::Welcome::None);
+    driver->goOnline(false);
+    ASSERT_TRUE(eventually([&] { return driver->state == st::CONNECTING; }));
+    driver->goOnline(true);
+    simulator->setWelcome(Simulator::Welcome::Standard);
+    ASSERT_TRUE(reachOnline(*driver));
+
+    const auto frames = decode(simulator->receivedFrames());
+    const auto isPresetWrite = [](const Frame& f) { return f.write && f.objectId == 13; };
+    ASSERT_EQ(std::count_if(frames.begin(), frames.end(), isPresetWrite), 1);
+    const auto preset = std::find_if(frames.begin(), frames.end(), isPresetWrite);
+    EXPECT_EQ(preset->subIndex, 3u);
+    const auto setting = std::find_if(frames.begin(), frames.end(), [](const Frame& f) { return f.write && f.objectId == 6; });
+    const auto audible = std::find_if(frames.begin(), frames.end(), [](const Frame& f) { return f.write && f.objectId == 7; });
+    ASSERT_NE(setting, frames.end());
+    ASSERT_NE(audible, frames.end());
+    EXPECT_LT(preset - frames.begin(), setting - frames.begin());
+    EXPECT_TRUE(std::none_of(frames.begin(), frames.end(), [](const Frame& f) { return f.write && f.objectId == 14; }));
+    EXPECT_EQ(driver->presetsToWrite()[3], true);
+}
+
+struct SerialCase {
+    const char* name;
+    const char* amplifierSerial;
+    bool withService;
+    bool online;
+};
+
+class DriverSerialNumberTest : public DriverLoopTest, public ::testing::WithParamInterface<SerialCase> {};
+
+class OnePort : public quibel::devices::ISerialPortEnumerator {
+public:
+    explicit OnePort(std::string name) : m_name(std::move(name)) {}
+    std::vector<quibel::devices::SerialPortDescription> availablePorts() override
+    {
+        quibel::devices::SerialPortDescription port;
+        port.portName = m_name;
+        port.hasVendorIdentifier = port.hasProductIdentifier = true;
+        port.vendorIdentifier = pk::SerialProbes::PELKO_VENDOR_ID;
+        port.productIdentifier = pk::SerialProbes::PELKO_PRODUCT_ID;
+        return {port};
+    }
+
+private:
+    std::string m_name;
+};
+
+class NoHotplug : public quibel::devices::IDeviceNotifier {
+public:
+    void install(boost::asio::io_service&, std::function<void()>) override {}
+    void remove() override {}
+};
+
+TEST_P(DriverSerialNumberTest, TheServicesSerialNumberMustFit)
+{
+    using quibel::devices::SerialDeviceDiscoveryService;
+    driver.reset();
+    simulator.reset();
+    AmplifierIdentity identity;
+    identity.serial = "SN1";
+    simulator = Simulator::atLink(link, identity);
+    SerialDeviceDiscoveryService service(std::make_shared<OnePort>(link), std::make_shared<NoHotplug>(),
+                                         std::chrono::seconds(60));
+    service.onFirstDeviceFound([](const quibel::devices::DiscoveredDevicePtr& device) {
+        return PelkoDriver::getDeviceInformation(
+            std::dynamic_pointer_cast<quibel::devices::SerialDeviceInformation>(device));
+    });
+    service.start();
+    const SerialDeviceDiscoveryService::Key key{"SN1", "13", "4617"};
+    ASSERT_TRUE(eventually([&] { return service.getServiceInformation(key) != nullptr; }));
+
+    pk::SERIAL serial{};
+    std::strncpy(serial.text, GetParam().amplifierSerial, sizeof(serial.text) - 1);
+    simulator->setRecord(28, 0, serial);
+    driver = makeDriver();
+    holdDriverPresets(*simulator, *driver);
+    // Without a service the link is named by its port and the serial number is not compared.
+    if (GetParam().withService) {
+        driver->registerSerialService(&service);
+        driver->setConnection("SN1");
+    }
+    driver->goOnline(true);
+    if (GetParam().online) {
+        EXPECT_TRUE(reachOnline(*driver));
+    } else {
+        ASSERT_TRUE(eventually([&] { return log.recordsWith("serialnumber does not fit").size() >= 2; }));
+        EXPECT_TRUE(sawText("serialnumber does not fit"));
+        const auto s = seenStates();
+        EXPECT_EQ(std::find(s.begin(), s.end(), st::SESSION_CREATED), s.end());
+    }
+    driver.reset();
+    service.stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Serials, DriverSerialNumberTest,
+                         ::testing::Values(SerialCase{"Fits", "SN1", true, true}, SerialCase{"DoesNotFit", "SN2", true, false},
+                                           SerialCase{"NotCompared", "SN2", false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DriverLoopTest, ANetworkDriverWithoutServiceStaysConnectingAndSaysSoOnce)
+{
+    PelkoDriver network{boost::uuids::random_generator()(), quibel::devices::pelko::PROTOCOL_AES70, 0};
+    network.setConnection("amp-1");
+    network.goOnline(true);
+    ASSERT_TRUE(eventually([&] { return logged("network connect failed amp-1") >= 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // at least a few passes
+    EXPECT_EQ(network.state, st::CONNECTING);
+    EXPECT_EQ(logged("network connect failed amp-1"), 1u);
+}
+
+// Update waits pass on a clock of their own, a fortieth of them for real.
+class FastUpdateClock : public quibel::devices::tbx::UpdateClock {
+public:
+    std::chrono::milliseconds now() override { return std::chrono::milliseconds(m_now.load()); }
+    bool sleep(std::chrono::milliseconds duration) override
+    {
+        m_now += duration.count();
+        std::this_thread::sleep_for(duration / 40);
+        return true;
+    }
+
+private:
+    std::atomic<long long> m_now{1000000};
+};
+
+TEST_F(DriverLoopTest, TheDriverThreadRunsAFirmwareUpdateAndGoesOnlineAfterwards)
+{
+    FastUpdateClock updateClock;
+    driver->firmwareClock = &updateClock;
+    driver->goOnline(true);
+    ASSERT_TRUE(reachOnline(*driver));
+    EXPECT_FALSE(driver->updateFirmware(std::string(64, 'f')));
+    EXPECT_TRUE(sawText("update not possible at this state"));
+    driver->goOffline();
+    ASSERT_TRUE(eventually([&] { return !driver->isRunning(); }));
+
+    ASSERT_TRUE(driver->updateFirmware(std::string(64, 'f')));
+    ASSERT_TRUE(eventually([&] { return !driver->isRunning(); }, std::chrono::seconds(60)));
+    const auto s = seenStates();
+    EXPECT_NE(std::find(s.begin(), s.end(), st::FIRMWARE_UPDATE_FINISHED), s.end());
+    EXPECT_EQ(driver->state, st::OFFLINE);
+    EXPECT_EQ(simulator->firmwareImage(), Bytes(64, 'f'));
+    EXPECT_EQ(driver->getVersion(), simulator->identity().updatedVersion);
+    driver->goOnline(true);
+    EXPECT_TRUE(reachOnline(*driver));
+}
+
+TEST_F(DriverLoopTest, DestroyingTheDriverCutsAnUpdateShort)
+{
+    ASSERT_TRUE(driver->updateFirmware(std::string(64, 'f')));
+    ASSERT_TRUE(eventually([&] { return sawText("bootloader started"); }));
+    const auto start = std::chrono::steady_clock::now();
+    driver.reset();
+    // The update's fixed waits alone add up to 15 s.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_TRUE(sawText("firmwareupdate failed"));
+    EXPECT_EQ(seenStates().back(), st::OFFLINE);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <quibeldevices-pelko/PelkoData.h>
 #include <quibeldevices-pelko/PelkoProperties.h>
+#include <quibeldevices-pelko/SerialProbes.h>
 #include <quibeldevices-pelko/TBXDevice.h>
 #include <quibeldevices-pelko/TBXFirmware.h>
 #include <quibeldevices-pelko/ValueObjects.h>
@@ -29,6 +30,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quibel::server {
@@ -105,6 +107,23 @@ public:
     // Steady-clock nanoseconds for the run loop's intervals and the debounce checks; empty
     // means the steady clock. Set before goOnline.
     std::function<std::int64_t()> clock;
+
+    // Hands a firmware image to the driver thread, which updates the amplifier instead of
+    // running its loop; refused (false, the reason raised with the unchanged state) unless
+    // OFFLINE with the thread ended and the image fits one file frame.
+    bool updateFirmware(const std::string& image);
+    // The waits of the update; null means the steady clock. Not owned; set before the update.
+    tbx::UpdateClock* firmwareClock = nullptr;
+
+    // The serial probes for discovered ports, each on a thread of its own; the caller waits.
+    static bool getDeviceInformation(std::shared_ptr<SerialDeviceInformation> information)
+    {
+        return SerialProbes::getDeviceInformation(std::move(information));
+    }
+    static bool findDevice(SerialDeviceDiscoveryService* service, std::string deviceName, FIND_PARAMS params)
+    {
+        return SerialProbes::findDevice(service, std::move(deviceName), params);
+    }
 
     void stateChanged(common::State state, std::string text, float progress) override;
     // Queues a changed object by its flags while ONLINE; false (nothing queued) otherwise.

@@ -63,6 +63,8 @@ public:
 protected:
     // Opens the amplifier's port and reads its welcome message; on failure the port is closed again.
     virtual bool Connect(std::string connection, int productId, int vendorId);
+    // Keeps the welcome lines read outside Connect (the firmware update's).
+    void setWelcomeLines(const std::string& device, const std::string& version);
 
 private:
     // The welcome texts are written by the driver thread and read by the server's.
