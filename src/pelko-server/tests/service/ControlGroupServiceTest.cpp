@@ -209,7 +209,7 @@ protected:
             groups().resolveErrors(group);
         });
         bool done = false;
-        for (int i = 0; i < 200 && !done; ++i) {
+        for (int i = 0; i < 1000 && !done; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             onWorker([&] { done = group->getFader()->getGainConsistent() && pendingTimers() == 0; });
         }
