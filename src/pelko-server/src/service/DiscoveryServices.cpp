@@ -66,10 +66,15 @@ void DiscoveredDeviceService::loaded()
         const auto serial = std::dynamic_pointer_cast<SerialDeviceInformation>(information);
         return serial ? probe(serial) : false;
     });
-    quibel::server::QueuedAccessor<quibel::server::EntityContext>* worker = loop();
+    if (!loop())
+        return;
+    const std::weak_ptr<quibel::server::QueuedAccessor<quibel::server::EntityContext>> worker = loop()->weak_from_this();
     m_statusChanged = discovery->onDeviceStatusChanged(
         [worker](const quibel::devices::DiscoveredDevicePtr& information, bool added) {
-            worker->post([information, added](quibel::server::EntityContext& context) {
+            const auto queue = worker.lock();
+            if (!queue)
+                return;
+            queue->post([information, added](quibel::server::EntityContext& context) {
                 const auto service = context.services()->get<DiscoveredDeviceService>();
                 if (!service || !information || information->id().is_nil())
                     return;
