@@ -3,6 +3,7 @@
 
 #include <pelko-server/service/AmplifierService.h>
 
+#include <pelko-server/driver/DriverService.h>
 #include <pelko-server/service/ChannelRackServices.h>
 #include <pelko-server/service/DelayXOverServices.h>
 #include <pelko-server/service/DiscoveryServices.h>
@@ -96,10 +97,18 @@ std::string deviceMessage(const char* outcome, const std::string& name)
     return text;
 }
 
+// The amplifier's driver; none once the services are gone.
+DriverPtr driverOf(Context& context, const std::shared_ptr<AmplifierService>& amplifiers, const Amplifier* amplifier)
+{
+    if (!amplifiers || !serviceOf<DriverService>(context))
+        return DriverPtr();
+    return amplifiers->findDriver(amplifier);
+}
+
 void reidentify(Context& context, Amplifier* amplifier)
 {
     const auto amplifiers = serviceOf<AmplifierService>(context);
-    const DriverPtr driver = amplifiers ? amplifiers->findDriver(amplifier) : DriverPtr();
+    const DriverPtr driver = driverOf(context, amplifiers, amplifier);
     const DriverLinkPtr link = linkOf(driver);
     if (!link)
         return;
@@ -137,7 +146,7 @@ void applyState(Context& context, Amplifier* amplifier, State state, const std::
     case quibel::devices::common::OFFLINE: amplifier->setOnline(false, true); break;
     case quibel::devices::common::ONLINE: {
         const auto amplifiers = serviceOf<AmplifierService>(context);
-        if (const DriverPtr driver = amplifiers ? amplifiers->findDriver(amplifier) : DriverPtr()) {
+        if (const DriverPtr driver = driverOf(context, amplifiers, amplifier)) {
             amplifier->setOnline(true, true);
             amplifiers->readBack(amplifier, driver);
         }

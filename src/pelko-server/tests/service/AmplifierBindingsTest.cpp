@@ -437,13 +437,15 @@ TEST_F(BindingTest, TeardownWhileDriversStillSignal)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     onWorker([&] {
         const auto resolver = context->services();
-        resolver->remove<AmplifierService>();
+        resolver->remove<DriverService>();
         resolver->remove<RelativeFaderService>();
         resolver->remove<VuService>();
         resolver->remove<AmplifierChannelErrorFlagsService>();
         resolver->remove<DiscoveredDeviceService>();
         resolver->remove<quibel::server::NotificationService>();
     });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    onWorker([&] { context->services()->remove<AmplifierService>(); });
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     onWorker([&] { context->clear(); });
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
