@@ -1,5 +1,9 @@
 #include <pelko-server/Application.h>
 
+#include "module/PelkoModule.h"
+
+#include <quibelserver-module/RootModule.h>
+
 namespace pelko::server {
 
 Application::Application(int& argc, char** argv)
@@ -8,5 +12,15 @@ Application::Application(int& argc, char** argv)
 }
 
 Application::~Application() = default;
+
+std::shared_ptr<quibel::common::SingletonRegistry> Application::getGlobals()
+{
+    return getRoot()->globals();
+}
+
+void Application::doLoadModules()
+{
+    getRoot()->addStatemachine(std::make_shared<PelkoModule>());
+}
 
 } // namespace pelko::server

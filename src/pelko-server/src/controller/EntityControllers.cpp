@@ -3,10 +3,15 @@
 #include "UpdateRules.h"
 
 #include <pelko-server/entity/Entities.h>
+#include <pelko-server/service/AmplifierService.h>
 #include <pelko-server/service/ChannelRackServices.h>
 #include <pelko-server/service/DelayXOverServices.h>
+#include <pelko-server/service/DiscoveryServices.h>
 #include <pelko-server/service/EqualiserServices.h>
+#include <pelko-server/service/GroupServices.h>
 #include <pelko-server/service/LimiterFaderServices.h>
+#include <pelko-server/service/PresetSceneServices.h>
+#include <pelko-server/service/ServiceRegistration.h>
 #include <pelko-server/service/VuSettingServices.h>
 
 #include <quibelserver-common/Uuid.h>
@@ -28,10 +33,6 @@ using quibel::server::replyStatus;
 using Replier = std::weak_ptr<quibel::server::IHuxReplier>;
 using Request = std::shared_ptr<quibel::server::HuxRequest>;
 using Status = quibel::common::HuxStatus;
-
-// The service of a class whose service is not built yet: never registered, so its update job
-// answers 404 as for any missing service, and its applied fields are not compiled until then.
-struct Pending {};
 
 // An enumerator field as its signed 16-bit value, handed to the setter's enumeration.
 struct EnumValue {
@@ -84,7 +85,6 @@ struct Rules;
 #define PELKO_REFUSED_FIELD(C, FIELD) fbs::C::VT_##FIELD,
 #define PELKO_FINITE_FIELD(C, FIELD, Kind, method, Flag)                                           \
     &&(!present(t, fbs::C::VT_##FIELD) || finite##Kind(t, fbs::C::VT_##FIELD))
-#define PELKO_LATER_FIELD(C, FIELD) || present(t, fbs::C::VT_##FIELD)
 #define PELKO_FLAG_Request , false
 #define PELKO_FLAG_Plain
 #define PELKO_APPLY_FIELD(C, FIELD, Kind, method, Flag)                                            \
@@ -100,25 +100,21 @@ struct Rules;
         using Table = fbs::Class;                                                                  \
         using Service = ServiceType;                                                               \
         static constexpr std::initializer_list<flatbuffers::voffset_t> refused = {                 \
-            PELKO_UPDATE_##Class(Class, PELKO_REFUSED_FIELD, PELKO_NOTHING, PELKO_NOTHING)};       \
+            PELKO_UPDATE_##Class(Class, PELKO_REFUSED_FIELD, PELKO_NOTHING)};                      \
         static bool finite([[maybe_unused]] const Table* t)                                        \
         {                                                                                          \
-            return true PELKO_UPDATE_##Class(Class, PELKO_NOTHING, PELKO_FINITE_FIELD, PELKO_NOTHING); \
-        }                                                                                          \
-        static bool later([[maybe_unused]] const Table* t)                                         \
-        {                                                                                          \
-            return false PELKO_UPDATE_##Class(Class, PELKO_NOTHING, PELKO_NOTHING, PELKO_LATER_FIELD); \
+            return true PELKO_UPDATE_##Class(Class, PELKO_NOTHING, PELKO_FINITE_FIELD);            \
         }                                                                                          \
         template <typename S>                                                                      \
         static void apply([[maybe_unused]] S& service, [[maybe_unused]] Class* entity,             \
                           [[maybe_unused]] const Table* t)                                         \
         {                                                                                          \
-            PELKO_UPDATE_##Class(Class, PELKO_NOTHING, PELKO_APPLY_FIELD, PELKO_NOTHING)           \
+            PELKO_UPDATE_##Class(Class, PELKO_NOTHING, PELKO_APPLY_FIELD)                          \
         }                                                                                          \
         static std::string appliedNames([[maybe_unused]] const Table* t)                           \
         {                                                                                          \
             std::string names;                                                                     \
-            PELKO_UPDATE_##Class(Class, PELKO_NOTHING, PELKO_FIELD_NAME, PELKO_NOTHING) return names; \
+            PELKO_UPDATE_##Class(Class, PELKO_NOTHING, PELKO_FIELD_NAME) return names;             \
         }                                                                                          \
     };
 PELKO_ENTITY_CONTROLLERS(PELKO_RULES)
@@ -146,17 +142,13 @@ quibel::server::QueuedAccessor<EntityContext>::Job updateJob(Replier replier, Re
 {
     return [replier, request, table, id](EntityContext& context) {
         using Service = typename Rules<E>::Service;
-        if constexpr (std::is_same_v<Service, Pending>) {
+        const auto service = context.services()->template get<Service>();
+        E* entity = context.db()->template get<E>(id);
+        if (!service || !entity) {
             replyStatus(replier, request, Status::NOT_FOUND);
-        } else {
-            const auto service = context.services()->template get<Service>();
-            E* entity = context.db()->template get<E>(id);
-            if (!service || !entity) {
-                replyStatus(replier, request, Status::NOT_FOUND);
-                return;
-            }
-            Rules<E>::apply(*service, entity, table);
+            return;
         }
+        Rules<E>::apply(*service, entity, table);
     };
 }
 
@@ -172,8 +164,6 @@ quibel::server::QueuedAccessor<EntityContext>::Job updateJob(Replier replier, Re
             replyStatus(replier, request, Status::BAD_REQUEST);                                    \
             return;                                                                                \
         }                                                                                          \
-        if (Rules<Class>::later(table))                                                            \
-            throw quibel::server::HuxNetworkException(Status::NOT_IMPLEMENTED);                    \
         workerOf().post(updateJob<Class>(replier, request, table, id));                            \
     }
 

@@ -1,16 +1,21 @@
 #pragma once
 // The 23 entity controllers mounted on a real Hux server, with a real entity worker, the
-// product serializers, the services built so far and the subscription service; one raw peer.
+// product serializers, every product service and the subscription service; one raw peer.
 
 #include "TestPeer.h"
 
 #include <pelko-server/controller/EntityControllers.h>
 #include <pelko-server/entity/Entities.h>
 #include <pelko-server/serializer/Serializers.h>
+#include <pelko-server/service/AmplifierService.h>
 #include <pelko-server/service/ChannelRackServices.h>
 #include <pelko-server/service/DelayXOverServices.h>
+#include <pelko-server/service/DiscoveryServices.h>
 #include <pelko-server/service/EqualiserServices.h>
+#include <pelko-server/service/GroupServices.h>
 #include <pelko-server/service/LimiterFaderServices.h>
+#include <pelko-server/service/PresetSceneServices.h>
+#include <pelko-server/service/ServiceRegistration.h>
 #include <pelko-server/service/VuSettingServices.h>
 
 #include <quibelserver-hux/HuxServer.h>
@@ -38,10 +43,7 @@ public:
         std::weak_ptr<IHuxReplier> replier = hux;
         onWorker([&] {
             registerAllSerializers(context->db());
-            add<GEQFilterBankService, GEQFilterPointService, PEQFilterBankService, PEQFilterPointService,
-                PeakLimiterService, RelativeFaderService, DelayService, XOverFilterService, VuService,
-                SystemSettingService, AmplifierChannelService, AmplifierChannelErrorFlagsService,
-                AmplifierErrorFlagsService, AmplifierRackService>();
+            registerModuleServices(context);
             QueuedAccessor<EntityContext>* loop = context.get();
             auto subscriptions =
                 std::make_shared<SubscriptionService>(context->db(), context->zg(), loop, context->services().get());
@@ -87,14 +89,6 @@ public:
     std::shared_ptr<quibel::server::EntityContext> context = std::make_shared<quibel::server::EntityContext>();
     std::unique_ptr<apptest::Peer> peer;
 
-private:
-    template <typename... T>
-    void add()
-    {
-        quibel::server::QueuedAccessor<quibel::server::EntityContext>* loop = context.get();
-        const auto resolver = context->services();
-        (resolver->add(std::make_shared<T>(context->db(), context->zg(), loop, resolver.get())), ...);
-    }
 };
 
 // An update table as a client writes it: defaults forced, only the fields the case sets.

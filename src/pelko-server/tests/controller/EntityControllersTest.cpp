@@ -11,8 +11,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <limits>
+#include <map>
 #include <string>
 #include <variant>
 #include <vector>
@@ -398,51 +400,87 @@ TEST_F(EntityControllersTest, AnUpdateIsSeenOnlyAsItsChangeEvent)
     EXPECT_EQ(rig.peer->events().back().resource, Delay::CLASS_NAME);
 }
 
-// Classes whose services are not built yet answer as a missing service does; the rack's standby,
-// whose operation is not built yet, is refused rather than dropped.
-TEST_F(EntityControllersTest, ServicesStillMissingAreAnsweredNotSilent)
+// The classes served by the later services: their applied fields reach them, an id alone is
+// taken silently, and the rack's standby goes to every amplifier.
+TEST_F(EntityControllersTest, EveryClassReachesItsService)
 {
-    std::vector<std::pair<std::string, std::string>> entities;
+    std::map<std::string, quibel::server::Entity*> entity;
+    Amplifier* amplifiers[2] = {};
     AmplifierRack* rack = nullptr;
+    ConfigGroup* config = nullptr;
+    ControlGroup* control = nullptr;
+    DiscoveredDevice* device = nullptr;
+    FirmwareUpdate* firmware = nullptr;
     rig.onWorker([&] {
-        const auto add = [&](auto entity) {
-            entities.emplace_back(entity->className(), entity->strId());
-            rig.db().add(entity);
+        const auto add = [&](auto made) {
+            entity[made->className()] = made.get();
+            rig.db().add(made);
+            return made.get();
         };
         add(std::make_shared<SystemPreset>(quibel::server::random_uuid()));
         add(std::make_shared<Scene>(quibel::server::random_uuid()));
         add(std::make_shared<ErrorFlags>(quibel::server::random_uuid()));
-        add(std::make_shared<ControlGroup>(quibel::server::random_uuid()));
-        add(std::make_shared<ConfigGroup>(quibel::server::random_uuid()));
-        add(std::make_shared<Amplifier>(quibel::server::random_uuid()));
-        add(std::make_shared<DiscoveredDevice>(quibel::server::random_uuid()));
-        add(std::make_shared<FirmwareUpdate>(quibel::server::random_uuid()));
         add(std::make_shared<AmplifierType>(quibel::server::random_uuid()));
+        device = add(std::make_shared<DiscoveredDevice>(quibel::server::random_uuid()));
+        firmware = add(std::make_shared<FirmwareUpdate>(quibel::server::random_uuid()));
+        config = rig.service<ConfigGroupService>().create(quibel::server::random_uuid(), "Mains");
+        control = rig.service<ControlGroupService>().create(quibel::server::random_uuid(), "Subs");
+        for (auto& a : amplifiers)
+            a = rig.service<AmplifierService>().createAmplifier("", USB_TBX);
         rack = rig.service<AmplifierRackService>().getOrCreateRack();
-        rig.service<AmplifierRackService>().setState(rack, "idle");
     });
-    for (const auto& [resource, id] : entities) {
-        SCOPED_TRACE(resource);
-        EXPECT_EQ(ask(GET, resource, id).status, 200);
-        EXPECT_EQ(putStatus(resource, update(id, {})), 404);
+
+    struct Case {
+        const char* what;
+        const char* resource;
+        std::string id;
+        std::vector<F> fields;
+        std::function<void()> check;
+    };
+    const auto nothing = [] {};
+    const std::vector<Case> cases = {
+        {"system preset, id alone", SystemPreset::CLASS_NAME, entity[SystemPreset::CLASS_NAME]->strId(), {}, nothing},
+        {"scene, id alone", Scene::CLASS_NAME, entity[Scene::CLASS_NAME]->strId(), {}, nothing},
+        {"error flags, id alone", ErrorFlags::CLASS_NAME, entity[ErrorFlags::CLASS_NAME]->strId(), {}, nothing},
+        {"amplifier type, id alone", AmplifierType::CLASS_NAME, entity[AmplifierType::CLASS_NAME]->strId(), {},
+         nothing},
+        {"control group label and colour", ControlGroup::CLASS_NAME, idOf(control),
+         {{fbs::ControlGroup::VT_LABEL, std::string("Fills")}, {fbs::ControlGroup::VT_COLORKEY, std::string("red")}},
+         [&] {
+             EXPECT_EQ(control->getLabel(), "Fills");
+             EXPECT_EQ(control->getColorKey(), "red");
+         }},
+        {"config group label and limits", ConfigGroup::CLASS_NAME, idOf(config),
+         {{fbs::ConfigGroup::VT_LABEL, std::string("Front")}, {fbs::ConfigGroup::VT_LOADLIMITHIGH, 16.0}},
+         [&] {
+             EXPECT_EQ(config->getLabel(), "Front");
+             EXPECT_DOUBLE_EQ(config->getLoadLimitHigh(), 16.0);
+         }},
+        {"amplifier name, then identify", Amplifier::CLASS_NAME, idOf(amplifiers[0]),
+         {{fbs::Amplifier::VT_NAME, std::string("Left")}, {fbs::Amplifier::VT_FINDACTIVE, true}},
+         [&] {
+             EXPECT_EQ(amplifiers[0]->getName(), "Left");
+             EXPECT_TRUE(amplifiers[0]->getFindActive());
+         }},
+        {"discovered device identify", DiscoveredDevice::CLASS_NAME, idOf(device),
+         {{fbs::DiscoveredDevice::VT_FINDACTIVE, true}}, [&] { EXPECT_TRUE(device->getFindActive()); }},
+        {"firmware update log", FirmwareUpdate::CLASS_NAME, idOf(firmware),
+         {{fbs::FirmwareUpdate::VT_LOG, std::string("note")}}, [&] { EXPECT_EQ(firmware->getLog(), "note"); }},
+        {"rack state, then standby for every amplifier", AmplifierRack::CLASS_NAME, idOf(rack),
+         {{fbs::AmplifierRack::VT_STATE, std::string("x")}, {fbs::AmplifierRack::VT_STANDBY, true}},
+         [&] {
+             EXPECT_EQ(rack->getState(), "x");
+             for (const Amplifier* a : amplifiers)
+                 EXPECT_TRUE(a->getStandby());
+             EXPECT_TRUE(rack->getStandby());
+             EXPECT_TRUE(rack->getStandbyConsistent());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        putUnanswered(c.resource, update(c.id, c.fields));
+        rig.onWorker(c.check);
     }
-    using R = fbs::AmplifierRack;
-    EXPECT_EQ(putStatus(AmplifierRack::CLASS_NAME,
-                        update(idOf(rack), {{R::VT_STATE, std::string("x")}, {R::VT_STANDBY, true}})),
-              501);
-    rig.settle();
-    rig.onWorker([&] { EXPECT_EQ(rack->getState(), "idle"); });
-    // The rack's amplifier list is read past.
-    putUnanswered(AmplifierRack::CLASS_NAME, update(idOf(rack), {{R::VT_STATE, std::string("y")}}));
-    rig.onWorker([&] { EXPECT_EQ(rack->getState(), "y"); });
-    // Flag and meter classes with their services: an id alone is taken and changes nothing.
-    std::string flagsId;
-    rig.onWorker([&] {
-        auto flags = std::make_shared<AmplifierErrorFlags>(quibel::server::random_uuid());
-        flagsId = flags->strId();
-        rig.db().add(flags);
-    });
-    putUnanswered(AmplifierErrorFlags::CLASS_NAME, update(flagsId, {}));
 }
 
 // Fader updates wait keyed by the fader and the fields they set.

@@ -17,16 +17,16 @@
 // PELKO_ENTITY_CONTROLLERS(X) calls X(Class, Export, Service, Post) in the order the product
 // module mounts them:
 //   Export  Exported (part of the library's interface) or Local (reached through the factory)
-//   Service the service the update job hands the applied fields to; Pending where that service
-//           is not built yet: the job then finds no service and answers 404
+//   Service the service the update job hands the applied fields to; without it registered the
+//           job answers 404
 //   Post    Fresh (every update is a job of its own) or Keyed (a waiting update of the same
 //           entity with the same applied fields is replaced by the newer one)
 #define PELKO_ENTITY_CONTROLLERS(X)                                                                \
-    X(SystemPreset, Local, Pending, Fresh)                                                         \
-    X(Scene, Local, Pending, Fresh)                                                                \
+    X(SystemPreset, Local, SystemPresetService, Fresh)                                             \
+    X(Scene, Local, SceneService, Fresh)                                                           \
     X(RelativeFader, Local, RelativeFaderService, Keyed)                                           \
     X(Vu, Local, VuService, Fresh)                                                                 \
-    X(ErrorFlags, Local, Pending, Fresh)                                                           \
+    X(ErrorFlags, Local, ErrorFlagsService, Fresh)                                                 \
     X(PeakLimiter, Exported, PeakLimiterService, Fresh)                                            \
     X(Delay, Exported, DelayService, Fresh)                                                        \
     X(PEQFilterPoint, Exported, PEQFilterPointService, Fresh)                                      \
@@ -34,17 +34,17 @@
     X(GEQFilterPoint, Exported, GEQFilterPointService, Fresh)                                      \
     X(GEQFilterBank, Exported, GEQFilterBankService, Fresh)                                        \
     X(XOverFilter, Exported, XOverFilterService, Fresh)                                            \
-    X(ControlGroup, Local, Pending, Fresh)                                                         \
-    X(ConfigGroup, Local, Pending, Fresh)                                                          \
+    X(ControlGroup, Local, ControlGroupService, Fresh)                                             \
+    X(ConfigGroup, Local, ConfigGroupService, Fresh)                                               \
     X(AmplifierChannelErrorFlags, Local, AmplifierChannelErrorFlagsService, Fresh)                 \
     X(AmplifierErrorFlags, Local, AmplifierErrorFlagsService, Fresh)                               \
     X(AmplifierChannel, Local, AmplifierChannelService, Fresh)                                     \
-    X(Amplifier, Local, Pending, Fresh)                                                            \
+    X(Amplifier, Local, AmplifierService, Fresh)                                                   \
     X(AmplifierRack, Local, AmplifierRackService, Fresh)                                           \
     X(SystemSetting, Local, SystemSettingService, Fresh)                                           \
-    X(DiscoveredDevice, Local, Pending, Fresh)                                                     \
-    X(FirmwareUpdate, Local, Pending, Fresh)                                                       \
-    X(AmplifierType, Local, Pending, Fresh)
+    X(DiscoveredDevice, Local, DiscoveredDeviceService, Fresh)                                     \
+    X(FirmwareUpdate, Local, FirmwareUpdateService, Fresh)                                         \
+    X(AmplifierType, Local, AmplifierTypeService, Fresh)
 
 namespace pelko::server {
 

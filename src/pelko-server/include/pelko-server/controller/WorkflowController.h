@@ -1,0 +1,38 @@
+#pragma once
+// The Hux controller of "pelko::server::Workflow": one PUT path per multi-entity edit. A path's
+// table is checked on the Hux server thread, then one job on the entity worker reads its fields,
+// runs the edit of the workflow service and, on the answering paths, answers 200. Every other
+// request on the resource is answered 501.
+
+#include <pelko-server/pelko-server_export.h>
+
+#include <quibelserver-stack/IHuxFbController.h>
+
+#include <flatbuffers/flatbuffers.h>
+
+#include <initializer_list>
+#include <string>
+
+namespace pelko::server {
+
+class PELKO_SERVER_EXPORT WorkflowController
+    : public quibel::server::IHuxFbController<flatbuffers::String, flatbuffers::String, flatbuffers::String,
+                                              flatbuffers::String, flatbuffers::String, flatbuffers::String,
+                                              flatbuffers::String> {
+public:
+    static constexpr const char* RESOURCE_NAME = "pelko::server::Workflow";
+
+    explicit WorkflowController(const std::string& resourceName);
+    // The paths' handlers are bound to this controller.
+    WorkflowController(const WorkflowController&) = delete;
+    WorkflowController& operator=(const WorkflowController&) = delete;
+    ~WorkflowController() override;
+
+private:
+    // slotField: a field whose 32-bit value must name a rack slot, else 400; -1 for none.
+    template <typename Table, typename Call>
+    void addPath(const char* path, std::initializer_list<int> required, bool answers, Call call, int slotField = -1);
+    void addResetPath(const char* path);
+};
+
+} // namespace pelko::server

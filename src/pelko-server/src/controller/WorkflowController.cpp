@@ -1,0 +1,197 @@
+#include <pelko-server/controller/WorkflowController.h>
+
+#include <pelko-server/custom/WorkflowService.h>
+#include <pelko-server/fbs/Pelko_generated.h>
+
+#include <quibelserver-common/Uuid.h>
+#include <quibelserver-model/EntityContext.h>
+#include <quibelserver-model/ServiceResolver.h>
+
+#include <quibelcommon-log/Log.h>
+
+#include <cstdint>
+#include <exception>
+#include <string>
+
+namespace pelko::server {
+namespace {
+
+using quibel::server::EntityContext;
+using quibel::server::replyStatus;
+using Replier = std::weak_ptr<quibel::server::IHuxReplier>;
+using Request = std::shared_ptr<quibel::server::HuxRequest>;
+using Status = quibel::common::HuxStatus;
+
+flatbuffers::voffset_t slotOf(int field)
+{
+    return static_cast<flatbuffers::voffset_t>(4 + 2 * field);
+}
+
+// An id field whose text is no uuid: the request is dropped, as for a missing field.
+struct NotAUuid {};
+
+// The fields of a checked request table by field number; absent fields read as false, 0 or "".
+class Fields {
+public:
+    explicit Fields(const flatbuffers::Table* table)
+        : m_table(table)
+    {
+    }
+    boost::uuids::uuid id(int field) const
+    {
+        try {
+            return quibel::server::UuidFromS(text(field));
+        } catch (const std::exception&) {
+            throw NotAUuid{};
+        }
+    }
+    bool flag(int field) const { return m_table->GetField<std::uint8_t>(slotOf(field), 0) != 0; }
+    std::uint32_t number(int field) const { return m_table->GetField<std::uint32_t>(slotOf(field), 0); }
+    std::int32_t offset(int field) const { return m_table->GetField<std::int32_t>(slotOf(field), 0); }
+    // Up to the first zero byte, as the string's characters are handed on.
+    std::string text(int field) const
+    {
+        const auto* string = m_table->GetPointer<const flatbuffers::String*>(slotOf(field));
+        return string ? std::string(string->c_str()) : std::string();
+    }
+
+private:
+    const flatbuffers::Table* m_table;
+};
+
+void answerOk(const Replier& replier, const Request& request)
+{
+    if (const auto live = replier.lock())
+        live->reply(request->respond());
+}
+
+} // namespace
+
+template <typename Table, typename Call>
+void WorkflowController::addPath(const char* path, std::initializer_list<int> required, bool answers, Call call,
+                                 int slotField)
+{
+    const std::vector<int> requiredFields(required);
+    addCustomMethod(
+        quibel::common::HuxMethod::PUT, path,
+        [this, path, requiredFields, answers, call, slotField](Replier replier, Request request) {
+            const Table* root = quibel::server::fbcontroller::verifiedRoot<Table>(request->payload);
+            if (!root) {
+                replyStatus(replier, request, Status::BAD_REQUEST);
+                return;
+            }
+            for (const int field : requiredFields) {
+                if (!quibel::server::fbcontroller::hasField(root, slotOf(field))) {
+                    QB_LOG_WARNING << "Dropped workflow request " << path << ": field " << field << " is missing";
+                    return;
+                }
+            }
+            const auto* table = reinterpret_cast<const flatbuffers::Table*>(root);
+            if (slotField >= 0 && Fields(table).number(slotField) >= WorkflowService::kSlots) {
+                replyStatus(replier, request, Status::BAD_REQUEST);
+                return;
+            }
+            // Answering paths keep the replier; the others only the request (and its payload).
+            workerOf().post([replier = answers ? replier : Replier(), request, path, call](EntityContext& context) {
+                const auto service = context.services()->get<WorkflowService>();
+                if (!service) {
+                    QB_LOG_ERROR << "No workflow service for " << path;
+                    replyStatus(replier, request, Status::NOT_FOUND);
+                    return;
+                }
+                try {
+                    call(*service, Fields(flatbuffers::GetRoot<flatbuffers::Table>(request->payload.data())));
+                } catch (const NotAUuid&) {
+                    QB_LOG_WARNING << "Dropped workflow request " << path << ": an id is no uuid";
+                    return;
+                }
+                answerOk(replier, request);
+            });
+        });
+}
+
+// What a reset restores is not settled: refused, and nothing changes.
+void WorkflowController::addResetPath(const char* path)
+{
+    addCustomMethod(quibel::common::HuxMethod::PUT, path, [](Replier replier, Request request) {
+        replyStatus(replier, request, Status::NOT_IMPLEMENTED);
+    });
+}
+
+WorkflowController::WorkflowController(const std::string& resourceName)
+    : IHuxFbController(resourceName)
+{
+    using S = WorkflowService;
+    using F = const Fields&;
+    constexpr bool Answer = true, Silent = false;
+
+    addPath<fbs::IdentifyAmplifierInRack>("/identifyAmp", {0, 1}, Answer,
+                                          [](S& s, F f) { s.identifyAmp(f.id(0), f.flag(1)); });
+    addPath<fbs::DeleteAmplifierInRack>("/deleteAmplifierFromRack", {0}, Answer,
+                                        [](S& s, F f) { s.deleteAmplifierFromRack(f.id(0)); });
+    addPath<fbs::WorkflowRearrangeAmplifierInRack>(
+        "/rearrangeAmplifierInRack", {0, 1}, Answer,
+        [](S& s, F f) { s.rearrangeAmplifierInRack(f.number(0), f.id(1)); });
+    addPath<fbs::WorkflowCreateAmplifierInRack>(
+        "/createAmplifierInRack", {0, 1}, Answer, [](S& s, F f) { s.createAmplifierInRack(f.number(0), f.id(1)); },
+        0);
+    addPath<fbs::WorkflowCreateAmplifierTypeInRack>(
+        "/createAmplifierTypeInRack", {0, 1}, Answer,
+        [](S& s, F f) { s.createAmplifierTypeInRack(f.number(0), f.id(1)); }, 0);
+    addPath<fbs::WorkflowCreateConfigGroup>("/createConfigGroup", {0}, Answer,
+                                            [](S& s, F f) { s.configGroupCreate(f.id(0), ""); });
+    addPath<fbs::WorkflowDeleteConfigGroup>("/deleteConfigGroup", {0}, Answer,
+                                            [](S& s, F f) { s.configGroupDestroy(f.id(0)); });
+    addPath<fbs::WorkflowSetConfigGroupSpeakerSetting>(
+        "/setConfigGroupSpeakerSetting", {0, 1}, Answer,
+        [](S& s, F f) { s.configGroupLoadSpeakerSettingByFilename(f.id(0), f.text(1)); });
+    addPath<fbs::WorkflowClearConfigGroupSpeakerSetting>(
+        "/clearConfigGroupSpeakerSetting", {0}, Answer, [](S& s, F f) { s.configGroupClearSpeakerSetting(f.id(0)); });
+    addPath<fbs::WorkflowSetConfigGroupChannel>(
+        "/setConfigGroupChannel", {0, 1, 2}, Answer,
+        [](S& s, F f) { s.configGroupSelectChannel(f.id(0), f.id(1), f.flag(2)); });
+    addPath<fbs::WorkflowCreateControlGroup>("/createControlGroup", {0}, Answer,
+                                             [](S& s, F f) { s.controlGroupCreate(f.id(0), f.text(1)); });
+    addPath<fbs::WorkflowResolveControlGroupErrors>("/resolveControlGroupErrors", {0}, Answer,
+                                                    [](S& s, F f) { s.controlGroupResolveErrors(f.id(0)); });
+    addPath<fbs::WorkflowCreateControlGroupFromConfigGroup>(
+        "/createControlGroupFromConfigGroup", {0, 1}, Answer,
+        [](S& s, F f) { s.controlGroupCreateFromConfigGroup(f.id(0), f.id(1)); });
+    addPath<fbs::WorkflowDeleteControlGroup>("/deleteControlGroup", {0}, Answer,
+                                             [](S& s, F f) { s.controlGroupDestroy(f.id(0)); });
+    addPath<fbs::WorkflowSetControlGroupChannel>(
+        "/setControlGroupChannel", {0, 1, 2}, Answer,
+        [](S& s, F f) { s.controlGroupSelectChannel(f.id(0), f.id(1), f.flag(2)); });
+    addPath<fbs::WorkflowSetControlGroupPEQ>("/setControlGroupPEQ", {0, 1}, Answer,
+                                             [](S& s, F f) { s.controlGroupSelectPeq(f.id(0), f.flag(1)); });
+    addPath<fbs::WorkflowSetControlGroupGEQ>("/setControlGroupGEQ", {0, 1}, Answer,
+                                             [](S& s, F f) { s.controlGroupSelectGeq(f.id(0), f.flag(1)); });
+    addPath<fbs::WorkflowSetControlGroupDelay>("/setControlGroupDelay", {0}, Answer,
+                                               [](S& s, F f) { s.controlGroupSelectDelay(f.id(0), f.flag(1)); });
+    addPath<fbs::WorkflowSetControlGroupIndex>("/setControlGroupIndex", {0, 1}, Silent,
+                                               [](S& s, F f) { s.setControlGroupIndex(f.id(0), f.offset(1)); });
+    addPath<fbs::WorkflowUpdateAmplifierFirmware>(
+        "/updateAmplifierFirmware", {0, 1}, Answer, [](S& s, F f) { s.amplifierUpdateFirmware(f.id(0), f.text(1)); });
+    addPath<fbs::WorkflowStoreSystemPreset>(
+        "/storeSystemPreset", {0, 1, 2}, Answer,
+        [](S& s, F f) { s.storeSystemPreset(f.id(0), f.text(1), f.number(2)); });
+    addPath<fbs::WorkflowRecallSystemPreset>("/recallSystemPreset", {0}, Answer,
+                                             [](S& s, F f) { s.recallSystemPreset(f.id(0)); });
+    addPath<fbs::WorkflowClearSystemPreset>("/clearSystemPreset", {0}, Answer,
+                                            [](S& s, F f) { s.clearSystemPreset(f.id(0)); });
+    addResetPath("/resetGeq");
+    addResetPath("/resetPeq");
+    addResetPath("/resetXOver");
+    addResetPath("/resetPeakLimiter");
+    addPath<fbs::WorkflowFlattenGeq>("/flattenGeq", {0}, Silent, [](S& s, F f) { s.flattenGeq(f.id(0)); });
+    addPath<fbs::WorkflowFlattenPeq>("/flattenPeq", {0}, Silent, [](S& s, F f) { s.flattenPeq(f.id(0)); });
+    addPath<fbs::WorkflowSetDiscoveredDeviceFind>(
+        "/identifyDiscoveredDevice", {0, 1}, Silent,
+        [](S& s, F f) { s.setDiscoveredDeviceFind(f.id(0), f.flag(1)); });
+    addPath<fbs::WorkflowSetAmplifierBridged>("/setAmplifierBridged", {0, 1}, Silent,
+                                              [](S& s, F f) { s.setAmplifierBridged(f.id(0), f.flag(1)); });
+}
+
+WorkflowController::~WorkflowController() = default;
+
+} // namespace pelko::server

@@ -1,0 +1,391 @@
+#include <pelko-server/custom/WorkflowService.h>
+
+#include <pelko-server/service/AmplifierService.h>
+#include <pelko-server/service/ChannelRackServices.h>
+#include <pelko-server/service/DiscoveryServices.h>
+#include <pelko-server/service/EqualiserServices.h>
+#include <pelko-server/service/GroupServices.h>
+#include <pelko-server/service/PresetSceneServices.h>
+
+#include <quibelcommon-log/Log.h>
+
+#include <boost/uuid/uuid_io.hpp>
+
+#include <vector>
+
+namespace pelko::server {
+namespace {
+
+std::string text(const boost::uuids::uuid& id)
+{
+    return boost::uuids::to_string(id);
+}
+
+// The first amplifier of the rack in that slot.
+Amplifier* inSlot(const AmplifierRack* rack, std::uint32_t slot)
+{
+    for (Amplifier* amplifier : rack->amplifiers())
+        if (amplifier && amplifier->getIndex() == slot)
+            return amplifier;
+    return nullptr;
+}
+
+} // namespace
+
+WorkflowService::~WorkflowService() = default;
+
+bool WorkflowService::idInUse(const Id& id) const
+{
+    return db()->get<quibel::server::Entity>(id) != nullptr;
+}
+
+void WorkflowService::clearAllPresets()
+{
+    if (Scene* scene = db()->first<Scene>())
+        require<SceneService>().clearAll(scene);
+}
+
+void WorkflowService::clearSystemPresetsIfUsed()
+{
+    Scene* scene = db()->first<Scene>();
+    if (scene && scene->getUsedCount() != 0)
+        require<SceneService>().clearAll(scene);
+}
+
+// ---- rack and amplifiers -------------------------------------------------------------------
+
+void WorkflowService::createAmplifierTypeInRack(std::uint32_t slot, const Id& amplifierTypeId)
+{
+    AmplifierType* type = find<AmplifierType>(amplifierTypeId);
+    AmplifierRack* rack = db()->first<AmplifierRack>();
+    if (!type || !rack || slot >= kSlots)
+        return;
+    if (db()->all<Amplifier>().size() >= kMaxAmplifiers || inSlot(rack, slot))
+        return;
+    QB_LOG_INFO << "Creating amplifier in rack from " << slot << ", " << text(amplifierTypeId);
+    Amplifier* amplifier = require<AmplifierService>().createAmplifier("", USB_TBX);
+    amplifier->setIndex(slot, false);
+    amplifier->setName("Untitled", false);
+    amplifier->setType(type);
+    amplifier->setRack(rack);
+    amplifier->setState(NOT_DISCOVERED, false);
+    amplifier->setHasStandby(type->getHasStandby(), false);
+    require<AmplifierRackService>().addAmplifier(rack, amplifier);
+    clearSystemPresetsIfUsed();
+}
+
+void WorkflowService::createAmplifierInRack(std::uint32_t slot, const Id& discoveredDeviceId)
+{
+    DiscoveredDevice* device = find<DiscoveredDevice>(discoveredDeviceId);
+    AmplifierType* type = device ? device->getType() : nullptr;
+    AmplifierRack* rack = db()->first<AmplifierRack>();
+    if (!type || !rack || slot >= kSlots)
+        return;
+    for (const Amplifier* amplifier : rack->amplifiers())
+        if (amplifier && amplifier->getSerialNumber() == device->getSerialNumber())
+            return;
+
+    auto& amplifiers = require<AmplifierService>();
+    // A placeholder of the same type takes the device over. The interface goes first: changing
+    // it re-makes the driver and reads the new one back, which would undo the device's values.
+    if (Amplifier* occupant = inSlot(rack, slot)) {
+        if (occupant->getType() != type)
+            return;
+        amplifiers.setInterfaceType(occupant, device->getInterfaceType());
+        amplifiers.setName(occupant, device->getName(), false);
+        amplifiers.setSerialNumber(occupant, device->getSerialNumber());
+        amplifiers.setFirmwareVersion(occupant, device->getVersion());
+        amplifiers.setState(occupant, DISCOVERED);
+        return;
+    }
+    if (db()->all<Amplifier>().size() >= kMaxAmplifiers)
+        return;
+    QB_LOG_INFO << "Creating amplifier in rack from discovered device " << slot << ", " << text(discoveredDeviceId);
+    Amplifier* amplifier = amplifiers.createAmplifier(device->getSerialNumber(), device->getInterfaceType());
+    amplifier->setIndex(slot, false);
+    amplifier->setName(device->getName(), false);
+    amplifier->setSerialNumber(device->getSerialNumber(), false);
+    amplifier->setFirmwareVersion(device->getVersion(), false);
+    amplifier->setState(DISCOVERED, false);
+    amplifier->setType(type);
+    amplifier->setRack(rack);
+    amplifier->setStandby(false, false);
+    amplifier->setHasStandby(device->getHasStandby(), false);
+    require<AmplifierRackService>().addAmplifier(rack, amplifier);
+    clearSystemPresetsIfUsed();
+}
+
+void WorkflowService::rearrangeAmplifierInRack(std::uint32_t slot, const Id& amplifierId)
+{
+    Amplifier* amplifier = find<Amplifier>(amplifierId);
+    if (!amplifier || slot >= kSlots)
+        return;
+    QB_LOG_INFO << "Rearrange amplifier in rack " << slot << ", " << text(amplifierId);
+    auto& amplifiers = require<AmplifierService>();
+    const std::uint32_t from = amplifier->getIndex();
+    if (const AmplifierRack* rack = amplifier->getRack())
+        if (Amplifier* occupant = inSlot(rack, slot))
+            amplifiers.setIndex(occupant, from);
+    amplifiers.setIndex(amplifier, slot);
+}
+
+void WorkflowService::deleteAmplifierFromRack(const Id& amplifierId)
+{
+    QB_LOG_INFO << "Delete amplifier " << text(amplifierId);
+    Amplifier* amplifier = find<Amplifier>(amplifierId);
+    AmplifierRack* rack = db()->first<AmplifierRack>();
+    if (!amplifier || !rack)
+        return;
+    require<AmplifierRackService>().removeAmplifier(rack, amplifier);
+    clearSystemPresetsIfUsed();
+}
+
+void WorkflowService::identifyAmp(const Id& amplifierId, bool on)
+{
+    Amplifier* amplifier = find<Amplifier>(amplifierId);
+    if (!amplifier)
+        return;
+    QB_LOG_INFO << "Identify amplifier " << text(amplifierId) << ", " << on;
+    require<AmplifierService>().identify(amplifier, on);
+}
+
+void WorkflowService::setDiscoveredDeviceFind(const Id& discoveredDeviceId, bool active)
+{
+    if (DiscoveredDevice* device = find<DiscoveredDevice>(discoveredDeviceId))
+        require<DiscoveredDeviceService>().setFindActive(device, active);
+}
+
+void WorkflowService::amplifierUpdateFirmware(const Id& amplifierId, const std::string& fileName)
+{
+    Amplifier* amplifier = find<Amplifier>(amplifierId);
+    if (!amplifier)
+        return;
+    QB_LOG_INFO << "Try to update firmware of amplifier " << text(amplifierId) << ": " << fileName;
+    require<AmplifierService>().updateFirmware(amplifier, fileName);
+}
+
+void WorkflowService::setAmplifierBridged(const Id& amplifierId, bool bridged)
+{
+    Amplifier* amplifier = find<Amplifier>(amplifierId);
+    if (!amplifier)
+        return;
+    // Bridged, the second channel carries nothing of its own: no group may keep it.
+    if (bridged && !amplifier->getBridged()) {
+        AmplifierChannel* second = nullptr;
+        for (AmplifierChannel* channel : amplifier->channels()) {
+            if (channel && channel->getIndex() == 1) {
+                second = channel;
+                break;
+            }
+        }
+        if (second) {
+            auto& configGroups = require<ConfigGroupService>();
+            for (ConfigGroup* group : db()->all<ConfigGroup>())
+                configGroups.deselectChannel(group, second);
+            auto& controlGroups = require<ControlGroupService>();
+            for (ControlGroup* group : db()->all<ControlGroup>())
+                controlGroups.deselectChannel(group, second);
+        }
+    }
+    require<AmplifierService>().setBridged(amplifier, bridged, false);
+    // No stored preset matches the amplifier's new channel layout, whether one counts as used or not.
+    clearAllPresets();
+}
+
+// ---- config groups -------------------------------------------------------------------------
+
+void WorkflowService::configGroupCreate(const Id& configGroupId, const std::string& label)
+{
+    if (idInUse(configGroupId) || db()->all<ConfigGroup>().size() >= kMaxConfigGroups)
+        return;
+    QB_LOG_INFO << "Create config group " << text(configGroupId) << ", " << label;
+    require<ConfigGroupService>().create(configGroupId, label);
+    clearSystemPresetsIfUsed();
+}
+
+void WorkflowService::configGroupDestroy(const Id& configGroupId)
+{
+    ConfigGroup* group = find<ConfigGroup>(configGroupId);
+    if (!group)
+        return;
+    QB_LOG_INFO << "Delete config group " << text(configGroupId);
+    require<ConfigGroupService>().destroy(group);
+    clearSystemPresetsIfUsed();
+}
+
+void WorkflowService::configGroupSelectChannel(const Id& configGroupId, const Id& channelId, bool selected)
+{
+    ConfigGroup* group = find<ConfigGroup>(configGroupId);
+    AmplifierChannel* channel = group ? find<AmplifierChannel>(channelId) : nullptr;
+    if (!channel)
+        return;
+    QB_LOG_INFO << "Select channel " << text(channelId) << " in config group " << text(configGroupId) << ": "
+                << selected;
+    auto& groups = require<ConfigGroupService>();
+    if (selected)
+        groups.selectChannel(group, channel);
+    else
+        groups.deselectChannel(group, channel);
+    clearSystemPresetsIfUsed();
+}
+
+void WorkflowService::configGroupLoadSpeakerSettingByFilename(const Id& configGroupId, const std::string& fileName)
+{
+    ConfigGroup* group = find<ConfigGroup>(configGroupId);
+    if (!group)
+        return;
+    QB_LOG_INFO << "Load speaker settings by filename " << text(configGroupId) << ", " << fileName;
+    if (require<ConfigGroupService>().loadSpeakerSettingByFilename(group, fileName))
+        clearAllPresets();
+}
+
+void WorkflowService::configGroupClearSpeakerSetting(const Id& configGroupId)
+{
+    ConfigGroup* group = find<ConfigGroup>(configGroupId);
+    if (!group)
+        return;
+    QB_LOG_INFO << "Clear speaker settings of config group " << text(configGroupId);
+    require<ConfigGroupService>().clearSpeakerSetting(group);
+    clearAllPresets();
+}
+
+// ---- control groups ------------------------------------------------------------------------
+
+void WorkflowService::controlGroupCreate(const Id& controlGroupId, const std::string& label)
+{
+    if (idInUse(controlGroupId) || db()->all<ControlGroup>().size() >= kMaxControlGroups)
+        return;
+    QB_LOG_INFO << "Create control group " << text(controlGroupId) << ": " << label;
+    require<ControlGroupService>().create(controlGroupId, label);
+}
+
+void WorkflowService::controlGroupCreateFromConfigGroup(const Id& configGroupId, const Id& controlGroupId)
+{
+    if (idInUse(controlGroupId) || db()->all<ControlGroup>().size() >= kMaxControlGroups)
+        return;
+    const ConfigGroup* source = find<ConfigGroup>(configGroupId);
+    if (!source)
+        return;
+    QB_LOG_INFO << "Create control group " << text(controlGroupId) << " from config group " << text(configGroupId);
+    auto& groups = require<ControlGroupService>();
+    ControlGroup* group = groups.create(controlGroupId, source->getLabel());
+    if (!group)
+        return;
+    const std::vector<AmplifierChannel*> members = source->selecteds();
+    for (AmplifierChannel* channel : members)
+        groups.selectChannel(group, channel, true);
+}
+
+void WorkflowService::controlGroupDestroy(const Id& controlGroupId)
+{
+    ControlGroup* group = find<ControlGroup>(controlGroupId);
+    if (!group)
+        return;
+    QB_LOG_INFO << "Delete control group " << text(controlGroupId);
+    require<ControlGroupService>().destroy(group, true);
+}
+
+void WorkflowService::controlGroupSelectChannel(const Id& controlGroupId, const Id& channelId, bool selected)
+{
+    ControlGroup* group = find<ControlGroup>(controlGroupId);
+    AmplifierChannel* channel = group ? find<AmplifierChannel>(channelId) : nullptr;
+    if (!channel)
+        return;
+    QB_LOG_INFO << "Select channel " << text(channelId) << " in control group " << text(controlGroupId) << ": "
+                << selected;
+    auto& groups = require<ControlGroupService>();
+    if (selected)
+        groups.selectChannel(group, channel, true);
+    else
+        groups.deselectChannel(group, channel);
+}
+
+void WorkflowService::controlGroupSelectPeq(const Id& controlGroupId, bool active)
+{
+    ControlGroup* group = find<ControlGroup>(controlGroupId);
+    if (!group)
+        return;
+    QB_LOG_INFO << "Select PEQ feature in control group " << text(controlGroupId) << ": " << active;
+    require<ControlGroupService>().selectPeq(group, active);
+}
+
+void WorkflowService::controlGroupSelectGeq(const Id& controlGroupId, bool active)
+{
+    ControlGroup* group = find<ControlGroup>(controlGroupId);
+    if (!group)
+        return;
+    QB_LOG_INFO << "Select GEQ feature in control group " << text(controlGroupId) << ": " << active;
+    require<ControlGroupService>().selectGeq(group, active);
+}
+
+void WorkflowService::controlGroupSelectDelay(const Id& controlGroupId, bool active)
+{
+    ControlGroup* group = find<ControlGroup>(controlGroupId);
+    if (!group)
+        return;
+    QB_LOG_INFO << "Select DELAY feature in control group " << text(controlGroupId) << ": " << active;
+    require<ControlGroupService>().selectDelay(group, active);
+}
+
+void WorkflowService::controlGroupResolveErrors(const Id& controlGroupId)
+{
+    ControlGroup* group = find<ControlGroup>(controlGroupId);
+    if (!group)
+        return;
+    QB_LOG_INFO << "Resolve errors of control group " << text(controlGroupId);
+    require<ControlGroupService>().resolveErrors(group);
+}
+
+void WorkflowService::setControlGroupIndex(const Id& controlGroupId, std::int32_t indexOffset)
+{
+    if (ControlGroup* group = find<ControlGroup>(controlGroupId))
+        require<ControlGroupService>().setIndex(group, indexOffset);
+}
+
+// ---- equalisers ----------------------------------------------------------------------------
+
+void WorkflowService::flattenPeq(const Id& eqFilterBankId)
+{
+    if (PEQFilterBank* bank = find<PEQFilterBank>(eqFilterBankId))
+        require<PEQFilterBankService>().flatten(bank);
+}
+
+void WorkflowService::flattenGeq(const Id& eqFilterBankId)
+{
+    if (GEQFilterBank* bank = find<GEQFilterBank>(eqFilterBankId))
+        require<GEQFilterBankService>().flatten(bank);
+}
+
+// ---- system presets ------------------------------------------------------------------------
+
+void WorkflowService::storeSystemPreset(const Id& systemPresetId, const std::string& description, std::uint32_t gpi)
+{
+    SystemPreset* preset = find<SystemPreset>(systemPresetId);
+    Scene* scene = db()->first<Scene>();
+    if (!preset || !scene)
+        return;
+    QB_LOG_INFO << "Store system preset " << text(systemPresetId);
+    require<SceneService>().store(scene, preset, description, gpi);
+}
+
+void WorkflowService::recallSystemPreset(const Id& systemPresetId)
+{
+    SystemPreset* preset = find<SystemPreset>(systemPresetId);
+    Scene* scene = db()->first<Scene>();
+    if (!preset || !scene)
+        return;
+    QB_LOG_INFO << "Recall system preset " << text(systemPresetId);
+    require<SceneService>().recall(scene, preset);
+}
+
+void WorkflowService::clearSystemPreset(const Id& systemPresetId)
+{
+    SystemPreset* preset = find<SystemPreset>(systemPresetId);
+    Scene* scene = db()->first<Scene>();
+    if (!preset || !scene)
+        return;
+    QB_LOG_INFO << "Clear system preset " << text(systemPresetId);
+    require<SceneService>().clear(scene, preset);
+}
+
+} // namespace pelko::server

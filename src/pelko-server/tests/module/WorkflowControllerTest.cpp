@@ -1,0 +1,268 @@
+// The workflow resource at the Hux boundary of the running product server: which requests are
+// answered, refused or dropped, and what their fields reach.
+
+#include "ProductServer.h"
+
+#include <pelko-server/controller/WorkflowController.h>
+#include <pelko-server/service/GroupServices.h>
+
+#include <quibelserver-common/Uuid.h>
+
+#include <boost/uuid/uuid_io.hpp>
+
+#include <boost/algorithm/string/case_conv.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+namespace pelko::server::test {
+namespace {
+
+using apptest::Bytes;
+using apptest::LogCapture;
+using apptest::Response;
+
+const std::string Resource = WorkflowController::RESOURCE_NAME;
+
+std::string freshId()
+{
+    return boost::uuids::to_string(quibel::server::random_uuid());
+}
+
+std::string upper(std::string text)
+{
+    boost::algorithm::to_upper(text);
+    return text;
+}
+
+enum class Answer { Ok, Silent, NotImplemented };
+
+struct Path {
+    std::string path;
+    std::vector<Field> fields;
+    std::vector<int> required;
+    Answer answer;
+};
+
+// Every path with a complete table; the ids name nothing.
+std::vector<Path> allPaths()
+{
+    const auto id = [] { return Field{0, freshId()}; };
+    const auto second = [](int n) { return Field{n, freshId()}; };
+    const Answer Ok = Answer::Ok, Silent = Answer::Silent, Refused = Answer::NotImplemented;
+    return {
+        {"/identifyAmp", {id(), {1, true}}, {0, 1}, Ok},
+        {"/deleteAmplifierFromRack", {id()}, {0}, Ok},
+        {"/rearrangeAmplifierInRack", {{0, std::int32_t(3)}, second(1)}, {0, 1}, Ok},
+        {"/createAmplifierInRack", {{0, std::int32_t(3)}, second(1)}, {0, 1}, Ok},
+        {"/createAmplifierTypeInRack", {{0, std::int32_t(3)}, second(1)}, {0, 1}, Ok},
+        {"/createConfigGroup", {id()}, {0}, Ok},
+        {"/deleteConfigGroup", {id()}, {0}, Ok},
+        {"/setConfigGroupSpeakerSetting", {id(), {1, std::string("none.sps")}}, {0, 1}, Ok},
+        {"/clearConfigGroupSpeakerSetting", {id()}, {0}, Ok},
+        {"/setConfigGroupChannel", {id(), second(1), {2, true}}, {0, 1, 2}, Ok},
+        {"/createControlGroup", {id(), {1, std::string("L")}}, {0}, Ok},
+        {"/resolveControlGroupErrors", {id(), {1, std::string("x")}}, {0}, Ok},
+        {"/createControlGroupFromConfigGroup", {id(), second(1)}, {0, 1}, Ok},
+        {"/deleteControlGroup", {id()}, {0}, Ok},
+        {"/setControlGroupChannel", {id(), second(1), {2, false}}, {0, 1, 2}, Ok},
+        {"/setControlGroupPEQ", {id(), {1, true}}, {0, 1}, Ok},
+        {"/setControlGroupGEQ", {id(), {1, true}}, {0, 1}, Ok},
+        {"/setControlGroupDelay", {id(), {1, true}}, {0}, Ok},
+        {"/setControlGroupIndex", {id(), {1, std::int32_t(-1)}}, {0, 1}, Silent},
+        {"/updateAmplifierFirmware", {id(), {1, std::string("fw.bin")}}, {0, 1}, Ok},
+        {"/storeSystemPreset", {id(), {1, std::string("d")}, {2, std::uint32_t(1)}}, {0, 1, 2}, Ok},
+        {"/recallSystemPreset", {id()}, {0}, Ok},
+        {"/clearSystemPreset", {id()}, {0}, Ok},
+        {"/resetGeq", {id()}, {}, Refused},
+        {"/resetPeq", {id()}, {}, Refused},
+        {"/resetXOver", {id()}, {}, Refused},
+        {"/resetPeakLimiter", {id()}, {}, Refused},
+        {"/flattenGeq", {id()}, {0}, Silent},
+        {"/flattenPeq", {id()}, {0}, Silent},
+        {"/identifyDiscoveredDevice", {id(), {1, true}}, {0, 1}, Silent},
+        {"/setAmplifierBridged", {id(), {1, true}}, {0, 1}, Silent},
+    };
+}
+
+std::vector<Field> without(std::vector<Field> fields, int number)
+{
+    fields.erase(std::remove_if(fields.begin(), fields.end(), [number](const Field& f) { return f.number == number; }),
+                 fields.end());
+    return fields;
+}
+
+class WorkflowControllerTest : public ::testing::Test {
+protected:
+    ProductServer server;
+
+    Response put(const std::string& path, const Bytes& payload)
+    {
+        return server.peer->respond(PUT, Resource, path, payload);
+    }
+    // Sent now, checked by expectUnanswered once everything has settled.
+    void putSilently(const std::string& path, const Bytes& payload)
+    {
+        m_silent.push_back({path, server.peer->request(PUT, Resource, path, payload)});
+    }
+    void expectUnanswered()
+    {
+        server.settle();
+        for (const auto& [path, id] : m_silent) {
+            Response response;
+            EXPECT_FALSE(server.peer->awaitResponse(id, response, std::chrono::milliseconds(0)))
+                << path << " answered " << response.status;
+        }
+        m_silent.clear();
+    }
+
+private:
+    std::vector<std::pair<std::string, boost::uuids::uuid>> m_silent;
+};
+
+TEST_F(WorkflowControllerTest, EveryPathAnswersOrStaysSilentAsItShould)
+{
+    const auto paths = allPaths();
+    ASSERT_EQ(paths.size(), 31u);
+    LogCapture log;
+    for (const Path& p : paths) {
+        SCOPED_TRACE(p.path);
+        const Bytes complete = table(p.fields);
+        const int badStatus = p.answer == Answer::NotImplemented ? 501 : 400;
+        EXPECT_EQ(put(p.path, Bytes()).status, badStatus);
+        EXPECT_EQ(put(p.path, complete.substr(0, 3)).status, badStatus);
+        switch (p.answer) {
+        case Answer::Ok: {
+            const Response answer = put(p.path, complete);
+            EXPECT_EQ(answer.status, 200);
+            EXPECT_TRUE(answer.payload.empty());
+            break;
+        }
+        case Answer::NotImplemented:
+            EXPECT_EQ(put(p.path, complete).status, 501);
+            break;
+        case Answer::Silent:
+            putSilently(p.path, complete);
+            break;
+        }
+        for (const int field : p.required)
+            putSilently(p.path, table(without(p.fields, field)));
+    }
+    expectUnanswered();
+    // Each dropped table names its path.
+    for (const Path& p : paths)
+        for (const int field : p.required)
+            EXPECT_TRUE(log.contains("Dropped workflow request " + p.path + ": field " + std::to_string(field) +
+                                     " is missing"))
+                << p.path << " " << field;
+
+    // Answered after all of that; not a custom method, or a target differing in letter case: 501.
+    EXPECT_EQ(put("/deleteAmplifierFromRack", table({{0, freshId()}})).status, 200);
+    EXPECT_EQ(server.peer->respond(GET, Resource, "").status, 501);
+    EXPECT_EQ(server.peer->respond(GET, Resource, "/identifyAmp", "ab").status, 501);
+    EXPECT_EQ(put("", table({{0, freshId()}, {1, true}})).status, 501);
+    EXPECT_EQ(put("/identifyamp", table({{0, freshId()}, {1, true}})).status, 501);
+    EXPECT_EQ(server.peer->respond(POST, Resource, "/identifyAmp").status, 501);
+}
+
+TEST_F(WorkflowControllerTest, FieldsReachTheEditAsTheyAreSent)
+{
+    std::string groupId;
+    ControlGroup* group = nullptr;
+    server.onWorker([&] {
+        group = server.db().first<ControlGroup>();
+        ASSERT_NE(group, nullptr);
+        groupId = group->strId();
+    });
+    ASSERT_NE(group, nullptr);
+
+    // An upper-case id names the same group; a missing active reads as false on the delay only.
+    EXPECT_EQ(put("/setControlGroupDelay", table({{0, upper(groupId)}, {1, true}})).status, 200);
+    server.onWorker([&] { EXPECT_TRUE(group->getDelaySelected()); });
+    EXPECT_EQ(put("/setControlGroupDelay", table({{0, groupId}})).status, 200);
+    server.onWorker([&] { EXPECT_FALSE(group->getDelaySelected()); });
+    EXPECT_EQ(put("/setControlGroupPEQ", table({{0, groupId}, {1, true}})).status, 200);
+    putSilently("/setControlGroupPEQ", table({{0, groupId}}));
+    putSilently("/setControlGroupGEQ", table({{0, groupId}}));
+    expectUnanswered();
+    server.onWorker([&] { EXPECT_TRUE(group->getPeqSelected()); });
+
+    // A word where an id belongs: dropped with a warning, and the next request is served.
+    {
+        LogCapture log;
+        putSilently("/setControlGroupPEQ", table({{0, std::string("amplifier")}, {1, false}}));
+        expectUnanswered();
+        EXPECT_TRUE(log.contains("Dropped workflow request /setControlGroupPEQ: an id is no uuid"));
+    }
+    server.onWorker([&] { EXPECT_TRUE(group->getPeqSelected()); });
+    EXPECT_EQ(put("/setControlGroupPEQ", table({{0, groupId}, {1, false}})).status, 200);
+    server.onWorker([&] { EXPECT_FALSE(group->getPeqSelected()); });
+}
+
+TEST_F(WorkflowControllerTest, CreateEditsTakeSlotsZeroToSevenOnly)
+{
+    std::string typeId, deviceId;
+    server.onWorker([&] {
+        AmplifierType* type = server.db().first<AmplifierType>();
+        ASSERT_NE(type, nullptr);
+        typeId = type->strId();
+        auto device = std::make_shared<DiscoveredDevice>(quibel::server::random_uuid());
+        device->setName("Found", false);
+        device->setSerialNumber("SN-7", false);
+        device->setType(type);
+        deviceId = device->strId();
+        server.db().add(device);
+    });
+    const auto amplifierCount = [&] {
+        std::size_t count = 0;
+        server.onWorker([&] { count = server.db().all<Amplifier>().size(); });
+        return count;
+    };
+
+    for (const std::uint32_t slot : {8u, 4294967295u}) {
+        EXPECT_EQ(put("/createAmplifierTypeInRack", table({{0, slot}, {1, typeId}})).status, 400) << slot;
+        EXPECT_EQ(put("/createAmplifierInRack", table({{0, slot}, {1, deviceId}})).status, 400) << slot;
+    }
+    EXPECT_EQ(put("/createAmplifierTypeInRack", table({{0, std::int32_t(-1)}, {1, typeId}})).status, 400);
+    EXPECT_EQ(amplifierCount(), 0u);
+
+    // A builder that leaves out the default slot 0 drops the field: no answer, no amplifier.
+    putSilently("/createAmplifierInRack", table({{0, std::int32_t(0)}, {1, deviceId}}, false));
+    expectUnanswered();
+    EXPECT_EQ(amplifierCount(), 0u);
+    EXPECT_EQ(put("/createAmplifierInRack", table({{0, std::int32_t(0)}, {1, deviceId}})).status, 200);
+    EXPECT_EQ(put("/createAmplifierTypeInRack", table({{0, std::int32_t(7)}, {1, upper(typeId)}})).status, 200);
+    server.onWorker([&] {
+        std::set<std::uint32_t> indices;
+        for (const Amplifier* amplifier : server.db().all<Amplifier>())
+            indices.insert(amplifier->getIndex());
+        EXPECT_EQ(indices, (std::set<std::uint32_t>{0, 7}));
+    });
+}
+
+// The offset is signed: -1 moves a group one place towards the front.
+TEST_F(WorkflowControllerTest, IndexOffsetMovesAGroupLeft)
+{
+    std::vector<ControlGroup*> groups;
+    server.onWorker([&] {
+        auto& service = server.service<ControlGroupService>();
+        service.create(quibel::server::random_uuid(), "B");
+        service.create(quibel::server::random_uuid(), "C");
+        groups = server.db().all<ControlGroup>();
+        std::sort(groups.begin(), groups.end(),
+                  [](const ControlGroup* a, const ControlGroup* b) { return a->getIndex() < b->getIndex(); });
+    });
+    ASSERT_EQ(groups.size(), 3u);
+    putSilently("/setControlGroupIndex", table({{0, groups[2]->strId()}, {1, std::int32_t(-1)}}));
+    expectUnanswered();
+    server.onWorker([&] {
+        EXPECT_EQ(groups[0]->getIndex(), 0u);
+        EXPECT_EQ(groups[2]->getIndex(), 1u);
+        EXPECT_EQ(groups[1]->getIndex(), 2u);
+    });
+}
+
+} // namespace
+} // namespace pelko::server::test
