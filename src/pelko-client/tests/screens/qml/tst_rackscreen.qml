@@ -51,7 +51,8 @@ TestCase {
         verify(component.status === Component.Ready, component.errorString());
         screen = component.createObject(stage.contentItem, { width: stage.width, height: stage.height });
         verify(screen !== null);
-        waitForRendering(stage.contentItem);
+        // The pane's column lays its slots out on the next polish.
+        tryVerify(function() { return slotItem(8).y > 0; }, 2000, "slots laid out");
     }
 
     function cleanup() {

@@ -48,7 +48,8 @@ TestCase {
         verify(component.status === Component.Ready, component.errorString());
         screen = component.createObject(stage.contentItem, { width: stage.width, height: stage.height });
         verify(screen !== null);
-        waitForRendering(stage.contentItem);
+        tryVerify(function() { return row(7).y > 0 && H.item(testCase, screen, "rackView/amplifier_8").y > 0; },
+                  2000, "rows and tiles laid out");
     }
 
     function cleanup() {
