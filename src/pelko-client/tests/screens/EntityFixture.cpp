@@ -4,13 +4,16 @@
 #include <pelko-client/entity/ApplicationState.h>
 #include <pelko-client/entity/ConfigGroupPeqScreenState.h>
 #include <pelko-client/entity/ConfigGroupScreenState.h>
+#include <pelko-client/entity/ControlGroupScreenState.h>
 #include <pelko-client/entity/Delay.h>
 #include <pelko-client/entity/Equalizer.h>
 #include <pelko-client/entity/EqualizerFilter.h>
 #include <pelko-client/entity/PeakLimiter.h>
 #include <pelko-client/entity/RackScreenState.h>
+#include <pelko-client/entity/RelativeFader.h>
 #include <pelko-client/entity/SupervisionAmplifierChannelDetail.h>
 #include <pelko-client/entity/SupervisionAmplifierDetail.h>
+#include <pelko-client/entity/VU.h>
 #include <pelko-client/entity/XOverFilter.h>
 
 #include <QQmlContext>
@@ -35,6 +38,12 @@ V valueOf(const QVariant& v)
         return QUuid(v.toString());
     else if constexpr (std::is_same_v<V, QStringList>)
         return v.toStringList();
+    else if constexpr (std::is_same_v<V, QList<double>>) {
+        QList<double> numbers;
+        for (const QVariant& n : v.toList())
+            numbers.append(n.toDouble());
+        return numbers;
+    }
     else
         return v.value<V>();
 }
@@ -167,7 +176,26 @@ Setter confirmed(bool (T::*request)(const QUuid&), bool (T::*confirm)(const QUui
     P(SupervisionAmplifierChannelDetail, clipFlag, ClipFlag)                                   \
     P(SupervisionAmplifierChannelDetail, openFlag, OpenFlag)                                   \
     P(SupervisionAmplifierChannelDetail, shortFlag, ShortFlag)                                 \
-    P(SupervisionAmplifierChannelDetail, limitSummaryFlag, LimitSummaryFlag)
+    P(SupervisionAmplifierChannelDetail, limitSummaryFlag, LimitSummaryFlag)                   \
+    P(VU, input, Input) P(VU, inputClip, InputClip) P(VU, output, Output)                      \
+    P(VU, outputClip, OutputClip)                                                              \
+    S(RelativeFader, relativeFader, RelativeFader) D(RelativeFader, gain, Gain)                \
+    D(RelativeFader, mute, Mute) P(RelativeFader, gainConsistent, GainConsistent)              \
+    P(RelativeFader, muteConsistent, MuteConsistent) P(RelativeFader, gainTicks, GainTicks)    \
+    S(ControlGroupScreenState, controlGroup, ControlGroup)                                     \
+    P(ControlGroupScreenState, showContent, ShowContent)                                       \
+    P(ControlGroupScreenState, isControlGroupUsed, IsControlGroupUsed)                         \
+    D(ControlGroupScreenState, label, Label) P(ControlGroupScreenState, index, Index)          \
+    P(ControlGroupScreenState, geqSelectable, GeqSelectable)                                   \
+    P(ControlGroupScreenState, geqSelected, GeqSelected)                                       \
+    P(ControlGroupScreenState, peqSelectable, PeqSelectable)                                   \
+    P(ControlGroupScreenState, peqSelected, PeqSelected)                                       \
+    P(ControlGroupScreenState, delaySelectable, DelaySelectable)                               \
+    P(ControlGroupScreenState, delaySelected, DelaySelected)                                   \
+    P(ControlGroupScreenState, colorKey, ColorKey)                                             \
+    P(ControlGroupScreenState, minTabIndex, MinTabIndex)                                       \
+    P(ControlGroupScreenState, maxTabIndex, MaxTabIndex)                                       \
+    P(ControlGroupTab, tabId, TabId) P(ControlGroupTab, index, Index) P(ControlGroupTab, label, Label)
 
 #define PELKO_ENTITY_FIXTURE_PLAIN(Class, name, Name)                                          \
     {QStringLiteral(#Class "." #name), plain(&Class::set##Name)},
@@ -186,7 +214,7 @@ const std::map<QString, Setter>& setters()
 
 #define PELKO_ENTITY_FIXTURE_CLASSES(X)                                                        \
     X(Equalizer) X(EqualizerFilter) X(PeakLimiter) X(XOverFilter) X(Delay)                     \
-    X(SupervisionAmplifierDetail) X(SupervisionAmplifierChannelDetail)
+    X(SupervisionAmplifierDetail) X(SupervisionAmplifierChannelDetail) X(VU) X(RelativeFader)
 
 QSharedPointer<Entity> make(const QString& className)
 {
@@ -223,6 +251,8 @@ EntityFixture::EntityFixture(QQmlEngine& engine, quibel::client::EntityContext& 
         qmlRegisterAnonymousType<Delay>("Pelko.Test", 1);
         qmlRegisterAnonymousType<ConfigGroupTab>("Pelko.Test", 1);
         qmlRegisterAnonymousType<ConfigGroupTabProxyListModel>("Pelko.Test", 1);
+        qmlRegisterAnonymousType<ControlGroupTab>("Pelko.Test", 1);
+        qmlRegisterAnonymousType<ControlGroupTabProxyListModel>("Pelko.Test", 1);
         qmlRegisterAnonymousType<AmplifierRackSlot>("Pelko.Test", 1);
         qmlRegisterAnonymousType<ConfigGroupScreenState>("Pelko.Test", 1);
         qmlRegisterAnonymousType<ConfigGroupPeqScreenState>("Pelko.Test", 1);
@@ -305,6 +335,9 @@ QString EntityFixture::screenState(const QString& className, const QVariantMap& 
     } else if (className == QLatin1String("ConfigGroupPeqScreenState")) {
         state = ConfigGroupPeqScreenState::create();
         alias = ConfigGroupPeqScreenState::ALIAS;
+    } else if (className == QLatin1String("ControlGroupScreenState")) {
+        state = ControlGroupScreenState::create();
+        alias = ControlGroupScreenState::ALIAS;
     } else if (className == QLatin1String("AmplifierScreenState")) {
         state = AmplifierScreenState::create();
         alias = AmplifierScreenState::ALIAS;
@@ -343,14 +376,21 @@ QString EntityFixture::child(const QString& id, const QString& name) const
 QStringList EntityFixture::tabs(const QString& screenStateId, const QVariantList& members)
 {
     QStringList ids;
-    auto state = m_context.getById(QUuid(screenStateId)).dynamicCast<ConfigGroupScreenState>();
-    if (!state) {
-        qWarning("entities.tabs: no configuration-group screen state %s", qPrintable(screenStateId));
+    QSharedPointer<Entity> owner = m_context.getById(QUuid(screenStateId));
+    auto configGroup = owner.dynamicCast<ConfigGroupScreenState>();
+    auto controlGroup = owner.dynamicCast<ControlGroupScreenState>();
+    if (!configGroup && !controlGroup) {
+        qWarning("entities.tabs: no group screen state %s", qPrintable(screenStateId));
         return ids;
     }
     for (int i = 0; i < members.size(); ++i) {
-        const QString id = attachNew(ConfigGroupTab::create(), withIndex(members.at(i), i));
-        state->configGroupTabs()->add(&m_context, QUuid(id));
+        const QVariantMap values = withIndex(members.at(i), i);
+        const QString id = configGroup ? attachNew(ConfigGroupTab::create(), values)
+                                       : attachNew(ControlGroupTab::create(), values);
+        if (configGroup)
+            configGroup->configGroupTabs()->add(&m_context, QUuid(id));
+        else
+            controlGroup->controlGroupTabs()->add(&m_context, QUuid(id));
         ids.append(id);
     }
     return ids;

@@ -21,8 +21,9 @@ public:
     ~EntityFixture() override;
 
     // A new entity of that class ("Equalizer", "EqualizerFilter", "PeakLimiter",
-    // "XOverFilter", "Delay", "SupervisionAmplifierDetail", "SupervisionAmplifierChannelDetail")
-    // with the given members set; its id in braces form, "" on an unknown class.
+    // "XOverFilter", "Delay", "SupervisionAmplifierDetail", "SupervisionAmplifierChannelDetail",
+    // "VU", "RelativeFader") with the given members set; its id in braces form, "" on an
+    // unknown class.
     Q_INVOKABLE QString create(const QString& className, const QVariantMap& members = {});
     // An equaliser listing one new filter per map, in order; the equaliser's id.
     Q_INVOKABLE QString equalizer(const QVariantList& filters, const QVariantMap& members = {});
@@ -31,13 +32,13 @@ public:
     Q_INVOKABLE QStringList addFilters(const QString& equalizerId, const QVariantList& filters);
     // The ids of an equaliser's filters, in list order.
     Q_INVOKABLE QStringList filterIds(const QString& equalizerId) const;
-    // "ConfigGroupScreenState", "ConfigGroupPeqScreenState", "AmplifierScreenState" or
-    // "RackScreenState", attached under its alias with its owned blocks; a second call
-    // replaces it. Its id.
+    // "ConfigGroupScreenState", "ConfigGroupPeqScreenState", "ControlGroupScreenState",
+    // "AmplifierScreenState" or "RackScreenState", attached under its alias with its owned
+    // blocks; a second call replaces it. Its id.
     Q_INVOKABLE QString screenState(const QString& className, const QVariantMap& members = {});
     // The id of an entity's owned child by its property name ("speakerSettingPeq").
     Q_INVOKABLE QString child(const QString& id, const QString& name) const;
-    // One ConfigGroupTab per map in the configuration-group screen state's tabs.
+    // One ConfigGroupTab or ControlGroupTab per map in that group screen state's tabs.
     Q_INVOKABLE QStringList tabs(const QString& screenStateId, const QVariantList& members);
     // One AmplifierRackSlot per map listed in the ApplicationState ("index" defaults to the
     // position + 1); the slots' ids.
