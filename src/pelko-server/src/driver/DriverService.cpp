@@ -26,18 +26,11 @@ IAmplifierDriver::~IAmplifierDriver() = default;
 
 ServerPelkoDriver::~ServerPelkoDriver() = default;
 
-// The driver's thread runs the transfer when it starts in firmware-update mode; it may only
-// start from the disconnected state.
+// The driver itself refuses an update unless it is disconnected with its thread ended, and
+// runs the transfer on its own thread.
 bool ServerPelkoDriver::updateFirmware(const std::string& image)
 {
-    const quibel::devices::common::State current = state;
-    if (current != quibel::devices::common::OFFLINE) {
-        stateChanged(current, "update not possible at this state", 0.0f);
-        return false;
-    }
-    firmwareImage = image;
-    firmwareUpdateMode = true;
-    return Base::goOnline(false);
+    return Base::updateFirmware(image);
 }
 
 namespace {

@@ -100,6 +100,9 @@ TEST_F(AmplifierOnlineTest, GoingOnlineConnectsTheDriverAndOfflineDisconnectsIt)
     });
     ASSERT_TRUE(driver);
     EXPECT_TRUE(eventually([&] { return driver->state == quibel::devices::common::ONLINE; }));
+    // A connected driver refuses an update and stays connected.
+    EXPECT_FALSE(driver->updateFirmware(std::string(300, 'x')));
+    EXPECT_EQ(driver->state, quibel::devices::common::ONLINE);
     onWorker([&] { service<AmplifierService>().goOffline(); });
     EXPECT_TRUE(eventually([&] { return driver->state == quibel::devices::common::OFFLINE; }));
     onWorker([&] { service<AmplifierService>().removeAmplifier(amplifier->id()); });
