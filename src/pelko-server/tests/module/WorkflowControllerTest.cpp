@@ -4,6 +4,7 @@
 #include "ProductServer.h"
 
 #include <pelko-server/controller/WorkflowController.h>
+#include <pelko-server/custom/WorkflowService.h>
 #include <pelko-server/service/GroupServices.h>
 
 #include <quibelserver-common/Uuid.h>
@@ -240,6 +241,15 @@ TEST_F(WorkflowControllerTest, CreateEditsTakeSlotsZeroToSevenOnly)
             indices.insert(amplifier->getIndex());
         EXPECT_EQ(indices, (std::set<std::uint32_t>{0, 7}));
     });
+}
+
+// Without the workflow service an answering path says 404, the others stay silent.
+TEST_F(WorkflowControllerTest, NoWorkflowServiceIsNotFound)
+{
+    server.onWorker([&] { server.context->services()->remove<WorkflowService>(); });
+    EXPECT_EQ(put("/deleteAmplifierFromRack", table({{0, freshId()}})).status, 404);
+    putSilently("/flattenGeq", table({{0, freshId()}}));
+    expectUnanswered();
 }
 
 // The offset is signed: -1 moves a group one place towards the front.
