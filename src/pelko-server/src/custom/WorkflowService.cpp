@@ -187,9 +187,8 @@ void WorkflowService::setAmplifierBridged(const Id& amplifierId, bool bridged)
                 controlGroups.deselectChannel(group, second);
         }
     }
+    // Clears every stored system preset too, whether one counts as used or not.
     require<AmplifierService>().setBridged(amplifier, bridged, false);
-    // No stored preset matches the amplifier's new channel layout, whether one counts as used or not.
-    clearAllPresets();
 }
 
 // ---- config groups -------------------------------------------------------------------------

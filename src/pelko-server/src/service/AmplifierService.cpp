@@ -8,6 +8,7 @@
 #include <pelko-server/service/DiscoveryServices.h>
 #include <pelko-server/service/EqualiserServices.h>
 #include <pelko-server/service/LimiterFaderServices.h>
+#include <pelko-server/service/PresetSceneServices.h>
 #include <pelko-server/service/StoreTimerServices.h>
 #include <pelko-server/service/VuSettingServices.h>
 
@@ -270,8 +271,12 @@ void AmplifierService::setStandby(Amplifier* amplifier, bool standby, bool fromD
 
 void AmplifierService::setBridged(Amplifier* amplifier, bool bridged, bool fromDevice)
 {
-    if (amplifier)
-        amplifier->setBridged(bridged, fromDevice);
+    if (!amplifier)
+        return;
+    amplifier->setBridged(bridged, fromDevice);
+    // No stored system preset matches the amplifier's channel layout any more, whoever changed it.
+    if (Scene* scene = db()->first<Scene>())
+        require<SceneService>().clearAll(scene);
 }
 
 void AmplifierService::setFirmwareVersion(Amplifier* amplifier, const std::string& version)

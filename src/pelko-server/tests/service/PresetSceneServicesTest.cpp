@@ -49,6 +49,21 @@ protected:
     Scene* scene = nullptr;
 };
 
+TEST_F(PresetTest, ABridgeChangeFromEitherSideClearsEveryStoredPreset)
+{
+    onWorker([&] {
+        Amplifier* amplifier = db().all<Amplifier>().front();
+        for (const bool fromDevice : {true, false}) {
+            stage();
+            service<SystemPresetService>().store(preset(2), "Show");
+            ASSERT_FALSE(preset(2)->getEmpty());
+            service<AmplifierService>().setBridged(amplifier, amplifier->getBridged(), fromDevice);
+            EXPECT_TRUE(preset(2)->getEmpty()) << "unchanged flag, from device " << fromDevice;
+            EXPECT_EQ(scene->getUsedCount(), 0u);
+        }
+    });
+}
+
 TEST_F(PresetTest, StoreWritesTheSnapshotAndEveryAmplifiersPreset)
 {
     onWorker([&] {
