@@ -8,6 +8,7 @@
 #include <pelko-client/entity/Delay.h>
 #include <pelko-client/entity/Equalizer.h>
 #include <pelko-client/entity/EqualizerFilter.h>
+#include <pelko-client/entity/OperateScreenState.h>
 #include <pelko-client/entity/PeakLimiter.h>
 #include <pelko-client/entity/RackScreenState.h>
 #include <pelko-client/entity/RelativeFader.h>
@@ -195,7 +196,18 @@ Setter confirmed(bool (T::*request)(const QUuid&), bool (T::*confirm)(const QUui
     P(ControlGroupScreenState, colorKey, ColorKey)                                             \
     P(ControlGroupScreenState, minTabIndex, MinTabIndex)                                       \
     P(ControlGroupScreenState, maxTabIndex, MaxTabIndex)                                       \
-    P(ControlGroupTab, tabId, TabId) P(ControlGroupTab, index, Index) P(ControlGroupTab, label, Label)
+    P(ControlGroupTab, tabId, TabId) P(ControlGroupTab, index, Index) P(ControlGroupTab, label, Label) \
+    P(OperateScreenState, showContent, ShowContent)                                            \
+    P(OperateScreenState, gpi1PresetServerId, Gpi1PresetServerId)                             \
+    P(OperateScreenState, gpi2PresetServerId, Gpi2PresetServerId)                             \
+    S(OperateScreenGroup, controlGroup, ControlGroup) P(OperateScreenGroup, show, Show)        \
+    P(OperateScreenGroup, index, Index) P(OperateScreenGroup, label, Label)                    \
+    P(OperateScreenGroup, colorKey, ColorKey) P(OperateScreenGroup, peqActive, PeqActive)      \
+    P(OperateScreenGroup, geqActive, GeqActive) P(OperateScreenGroup, delayActive, DelayActive) \
+    P(OperateScreenSystemPreset, systemPresetServerId, SystemPresetServerId)                   \
+    P(OperateScreenSystemPreset, index, Index) P(OperateScreenSystemPreset, label, Label)      \
+    P(OperateScreenSystemPreset, description, Description)                                     \
+    P(OperateScreenSystemPreset, canRecall, CanRecall)
 
 #define PELKO_ENTITY_FIXTURE_PLAIN(Class, name, Name)                                          \
     {QStringLiteral(#Class "." #name), plain(&Class::set##Name)},
@@ -253,6 +265,12 @@ EntityFixture::EntityFixture(QQmlEngine& engine, quibel::client::EntityContext& 
         qmlRegisterAnonymousType<ConfigGroupTabProxyListModel>("Pelko.Test", 1);
         qmlRegisterAnonymousType<ControlGroupTab>("Pelko.Test", 1);
         qmlRegisterAnonymousType<ControlGroupTabProxyListModel>("Pelko.Test", 1);
+        qmlRegisterAnonymousType<OperateScreenGroup>("Pelko.Test", 1);
+        qmlRegisterAnonymousType<OperateScreenGroupProxyListModel>("Pelko.Test", 1);
+        qmlRegisterAnonymousType<OperateScreenSystemPreset>("Pelko.Test", 1);
+        qmlRegisterAnonymousType<OperateScreenSystemPresetProxyListModel>("Pelko.Test", 1);
+        qmlRegisterAnonymousType<VU>("Pelko.Test", 1);
+        qmlRegisterAnonymousType<RelativeFader>("Pelko.Test", 1);
         qmlRegisterAnonymousType<AmplifierRackSlot>("Pelko.Test", 1);
         qmlRegisterAnonymousType<ConfigGroupScreenState>("Pelko.Test", 1);
         qmlRegisterAnonymousType<ConfigGroupPeqScreenState>("Pelko.Test", 1);
@@ -338,6 +356,9 @@ QString EntityFixture::screenState(const QString& className, const QVariantMap& 
     } else if (className == QLatin1String("ControlGroupScreenState")) {
         state = ControlGroupScreenState::create();
         alias = ControlGroupScreenState::ALIAS;
+    } else if (className == QLatin1String("OperateScreenState")) {
+        state = OperateScreenState::create();
+        alias = OperateScreenState::ALIAS;
     } else if (className == QLatin1String("AmplifierScreenState")) {
         state = AmplifierScreenState::create();
         alias = AmplifierScreenState::ALIAS;
@@ -407,6 +428,29 @@ QStringList EntityFixture::rackSlots(const QVariantList& members)
     for (int i = 0; i < members.size(); ++i) {
         const QString id = attachNew(AmplifierRackSlot::create(), withIndex(members.at(i), i));
         state->addAmplifierRackSlot(&m_context, QUuid(id));
+        ids.append(id);
+    }
+    return ids;
+}
+
+QStringList EntityFixture::operateRows(const QString& screenStateId, const QString& list,
+                                       const QVariantList& members)
+{
+    QStringList ids;
+    auto state = m_context.getById(QUuid(screenStateId)).dynamicCast<OperateScreenState>();
+    const bool groups = list == QLatin1String("operateScreenGroups");
+    if (!state || (!groups && list != QLatin1String("operateScreenSystemPresets"))) {
+        qWarning("entities.operateRows: no list %s of %s", qPrintable(list), qPrintable(screenStateId));
+        return ids;
+    }
+    for (int i = 0; i < members.size(); ++i) {
+        const QVariantMap values = withIndex(members.at(i), i);
+        const QString id = groups ? attachNew(OperateScreenGroup::create(), values)
+                                  : attachNew(OperateScreenSystemPreset::create(), values);
+        if (groups)
+            state->operateScreenGroups()->add(&m_context, QUuid(id));
+        else
+            state->operateScreenSystemPresets()->add(&m_context, QUuid(id));
         ids.append(id);
     }
     return ids;

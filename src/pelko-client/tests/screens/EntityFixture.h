@@ -33,8 +33,8 @@ public:
     // The ids of an equaliser's filters, in list order.
     Q_INVOKABLE QStringList filterIds(const QString& equalizerId) const;
     // "ConfigGroupScreenState", "ConfigGroupPeqScreenState", "ControlGroupScreenState",
-    // "AmplifierScreenState" or "RackScreenState", attached under its alias with its owned
-    // blocks; a second call replaces it. Its id.
+    // "OperateScreenState", "AmplifierScreenState" or "RackScreenState", attached under its
+    // alias with its owned blocks; a second call replaces it. Its id.
     Q_INVOKABLE QString screenState(const QString& className, const QVariantMap& members = {});
     // The id of an entity's owned child by its property name ("speakerSettingPeq").
     Q_INVOKABLE QString child(const QString& id, const QString& name) const;
@@ -43,6 +43,10 @@ public:
     // One AmplifierRackSlot per map listed in the ApplicationState ("index" defaults to the
     // position + 1); the slots' ids.
     Q_INVOKABLE QStringList rackSlots(const QVariantList& members);
+    // One OperateScreenGroup or OperateScreenSystemPreset per map in the operate screen
+    // state's "operateScreenGroups" or "operateScreenSystemPresets"; the new rows' ids.
+    Q_INVOKABLE QStringList operateRows(const QString& screenStateId, const QString& list,
+                                        const QVariantList& members);
     // An AmplifierType of that model listed in the ApplicationState; its id.
     Q_INVOKABLE QString amplifierType(const QString& model);
     // A RackScreenDeviceDiscoveryEntry listed in the attached RackScreenState; its id.

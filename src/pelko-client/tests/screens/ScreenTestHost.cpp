@@ -33,6 +33,7 @@ using Setter = std::function<void(ApplicationState&, const QVariant&)>;
     X(standbyConsistent, StandbyConsistent, v.toBool())                                        \
     X(standbyVisible, StandbyVisible, v.toBool())                                              \
     X(scenesConfigured, ScenesConfigured, v.toBool())                                          \
+    X(gpiSupported, GpiSupported, v.toBool())                                                  \
     X(systemSettingServerId, SystemSettingServerId, QUuid(v.toString()))                       \
     X(tempUnit, TempUnit, v.toString())                                                        \
     X(temp, Temp, v.toFloat())                                                                 \
