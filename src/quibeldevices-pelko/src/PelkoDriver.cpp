@@ -150,11 +150,6 @@ void PelkoDriver::resetRealtimeData()
     }
 }
 
-// The network object map fills the slots of a driver built for the network protocol; until
-// it does, that driver's families behave as indexes out of range.
-void PelkoDriver::AddOCADeviceObjects() {}
-void PelkoDriver::AddOCAChannelObjects() {}
-
 DEVICE_PRESET PelkoDriver::getDefaultPreset() const
 {
     return factoryPresetTable()[0];

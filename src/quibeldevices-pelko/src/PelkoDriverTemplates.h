@@ -4,8 +4,10 @@
 
 #include <quibeldevices-pelko/PelkoDriver.h>
 #include <quibeldevices-pelko/TBXObject.h>
+#include <quibeldevices-pelko/TestObject.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -72,6 +74,55 @@ using RootOf = std::remove_pointer_t<typename decltype(valueTypes(static_cast<VO
 template <typename VO>
 using StoredOf = std::remove_pointer_t<typename decltype(valueTypes(static_cast<VO*>(nullptr)))::second_type>;
 
+// A user or factory title passes through text: the bytes after the first NUL are dropped.
+inline DEVICE_PRESET::TITLE normalisedTitle(const DEVICE_PRESET::TITLE& title)
+{
+    DEVICE_PRESET::TITLE out{};
+    std::memcpy(out.text, title.text, ::strnlen(title.text, sizeof(title.text)));
+    return out;
+}
+
+// A meter level is a signed whole-dB byte. A set keeps the integer part, wrapped into a byte;
+// what no integer holds (NaN, infinities) is stored as 0.
+inline std::int8_t meterByte(float level)
+{
+    if (!std::isfinite(level))
+        return 0;
+    const auto wrapped = static_cast<int>(std::fmod(std::trunc(static_cast<double>(level)), 256.0));
+    return static_cast<std::int8_t>(static_cast<std::uint8_t>(wrapped & 0xFF));
+}
+
+// A local sub-value of a network driver whose bytes travel inside a blob of the amplifier.
+class CarriedValue {
+public:
+    virtual ~CarriedValue() = default;
+    virtual std::shared_ptr<common::IObject> carrier() const = 0;
+};
+
+template <typename Data, typename T>
+class QUIBEL_DEVICES_COMMON_VISIBLE CarriedTestObjectT : public TestObjectT<Data, T>, public CarriedValue {
+public:
+    CarriedTestObjectT(Data& data, const std::uint16_t& session, std::uint32_t objectNumber, std::uint32_t flags,
+                       int index1, int index2, std::shared_ptr<common::IObject> carrier)
+        : TestObjectT<Data, T>(data, session, objectNumber, flags, index1, index2), m_carrier(std::move(carrier))
+    {
+    }
+    std::shared_ptr<common::IObject> carrier() const override { return m_carrier; }
+
+private:
+    std::shared_ptr<common::IObject> m_carrier;
+};
+
+// Queues a changed object and, for a carried sub-value, the blob that carries it.
+inline void pushChange(PelkoDriver& driver, const std::shared_ptr<common::IObject>& device)
+{
+    if (!device)
+        return;
+    driver.pushWrite(device);
+    if (const auto* carried = dynamic_cast<const CarriedValue*>(device.get()))
+        driver.pushWrite(carried->carrier());
+}
+
 } // namespace detail
 
 template <typename Root, typename T>
@@ -117,8 +168,7 @@ bool PelkoDriver::setProperty(std::shared_ptr<VO>* slot, const V& value)
         if (changed)
             device = object.object();
     }
-    if (device)
-        pushWrite(device);
+    detail::pushChange(*this, device);
     return changed;
 }
 
@@ -218,5 +268,28 @@ std::shared_ptr<VO> PelkoDriver::addObject(std::array<std::shared_ptr<VO>, N>& t
                                                               tbx.flags, index1, index2);
     return addObject(table, at, root, std::move(accessors), index1, index2, parent, std::move(device));
 }
+
+// The accessor makers both channel maps are written with, for use inside a member of the
+// driver (they call its private makers). On the audible preset: a float, a bit field as bool
+// or as a code, a crossover type (the low byte on reading, the code zero-extended on writing);
+// on the meter block: a level byte shown as a float. c is the channel, b the band.
+#define QUIBEL_PELKO_CHANNEL_ACCESSORS                                                                           \
+    const auto flt = [this](auto ref) { return field<DEVICE_PRESET, float>(ref); };                             \
+    const auto bit = [this](auto ref, unsigned int shift, unsigned int mask) {                                   \
+        return bits<DEVICE_PRESET, bool>(ref, shift, mask);                                                      \
+    };                                                                                                           \
+    const auto code = [this](auto ref, unsigned int shift, unsigned int mask) {                                  \
+        return bits<DEVICE_PRESET, unsigned char>(ref, shift, mask);                                             \
+    };                                                                                                           \
+    const auto lowByte = [this](auto ref) {                                                                      \
+        return access<DEVICE_PRESET, unsigned char>(                                                             \
+            [ref](const DEVICE_PRESET& r, int c, int b) { return static_cast<unsigned char>(ref(r, c, b) & 0xFF); }, \
+            [ref](DEVICE_PRESET& r, int c, int b, const unsigned char& v) { ref(r, c, b) = v; });                \
+    };                                                                                                           \
+    const auto meter = [this](auto ref) {                                                                        \
+        return access<SUPERMETER, float>(                                                                        \
+            [ref](const SUPERMETER& r, int c, int b) { return static_cast<float>(ref(r, c, b)); },               \
+            [ref](SUPERMETER& r, int c, int b, const float& v) { ref(r, c, b) = detail::meterByte(v); });        \
+    };
 
 } // namespace quibel::devices::pelko

@@ -51,8 +51,7 @@ bool setRaw(PelkoDriver& driver, std::shared_ptr<VO>* slot, const Raw& value)
         if (changed)
             device = (*slot)->object();
     }
-    if (device)
-        driver.pushWrite(device);
+    detail::pushChange(driver, device);
     return changed;
 }
 

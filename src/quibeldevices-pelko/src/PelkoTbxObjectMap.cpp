@@ -7,8 +7,6 @@
 
 #include <quibeldevices-common/BitFields.h>
 
-#include <cmath>
-
 namespace quibel::devices::pelko {
 
 namespace {
@@ -22,23 +20,7 @@ using common::WRITE_CONFIGURATION;
 
 constexpr std::uint32_t kNone = 0;
 
-// A user or factory title passes through text: the bytes after the first NUL are dropped.
-DEVICE_PRESET::TITLE normalisedTitle(const DEVICE_PRESET::TITLE& title)
-{
-    DEVICE_PRESET::TITLE out{};
-    std::memcpy(out.text, title.text, ::strnlen(title.text, sizeof(title.text)));
-    return out;
-}
-
-// A meter level is a signed whole-dB byte. A set keeps the integer part, wrapped into a byte;
-// what no integer holds (NaN, infinities) is stored as 0.
-std::int8_t meterByte(float level)
-{
-    if (!std::isfinite(level))
-        return 0;
-    const auto wrapped = static_cast<int>(std::fmod(std::trunc(static_cast<double>(level)), 256.0));
-    return static_cast<std::int8_t>(static_cast<std::uint8_t>(wrapped & 0xFF));
-}
+using detail::normalisedTitle;
 
 } // namespace
 
@@ -194,25 +176,7 @@ void PelkoDriver::AddTBXChannelObjects()
     DEVICE_SETTING& s = data.deviceSetting;
     const auto settingObject = m_devicesetting[0]->object();
 
-    // Accessors of one channel block place; c is the channel, b the band.
-    const auto flt = [this](auto ref) { return field<DEVICE_PRESET, float>(ref); };
-    const auto bit = [this](auto ref, unsigned int shift, unsigned int mask) {
-        return bits<DEVICE_PRESET, bool>(ref, shift, mask);
-    };
-    const auto code = [this](auto ref, unsigned int shift, unsigned int mask) {
-        return bits<DEVICE_PRESET, unsigned char>(ref, shift, mask);
-    };
-    // Crossover types: the low byte on reading, the code zero-extended on writing.
-    const auto lowByte = [this](auto ref) {
-        return access<DEVICE_PRESET, unsigned char>(
-            [ref](const DEVICE_PRESET& r, int c, int b) { return static_cast<unsigned char>(ref(r, c, b) & 0xFF); },
-            [ref](DEVICE_PRESET& r, int c, int b, const unsigned char& v) { ref(r, c, b) = v; });
-    };
-    const auto meter = [this](auto ref) {
-        return access<SUPERMETER, float>(
-            [ref](const SUPERMETER& r, int c, int b) { return static_cast<float>(ref(r, c, b)); },
-            [ref](SUPERMETER& r, int c, int b, const float& v) { ref(r, c, b) = meterByte(v); });
-    };
+    QUIBEL_PELKO_CHANNEL_ACCESSORS
 
     for (int c = 0; c < 2; ++c) {
         const auto ch = static_cast<std::uint32_t>(c);

@@ -1,0 +1,472 @@
+// The object map of a network driver: its object list, and a driver on the network service
+// against an OCP.1 device simulator that holds the amplifier's objects.
+
+#include "VantoServiceFixture.h"
+
+#include <quibeldevices-pelko/OcaDriverObjects.h>
+#include <quibeldevices-pelko/PelkoDriver.h>
+#include <quibeldevices-pelko/TestObject.h>
+
+#include <quibeldevices-common/PresetFingerprint.h>
+
+#include <aes70/OcaMethods.h>
+
+#include <boost/uuid/random_generator.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace vanto_test;
+using quibel::devices::common::IObject;
+using quibel::devices::common::State;
+using quibel::devices::pelko::PelkoDriver;
+using quibel::devices::vanto::VantoService;
+namespace pk = quibel::devices::pelko;
+namespace st = quibel::devices::common;
+
+template <typename T>
+std::vector<OcaUint8> bytesOf(const T& record)
+{
+    const auto* p = reinterpret_cast<const OcaUint8*>(&record);
+    return std::vector<OcaUint8>(p, p + sizeof(T));
+}
+
+std::uint32_t fingerprintOf(const pk::DEVICE_PRESET& preset)
+{
+    std::uint32_t words[sizeof(pk::DEVICE_PRESET) / 4];
+    std::memcpy(words, &preset, sizeof(words));
+    return quibel::devices::common::legacy_dsp::preset_calc_fingerprint(words, sizeof(words));
+}
+
+std::unique_ptr<PelkoDriver> networkDriver()
+{
+    return std::make_unique<PelkoDriver>(boost::uuids::random_generator()(), pk::PROTOCOL_AES70, 0);
+}
+
+template <typename Class>
+bool is(const std::shared_ptr<IObject>& object)
+{
+    return dynamic_cast<Class*>(object.get()) != nullptr;
+}
+
+std::uint32_t numberOf(const std::shared_ptr<IObject>& object)
+{
+    return object ? object->objectId() : 0;
+}
+
+} // namespace
+
+TEST(OcaObjectMap, ListsEveryObjectOfANetworkDriverWithItsNumberClassAndFlags)
+{
+    const auto driver = networkDriver();
+    const auto& list = driver->objects;
+    ASSERT_EQ(list.size(), 597u);
+    EXPECT_TRUE(std::none_of(list.begin(), list.end(), [](const auto& o) { return !o; }));
+
+    std::map<std::uint32_t, std::vector<std::shared_ptr<IObject>>> byNumber;
+    for (const auto& object : list)
+        byNumber[numberOf(object)].push_back(object);
+
+    using Check = bool (*)(const std::shared_ptr<IObject>&);
+    struct Row {
+        std::uint32_t number;
+        std::size_t entries;
+        Check cls;
+        std::uint32_t flags;
+        std::int32_t index;
+    };
+    const std::uint32_t kOnConnect = st::READ_ON_CONNECT;
+    const std::uint32_t kConfig = st::READ_CONFIGURATION | st::WRITE_CONFIGURATION;
+    const Row rows[] = {
+        {10001, 1, is<pk::WorkerLabelObjectT>, kOnConnect, 0},
+        {10002, 1, is<pk::WorkerLabelObjectT>, 0, 0},
+        {10003, 1, is<pk::Uint32SensorObjectT>, kOnConnect, 0},
+        {10004, 4, is<pk::BlobObjectT<pk::PelkoData, pk::DEVICE_SETTING>>, 0, -1},
+        {10005, 1, is<pk::BlobObjectT<pk::PelkoData, pk::DEVICE_PRESET>>, 0, -1},
+        {10006, 1, is<pk::SuperMeterGetReadingObjectT>, 0, 0},
+        {10007, 1, is<pk::Uint32SensorObjectT>, kConfig, 0},
+        {30000, 1, is<pk::GainObjectT>, st::DSP_QUEUE, 0},
+        {30001, 1, is<pk::GainObjectT>, st::DSP_QUEUE, 0},
+        {30002, 1, is<pk::MuteObjectT>, st::DSP_QUEUE, 0},
+        {30003, 1, is<pk::MuteObjectT>, st::DSP_QUEUE, 0},
+        {30004, 1, is<pk::BlobObjectT<pk::PelkoData, pk::OUTPUTCHAN_PRESET>>, 0, -1},
+        {30005, 1, is<pk::BlobObjectT<pk::DEVICE_PRESET, pk::SPEAKER_SETTING>>, 0, -1},
+        {30018, 1, is<pk::BlobObjectT<pk::DEVICE_PRESET, pk::DELAY_PRM>>, 0, -1},
+        {30019, 1, is<pk::BlobObjectT<pk::DEVICE_PRESET, pk::DELAY_PRM>>, 0, -1},
+        {31000, 1, is<pk::GainObjectT>, st::DSP_QUEUE, 1},
+        {31003, 1, is<pk::MuteObjectT>, st::DSP_QUEUE, 1},
+        {31008, 1, is<pk::BlobObjectT<pk::DEVICE_PRESET, pk::PEQ_PRM>>, 0, -1},
+        {31012, 1, is<pk::BlobObjectT<pk::DEVICE_PRESET, pk::XOVER_PRM>>, 0, -1},
+        {31014, 1, is<pk::BlobObjectT<pk::DEVICE_PRESET, pk::PEAK_LIMITER_PRM>>, 0, -1},
+        {31015, 1, is<pk::BlobObjectT<pk::DEVICE_PRESET, pk::TEMP_LIMITER_PRM>>, 0, -1},
+        {31016, 1, is<pk::BlobObjectT<pk::DEVICE_PRESET, pk::FIR_PRM>>, 0, -1},
+        {31017, 1, is<pk::BlobObjectT<pk::DEVICE_PRESET, pk::GEQ_PRM>>, 0, -1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.number);
+        const auto& found = byNumber[row.number];
+        ASSERT_EQ(found.size(), row.entries);
+        for (const auto& object : found) {
+            EXPECT_TRUE(row.cls(object));
+            EXPECT_EQ(object->flags, row.flags);
+            EXPECT_EQ(object->index, row.index);
+        }
+    }
+    // The device-setting blob is one object in four entries.
+    EXPECT_EQ(std::count(list.begin(), list.end(), byNumber[10004][0]), 4);
+
+    // Every channel number in use, and the speaker-EQ bands own none: 19 per channel.
+    for (std::uint32_t base : {30000u, 31000u}) {
+        for (std::uint32_t k = 0; k < 1000; ++k) {
+            const bool used = k <= 19 && k != 11;
+            EXPECT_EQ(byNumber.count(base + k), used ? 1u : 0u) << base + k;
+        }
+    }
+    // 0: the protocol, the debounced meters, standby state and flags, and the 158 sub-values of
+    // each channel; 10000: the logic screen, 68 presets, the actuator and the placeholders.
+    EXPECT_EQ(byNumber[0].size(), 4u + 2 * 158u);
+    EXPECT_TRUE(std::all_of(byNumber[0].begin(), byNumber[0].end(), [](const auto& o) { return o->flags == 0; }));
+    const auto& base = byNumber[10000];
+    EXPECT_EQ(base.size(), 229u);
+    EXPECT_EQ(std::count_if(base.begin(), base.end(), is<pk::BooleanActuatorObjectT>), 1);
+    EXPECT_EQ(std::count_if(base.begin(), base.end(), is<pk::BlobObjectT<pk::PelkoData, pk::DEVICE_PRESET>>), 68);
+    EXPECT_TRUE(std::all_of(base.begin(), base.end(), [](const auto& o) { return o->flags == 0; }));
+
+    // No load limits on the network: the family behaves as an index out of range.
+    EXPECT_FALSE(driver->setLoadMin(0, 5.0f));
+    EXPECT_EQ(driver->loadmin(0), 0.0f);
+}
+
+namespace {
+
+// A network driver on the started network service, whose test browser announces a simulator
+// that holds the amplifier's objects. The driver's clock stands still unless a test moves it,
+// so an online pass reads only the meters and writes what is queued.
+class OnlineDriverTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ::unsetenv("QUIBELDEVICES_VANTO_PSK");
+        m_dir = std::filesystem::temp_directory_path() /
+                ("pelko-ocamap-" + std::to_string(::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(m_dir);
+
+        driver = networkDriver();
+        holdAmplifierObjects(driver->audiblepreset());
+        ASSERT_TRUE(sim.start());
+
+        auto& service = VantoService::getInstance();
+        service.setConfigFileWidthFullPathName((m_dir / "quibeldevices-vanto.ini").string());
+        service.setServiceBrowserSource(browsers);
+        found = service.onDeviceStatusChanged(std::ref(recorder));
+        ASSERT_TRUE(service.start());
+        ASSERT_TRUE(browsers->waitBrowsing());
+        // The service keeps what it found across tests: each test has an amplifier of its own.
+        browsers->announce(kInsecure, serviceAt(amp(), kInsecure, sim.port()));
+        ASSERT_TRUE(recorder.waitFor(true));
+
+        driver->registerVantoService(&service);
+        driver->clock = [this] { return now.load(); };
+        stateConnection = driver->onDeviceStateChanged([this](State s, std::string, float) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_states.push_back(s);
+        });
+        driver->setConnection(amp());
+    }
+
+    void TearDown() override
+    {
+        driver.reset();
+        VantoService::getInstance().stop();
+        VantoService::getInstance().setServiceBrowserSource(nullptr);
+        std::error_code ec;
+        std::filesystem::remove_all(m_dir, ec);
+    }
+
+    void holdAmplifierObjects(pk::DEVICE_PRESET preset)
+    {
+        const std::pair<const char*, std::vector<OcaONo>> classes[] = {
+            {"BooleanActuator", {10000}},
+            {"Worker", {10001, 10002}},
+            {"Uint32Sensor", {10003, 10007}},
+            {"Blob", {10004, 10005}},
+            {"MeterReading", {10006}},
+            {"Gain", {30000, 30001, 31000, 31001}},
+            {"Mute", {30002, 30003, 31002, 31003}},
+        };
+        for (const auto& [cls, numbers] : classes)
+            for (const OcaONo ono : numbers)
+                ASSERT_TRUE(sim.addObject(cls, ono)) << ono;
+        for (OcaONo base : {30000u, 31000u})
+            for (OcaONo k = 4; k <= 19; ++k)
+                ASSERT_TRUE(sim.addObject("Blob", base + k)) << base + k;
+
+        preset.formatVersion = 2;
+        ASSERT_TRUE(sim.setValue(10001, OcaMethods::WorkerLabelProperty, OcaString(std::string(70, 'r'))));
+        ASSERT_TRUE(sim.setValue(10002, OcaMethods::WorkerLabelProperty, OcaString("SN-7")));
+        ASSERT_TRUE(sim.setValue(10003, OcaMethods::Uint32SensorReadingProperty, OcaUint32(123456)));
+        ASSERT_TRUE(sim.setValue(10007, OcaMethods::Uint32SensorReadingProperty, OcaUint32(fingerprintOf(preset))));
+        ASSERT_TRUE(sim.setValue(10004, OcaMethods::BlobBlobProperty, OcaBlob(bytesOf(driver->devicesetting()))));
+        ASSERT_TRUE(sim.setValue(10005, OcaMethods::BlobBlobProperty, OcaBlob(bytesOf(preset))));
+        ASSERT_TRUE(sim.setValue(10006, OcaMethods::MeterReadingReadingProperty, OcaBlob(bytesOf(pk::SUPERMETER{}))));
+    }
+
+    static std::string amp() { return std::string("Amp-") + ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
+
+    bool goOnline()
+    {
+        driver->goOnline(true);
+        return waitUntil([&] { return driver->state == st::ONLINE; });
+    }
+
+    std::vector<State> states()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_states;
+    }
+
+    std::vector<Ocp1Command> commandsTo(OcaONo ono) const
+    {
+        std::vector<Ocp1Command> out;
+        for (const auto& c : sim.receivedCommands())
+            if (c.targetONo == ono)
+                out.push_back(c);
+        return out;
+    }
+
+    std::vector<OcaUint8> blobAt(OcaONo ono) const
+    {
+        const auto blob = sim.value<OcaBlob>(ono, OcaMethods::BlobBlobProperty);
+        return blob ? blob->GetBytes() : std::vector<OcaUint8>{};
+    }
+
+    // Lets the loop run whole passes: each one reads the meter block once.
+    void passes(std::size_t count)
+    {
+        const auto start = commandsTo(10006).size();
+        ASSERT_TRUE(waitUntil([&] { return commandsTo(10006).size() >= start + count; }));
+    }
+
+    pk::OUTPUTCHAN_PRESET channelBlock(unsigned int channel) { return driver->audiblepreset().channel[channel]; }
+
+    aes70::sim::Ocp1DeviceSimulator sim;
+    std::shared_ptr<TestBrowserSource> browsers = std::make_shared<TestBrowserSource>();
+    StatusRecorder recorder;
+    boost::signals2::scoped_connection found;
+    boost::signals2::scoped_connection stateConnection;
+    std::atomic<std::int64_t> now{0};
+    std::unique_ptr<PelkoDriver> driver;
+    LogCapture log;
+
+private:
+    std::filesystem::path m_dir;
+    std::mutex m_mutex;
+    std::vector<State> m_states;
+};
+
+} // namespace
+
+TEST_F(OnlineDriverTest, GoingOnlineReadsLabelAndUptimeSubscribesAndMovesNoPreset)
+{
+    // The session callback sets SESSION_CREATED without a signal; the connect-time reads
+    // run in it.
+    std::atomic<int> stateAtConnectRead{-1};
+    const auto label = std::find_if(driver->objects.begin(), driver->objects.end(),
+                                    [](const auto& o) { return o->objectId() == 10001; });
+    ASSERT_NE(label, driver->objects.end());
+    boost::signals2::scoped_connection seen =
+        (*label)->changed.connect([&] { stateAtConnectRead = static_cast<int>(driver->state.load()); });
+
+    ASSERT_TRUE(goOnline());
+    const auto seenStates = states();
+    using V = std::vector<State>;
+    const V full{st::OFFLINE, st::CONNECTING, st::WAIT_SESSION, st::CONFIGURED, st::ONLINE};
+    const V early{st::OFFLINE, st::CONNECTING, st::CONFIGURED, st::ONLINE};
+    EXPECT_TRUE(seenStates == full || seenStates == early) << ::testing::PrintToString(seenStates);
+    EXPECT_EQ(stateAtConnectRead.load(), static_cast<int>(st::SESSION_CREATED));
+
+    EXPECT_EQ(driver->revision(), std::string(64, 'r'));
+    EXPECT_EQ(driver->uptime(), 123456u);
+    // Two gains and two mutes per channel and the standby actuator.
+    EXPECT_EQ(sim.subscriptionCount(), 9u);
+
+    // The 68 presets share 10000 with the actuator: nothing of a preset's size goes there.
+    passes(2);
+    for (const auto& c : commandsTo(10000))
+        EXPECT_LT(c.parameters.bytes.size(), sizeof(pk::DEVICE_PRESET));
+}
+
+TEST_F(OnlineDriverTest, ChangesReachTheirAmplifierObjects)
+{
+    ASSERT_TRUE(goOnline());
+
+    struct Case {
+        const char* name;
+        std::function<bool()> change;
+        OcaONo target;
+        std::function<void()> check;
+    };
+    const auto userBand = [&] { return driver->audiblepreset().channel[1].userEq[2]; };
+    const Case cases[] = {
+        {"level", [&] { return driver->setOutputLevel(1, -3.0f); }, 31000,
+         [&] { EXPECT_EQ(sim.value<OcaDB>(31000, OcaMethods::GainGainProperty), -3.0f); }},
+        {"mute", [&] { return driver->setOutputMute(0, true); }, 30002,
+         [&] { EXPECT_EQ(sim.value<OcaMuteState>(30002, OcaMethods::MuteStateProperty), OcaMuteState::Muted); }},
+        {"user band", [&] {
+             return driver->setOutputUserEqSetting(
+                 1, 2, quibel::common::ParametricEq(false, quibel::common::EQ_PEQ, 1000.0, 3.0, 2.0,
+                                                    quibel::common::SLOPE_NULL_SLOPE));
+         },
+         31008, [&] { EXPECT_EQ(blobAt(31008), bytesOf(userBand())); }},
+        {"user band gain", [&] { return driver->setOutputUserEqGain(1, 2, -4.5f); }, 31008,
+         [&] {
+             EXPECT_EQ(userBand().gain, -4.5f);
+             EXPECT_EQ(blobAt(31008), bytesOf(userBand()));
+         }},
+        {"speaker band gain", [&] { return driver->setOutputSpeakerEqGain(0, 3, -2.0f); }, 30005,
+         [&] {
+             const auto speaker = driver->audiblepreset().channel[0].speaker;
+             EXPECT_EQ(speaker.eq[3].gain, -2.0f);
+             EXPECT_EQ(blobAt(30005), bytesOf(speaker));
+             EXPECT_TRUE(commandsTo(30014).empty());
+         }},
+        {"voltage limiter", [&] { return driver->setVoltageLimiter(0, 5); }, 30004,
+         [&] {
+             EXPECT_EQ(driver->voltagelimiter(0), 1);
+             const auto block = channelBlock(0);
+             EXPECT_EQ(block.flags & 0x7u, 0x3u); // limiter 1 in bits 1-2, the mute bit kept
+             EXPECT_EQ(blobAt(30004), bytesOf(block));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = commandsTo(c.target).size();
+        ASSERT_TRUE(c.change());
+        ASSERT_TRUE(waitUntil([&] { return commandsTo(c.target).size() > before; }));
+        const auto sent = commandsTo(c.target).back();
+        if (c.target != 31000 && c.target != 30002) {
+            EXPECT_EQ(sent.methodId, OcaMethods::BlobSetBlob);
+        }
+        c.check();
+    }
+}
+
+TEST_F(OnlineDriverTest, DeviceValuesTravelInTheirBlobsOrStayLocal)
+{
+    ASSERT_TRUE(goOnline());
+    const auto settingSent = [&](const std::function<bool()>& change) {
+        const auto before = commandsTo(10004).size();
+        ASSERT_TRUE(change());
+        ASSERT_TRUE(waitUntil([&] { return commandsTo(10004).size() > before; }));
+        EXPECT_EQ(blobAt(10004), bytesOf(driver->devicesetting()));
+    };
+    settingSent([&] { return driver->setDeviceName("Stage left"); });
+    settingSent([&] { return driver->setGpiPreset(1, "U05"); });
+    EXPECT_EQ(driver->gpipreset(1), "U05");
+
+    // Loading user preset 2 by name copies it into the audible preset, which goes out whole.
+    pk::DEVICE_PRESET user = driver->userpreset(2);
+    user.channel[0].level = -7.0f;
+    ASSERT_TRUE(driver->setUserPreset(2, user));
+    const auto audibleBefore = commandsTo(10005).size();
+    ASSERT_TRUE(driver->setLoadPreset("U03"));
+    ASSERT_TRUE(waitUntil([&] { return commandsTo(10005).size() > audibleBefore; }));
+    EXPECT_EQ(bytesOf(driver->audiblepreset()), bytesOf(user));
+    EXPECT_EQ(blobAt(10005), bytesOf(user));
+
+    ASSERT_TRUE(driver->setStandby(3));
+    ASSERT_TRUE(waitUntil([&] {
+        return sim.value<OcaBoolean>(10000, OcaMethods::BooleanActuatorSettingProperty) == OcaBoolean(true);
+    }));
+
+    // Placeholders: a store and the air temperature stay in the driver.
+    const auto sentSoFar = sim.receivedCommands().size();
+    ASSERT_TRUE(driver->setAirTemp(31.5f));
+    ASSERT_TRUE(driver->setStorePreset("U04"));
+    EXPECT_EQ(bytesOf(driver->userpreset(3)), bytesOf(driver->audiblepreset()));
+    passes(3);
+    const auto sent = sim.receivedCommands();
+    for (auto c = sent.begin() + static_cast<std::ptrdiff_t>(sentSoFar); c != sent.end(); ++c) {
+        // Meter reads, and perhaps a read-back of the actuator after its notification.
+        EXPECT_TRUE(c->targetONo == 10006 ||
+                    (c->targetONo == 10000 && c->methodId == OcaMethods::BooleanActuatorGetSetting))
+            << c->targetONo;
+    }
+}
+
+TEST_F(OnlineDriverTest, ADeviceSettingRefreshRereadsItsChildrenOnly)
+{
+    ASSERT_TRUE(goOnline());
+    std::map<std::string, int> changed;
+    std::mutex changedMutex;
+    const auto count = [&](const char* name) {
+        return [&changed, &changedMutex, name] {
+            std::lock_guard<std::mutex> lock(changedMutex);
+            ++changed[name];
+        };
+    };
+    std::vector<boost::signals2::scoped_connection> connections;
+    connections.emplace_back(driver->onLoadPresetChanged(count("loadpreset")));
+    connections.emplace_back(driver->onInitialPresetChanged(count("initialpreset")));
+    connections.emplace_back(driver->onGpiPresetChanged(0, count("gpipreset0")));
+    connections.emplace_back(driver->onGpiPresetChanged(1, count("gpipreset1")));
+    connections.emplace_back(driver->onDeviceNameChanged(count("devicename")));
+    connections.emplace_back(driver->onStandbyChanged(count("standby")));
+    connections.emplace_back(driver->onStorePresetChanged(count("storepreset")));
+    connections.emplace_back(driver->onAirTempChanged(count("airtemp")));
+
+    pk::DEVICE_SETTING amplifiers = driver->devicesetting();
+    amplifiers.presetNumber = 4;
+    amplifiers.initialPreset = 5;
+    amplifiers.gpiPreset[0] = 6;
+    amplifiers.gpiPreset[1] = 7;
+    std::memcpy(amplifiers.name.text, "Remote", 6);
+    amplifiers.standby = 1;
+    amplifiers.airTemperature = 40.0f;
+    ASSERT_TRUE(sim.setValue(10004, OcaMethods::BlobBlobProperty, OcaBlob(bytesOf(amplifiers))));
+    // The device setting is read once two seconds have passed since its last write.
+    now += 3'000'000'000LL;
+    ASSERT_TRUE(waitUntil([&] { return driver->devicename() == "Remote"; }));
+
+    std::lock_guard<std::mutex> lock(changedMutex);
+    EXPECT_EQ(changed, (std::map<std::string, int>{{"devicename", 1},
+                                                   {"gpipreset0", 1},
+                                                   {"gpipreset1", 1},
+                                                   {"initialpreset", 1},
+                                                   {"loadpreset", 1},
+                                                   {"standby", 1}}));
+}
+
+TEST_F(OnlineDriverTest, ALostAmplifierIsClosedAndConnectedAgainWhenItAccepts)
+{
+    ASSERT_TRUE(goOnline());
+    sim.stop();
+    ASSERT_TRUE(log.waitFor("SESSION_CLOSED"));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto seen = states();
+        return std::find(seen.begin(), seen.end(), st::GOTO_SLEEP) != seen.end();
+    }));
+    const auto onlineCount = [&] {
+        const auto seen = states();
+        return std::count(seen.begin(), seen.end(), st::ONLINE);
+    };
+    EXPECT_EQ(onlineCount(), 1);
+
+    ASSERT_TRUE(sim.start());
+    ASSERT_TRUE(waitUntil([&] { return onlineCount() == 2; }, std::chrono::seconds(20)));
+    EXPECT_EQ(driver->state, st::ONLINE);
+    EXPECT_EQ(sim.subscriptionCount(), 9u);
+}
