@@ -8,6 +8,7 @@
 #include <pelko-client/entity/Delay.h>
 #include <pelko-client/entity/Equalizer.h>
 #include <pelko-client/entity/EqualizerFilter.h>
+#include <pelko-client/entity/OperatePeqScreenState.h>
 #include <pelko-client/entity/OperateScreenState.h>
 #include <pelko-client/entity/PeakLimiter.h>
 #include <pelko-client/entity/RackScreenState.h>
@@ -207,7 +208,15 @@ Setter confirmed(bool (T::*request)(const QUuid&), bool (T::*confirm)(const QUui
     P(OperateScreenSystemPreset, systemPresetServerId, SystemPresetServerId)                   \
     P(OperateScreenSystemPreset, index, Index) P(OperateScreenSystemPreset, label, Label)      \
     P(OperateScreenSystemPreset, description, Description)                                     \
-    P(OperateScreenSystemPreset, canRecall, CanRecall)
+    P(OperateScreenSystemPreset, canRecall, CanRecall)                                         \
+    S(OperatePeqScreenState, controlGroup, ControlGroup)                                       \
+    P(OperatePeqScreenState, showContent, ShowContent) P(OperatePeqScreenState, label, Label)  \
+    P(OperatePeqScreenState, colorKey, ColorKey)                                               \
+    P(OperatePeqScreenState, peqActive, PeqActive) P(OperatePeqScreenState, geqActive, GeqActive) \
+    P(OperatePeqScreenState, delayActive, DelayActive)                                         \
+    P(OperatePeqScreenState, peqSelected, PeqSelected)                                         \
+    P(OperatePeqScreenState, geqSelected, GeqSelected)                                         \
+    P(OperatePeqScreenState, delaySelected, DelaySelected)
 
 #define PELKO_ENTITY_FIXTURE_PLAIN(Class, name, Name)                                          \
     {QStringLiteral(#Class "." #name), plain(&Class::set##Name)},
@@ -359,6 +368,9 @@ QString EntityFixture::screenState(const QString& className, const QVariantMap& 
     } else if (className == QLatin1String("OperateScreenState")) {
         state = OperateScreenState::create();
         alias = OperateScreenState::ALIAS;
+    } else if (className == QLatin1String("OperatePeqScreenState")) {
+        state = OperatePeqScreenState::create();
+        alias = OperatePeqScreenState::ALIAS;
     } else if (className == QLatin1String("AmplifierScreenState")) {
         state = AmplifierScreenState::create();
         alias = AmplifierScreenState::ALIAS;

@@ -33,8 +33,9 @@ public:
     // The ids of an equaliser's filters, in list order.
     Q_INVOKABLE QStringList filterIds(const QString& equalizerId) const;
     // "ConfigGroupScreenState", "ConfigGroupPeqScreenState", "ControlGroupScreenState",
-    // "OperateScreenState", "AmplifierScreenState" or "RackScreenState", attached under its
-    // alias with its owned blocks; a second call replaces it. Its id.
+    // "OperateScreenState", "OperatePeqScreenState", "AmplifierScreenState" or
+    // "RackScreenState", attached under its alias with its owned blocks; a second call
+    // replaces it. Its id.
     Q_INVOKABLE QString screenState(const QString& className, const QVariantMap& members = {});
     // The id of an entity's owned child by its property name ("speakerSettingPeq").
     Q_INVOKABLE QString child(const QString& id, const QString& name) const;
