@@ -43,9 +43,23 @@ bool mapInto(double& target, const char* caller, F&& mapping)
     }
 }
 
+// An empty, read-only list property. The engine cannot turn a list reference without an
+// object into a value (it crashes), so an unset reference reads as this list.
+class EmptyList : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QQmlListProperty<QObject> elements READ elements CONSTANT)
+public:
+    QQmlListProperty<QObject> elements()
+    {
+        return {this, nullptr, [](QQmlListProperty<QObject>*) { return 0; },
+                [](QQmlListProperty<QObject>*, int) -> QObject* { return nullptr; }};
+    }
+};
+
 } // namespace
 
-QbBodeplotCurve::QbBodeplotCurve(QQuickItem* parent) : QQuickItem(parent)
+QbBodeplotCurve::QbBodeplotCurve(QQuickItem* parent)
+    : QQuickItem(parent), noCalculationItems_(std::make_unique<EmptyList>())
 {
     setFlag(ItemHasContents, true);
     connect(this, &QbBodeplotCurve::xMinimumChanged, this, &QbBodeplotCurve::onXMinOrMaxChanged);
@@ -83,6 +97,13 @@ QB_RANGE_SETTER(setXMaximum, xMaximum_, xMaximumChanged)
 QB_RANGE_SETTER(setYMinimum, yMinimum_, yMinimumChanged)
 QB_RANGE_SETTER(setYMaximum, yMaximum_, yMaximumChanged)
 #undef QB_RANGE_SETTER
+
+QQmlListReference QbBodeplotCurve::calculationItemsReference() const
+{
+    if (calculationItemsReference_.isValid())
+        return calculationItemsReference_;
+    return QQmlListReference(noCalculationItems_.get(), "elements");
+}
 
 void QbBodeplotCurve::setCalculationItemsReference(const QQmlListReference& reference)
 {
@@ -547,3 +568,5 @@ void QbBodeplotCurve::onUserChangeFilterPointQuality(int index, double baseQuali
 }
 
 } // namespace quibel::client
+
+#include "QbBodeplotCurve.moc"

@@ -8,6 +8,7 @@
 #include <QQmlListProperty>
 #include <QQuickItem>
 
+#include <memory>
 #include <vector>
 
 namespace quibel::client {
@@ -35,7 +36,8 @@ public:
     double yMinimum() const { return yMinimum_; }
     double yMaximum() const { return yMaximum_; }
     QQmlListProperty<QbBodeplotCalculationItem> calculationItems();
-    QQmlListReference calculationItemsReference() const { return calculationItemsReference_; }
+    // Unset (or its list gone): an empty list, never a reference without an object.
+    QQmlListReference calculationItemsReference() const;
     QList<QObject*> filterPointModels() const { return filterPointModels_; }
 
     void setStyle(QObject* style);
@@ -103,6 +105,7 @@ private:
     double yMaximum_ = 18.0;
     QList<QbBodeplotCalculationItem*> calculationItems_;
     QQmlListReference calculationItemsReference_;
+    std::unique_ptr<QObject> noCalculationItems_;
     QList<QObject*> filterPointModels_;
 
     CalculationItems calculationItemsStdVector_;

@@ -65,6 +65,15 @@ Item {
                 }
             }
         }
+        Component {
+            id: filterList
+            QtObject {
+                property list<QtObject> bands: [
+                    QbBodeplotEqFilter { type: QbBodeplotEqTypeEnum.EQ_PEQ; freq: 100; gain: 3; quality: 1 },
+                    QbBodeplotEqFilter { type: QbBodeplotEqTypeEnum.EQ_PEQ; freq: 2000; gain: -3; quality: 1 }
+                ]
+            }
+        }
         SignalSpy {
             id: thresholds
             signalName: "userChangedThreshold"
@@ -203,6 +212,20 @@ Item {
             m.errorFlag = false;
             compare(m.color, theme.gray05);
             compare(m.width, 16);
+        }
+
+        // Unset, or its list gone, the reference reads as an empty list.
+        function test_calculationItemsReferenceReads() {
+            var plot = createTemporaryObject(bareCurves, stage);
+            compare(plot.curve.calculationItemsReference.length, 0);
+            var holder = createTemporaryObject(filterList, stage);
+            plot.curve.calculationItemsReference = holder.bands;
+            var bands = plot.curve.calculationItemsReference;
+            compare(bands.length, 2);
+            compare(bands[1].freq, 2000);
+            tryVerify(function() { return markersOf(plot.curve).length === 2; });
+            holder.destroy();
+            tryVerify(function() { return plot.curve.calculationItemsReference.length === 0; });
         }
 
         function test_unboundRangesFallBack() {
