@@ -1,0 +1,220 @@
+#pragma once
+// The product's server stack in this process, as the launcher runs it, with its serial discovery
+// over the ports the test names, and the product's client on its endpoint: the real dispatcher,
+// the nine handlers in the product's order, the request API and the Hux client. Nothing plays
+// the server; every answer and event is the stack's own.
+
+#include "InjectedPorts.h"
+#include "TestSupport.h"
+
+#include <pelko-client/app/Actions.h>
+#include <pelko-client/app/Api.h>
+#include <pelko-client/app/ApiActions.h>
+#include <pelko-client/app/AppConstants.h>
+#include <pelko-client/app/EventIntake.h>
+#include <pelko-client/app/GroupHandlers.h>
+#include <pelko-client/app/Handlers.h>
+#include <pelko-client/entity/AmplifierRackSlot.h>
+#include <pelko-client/entity/ApplicationState.h>
+
+#include <pelko-server/Application.h>
+#include <pelko-server/driver/DriverService.h>
+#include <pelko-server/service/DiscoveryServices.h>
+
+#include <quibelclient-action/ActionDispatcher.h>
+#include <quibelclient-hux/HuxClient.h>
+#include <quibelclient-model/EntityContext.h>
+#include <quibelserver-model/EntityContext.h>
+#include <quibelserver-model/ServiceResolver.h>
+
+#include <quibelcommon-common/Singleton.h>
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace integration {
+
+using namespace pelko::client;
+
+// Generous: only a failing run waits this long.
+constexpr int kPatienceMs = 30000;
+
+inline bool until(const std::function<bool()>& done)
+{
+    return testsupport::processUntil(done, kPatienceMs);
+}
+
+class ServerApplication : public pelko::server::Application {
+public:
+    ServerApplication()
+        : Application(argc, nullptr)
+    {
+    }
+    static inline int argc = 0;
+};
+
+// The server stack, run; its discovery scans only the named ports (none: nothing is found).
+class ProductServer {
+public:
+    explicit ProductServer(std::vector<std::string> ports = {})
+    {
+        app->create();
+        app->run();
+        context = app->getGlobals()->get<quibel::server::EntityContext>();
+        // The driver service started a discovery over the machine's own ports; the devices that
+        // the test offers take its place before the first client comes.
+        const auto discovery = pelko::server::test::discoveryOver(std::move(ports));
+        onWorker([&] {
+            auto& drivers = service<pelko::server::DriverService>();
+            if (const auto machine = drivers.discoveryService())
+                machine->stop();
+            drivers.setDiscoveryService(discovery);
+            service<pelko::server::DiscoveredDeviceService>().loaded();
+        });
+        discovery->start();
+    }
+    ~ProductServer() { app->teardown(); }
+
+    std::string endpoint() const { return app->getEndpoint(); }
+
+    void onWorker(const std::function<void()>& body)
+    {
+        context->work([&body](quibel::server::EntityContext&) { body(); });
+    }
+    template <typename T>
+    T& service()
+    {
+        return *context->services()->template get<T>();
+    }
+    quibel::server::Database& db() { return *context->db(); }
+
+    std::shared_ptr<ServerApplication> app = std::make_shared<ServerApplication>();
+    std::shared_ptr<quibel::server::EntityContext> context;
+};
+
+// Sits behind the product's handlers and keeps what the test waits for.
+class Watch : public quibel::client::ActionHandler<ProjectChangedAction>,
+              public quibel::client::ActionHandler<ResetProjectSpaceAction>,
+              public quibel::client::ActionHandler<PEQFilterPointAddedOrChangedAction>,
+              public quibel::client::ActionHandler<RelativeFaderAddedOrChangedAction> {
+public:
+    struct Value {
+        QUuid id;
+        double value;
+    };
+
+    void handle(const ProjectChangedAction& action) override
+    {
+        const auto* response = dynamic_cast<const quibel::client::HuxResponse*>(action.message());
+        projectResults.push_back(response ? int(response->status) : 0);
+    }
+    void handle(const ResetProjectSpaceAction&) override { ++resets; }
+    void handle(const PEQFilterPointAddedOrChangedAction& action) override
+    {
+        if (action.payload())
+            pointGains.push_back({action.payload()->getId(), action.payload()->getGain()});
+    }
+    void handle(const RelativeFaderAddedOrChangedAction& action) override
+    {
+        if (action.payload())
+            faderGains.push_back({action.payload()->getId(), action.payload()->getGain()});
+    }
+
+    static bool has(const std::vector<Value>& values, const QUuid& id, double value)
+    {
+        for (const Value& v : values)
+            if (v.id == id && v.value == value)
+                return true;
+        return false;
+    }
+
+    std::vector<int> projectResults;
+    int resets = 0;
+    std::vector<Value> pointGains;
+    std::vector<Value> faderGains;
+};
+
+class ProductClient {
+public:
+    explicit ProductClient(const std::string& endpoint)
+    {
+        registerServerEventHandlers(client, &dispatcher);
+        client.connect(QString::fromStdString(endpoint));
+        client.start();
+        const HandlerContext context{&entities, &client, &dispatcher, &api};
+        add(QSharedPointer<ApplicationActionHandler>::create(context));
+        add(QSharedPointer<RackScreenActionHandler>::create(context));
+        add(QSharedPointer<AmplifierScreenActionHandler>::create(context));
+        add(QSharedPointer<ConfigGroupScreenActionHandler>::create(context));
+        add(QSharedPointer<ConfigGroupPeqScreenActionHandler>::create(context));
+        add(QSharedPointer<ControlGroupScreenActionHandler>::create(context));
+        add(QSharedPointer<OperateScreenActionHandler>::create(context));
+        add(QSharedPointer<OperatePeqScreenActionHandler>::create(context));
+        add(QSharedPointer<SupervisionScreenActionHandler>::create(context));
+        dispatcher.registerHandler(&watch);
+        app = entities.getByAlias<ApplicationState>(AppConstants::ALIAS_APPLICATIONSTATE);
+    }
+    ~ProductClient()
+    {
+        dispatcher.deregisterHandler(&watch);
+        // Handlers go before the request API they hold.
+        for (const auto& h : handlers)
+            dispatcher.deregisterHandler(h.data());
+        handlers.clear();
+        client.stop();
+    }
+
+    template <typename A>
+    void dispatch(const A& action)
+    {
+        dispatcher.dispatch(action);
+    }
+
+    AmplifierRackSlot* slot(int index) const
+    {
+        return entities.getById<AmplifierRackSlot>(AppConstants::RACK_SLOT_IDS.at(index - 1)).data();
+    }
+    // A project is loaded, interaction is free and the rack screen shows its eight slots.
+    bool ready() const
+    {
+        return app->serverApplicationState() == ServerApplicationStatus::LOADED && !app->blockInteraction() &&
+               app->activeScreen() == Screen::RACK && app->getAmplifierRackSlots().size() == 8;
+    }
+
+    quibel::client::EntityContext entities;
+    quibel::client::ActionDispatcher dispatcher;
+    quibel::client::HuxClient client{&dispatcher};
+    Api api{&client};
+    Watch watch;
+    QSharedPointer<ApplicationState> app;
+
+private:
+    void add(const QSharedPointer<quibel::client::ActionHandlerBase>& handler)
+    {
+        handlers.push_back(handler);
+        dispatcher.registerHandler(handler.data());
+    }
+
+    std::vector<QSharedPointer<quibel::client::ActionHandlerBase>> handlers;
+};
+
+// The server first (the client's first request needs its endpoint), the client gone first.
+struct Stack {
+    explicit Stack(std::vector<std::string> ports = {})
+        : qt(testsupport::app())
+        , server(std::move(ports))
+        , client(server.endpoint())
+    {
+    }
+    QCoreApplication* qt;
+    ProductServer server;
+    ProductClient client;
+};
+
+} // namespace integration
