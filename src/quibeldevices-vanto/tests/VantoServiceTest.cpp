@@ -227,7 +227,8 @@ TEST_F(VantoServiceTest, DeviceBackWithinTwoSecondsIsNotLost)
 
     browsers->withdraw(kInsecure, amp);
     ASSERT_TRUE(log.waitFor(amp.fullServiceName + " marked for removing"));
-    EXPECT_FALSE(record->isActive());
+    // The line is written just before the record is marked.
+    EXPECT_TRUE(waitUntil([&] { return !record->isActive(); }));
     browsers->announce(kInsecure, amp);
     ASSERT_TRUE(waitUntil([&] { return record->isActive(); }));
 
