@@ -26,3 +26,21 @@ if(VESK_BUILD_TESTS AND TARGET quibelclient-control-testsupport)
   vesk_test_environment(pelko-client-screen-tests "QT_QPA_PLATFORM=xcb;QML2_IMPORT_PATH=${VESK_BIN_DIR}" "" "gui")
   set_tests_properties(pelko-client-screen-tests PROPERTIES RESOURCE_LOCK vesk-x-display)
 endif()
+
+# A click on a screen of the running client, through the real user actions and handlers, as
+# the request a ROUTER in the server's place receives.
+vesk_test(pelko-client-roundtrip-tests
+  SOURCES tests/roundtrip/ScreenRoundTripTest.cpp
+  DEPENDS pelko-client quibelclient-hux Qt5::Quick Qt5::Test)
+if(TARGET pelko-client-roundtrip-tests)
+  target_include_directories(pelko-client-roundtrip-tests PRIVATE ${CMAKE_SOURCE_DIR}/src/quibelclient-hux/tests
+                                                                  ${CMAKE_CURRENT_SOURCE_DIR}/tests/api
+                                                                  ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  foreach(plugin quibelclient-control quibelclient-bodeplotcontrol quibelclient-flyoutcontrol quibelclient-audiocontrol)
+    if(TARGET ${plugin})
+      add_dependencies(pelko-client-roundtrip-tests ${plugin})
+    endif()
+  endforeach()
+  vesk_test_environment(pelko-client-roundtrip-tests "QT_QPA_PLATFORM=xcb;QML2_IMPORT_PATH=${VESK_BIN_DIR}" "" "gui")
+  set_tests_properties(pelko-client-roundtrip-tests PROPERTIES RESOURCE_LOCK vesk-x-display)
+endif()
