@@ -208,6 +208,40 @@ TestCase {
         verify(make().box.contentItem.validator.toString().indexOf("QbTextFieldIntValidator") >= 0);
     }
 
+    // After a double click into the text every click reaches the text and the buttons as the
+    // first one did; only one at the same spot within the double-click interval is a triple click.
+    function test_clicksAfterADoubleClick_data() {
+        return [
+            { tag: "same spot, after the interval", away: 0, wait: true },
+            { tag: "elsewhere in the text, at once", away: 2 * Qt.styleHints.startDragDistance, wait: false },
+        ];
+    }
+    function test_clicksAfterADoubleClick(data) {
+        var t = make({ fromIn: 0, toIn: 20000, valueIn: 1234 });
+        var s = t.box;
+        var x = s.width / 2 - 8;
+        var y = s.height / 2;
+        mouseClick(s, x, y);
+        var cursor = s.contentItem.cursorPosition;
+        verify(cursor > 0 && cursor < 4, "cursor " + cursor);
+        mouseDoubleClickSequence(s, x + data.away, y);
+        compare(s.contentItem.selectedText, "1234");
+        if (data.wait)
+            wait(Qt.styleHints.mouseDoubleClickInterval + 100);
+        for (var i = 0; i < 3; ++i) {
+            s.contentItem.selectAll();
+            s.userEvent = false;
+            mouseClick(s, x, y);
+            verify(s.userEvent, "click " + i + " seen by the box");
+            compare(s.contentItem.selectedText, "", "click " + i + " reached the text");
+            compare(s.contentItem.cursorPosition, cursor);
+        }
+        mouseClick(s, s.width - 5, y);
+        mouseClick(s, 5, y);
+        mouseClick(s, s.width - 5, y);
+        compare(reported(t.spy), [1235, 1234, 1235]);
+    }
+
     function test_hoverStyles() {
         // Inside the range: an indicator at its end is disabled and shows no hover.
         var s = make({ valueIn: 50 }).box;
