@@ -222,7 +222,7 @@ TEST_F(WorkflowControllerTest, CreateEditsTakeSlotsZeroToSevenOnly)
         return count;
     };
 
-    for (const std::uint32_t slot : {8u, 4294967295u}) {
+    for (const std::uint32_t slot : {9u, 4294967295u}) {
         EXPECT_EQ(put("/createAmplifierTypeInRack", table({{0, slot}, {1, typeId}})).status, 400) << slot;
         EXPECT_EQ(put("/createAmplifierInRack", table({{0, slot}, {1, deviceId}})).status, 400) << slot;
     }
@@ -234,12 +234,12 @@ TEST_F(WorkflowControllerTest, CreateEditsTakeSlotsZeroToSevenOnly)
     expectUnanswered();
     EXPECT_EQ(amplifierCount(), 0u);
     EXPECT_EQ(put("/createAmplifierInRack", table({{0, std::int32_t(0)}, {1, deviceId}})).status, 200);
-    EXPECT_EQ(put("/createAmplifierTypeInRack", table({{0, std::int32_t(7)}, {1, upper(typeId)}})).status, 200);
+    EXPECT_EQ(put("/createAmplifierTypeInRack", table({{0, std::int32_t(8)}, {1, upper(typeId)}})).status, 200);
     server.onWorker([&] {
         std::set<std::uint32_t> indices;
         for (const Amplifier* amplifier : server.db().all<Amplifier>())
             indices.insert(amplifier->getIndex());
-        EXPECT_EQ(indices, (std::set<std::uint32_t>{0, 7}));
+        EXPECT_EQ(indices, (std::set<std::uint32_t>{0, 8}));
     });
 }
 

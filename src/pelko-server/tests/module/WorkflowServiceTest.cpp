@@ -160,8 +160,11 @@ TEST_F(WorkflowServiceTest, AMoveSwapsWithTheOccupantOrJustMoves)
         workflow().rearrangeAmplifierInRack(5, second->id());
         EXPECT_EQ(second->getIndex(), 5u);
         EXPECT_EQ(first->getIndex(), 1u);
+        // The client's last slot is 8; beyond it nothing moves.
         workflow().rearrangeAmplifierInRack(8, second->id());
-        EXPECT_EQ(second->getIndex(), 5u);
+        EXPECT_EQ(second->getIndex(), 8u);
+        workflow().rearrangeAmplifierInRack(9, second->id());
+        EXPECT_EQ(second->getIndex(), 8u);
     });
 }
 

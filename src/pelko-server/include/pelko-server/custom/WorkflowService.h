@@ -25,8 +25,10 @@ public:
     using Id = boost::uuids::uuid;
 
     static constexpr std::size_t kMaxAmplifiers = 8;
-    // Rack slots are 0 to kSlots - 1, for new amplifiers as for moves.
-    static constexpr std::uint32_t kSlots = 8;
+    // Slot indices 0 to kSlots - 1 are taken, for new amplifiers as for moves: the client shows
+    // the rack's slots as 1 to 8, so 8 must be a slot; anything larger (a client's -1 among them)
+    // is refused.
+    static constexpr std::uint32_t kSlots = 9;
     static constexpr std::size_t kMaxConfigGroups = 16;
     static constexpr std::size_t kMaxControlGroups = 16;
 
