@@ -102,6 +102,7 @@ TEST(ApiResponses, AnswerSilenceAndBrokenPayloadEachGiveOneAction)
     const std::vector<Case> cases = {
         {"200", [&](const SeenRequest& r) { f.peer.respond(r, 200, 1, good); }, 200, 1, true, "/shows/a.vesk", 0},
         {"silence", [](const SeenRequest&) {}, 408, 0, false, "", 0},
+        {"status only", [&](const SeenRequest& r) { f.peer.respond(r, 200, 1, QByteArray()); }, 200, 1, false, "", 0},
         {"3 bytes", [&](const SeenRequest& r) { f.peer.respond(r, 200, 1, QByteArray("abc")); }, 200, 1, false, "", 1},
         {"past the end", [&](const SeenRequest& r) { f.peer.respond(r, 403, 1, pastEnd); }, 403, 1, false, "", 1},
     };

@@ -92,8 +92,9 @@ public:
             A action;
             const bool hasData = response && response->hasData == 1;
             action.setResponse(response);
-            // The action still goes out: its handlers read the status and test the payload.
-            if (hasData && !action.payload())
+            // The action still goes out: its handlers read the status and test the payload. A
+            // status-only answer repeats the request's data flag with no bytes: nothing is broken.
+            if (hasData && !response->payload.isEmpty() && !action.payload())
                 qWarning().noquote() << "Hux response payload does not verify, dispatched without it:"
                                      << action.name() << "status" << response->status;
             if (ActionDispatcher* dispatcher = client->dispatcher())
