@@ -258,6 +258,18 @@ QVariantMap withIndex(const QVariant& row, int position)
 
 } // namespace
 
+template <typename T, typename List>
+QStringList EntityFixture::listNew(const QVariantList& members, List list)
+{
+    QStringList ids;
+    for (int i = 0; i < members.size(); ++i) {
+        const QString id = attachNew(T::create(), withIndex(members.at(i), i));
+        list(QUuid(id));
+        ids.append(id);
+    }
+    return ids;
+}
+
 EntityFixture::EntityFixture(QQmlEngine& engine, quibel::client::EntityContext& context)
     : QObject(&engine)
     , m_context(context)
@@ -408,64 +420,44 @@ QString EntityFixture::child(const QString& id, const QString& name) const
 
 QStringList EntityFixture::tabs(const QString& screenStateId, const QVariantList& members)
 {
-    QStringList ids;
     QSharedPointer<Entity> owner = m_context.getById(QUuid(screenStateId));
     auto configGroup = owner.dynamicCast<ConfigGroupScreenState>();
     auto controlGroup = owner.dynamicCast<ControlGroupScreenState>();
     if (!configGroup && !controlGroup) {
         qWarning("entities.tabs: no group screen state %s", qPrintable(screenStateId));
-        return ids;
+        return {};
     }
-    for (int i = 0; i < members.size(); ++i) {
-        const QVariantMap values = withIndex(members.at(i), i);
-        const QString id = configGroup ? attachNew(ConfigGroupTab::create(), values)
-                                       : attachNew(ControlGroupTab::create(), values);
-        if (configGroup)
-            configGroup->configGroupTabs()->add(&m_context, QUuid(id));
-        else
-            controlGroup->controlGroupTabs()->add(&m_context, QUuid(id));
-        ids.append(id);
-    }
-    return ids;
+    if (configGroup)
+        return listNew<ConfigGroupTab>(members,
+                                       [&](const QUuid& id) { configGroup->configGroupTabs()->add(&m_context, id); });
+    return listNew<ControlGroupTab>(members,
+                                    [&](const QUuid& id) { controlGroup->controlGroupTabs()->add(&m_context, id); });
 }
 
 QStringList EntityFixture::rackSlots(const QVariantList& members)
 {
-    QStringList ids;
     auto state = m_context.getByAlias(ApplicationState::ALIAS).dynamicCast<ApplicationState>();
     if (!state) {
         qWarning("entities.rackSlots: no ApplicationState");
-        return ids;
+        return {};
     }
-    for (int i = 0; i < members.size(); ++i) {
-        const QString id = attachNew(AmplifierRackSlot::create(), withIndex(members.at(i), i));
-        state->addAmplifierRackSlot(&m_context, QUuid(id));
-        ids.append(id);
-    }
-    return ids;
+    return listNew<AmplifierRackSlot>(members, [&](const QUuid& id) { state->addAmplifierRackSlot(&m_context, id); });
 }
 
 QStringList EntityFixture::operateRows(const QString& screenStateId, const QString& list,
                                        const QVariantList& members)
 {
-    QStringList ids;
     auto state = m_context.getById(QUuid(screenStateId)).dynamicCast<OperateScreenState>();
     const bool groups = list == QLatin1String("operateScreenGroups");
     if (!state || (!groups && list != QLatin1String("operateScreenSystemPresets"))) {
         qWarning("entities.operateRows: no list %s of %s", qPrintable(list), qPrintable(screenStateId));
-        return ids;
+        return {};
     }
-    for (int i = 0; i < members.size(); ++i) {
-        const QVariantMap values = withIndex(members.at(i), i);
-        const QString id = groups ? attachNew(OperateScreenGroup::create(), values)
-                                  : attachNew(OperateScreenSystemPreset::create(), values);
-        if (groups)
-            state->operateScreenGroups()->add(&m_context, QUuid(id));
-        else
-            state->operateScreenSystemPresets()->add(&m_context, QUuid(id));
-        ids.append(id);
-    }
-    return ids;
+    if (groups)
+        return listNew<OperateScreenGroup>(members,
+                                           [&](const QUuid& id) { state->operateScreenGroups()->add(&m_context, id); });
+    return listNew<OperateScreenSystemPreset>(
+        members, [&](const QUuid& id) { state->operateScreenSystemPresets()->add(&m_context, id); });
 }
 
 QString EntityFixture::amplifierType(const QString& model)

@@ -61,6 +61,9 @@ public:
 
 private:
     QString attachNew(const QSharedPointer<quibel::client::Entity>& entity, const QVariantMap& members);
+    // One new T per map ("index" defaults to the position + 1), each handed to list; the ids.
+    template <typename T, typename List>
+    QStringList listNew(const QVariantList& members, List list);
 
     quibel::client::EntityContext& m_context;
     QList<QUuid> m_made;
