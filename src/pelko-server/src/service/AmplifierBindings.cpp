@@ -171,16 +171,6 @@ void applyState(Context& context, Amplifier* amplifier, State state, const std::
 
 // ---- flags and meters ----------------------------------------------------------------------
 
-using ChannelFlagSetter = void (AmplifierChannelErrorFlagsService::*)(AmplifierChannelErrorFlags*, bool, bool);
-// Bits 31 down to 23 of a channel's flag word.
-constexpr ChannelFlagSetter kChannelFlags[] = {
-    &AmplifierChannelErrorFlagsService::setClip,         &AmplifierChannelErrorFlagsService::setOpenFlag,
-    &AmplifierChannelErrorFlagsService::setShortFlag,    &AmplifierChannelErrorFlagsService::setInputpilot,
-    &AmplifierChannelErrorFlagsService::setLimitpeak,    &AmplifierChannelErrorFlagsService::setLimitpower,
-    &AmplifierChannelErrorFlagsService::setLimitspeaker, &AmplifierChannelErrorFlagsService::setLimitvoltage,
-    &AmplifierChannelErrorFlagsService::setLimitamp,
-};
-
 void applyDeviceFlags(Context& context, const Uuid& flagsId, unsigned int word)
 {
     const auto service = serviceOf<AmplifierErrorFlagsService>(context);
@@ -196,11 +186,8 @@ void applyDeviceFlags(Context& context, const Uuid& flagsId, unsigned int word)
 void applyChannelFlags(Context& context, const Uuid& flagsId, const Uuid& vuId, unsigned int word)
 {
     const auto service = serviceOf<AmplifierChannelErrorFlagsService>(context);
-    if (AmplifierChannelErrorFlags* flags = context.db()->get<AmplifierChannelErrorFlags>(flagsId); service && flags) {
-        unsigned int n = 31;
-        for (const ChannelFlagSetter setter : kChannelFlags)
-            ((*service).*setter)(flags, bit(word, n--), false);
-    }
+    if (AmplifierChannelErrorFlags* flags = context.db()->get<AmplifierChannelErrorFlags>(flagsId); service && flags)
+        service->setWord(flags, word, false);
     const auto meters = serviceOf<VuService>(context);
     if (Vu* vu = context.db()->get<Vu>(vuId); meters && vu) {
         // Published with the meter's next commit, normally the next meter block.

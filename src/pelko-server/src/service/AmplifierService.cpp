@@ -28,16 +28,6 @@ namespace pelko::server {
 
 namespace {
 
-// Bits 31 down to 23 of a channel's flag word, in the order they are applied.
-using ChannelFlagSetter = void (AmplifierChannelErrorFlagsService::*)(AmplifierChannelErrorFlags*, bool, bool);
-constexpr ChannelFlagSetter kChannelFlagBits[] = {
-    &AmplifierChannelErrorFlagsService::setClip,         &AmplifierChannelErrorFlagsService::setOpenFlag,
-    &AmplifierChannelErrorFlagsService::setShortFlag,    &AmplifierChannelErrorFlagsService::setInputpilot,
-    &AmplifierChannelErrorFlagsService::setLimitpeak,    &AmplifierChannelErrorFlagsService::setLimitpower,
-    &AmplifierChannelErrorFlagsService::setLimitspeaker, &AmplifierChannelErrorFlagsService::setLimitvoltage,
-    &AmplifierChannelErrorFlagsService::setLimitamp,
-};
-
 constexpr std::size_t kMeterBlockBytes = 36;
 constexpr std::size_t kMeterFlagsByte = 16;
 constexpr std::size_t kMeterImpedanceByte = 28;
@@ -503,10 +493,7 @@ void AmplifierService::readBack(Amplifier* amplifier, const DriverPtr& driver)
                                 double(impedance));
         }
         limiters.set(channel->getPeakLimiter(), driver->limiter(ch), true);
-        const unsigned int word = driver->channelflags(ch);
-        AmplifierChannelErrorFlags* errorFlags = channel->getErrorFlags();
-        for (std::size_t bit = 0; bit < std::size(kChannelFlagBits); ++bit)
-            (flags.*kChannelFlagBits[bit])(errorFlags, ((word >> (31 - bit)) & 1u) != 0, false);
+        flags.setWord(channel->getErrorFlags(), driver->channelflags(ch), false);
     }
 }
 

@@ -120,6 +120,22 @@ AmplifierChannelErrorFlagsService::~AmplifierChannelErrorFlagsService() = defaul
 PELKO_FIELDS(AmplifierChannelErrorFlags, AmplifierChannelErrorFlags, PELKO_CHANNEL_FLAG, PELKO_NO_RELATION,
              PELKO_NO_RELATION)
 
+void AmplifierChannelErrorFlagsService::setWord(AmplifierChannelErrorFlags* flags, std::uint32_t word, bool fromDevice)
+{
+    using Setter = void (AmplifierChannelErrorFlagsService::*)(AmplifierChannelErrorFlags*, bool, bool);
+    static constexpr Setter kBits[] = {
+        &AmplifierChannelErrorFlagsService::setClip,         &AmplifierChannelErrorFlagsService::setOpenFlag,
+        &AmplifierChannelErrorFlagsService::setShortFlag,    &AmplifierChannelErrorFlagsService::setInputpilot,
+        &AmplifierChannelErrorFlagsService::setLimitpeak,    &AmplifierChannelErrorFlagsService::setLimitpower,
+        &AmplifierChannelErrorFlagsService::setLimitspeaker, &AmplifierChannelErrorFlagsService::setLimitvoltage,
+        &AmplifierChannelErrorFlagsService::setLimitamp,
+    };
+    // Walked by element: an indexed call through this table is miscompiled by GCC 12's bounds sanitizer.
+    unsigned int bit = 31;
+    for (const Setter setter : kBits)
+        (this->*setter)(flags, ((word >> bit--) & 1u) != 0, fromDevice);
+}
+
 AmplifierErrorFlagsService::~AmplifierErrorFlagsService() = default;
 PELKO_FIELDS(AmplifierErrorFlags, AmplifierErrorFlags, PELKO_AMPLIFIER_FLAG, PELKO_NO_RELATION, PELKO_NO_RELATION)
 

@@ -9,6 +9,7 @@
 
 #include <boost/signals2/connection.hpp>
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -47,6 +48,10 @@ public:
 
     PELKO_FIELDS(AmplifierChannelErrorFlags, AmplifierChannelErrorFlags, PELKO_FLAG_FORWARDER, PELKO_NO_RELATION,
                  PELKO_NO_RELATION)
+
+    // The amplifier's channel flag word: bits 31 down to 23 are clip, openFlag, shortFlag,
+    // inputpilot, limitpeak, limitpower, limitspeaker, limitvoltage and limitamp, set in that order.
+    void setWord(AmplifierChannelErrorFlags* flags, std::uint32_t word, bool fromDevice);
 };
 
 class PELKO_SERVER_EXPORT AmplifierErrorFlagsService : public PelkoService {
