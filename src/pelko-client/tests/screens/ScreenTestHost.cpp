@@ -92,7 +92,8 @@ ScreenFixture::ScreenFixture(QQmlEngine& engine)
     root->setContextProperty(QStringLiteral("APP"), &m_constants);
     root->setContextProperty(QStringLiteral("userActions"), &m_userActions);
     root->setContextProperty(QStringLiteral("systemActions"), &m_systemActions);
-    root->setContextProperty(QStringLiteral("maximumTouchPoints"), 0);
+    // A QVariant: a literal 0 would pick the QObject* overload and publish null.
+    root->setContextProperty(QStringLiteral("maximumTouchPoints"), QVariant(0));
     root->setContextProperty(QStringLiteral("BUILD_VERSION"), QStringLiteral("1.0.0"));
     root->setContextProperty(QStringLiteral("TEST_RUNNER_TITLE"), QString());
     root->setContextProperty(QStringLiteral("TEST_RUNNER_MESSAGE"), QString());

@@ -168,7 +168,6 @@ TestCase {
     }
 
     function test_hoverSendsNothing() {
-        fixture.setMaximumTouchPoints(0);
         verify(theme.hoverEnabled, "the handle's area hovers");
         var h = handle();
         var p = h.mapToItem(stage.contentItem, 2, h.height / 2);
