@@ -3,8 +3,7 @@
 #include <pelko-client/app/Api.h>
 #include <pelko-client/app/AppConstants.h>
 #include <pelko-client/app/EventIntake.h>
-#include <pelko-client/app/GroupHandlers.h>
-#include <pelko-client/app/Handlers.h>
+#include <pelko-client/app/ProductHandlers.h>
 #include <pelko-client/app/UserActions.h>
 #include <pelko-client/entity/ConfigGroupTab.h>
 #include <pelko-client/entity/ControlGroupTab.h>
@@ -12,6 +11,7 @@
 #include <pelko-client/entity/EqualizerFilter.h>
 #include <pelko-client/entity/OperateScreenGroup.h>
 #include <pelko-client/entity/RackScreenDeviceDiscoveryEntry.h>
+#include <pelko-client/entity/SupervisionAmplifierChannelDetail.h>
 
 #include <quibelclient-application/GuiApplication.h>
 
@@ -110,20 +110,11 @@ private:
         qmlRegisterAnonymousType<SupervisionAmplifierChannelDetail>(uri, 1);
     }
 
-    // In dispatch order; the configuration-group, control-group and operate handlers join
-    // between amplifier and supervision.
     void registerHandlers()
     {
         const HandlerContext context{entityContext(), huxClient(), actionDispatcher(), m_apiHolder->api.get()};
-        registerActionHandler(QSharedPointer<ApplicationActionHandler>::create(context));
-        registerActionHandler(QSharedPointer<RackScreenActionHandler>::create(context));
-        registerActionHandler(QSharedPointer<AmplifierScreenActionHandler>::create(context));
-        registerActionHandler(QSharedPointer<ConfigGroupScreenActionHandler>::create(context));
-        registerActionHandler(QSharedPointer<ConfigGroupPeqScreenActionHandler>::create(context));
-        registerActionHandler(QSharedPointer<ControlGroupScreenActionHandler>::create(context));
-        registerActionHandler(QSharedPointer<OperateScreenActionHandler>::create(context));
-        registerActionHandler(QSharedPointer<OperatePeqScreenActionHandler>::create(context));
-        registerActionHandler(QSharedPointer<SupervisionScreenActionHandler>::create(context));
+        for (const auto& handler : makeProductHandlers(context))
+            registerActionHandler(handler);
     }
 
     void loadMainWindow()

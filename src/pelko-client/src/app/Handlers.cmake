@@ -8,7 +8,8 @@ target_sources(pelko-client PRIVATE
   include/pelko-client/app/BlockViews.h src/app/BlockViews.cpp include/pelko-client/app/GroupHandlers.h
   src/app/GroupScreens.h src/app/GroupScreens.cpp src/app/ConfigGroupScreenActionHandler.cpp
   src/app/ConfigGroupPeqScreenActionHandler.cpp src/app/ControlGroupScreenActionHandler.cpp
-  src/app/OperateScreenActionHandler.cpp src/app/OperatePeqScreenActionHandler.cpp)
+  src/app/OperateScreenActionHandler.cpp src/app/OperatePeqScreenActionHandler.cpp
+  include/pelko-client/app/ProductHandlers.h src/app/ProductHandlers.cpp)
 
 # Scenarios over the real dispatcher, handlers, request API and Hux client against a ROUTER the
 # test binds and plays the server with.

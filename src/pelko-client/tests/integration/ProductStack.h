@@ -14,6 +14,7 @@
 #include <pelko-client/app/EventIntake.h>
 #include <pelko-client/app/GroupHandlers.h>
 #include <pelko-client/app/Handlers.h>
+#include <pelko-client/app/ProductHandlers.h>
 #include <pelko-client/entity/AmplifierRackSlot.h>
 #include <pelko-client/entity/ApplicationState.h>
 
@@ -148,15 +149,8 @@ public:
         client.connect(QString::fromStdString(endpoint));
         client.start();
         const HandlerContext context{&entities, &client, &dispatcher, &api};
-        add(QSharedPointer<ApplicationActionHandler>::create(context));
-        add(QSharedPointer<RackScreenActionHandler>::create(context));
-        add(QSharedPointer<AmplifierScreenActionHandler>::create(context));
-        add(QSharedPointer<ConfigGroupScreenActionHandler>::create(context));
-        add(QSharedPointer<ConfigGroupPeqScreenActionHandler>::create(context));
-        add(QSharedPointer<ControlGroupScreenActionHandler>::create(context));
-        add(QSharedPointer<OperateScreenActionHandler>::create(context));
-        add(QSharedPointer<OperatePeqScreenActionHandler>::create(context));
-        add(QSharedPointer<SupervisionScreenActionHandler>::create(context));
+        for (const auto& handler : makeProductHandlers(context))
+            add(handler);
         dispatcher.registerHandler(&watch);
         app = entities.getByAlias<ApplicationState>(AppConstants::ALIAS_APPLICATIONSTATE);
     }
