@@ -2,60 +2,21 @@
 // and offline again.
 
 #include "DriverFixture.h"
+#include "../service/InjectedPorts.h"
 
 #include <quibeldevices-pelko-simulator/PtyAmplifierSimulator.h>
-#include <quibeldevices-pelko/SerialProbes.h>
 #include <quibeldevices-serial/SerialDeviceDiscoveryService.h>
 #include <quibeldevices-serial/SerialDeviceInformation.h>
-#include <quibeldevices-serial/SerialPortEnumerator.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <functional>
-#include <thread>
 
 namespace pelko::server::test {
 namespace {
 
 using quibel::devices::tbx::sim::PtyAmplifierSimulator;
 using namespace quibel::devices;
-
-// The simulator's link listed as a USB port of the amplifier.
-class OnePort : public ISerialPortEnumerator {
-public:
-    explicit OnePort(std::string name) : m_name(std::move(name)) {}
-    std::vector<SerialPortDescription> availablePorts() override
-    {
-        SerialPortDescription port;
-        port.portName = m_name;
-        port.hasVendorIdentifier = port.hasProductIdentifier = true;
-        port.vendorIdentifier = quibel::devices::pelko::SerialProbes::PELKO_VENDOR_ID;
-        port.productIdentifier = quibel::devices::pelko::SerialProbes::PELKO_PRODUCT_ID;
-        return {port};
-    }
-
-private:
-    std::string m_name;
-};
-
-class NoHotplug : public IDeviceNotifier {
-public:
-    void install(boost::asio::io_service&, std::function<void()>) override {}
-    void remove() override {}
-};
-
-bool eventually(const std::function<bool()>& condition)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condition();
-}
 
 class AmplifierOnlineTest : public DriverTest {
 protected:
@@ -71,8 +32,7 @@ TEST_F(AmplifierOnlineTest, GoingOnlineConnectsTheDriverAndOfflineDisconnectsIt)
     const std::string link = dir.file("ttyAMP");
     const auto simulator = PtyAmplifierSimulator::atLink(link);
     ASSERT_TRUE(simulator);
-    const auto discovery = std::make_shared<SerialDeviceDiscoveryService>(
-        std::make_shared<OnePort>(link), std::make_shared<NoHotplug>(), std::chrono::hours(1));
+    const auto discovery = discoveryOver({link});
     std::atomic<bool> found{false};
     auto probe = discovery->onFirstDeviceFound([](const DiscoveredDevicePtr& device) {
         const auto serial = std::dynamic_pointer_cast<SerialDeviceInformation>(device);
