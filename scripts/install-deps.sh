@@ -19,6 +19,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth
   libx11-dev                           # vesk window test: the windows as the X server sees them
+  xdotool                              # end-to-end run: real pointer and keyboard input
   qml-module-qtquick-dialogs           # client: file and message dialogs
   qml-module-qtquick-controls          # client: Controls 1 (dialogs need it)
   qml-module-qtquick-privatewidgets    # client: native dialog back-end

@@ -15,6 +15,10 @@
 
 #include <quibelclient-application/GuiApplication.h>
 
+#ifdef VESK_AUTOMATION
+#include "automation/AutomationBridge.h"
+#endif
+
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickWindow>
@@ -43,6 +47,9 @@ public:
     {
         registerProductResources();
         qmlContext()->setContextProperty(QStringLiteral("BUILD_VERSION"), QString::fromLatin1(BuildVersion));
+#ifdef VESK_AUTOMATION
+        automation::startFromEnvironment(this);
+#endif
     }
 
     QString endpoint;
