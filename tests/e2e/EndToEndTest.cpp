@@ -104,6 +104,22 @@ bool zipHolds(const fs::path& file, const std::string& entry)
     return false;
 }
 
+// The simulator keeps a single value apart from the preset record that holds it, where an
+// amplifier's record follows the write; the driver reads the record back when its fingerprint
+// differs, so the record is made to hold the channel's mute as the amplifier's would.
+void muteInPreset(PtyAmplifierSimulator& simulator, int channel)
+{
+    const auto mute = simulator.parameter(0x3008F + 0x1000 * static_cast<std::uint32_t>(channel), 0);
+    const auto bytes = simulator.parameter(7, 0);
+    if (!mute || mute->empty() || !bytes || bytes->size() < sizeof(DEVICE_PRESET))
+        return;
+    auto preset = std::make_unique<DEVICE_PRESET>();
+    std::memcpy(preset.get(), bytes->data(), sizeof(DEVICE_PRESET));
+    auto& flags = preset->channel[channel].flags;
+    flags = (*mute)[0] != 0 ? (flags | 1u) : (flags & ~1u);
+    simulator.setRecord(7, 0, *preset);
+}
+
 // A factory-fresh amplifier: its presets in the current format, as the driver expects them.
 void primeAmplifier(PtyAmplifierSimulator& simulator)
 {
@@ -431,15 +447,17 @@ TEST_F(EndToEnd, EmptyProjectToSavedAndReloadedRack)
     EXPECT_TRUE(pollUntil([&] { return simulator.parameter(0x3008F, 0) != muteA; }, 5s))
         << "the amplifier got no mute for channel A";
     EXPECT_EQ(simulator.parameter(0x3108F, 0), muteB) << "channel B was muted";
+    muteInPreset(simulator, 0);
     parkPointer();
     shot("08-operate");
 
     clickItem({{"path", "appBar/supervision"}});
     ASSERT_TRUE(waitScreen("supervision"));
-    const Json lineA{{"screen", "supervision"}, {"path", "supervisionAmplifier_0/channelA"}};
     EXPECT_TRUE(ui.waitGone({{"screen", "supervision"}, {"path", "supervisionAmplifier_0/channelA/offlineStandbyOverlay"}}, 5s));
-    EXPECT_TRUE(ui.waitValue({{"screen", "supervision"}, {"path", "supervisionAmplifier_0/channelA/mute"}}, "test_active",
-                             "true", 5s));
+    const Json lampA{{"screen", "supervision"}, {"path", "supervisionAmplifier_0/channelA/mute"}};
+    EXPECT_TRUE(ui.waitValue(lampA, "test_active", "true", 5s));
+    // It stays lit past the read-back of the amplifier's state.
+    EXPECT_FALSE(pollUntil([&] { return ui.read(lampA, "test_active") != "true"; }, 2500ms)) << "the mute lamp went out";
     parkPointer();
     shot("09-supervision");
 
