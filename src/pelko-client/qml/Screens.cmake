@@ -14,7 +14,7 @@ if(VESK_BUILD_TESTS AND TARGET quibelclient-control-testsupport)
   target_link_libraries(pelko-client-screen-tests PRIVATE
     pelko-client quibelclient-modelqmlbridge quibelclient-model quibelclient-action
     quibelclient-control-testsupport Qt5::QuickTest Qt5::Quick)
-  target_include_directories(pelko-client-screen-tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  target_include_directories(pelko-client-screen-tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR}/src)
   set_target_properties(pelko-client-screen-tests PROPERTIES AUTOMOC ON)
   foreach(plugin quibelclient-control quibelclient-bodeplotcontrol quibelclient-flyoutcontrol quibelclient-audiocontrol)
     if(TARGET ${plugin})

@@ -1,7 +1,8 @@
 # The automation bridge for the end-to-end run: only in builds with tests, and even there idle
 # unless VESK_AUTOMATION_SOCKET names a socket path.
 if(VESK_BUILD_TESTS)
-  target_sources(pelko-client PRIVATE src/automation/AutomationBridge.cpp src/automation/AutomationBridge.h)
+  target_sources(pelko-client PRIVATE src/automation/AutomationBridge.cpp src/automation/AutomationBridge.h
+                                      src/automation/SceneWalk.h)
   target_compile_definitions(pelko-client PRIVATE VESK_AUTOMATION)
 
   # The bridge's own sources, since the library exports none of it.

@@ -1,4 +1,5 @@
 #include "AutomationBridge.h"
+#include "SceneWalk.h"
 
 #include <QColor>
 #include <QFile>
@@ -39,28 +40,6 @@ QString keyOf(const QObject* object, const char* name)
     return key.isValid() ? key.toString() : QString();
 }
 
-// Every object below root: QObject children, visual children, a window's whole scene and the
-// content of popups, which live outside their owner's item tree.
-void walk(QObject* object, QSet<QObject*>& seen, const std::function<void(QObject*)>& visit)
-{
-    if (!object || seen.contains(object))
-        return;
-    seen.insert(object);
-    visit(object);
-    for (QObject* child : object->children())
-        walk(child, seen, visit);
-    if (auto* item = qobject_cast<QQuickItem*>(object)) {
-        for (QQuickItem* child : item->childItems())
-            walk(child, seen, visit);
-    }
-    // The window's root item holds the overlay with the popups and their dimmers.
-    if (auto* window = qobject_cast<QQuickWindow*>(object))
-        walk(window->contentItem(), seen, visit);
-    const QVariant content = object->property("contentItem");
-    if (content.isValid())
-        walk(content.value<QObject*>(), seen, visit);
-}
-
 QList<QQuickWindow*> quickWindows()
 {
     QList<QQuickWindow*> out;
@@ -97,7 +76,7 @@ QList<QObject*> below(const QList<QObject*>& roots, const std::function<bool(QOb
     QList<QObject*> out;
     QSet<QObject*> seen;
     for (QObject* root : roots) {
-        walk(root, seen, [&](QObject* o) {
+        walkScene(root, seen, [&](QObject* o) {
             if ((withRoots || o != root) && match(o) && !out.contains(o))
                 out.append(o);
         });

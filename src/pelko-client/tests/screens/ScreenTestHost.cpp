@@ -2,6 +2,8 @@
 
 #include <pelko-client/entity/Enums.h>
 
+#include "automation/SceneWalk.h"
+
 #include <quibelclient-modelqmlbridge/QmlEntityProxy.h>
 
 #include <QQmlContext>
@@ -56,29 +58,6 @@ QString keyOf(const QObject* object)
 {
     const QVariant key = object->property("test_key");
     return key.isValid() ? key.toString() : QString();
-}
-
-// Depth first through the object tree, the visual item tree and popup content.
-void walk(QObject* object, QSet<QObject*>& seen, const std::function<void(QObject*)>& visit)
-{
-    if (!object || seen.contains(object))
-        return;
-    seen.insert(object);
-    visit(object);
-    for (QObject* child : object->children())
-        walk(child, seen, visit);
-    if (auto* item = qobject_cast<QQuickItem*>(object)) {
-        for (QQuickItem* child : item->childItems())
-            walk(child, seen, visit);
-    }
-    if (auto* window = qobject_cast<QQuickWindow*>(object))
-        walk(window->contentItem() ? window->contentItem()->parentItem() : nullptr, seen, visit);
-    const QVariant content = object->property("contentItem");
-    if (content.isValid())
-        walk(content.value<QObject*>(), seen, visit);
-    const QVariant popupItem = object->property("popupItem");
-    if (popupItem.isValid())
-        walk(popupItem.value<QObject*>(), seen, visit);
 }
 
 } // namespace
@@ -173,7 +152,7 @@ QObject* ScreenFixture::find(QObject* root, const QString& path) const
     for (const QString& key : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         QObject* found = nullptr;
         QSet<QObject*> seen;
-        walk(current, seen, [&](QObject* o) {
+        automation::walkScene(current, seen, [&](QObject* o) {
             if (!found && o != current && keyOf(o) == key)
                 found = o;
         });
@@ -188,7 +167,7 @@ QVariantList ScreenFixture::findAll(QObject* root, const QString& key) const
 {
     QVariantList all;
     QSet<QObject*> seen;
-    walk(root, seen, [&](QObject* o) {
+    automation::walkScene(root, seen, [&](QObject* o) {
         if (keyOf(o) == key)
             all.append(QVariant::fromValue(o));
     });
