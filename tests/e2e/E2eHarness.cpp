@@ -405,27 +405,30 @@ void Input::replaceText(const std::string& text)
 
 std::vector<XWindow> shownWindows(const std::string& xdotool, const std::string& display)
 {
-    std::vector<XWindow> out;
+    // One call, so the list is quick enough to catch a window that shows for a moment: the
+    // geometry of every shown window, then their names in the same order.
     const auto env = environmentWith({"LD_PRELOAD", "UMOCKDEV_DIR"}, {"DISPLAY=" + display});
     const fs::path scratch = fs::temp_directory_path() / fs::unique_path("vesk-e2e-x-%%%%%%");
-    std::istringstream ids(capture({xdotool, "search", "--onlyvisible", "--name", ""}, env, scratch));
-    for (std::string id; std::getline(ids, id);) {
-        if (id.empty())
-            continue;
-        std::istringstream geometry(capture({xdotool, "getwindowgeometry", "--shell", id}, env, scratch));
-        XWindow window;
-        for (std::string line; std::getline(geometry, line);) {
-            if (line.rfind("WIDTH=", 0) == 0)
-                window.width = std::atoi(line.c_str() + 6);
-            else if (line.rfind("HEIGHT=", 0) == 0)
-                window.height = std::atoi(line.c_str() + 7);
-        }
-        window.name = capture({xdotool, "getwindowname", id}, env, scratch);
-        while (!window.name.empty() && window.name.back() == '\n')
-            window.name.pop_back();
-        out.push_back(window);
-    }
+    std::istringstream text(capture({xdotool, "search", "--onlyvisible", "--name", "", "getwindowgeometry", "--shell",
+                                     "%@", "getwindowname", "%@"},
+                                    env, scratch));
     fs::remove(scratch);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(text, line);)
+        lines.push_back(line);
+    std::vector<XWindow> out;
+    for (const std::string& line : lines) {
+        if (line.rfind("WINDOW=", 0) == 0)
+            out.emplace_back();
+        else if (line.rfind("WIDTH=", 0) == 0 && !out.empty())
+            out.back().width = std::atoi(line.c_str() + 6);
+        else if (line.rfind("HEIGHT=", 0) == 0 && !out.empty())
+            out.back().height = std::atoi(line.c_str() + 7);
+    }
+    if (lines.size() < out.size())
+        return {};
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i].name = lines[lines.size() - out.size() + i];
     return out;
 }
 
