@@ -183,6 +183,8 @@ protected:
     std::vector<State> states;
     std::vector<std::string> texts;
     std::vector<std::chrono::steady_clock::time_point> stamps;
+    // Declared before the driver: its thread may read the clock until the driver is gone.
+    ManualClock clock;
     std::unique_ptr<PelkoDriver> driver;
 };
 
@@ -198,7 +200,6 @@ TEST_F(DriverLoopTest, NewDriverIsOfflineAndGoOfflineReturnsAtOnce)
 
 TEST_F(DriverLoopTest, ReadingOnlineWalksTheConnectSequenceThenPollsOnSchedule)
 {
-    ManualClock clock;
     driver->clock = clock.function();
     ASSERT_TRUE(driver->goOnline(true));
     ASSERT_TRUE(reachOnline(*driver));
@@ -261,7 +262,6 @@ TEST_F(DriverLoopTest, ReadingOnlineWalksTheConnectSequenceThenPollsOnSchedule)
 
 TEST_F(DriverLoopTest, ASetValueIsWrittenOnceWithTheLastValueAndHoldsTheFingerprintBack)
 {
-    ManualClock clock;
     driver->clock = clock.function();
     driver->goOnline(true);
     ASSERT_TRUE(reachOnline(*driver));
@@ -496,8 +496,7 @@ TEST_F(DriverLoopTest, ReportedFlagsAreHeldForTheirTime)
         SCOPED_TRACE(c.name);
         driver.reset();
         driver = makeDriver();
-        ManualClock clock;
-        driver->clock = clock.function();
+            driver->clock = clock.function();
         simulator->setParameter(c.objectId, 0, c.cleared());
         driver->goOnline(true);
         ASSERT_TRUE(reachOnline(*driver));
@@ -526,7 +525,6 @@ TEST_F(DriverLoopTest, ReportedFlagsAreHeldForTheirTime)
 
 TEST_F(DriverLoopTest, InStandbyAChangedMeterBlockPublishesBlankValues)
 {
-    ManualClock clock;
     driver->clock = clock.function();
     simulator->setParameter(49, 0, {1});
     driver->goOnline(true);
@@ -558,7 +556,6 @@ TEST_F(DriverLoopTest, InStandbyAChangedMeterBlockPublishesBlankValues)
 
 TEST_F(DriverLoopTest, LeavingStandbyIsShownAfterThreeSeconds)
 {
-    ManualClock clock;
     driver->clock = clock.function();
     driver->goOnline(true);
     ASSERT_TRUE(reachOnline(*driver));
