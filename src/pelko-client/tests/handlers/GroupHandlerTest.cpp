@@ -306,10 +306,13 @@ TEST(ConfigGroupPeqScreenHandler, BlockEditsGoToTheirIds)
 
 namespace {
 
-// Reads the connection count the filter's signal has.
+// Reads the connection count of a filter's signal; the member pointer is formed here, where
+// the protected member may be named, and applied to the filter itself.
 struct FilterSignals : EqualizerFilter {
-    using EqualizerFilter::EqualizerFilter;
-    int delayTimeoutReceivers() const { return receivers(SIGNAL(serverValueDelayTimeout())); }
+    static int delayTimeoutReceivers(const EqualizerFilter* filter)
+    {
+        return (filter->*(&FilterSignals::receivers))(SIGNAL(serverValueDelayTimeout()));
+    }
 };
 
 struct Views {
@@ -411,7 +414,7 @@ TEST(BlockViews, ParametricBanksConnectEachFilterOnce)
         v.peq(points);
     ASSERT_EQ(v.equalizer->getEqualizerFilters().size(), 3);
     for (int row = 0; row < 3; ++row)
-        EXPECT_EQ(static_cast<FilterSignals*>(v.filter(row))->delayTimeoutReceivers(), 1) << row;
+        EXPECT_EQ(FilterSignals::delayTimeoutReceivers(v.filter(row)), 1) << row;
     EXPECT_EQ(v.filter(2)->index(), 3);
     // Every event asks for every point again.
     EXPECT_EQ(v.s.requests().size(), 30u);
