@@ -475,8 +475,9 @@ TEST_F(EndToEnd, EmptyProjectToSavedAndReloadedRack)
 
     fileMenu({{"path", "fileMenu/saveAsProject"}});
     const std::string dialogTitle = "Please choose project file";
-    // The blocker: a modal popup of the app bar that stays open while the dialog is up.
-    EXPECT_TRUE(ui.waitShown({{"path", "appBar"}, {"type", "Popup"}, {"with", {{"modal", true}, {"opened", true}}}}, 3s))
+    // The blocker: a modal popup of the app bar that stays open while the dialog is up. No "type"
+    // step: the step after it looks below the popups it names, not at them.
+    EXPECT_TRUE(ui.waitShown({{"path", "appBar"}, {"with", {{"modal", true}, {"opened", true}}}}, 3s))
         << "no blocker over the main window";
     const Json pathField{{"window", dialogTitle}, {"type", "TextField"}};
     ASSERT_TRUE(ui.waitShown(pathField, 5s)) << "no file dialog";

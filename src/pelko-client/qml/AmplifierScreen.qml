@@ -1,6 +1,6 @@
 import QtQuick 2.6
 import QtQuick.Dialogs 1.0
-import QtQuick.Controls 2.2 as CT
+import QtQuick.Controls 2.3 as CT
 import QuibelClient.ModelQmlBridge 1.0
 import QuibelClient.Control 1.0
 import Pelko.Enums 1.0
@@ -257,6 +257,7 @@ Item {
                     id: firmwareFileDialogPopup
                     objectName: "firmwareFileDialogPopup"
                     modal: true
+                    CT.Overlay.modal: null
                     closePolicy: CT.Popup.NoAutoClose
                     parent: CT.ApplicationWindow.overlay
                     width: parent ? parent.width : 0

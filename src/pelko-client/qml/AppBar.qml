@@ -2,7 +2,7 @@ import QtQuick 2.6
 import QtQuick.Window 2.2
 import QtQuick.Layouts 1.1
 import QtQuick.Dialogs 1.1
-import QtQuick.Controls 2.2 as Controls
+import QtQuick.Controls 2.3 as Controls
 import QuibelClient.ModelQmlBridge 1.0
 import QuibelClient.Control 1.0
 import QuibelClient.AudioControl 1.0
@@ -137,6 +137,7 @@ Item {
 
         parent: root.Controls.ApplicationWindow.overlay
         modal: true
+        Controls.Overlay.modal: null
         closePolicy: Controls.Popup.CloseOnEscape | Controls.Popup.CloseOnPressOutside
         padding: 0
         x: 0
@@ -237,6 +238,7 @@ Item {
                     Controls.Popup {
                         id: loadProjectFileDialogPopup
                         modal: true
+                        Controls.Overlay.modal: null
                         closePolicy: Controls.Popup.NoAutoClose
                         background: Item {}
                         parent: root.Controls.ApplicationWindow.overlay
@@ -310,6 +312,7 @@ Item {
                     Controls.Popup {
                         id: saveProjectFileDialogPopup
                         modal: true
+                        Controls.Overlay.modal: null
                         closePolicy: Controls.Popup.NoAutoClose
                         background: Item {}
                         parent: root.Controls.ApplicationWindow.overlay

@@ -1,6 +1,6 @@
 import QtQuick 2.6
 import QtQuick.Dialogs 1.1
-import QtQuick.Controls 2.2 as CT
+import QtQuick.Controls 2.3 as CT
 import QuibelClient.ModelQmlBridge 1.0
 import QuibelClient.Control 1.0
 import Pelko.Enums 1.0
@@ -407,6 +407,7 @@ Item {
                     id: speakerSettingFileDialogBlocker
                     objectName: "speakerSettingFileDialogBlocker"
                     modal: true
+                    CT.Overlay.modal: null
                     closePolicy: CT.Popup.NoAutoClose
                     visible: speakerSettingFileDialog.visible
                     parent: root.CT.ApplicationWindow.overlay

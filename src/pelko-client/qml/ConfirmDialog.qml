@@ -1,6 +1,6 @@
 import QtQuick 2.6
 import QtQuick.Window 2.2
-import QtQuick.Controls 2.2
+import QtQuick.Controls 2.3
 import QuibelClient.Control 1.0
 
 // The one modal question box: shows a text, offers up to four answers, reports the one
@@ -37,6 +37,7 @@ Item {
         id: confirmDialog
 
         modal: true
+        Overlay.modal: null
         closePolicy: Popup.NoAutoClose
         padding: 0
         width: theme.dp(480)

@@ -1,6 +1,6 @@
 import QtQuick 2.9
 import QtQuick.Window 2.2
-import QtQuick.Controls 2.2
+import QtQuick.Controls 2.3
 import QuibelClient.ModelQmlBridge 1.0
 import QuibelClient.Control 1.0
 import Pelko.Enums 1.0
@@ -25,6 +25,8 @@ ApplicationWindow {
 
     header: appBarLoader
 
+    // The style's Popup brings its own dimming; our modal popups set Overlay.modal to null
+    // so that this one is drawn instead.
     overlay.modal: Rectangle {
         readonly property string test_key: "overlay"
         color: "#AA000000"
@@ -141,6 +143,7 @@ ApplicationWindow {
         readonly property string test_key: "modelLoading"
         parent: rootWindow.overlay
         modal: true
+        Overlay.modal: null
         closePolicy: Popup.NoAutoClose
         width: parent ? parent.width : 0
         height: parent ? parent.height : 0
@@ -223,6 +226,7 @@ ApplicationWindow {
     Popup {
         parent: rootWindow.overlay
         modal: true
+        Overlay.modal: null
         closePolicy: Popup.NoAutoClose
         width: parent ? parent.width : 0
         height: parent ? parent.height : 0

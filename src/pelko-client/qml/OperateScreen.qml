@@ -1,7 +1,7 @@
 import QtQuick 2.6
 import QtQuick.Controls 1.4
 import QtQuick.Controls.Styles 1.4
-import QtQuick.Controls 2.2 as CT
+import QtQuick.Controls 2.3 as CT
 import QtQuick.Dialogs 1.1
 import QuibelClient.ModelQmlBridge 1.0
 import QuibelClient.AudioControl 1.0
@@ -298,6 +298,7 @@ Item {
         id: sceneDialogContainer
         objectName: "sceneDialogContainer"
         modal: true
+        CT.Overlay.modal: null
         closePolicy: CT.Popup.NoAutoClose
         parent: CT.ApplicationWindow.overlay
         padding: 0

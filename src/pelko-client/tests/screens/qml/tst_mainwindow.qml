@@ -235,6 +235,56 @@ TestCase {
         verify(!popup.visible);
     }
 
+    // Each modal popup is drawn over the window's own "overlay" dimming and no other; the
+    // full-window ones have no background, so the screen shows through only that dimming.
+    function test_modalPopupsDimWithTheWindowOverlay_data() {
+        return [
+            { tag: "modelLoading",
+              open: function() { fixture.setState("modelLoadingMessage", "loading project..."); },
+              close: function() { fixture.setState("modelLoadingMessage", ""); } },
+            { tag: "confirmDialog",
+              open: function() { fixture.setState("projectDirtyFlag", true); win.close(); },
+              close: function() { H.answer(testCase, win, "cancel"); } },
+            { tag: "fileMenu",
+              open: function() { mouseClick(H.item(testCase, win, "file")); },
+              close: function() { H.item(testCase, win, "fileMenu").close(); } },
+            { tag: "saveDialogBlocker",
+              open: function() { verify(!H.item(testCase, win, "appBar").saveProject()); },
+              close: function() { H.item(testCase, win, "saveProjectFileDialog").reject(); } }
+        ];
+    }
+    function test_modalPopupsDimWithTheWindowOverlay(data) {
+        fixture.setState("serverApplicationState", ServerApplicationStatusEnum.LOADED);
+        waitForRendering(win.contentItem);
+        // Bottom right: outside the file menu and the centred question, on the plain screen.
+        var px = win.width - 8;
+        var py = win.height - 8;
+        var before = grabImage(win.overlay).pixel(px, py);
+        verify(before.r > 0.1, "a lit screen to dim: " + before);
+        compare(fixture.findAll(win, "overlay").length, 0);
+
+        data.open();
+        tryVerify(function() { return fixture.findAll(win, "overlay").length === 1; }, 2000, "no window dimming");
+        var dim = fixture.findAll(win, "overlay")[0];
+        verify(Qt.colorEqual(dim.color, "#AA000000"), "colour " + dim.color);
+        verify(dim.visible);
+        compare(dim.parent, win.overlay);
+        compare(dim.width, win.width);
+        compare(dim.height, win.height);
+        tryVerify(function() { return dim.opacity === 1; }, 2000);
+        waitForRendering(win.contentItem);
+        var after = grabImage(win.overlay).pixel(px, py);
+        var a = dim.color.a;
+        var channels = [[after.r, before.r, dim.color.r], [after.g, before.g, dim.color.g],
+                        [after.b, before.b, dim.color.b]];
+        for (var i = 0; i < channels.length; ++i) {
+            var expected = channels[i][1] * (1 - a) + channels[i][2] * a;
+            verify(Math.abs(channels[i][0] - expected) <= 2 / 255,
+                   "dimmed " + before + " to " + after + ", not by " + dim.color);
+        }
+        data.close();
+    }
+
     function test_withoutStateTitleIsTheApplication() {
         win.destroy();
         fixture.resetState(false);
