@@ -36,6 +36,12 @@ function(vesk_test name)
   vesk_test_environment(${name} "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software" "${A_TIMEOUT}" "${A_LABELS}")
 endfunction()
 
+# The software GL driver of the X server the GUI tests run on (Xvfb).
+if(VESK_SANITIZE MATCHES "address")
+  find_file(VESK_GL_DRIVER swrast_dri.so PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/dri /usr/lib/dri
+            NO_DEFAULT_PATH)
+endif()
+
 # vesk_test_environment(name qt-env timeout labels): the properties every test shares.
 function(vesk_test_environment name qtenv timeout labels)
   if(NOT timeout)
@@ -50,6 +56,11 @@ function(vesk_test_environment name qtenv timeout labels)
     # Qt's plugins keep some allocations until exit; preload wrappers come before the runtime.
     list(APPEND env "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0"
                     "ASAN_OPTIONS=verify_asan_link_order=0")
+    # Mesa unloads its GL driver when the display closes, so what the driver's globals
+    # still hold looks leaked, from frames no one can name. Kept loaded, it is reachable.
+    if(labels MATCHES "(^|;)gui(;|$)" AND VESK_GL_DRIVER)
+      list(APPEND env "LD_PRELOAD=${VESK_GL_DRIVER}")
+    endif()
   endif()
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${timeout}
