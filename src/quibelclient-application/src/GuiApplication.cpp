@@ -48,12 +48,7 @@ GuiApplication::GuiApplication(int& argc, char** argv)
 }
 
 // Members go in reverse order of declaration, all before the QGuiApplication.
-GuiApplication::~GuiApplication()
-{
-    // What was handed to deleteLater while the loop wound down is still waiting: it goes
-    // now, while the engine and the entities it refers to are still there.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+GuiApplication::~GuiApplication() = default;
 
 void GuiApplication::setEntityContextFactory(EntityContextFactory* factory)
 {
