@@ -11,6 +11,7 @@
 #include <QQmlContext>
 #include <QQuickImageProvider>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -150,12 +151,26 @@ bool isBuilt(const Golden& g)
     return ::testing::AssertionFailure() << "no " << prefix.toStdString() << " in " << chain.join(" < ").toStdString();
 }
 
-// A module host: importing the module loads the plug-in into this process.
-QmlTestHost& host()
-{
-    static QmlTestHost* h = new QmlTestHost;
-    return *h;
-}
+// A module host: importing the module loads the plug-in into this process. It goes at the
+// end of the run, while the application its engine and window need is still there.
+class HostEnvironment : public ::testing::Environment {
+public:
+    QmlTestHost& host()
+    {
+        if (!m_host)
+            m_host = std::make_unique<QmlTestHost>();
+        return *m_host;
+    }
+    void TearDown() override { m_host.reset(); }
+
+private:
+    std::unique_ptr<QmlTestHost> m_host;
+};
+
+HostEnvironment* const hostEnvironment =
+    static_cast<HostEnvironment*>(::testing::AddGlobalTestEnvironment(new HostEnvironment));
+
+QmlTestHost& host() { return hostEnvironment->host(); }
 
 TEST(ControlRegistration, GoldenListHasTheDocumentedShape)
 {
