@@ -149,7 +149,7 @@ TEST_F(FirmwareUpdate, FullUpdateReportsEveryStepAndTheDeviceHoldsTheImage)
         hex("01 03 01 00 01 00 00 00 00 00 00 09 00 00 00 01 00 00 00 01 01"),
     };
     EXPECT_EQ(frames, golden);
-    EXPECT_GE(simulator->hostCloses(), 3u);
+    EXPECT_TRUE(simulator->waitForHostCloses(3, std::chrono::seconds(5)));
 }
 
 TEST_F(FirmwareUpdate, FaultsEndWithTheirStepThenFailedThenOffline)

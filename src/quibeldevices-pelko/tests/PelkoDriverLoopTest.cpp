@@ -369,7 +369,7 @@ TEST_F(DriverLoopTest, DestroyingAnOnlineDriverClosesThePort)
     driver->goOnline(true);
     ASSERT_TRUE(reachOnline(*driver));
     driver.reset();
-    EXPECT_GE(simulator->hostCloses(), 1u);
+    EXPECT_TRUE(simulator->waitForHostCloses(1, kLong));
 }
 
 TEST_F(DriverLoopTest, SetConnectionWhileOnlineMovesToTheOtherAmplifier)

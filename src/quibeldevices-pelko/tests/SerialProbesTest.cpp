@@ -92,6 +92,8 @@ TEST_F(SerialProbe, AnApplicationFillsTheWholeRecord)
     EXPECT_EQ(info->getHardwareId(), 7u);
     EXPECT_EQ(info->getHardwareRevision(), 1u);
     EXPECT_TRUE(info->hasStandby());
+    // The simulator sees the close on its own thread, a moment later.
+    EXPECT_TRUE(simulator->waitForHostCloses(1, std::chrono::seconds(5)));
     EXPECT_EQ(simulator->hostCloses(), 1u);
 
     // Object 1 replaces the welcome's version line.
