@@ -13,6 +13,8 @@
 #include <quibelserver-model/EntityContext.h>
 #include <quibelserver-stack/SubscriptionService.h>
 
+#include "../support/BareEcho.h"
+
 #include <benchmark/benchmark.h>
 
 #include <zmq.hpp>
@@ -63,43 +65,7 @@ struct Client {
     zmq::socket_t socket{context, zmq::socket_type::dealer};
 };
 
-// The floor any ROUTER server stands on: every message goes straight back to its sender.
-class BareEcho {
-public:
-    BareEcho()
-    {
-        m_router.set(zmq::sockopt::linger, 0);
-        m_router.bind("tcp://127.0.0.1:*");
-        endpoint = m_router.get(zmq::sockopt::last_endpoint);
-        m_thread = std::thread([this] {
-            zmq::pollitem_t item{m_router.handle(), 0, ZMQ_POLLIN, 0};
-            std::vector<zmq::message_t> frames;
-            while (!m_stop) {
-                if (zmq::poll(&item, 1, 5ms) <= 0)
-                    continue;
-                frames.clear();
-                do {
-                    frames.emplace_back();
-                    (void)m_router.recv(frames.back());
-                } while (frames.back().more());
-                for (std::size_t i = 0; i < frames.size(); ++i)
-                    m_router.send(frames[i], i + 1 < frames.size() ? zmq::send_flags::sndmore : zmq::send_flags::none);
-            }
-        });
-    }
-    ~BareEcho()
-    {
-        m_stop = true;
-        m_thread.join();
-    }
-    std::string endpoint;
-
-private:
-    zmq::context_t m_context{1};
-    zmq::socket_t m_router{m_context, zmq::socket_type::router};
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
+using vesk::bench::BareEcho;
 
 double bareSeconds = 0;
 
