@@ -5,6 +5,8 @@
 #include <QQuickItem>
 #include <QTest>
 
+#include <cstdio>
+
 namespace quibel::client::testing {
 
 namespace {
@@ -84,6 +86,16 @@ QQuickWindow& QmlTestHost::show(QQuickItem& item, const QSize& size)
 QImage QmlTestHost::grab()
 {
     return m_window ? m_window->grabWindow() : QImage();
+}
+
+int failedOnWarnings(int failures, const QStringList& warnings)
+{
+    if (warnings.isEmpty())
+        return failures;
+    std::fprintf(stderr, "FAIL! %d QML warning(s) during the run:\n", int(warnings.size()));
+    for (const QString& w : warnings)
+        std::fprintf(stderr, "  %s\n", qPrintable(w));
+    return failures == 0 ? 1 : failures;
 }
 
 } // namespace quibel::client::testing

@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QtQuickTest>
 
-#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -40,16 +39,8 @@ int main(int argc, char** argv)
 {
     Setup setup;
     const QByteArray name = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName().toLocal8Bit();
-    int failures = quick_test_main_with_setup(argc, argv, name.constData(), nullptr, &setup);
-    const QStringList warnings = setup.warnings();
-    if (!warnings.isEmpty()) {
-        std::fprintf(stderr, "FAIL! %d QML warning(s) during the run:\n", int(warnings.size()));
-        for (const QString& w : warnings)
-            std::fprintf(stderr, "  %s\n", qPrintable(w));
-        if (failures == 0)
-            failures = 1;
-    }
-    return failures;
+    const int failures = quick_test_main_with_setup(argc, argv, name.constData(), nullptr, &setup);
+    return quibel::client::testing::failedOnWarnings(failures, setup.warnings());
 }
 
 #include "QuickTestMain.moc"

@@ -21,6 +21,10 @@ inline constexpr const char* kDefaultTheme = "QbTheme {}";
 // Returns the published theme (null when it could not be created).
 QObject* publishTheme(QQmlEngine& engine, const QByteArray& theme = kDefaultTheme);
 
+// The exit code of a Quick Test run: a run that saw QML warnings no test expected fails, whatever
+// its tests said; the warnings go to standard error.
+int failedOnWarnings(int failures, const QStringList& warnings);
+
 // Collects the warnings an engine reports (binding errors, failed assignments ...).
 class QmlWarnings : public QObject {
     Q_OBJECT
