@@ -87,7 +87,10 @@ bool PelkoDriver::goOnline(bool readConfiguration)
         const bool idle = now == common::OFFLINE || now == common::GOTO_SLEEP;
         if (running && !idle)
             return true;
-        // A stop under way completes its disconnect; the loop then connects again.
+        // A stop under way completes its disconnect; the loop then connects again, in a fresh
+        // call when the direction asked now is not the running call's.
+        if (readConfiguration != callReadsConfiguration)
+            reconnectRequested = true;
         readConfigurationOnConnect = readConfiguration;
         if (idle)
             goingOffline = false;
@@ -140,14 +143,18 @@ void PelkoDriver::run()
         return;
     }
     for (;;) {
+        bool reading = true;
         {
             std::lock_guard<std::mutex> lock(m_lifeMutex);
             if (!running) {
                 m_threadActive = false;
                 return;
             }
+            // goOnline compares with this under the same lock.
+            reading = readConfigurationOnConnect;
+            callReadsConfiguration = reading;
         }
-        RunLoop(readConfigurationOnConnect);
+        RunLoop(reading);
     }
 }
 
@@ -223,6 +230,11 @@ void PelkoDriver::RunLoop(bool readConfiguration)
         const common::State current = state;
         switch (current) {
         case common::OFFLINE:
+            if (reconnectRequested.exchange(false)) {
+                // Asked for while this call paused: a fresh call takes the current direction.
+                loop = false;
+                break;
+            }
             stateChanged(common::CONNECTING, std::string(), 0.0f);
             break;
 
@@ -375,6 +387,27 @@ bool PelkoDriver::sendRemoteControl()
     return ok(object->SendSync());
 }
 
+void PelkoDriver::writeReleaseBeforeClosing()
+{
+    // Going offline hands the amplifier back to its front panel: of the queued writes only the
+    // lock and remote-control values go out, and a link that fails one gets no second try.
+    const auto lockObject = m_lock[0] ? m_lock[0]->object() : nullptr;
+    const auto remoteObject = m_remotecontrol[0] ? m_remotecontrol[0]->object() : nullptr;
+    while (const auto object = writeQueue.tryPop()) {
+        object->writePending = false;
+        if (object != lockObject && object != remoteObject)
+            continue;
+        {
+            detail::Lock lock(mutex);
+            object->update();
+        }
+        if (!ok(object->SendSync())) {
+            logLine(quibel::common::log::DEBUG, kLoop, "releasing remote control failed " + portSuffix());
+            break;
+        }
+    }
+}
+
 bool PelkoDriver::refresh(const std::shared_ptr<common::IObject>& object)
 {
     // The caller holds the driver mutex; a new value has run the change callbacks already.
@@ -391,6 +424,8 @@ void PelkoDriver::onlinePass(std::uint32_t& localFingerprint, const std::functio
     processWriteQueue();
     processReadQueue();
     if (goingOffline) {
+        if (stopAfterSleep)
+            writeReleaseBeforeClosing();
         stateChanged(common::ABORT, std::string(), 0.0f);
         return;
     }

@@ -321,6 +321,30 @@ TEST_F(DriverLoopTest, GoOfflineClosesOnceAndGoOnlineRevives)
     ASSERT_TRUE(eventually([&] { return simulator->hostCloses() >= 2 && driver->state == st::ONLINE; }));
 }
 
+TEST_F(DriverLoopTest, AGoOnlineBehindAGoOfflineReconnectsInTheDirectionAskedLast)
+{
+    struct Case {
+        bool first, second;
+    };
+    for (const Case c : {Case{true, true}, Case{true, false}, Case{false, true}, Case{false, false}}) {
+        SCOPED_TRACE(std::string(c.first ? "reading" : "writing") + " then " + (c.second ? "reading" : "writing"));
+        driver.reset();
+        simulator->clearLog();
+        driver = makeDriver();
+        const auto closes = simulator->hostCloses();
+        driver->goOnline(c.first);
+        ASSERT_TRUE(reachOnline(*driver));
+        simulator->clearLog();
+        driver->goOffline();
+        driver->goOnline(c.second);
+        ASSERT_TRUE(eventually([&] { return simulator->hostCloses() > closes && driver->state == st::ONLINE; }));
+        // The configuration object the directions tell apart.
+        const auto frames = decode(simulator->receivedFrames());
+        EXPECT_EQ(countOf(frames, W(0x10002)), c.second ? 0u : 1u);
+        EXPECT_EQ(countOf(frames, R(0x10002)), c.second ? 1u : 0u);
+    }
+}
+
 TEST_F(DriverLoopTest, ASilentAmplifierIsReconnectedAndQueuesAreKeptOrDropped)
 {
     driver->goOnline(true);
@@ -362,6 +386,52 @@ TEST_F(DriverLoopTest, ASilentAmplifierIsReconnectedAndQueuesAreKeptOrDropped)
     EXPECT_EQ(countOf(decode(simulator->receivedFrames()), W(17)), 0u);
     EXPECT_FALSE(plain->writePending);
     EXPECT_EQ(simulator->welcomesSent(), 1u) << "one reconnect";
+}
+
+// What the server does on going offline: front panel unlocked, lock 0, then goOffline.
+TEST_F(DriverLoopTest, GoingOfflineWritesTheUnlockBeforeClosing)
+{
+    simulator->setParameter(57, 0, {1, 0});
+    driver->goOnline(true);
+    ASSERT_TRUE(reachOnline(*driver));
+    ASSERT_EQ(driver->lock(), 1);
+    ASSERT_TRUE(meterReads(2));
+    const auto dirty = objectFor(17); // an unrelated write, dropped
+    {
+        // The loop stops at its next refresh: the stop reaches it with the writes still queued.
+        std::lock_guard<std::recursive_mutex> hold(driver->mutex);
+        simulator->clearLog();
+        simulator->waitForFrames(1, std::chrono::milliseconds(500));
+        ASSERT_TRUE(driver->pushWrite(dirty));
+        driver->setRemoteControl(0);
+        driver->setLock(0);
+        driver->goOffline();
+    }
+    ASSERT_TRUE(simulator->waitForHostCloses(1, kLong));
+    EXPECT_EQ(simulator->parameter(54, 0), Bytes{0}) << "remote control";
+    EXPECT_EQ(simulator->parameter(57, 0), (Bytes{0, 0})) << "lock";
+    EXPECT_EQ(countOf(decode(simulator->receivedFrames()), W(17)), 0u);
+    ASSERT_TRUE(eventually([&] { return !driver->isRunning(); }));
+
+    // A silent amplifier gets one attempt: the first unanswered write ends the release.
+    simulator->setParameter(57, 0, {1, 0});
+    driver->setRemoteControl(1);
+    driver->goOnline(true);
+    ASSERT_TRUE(reachOnline(*driver));
+    ASSERT_TRUE(meterReads(2));
+    {
+        std::lock_guard<std::recursive_mutex> hold(driver->mutex);
+        simulator->waitForFrames(1, std::chrono::milliseconds(500));
+        driver->setRemoteControl(0);
+        driver->setLock(0);
+        simulator->setFault(Simulator::Fault::Silent);
+        simulator->clearLog();
+        driver->goOffline();
+    }
+    ASSERT_TRUE(eventually([&] { return !driver->isRunning(); })) << simulator->hostCloses();
+    const auto frames = decode(simulator->receivedFrames());
+    EXPECT_EQ(countOf(frames, W(54)), 1u);
+    EXPECT_EQ(countOf(frames, W(57)), 0u);
 }
 
 TEST_F(DriverLoopTest, DestroyingAnOnlineDriverClosesThePort)

@@ -215,6 +215,7 @@ private:
     void stopThread();
     void onlinePass(std::uint32_t& localFingerprint, const std::function<std::uint32_t()>& audibleFingerprint);
     bool sendRemoteControl();
+    void writeReleaseBeforeClosing();
     bool refresh(const std::shared_ptr<common::IObject>& object);
     template <typename Transfer>
     bool drain(common::ObjectMessageQeue<common::IObject>& queue, Transfer transfer);
@@ -305,6 +306,8 @@ protected:
     std::int64_t lastRemoteControl = 0;
     // setConnection while ONLINE: end the running call so a fresh one reads the configuration.
     std::atomic<bool> reconnectRequested{false};
+    // The direction of the call RunLoop is in.
+    std::atomic<bool> callReadsConfiguration{true};
 
 private:
     // The connection string is written by the server's threads and read at each connect.
