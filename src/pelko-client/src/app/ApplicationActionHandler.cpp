@@ -229,6 +229,7 @@ void ApplicationActionHandler::handle(const CreateNewProjectAction&)
     applicationState->setServerApplicationState(ServerApplicationStatus::UNLOADED);
     applicationState->setProjectFileUriPending(QStringLiteral(""));
     applicationState->setProjectFileUri(QStringLiteral(""));
+    m_loadInFlight = false;
     api->projectNew();
 }
 
@@ -244,6 +245,7 @@ void ApplicationActionHandler::handle(const LoadProjectAction& action)
         applicationState->setProjectFileUriPending(QUrl(uri, QUrl::TolerantMode).toLocalFile());
     else
         applicationState->setProjectFileUriPending(uri);
+    m_loadInFlight = true;
     api->projectLoad(applicationState->projectFileUriPending());
 }
 
@@ -255,6 +257,7 @@ void ApplicationActionHandler::handle(const SaveProjectAction& action)
     applicationState->setModelLoadingMessage(AppConstants::TEXT_LOADING_MESSAGE_PROJECT_SAVE);
     applicationState->setCloseApplicationAfterSave(action.closeApplicationAfterSave);
     m_createNewAfterSave = action.createNewAfterSave;
+    m_loadInFlight = false;
     api->projectSave(applicationState->projectFileUri());
 }
 
@@ -269,6 +272,7 @@ void ApplicationActionHandler::handle(const SaveProjectAsAction& action)
     applicationState->setProjectFileUriPending(path);
     applicationState->setCloseApplicationAfterSave(action.closeApplicationAfterSave);
     m_createNewAfterSave = action.createNewAfterSave;
+    m_loadInFlight = false;
     api->projectSave(applicationState->projectFileUriPending());
 }
 
@@ -279,8 +283,14 @@ void ApplicationActionHandler::handle(const ProjectChangedAction& action)
     if (auto* response = dynamic_cast<quibel::client::HuxResponse*>(action.message())) {
         if (response->status != 200) {
             applicationState->setProjectFileUriPending(QStringLiteral(""));
-            api->setApplicationStateProjectName(applicationState->serverApplicationId(),
-                                                projectNameOfPath(applicationState->projectFileUri()));
+            if (m_loadInFlight) {
+                // The server now holds a new empty project, or whatever the unanswered load
+                // ends in: not the last good file, which Save must not overwrite with it.
+                applicationState->setProjectFileUri(QStringLiteral(""));
+            } else {
+                api->setApplicationStateProjectName(applicationState->serverApplicationId(),
+                                                    projectNameOfPath(applicationState->projectFileUri()));
+            }
             // The server may never send the state that would release the block: ask for it.
             applicationState->setBlockInteraction(false);
             api->getApplicationStateWithResult(applicationState->serverApplicationId());
@@ -296,6 +306,7 @@ void ApplicationActionHandler::handle(const ProjectChangedAction& action)
     }
     applicationState->setCloseApplicationAfterSave(false);
     m_createNewAfterSave = false;
+    m_loadInFlight = false;
     if (createNew) {
         applicationState->setBlockInteraction(false);
         dispatch(CreateNewProjectAction());

@@ -22,16 +22,6 @@ using namespace integration;
 
 namespace {
 
-QUuid typeOfModel(const ProductClient& c, const QString& model)
-{
-    for (const auto& row : c.app->getAmplifierTypes()) {
-        auto type = c.entities.getById<AmplifierType>(row.id());
-        if (type && type->model() == model)
-            return type->id();
-    }
-    return {};
-}
-
 boost::uuids::uuid serverId(const QUuid& id)
 {
     return quibel::server::UuidFromS(id.toString(QUuid::WithoutBraces).toStdString());

@@ -3,7 +3,7 @@
 if(TARGET pelko-server AND TARGET quibeldevices-pelko-simulator)
   vesk_test(pelko-client-integration-tests
     SOURCES tests/integration/ProductStack.h tests/integration/RackProjectTest.cpp
-            tests/integration/GroupEditTest.cpp
+            tests/integration/GroupEditTest.cpp tests/integration/ProjectFileTest.cpp
     DEPENDS pelko-client pelko-server quibeldevices-pelko-simulator quibelclient-hux quibelclient-action)
   if(TARGET pelko-client-integration-tests)
     target_include_directories(pelko-client-integration-tests PRIVATE

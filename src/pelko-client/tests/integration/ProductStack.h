@@ -16,6 +16,7 @@
 #include <pelko-client/app/Handlers.h>
 #include <pelko-client/app/ProductHandlers.h>
 #include <pelko-client/entity/AmplifierRackSlot.h>
+#include <pelko-client/entity/AmplifierType.h>
 #include <pelko-client/entity/ApplicationState.h>
 
 #include <pelko-server/Application.h>
@@ -34,6 +35,7 @@
 
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -141,6 +143,19 @@ public:
     std::vector<Value> faderGains;
 };
 
+// The Hux client, whose answers may be made to time out sooner than the product waits.
+class WaitingClient : public quibel::client::HuxClient {
+public:
+    using HuxClient::HuxClient;
+    void addIncomingResponseHandler(const QUuid& uuid, std::chrono::milliseconds timeout,
+                                    ResponseHandler handler) override
+    {
+        HuxClient::addIncomingResponseHandler(uuid, shortWait.count() > 0 ? shortWait : timeout, std::move(handler));
+    }
+    // Zero: the product's own time-outs.
+    std::chrono::milliseconds shortWait{0};
+};
+
 class ProductClient {
 public:
     explicit ProductClient(const std::string& endpoint)
@@ -183,7 +198,7 @@ public:
 
     quibel::client::EntityContext entities;
     quibel::client::ActionDispatcher dispatcher;
-    quibel::client::HuxClient client{&dispatcher};
+    WaitingClient client{&dispatcher};
     Api api{&client};
     Watch watch;
     QSharedPointer<ApplicationState> app;
@@ -197,6 +212,17 @@ private:
 
     std::vector<QSharedPointer<quibel::client::ActionHandlerBase>> handlers;
 };
+
+// The id of the listed amplifier type of that model; null when none is listed.
+inline QUuid typeOfModel(const ProductClient& c, const QString& model)
+{
+    for (const auto& row : c.app->getAmplifierTypes()) {
+        auto type = c.entities.getById<AmplifierType>(row.id());
+        if (type && type->model() == model)
+            return type->id();
+    }
+    return {};
+}
 
 // The server first (the client's first request needs its endpoint), the client gone first.
 struct Stack {

@@ -37,6 +37,8 @@ private:
     void clearSlot(AmplifierRackSlot& slot) const;
     // A new project waits for the save before it: a failed save keeps the unsaved project.
     bool m_createNewAfterSave = false;
+    // The project command in flight is a load: when it fails the server holds another project.
+    bool m_loadInFlight = false;
 };
 
 #define PELKO_RACK_HANDLER_ACTIONS(X)                                                          \
