@@ -2,6 +2,7 @@
 
 #include <QLatin1String>
 
+#include <cstring>
 #include <vector>
 
 namespace pelko::client::payload {
@@ -90,9 +91,17 @@ void readIds(const flatbuffers::Table* table, flatbuffers::voffset_t slot, QList
 
 void readDoubles(const flatbuffers::Table* table, flatbuffers::voffset_t slot, QList<double>& out)
 {
-    if (const auto* values = table->GetPointer<const flatbuffers::Vector<double>*>(slot))
-        for (const double value : *values)
-            out.append(value);
+    const auto* values = table->GetPointer<const flatbuffers::Vector<double>*>(slot);
+    if (!values)
+        return;
+    // The verifier checks only the 4-byte alignment of the length: the elements may sit at
+    // 4 mod 8, where a double must not be loaded directly.
+    const std::uint8_t* at = values->Data();
+    for (flatbuffers::uoffset_t i = 0; i < values->size(); ++i, at += sizeof(double)) {
+        double value;
+        std::memcpy(&value, at, sizeof value);
+        out.append(flatbuffers::EndianScalar(value));
+    }
 }
 
 void readBytes(const flatbuffers::Table* table, flatbuffers::voffset_t slot, QList<quint8>& out)

@@ -433,3 +433,28 @@ TEST(BeanFrame, VerifyRefusesBrokenBuffers)
         EXPECT_FALSE(bean.verify(good.left(int(table) + 2))) << "cut short inside the table";
     }
 }
+
+TEST(BeanFrame, DoublesAtFourModEightAreReadWhole)
+{
+    // The verifier checks only the 4-byte alignment of a vector's length, so the elements of a
+    // [double] may sit at 4 mod 8. Golden bytes: a fader table with children_gains alone.
+    const unsigned char raw[] = {
+        0x18, 0x00, 0x00, 0x00,                                     // root table at 24
+        0x14, 0x00, 0x08, 0x00,                                     // vtable at 4: 20 bytes, table 8
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, // fields 0 to 4 absent
+        0x00, 0x00, 0x00, 0x00, 0x04, 0x00,                         // 5, 6 absent; 7 at table + 4
+        0x14, 0x00, 0x00, 0x00,                                     // table at 24, vtable 20 before
+        0x04, 0x00, 0x00, 0x00,                                     // children_gains at 28 + 4
+        0x02, 0x00, 0x00, 0x00,                                     // two elements, from byte 36
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xf8, 0x3f,             // 1.5
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0xc0,             // -2.25
+    };
+    const QByteArray bytes(reinterpret_cast<const char*>(raw), int(sizeof raw));
+    ASSERT_EQ(reinterpret_cast<quintptr>(bytes.constData()) % 8, 0u) << "a payload frame's data is 8-aligned";
+    using Fader = pelko::server::fbs::RelativeFaderQBean;
+    ASSERT_TRUE(Fader::verify(bytes));
+    const auto fader = Fader::create(reinterpret_cast<const std::uint8_t*>(bytes.constData()));
+    EXPECT_TRUE(fader->hasChildrenGains());
+    EXPECT_FALSE(fader->hasGain());
+    EXPECT_EQ(fader->getChildrenGains(), (QList<double>{1.5, -2.25}));
+}
