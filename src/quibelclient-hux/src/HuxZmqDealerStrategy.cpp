@@ -5,6 +5,7 @@
 #include "HuxTransport.h"
 
 #include <quibelcommon-log/Log.h>
+#include <quibelcommon-log/RepeatLimiter.h>
 
 #include <QDebug>
 #include <QUuid>
@@ -27,6 +28,7 @@ HuxZmqDealerStrategy::HuxZmqDealerStrategy(const QString& endpoint)
     : m_context(1)
     , m_controlSocket(m_context, zmq::socket_type::push)
     , m_endpoint(endpoint)
+    , m_logLimiter(std::make_unique<common::log::RepeatLimiter>())
 {
     setNoLinger(m_controlSocket);
 }
@@ -166,6 +168,7 @@ void HuxZmqDealerStrategy::run()
     }
     pull->close();
     dealer->close();
+    QB_LOG_SUPPRESSED(*m_logLimiter, WARNING);
 }
 
 void HuxZmqDealerStrategy::readMessage(zmq::socket_t& dealer)
@@ -189,14 +192,17 @@ void HuxZmqDealerStrategy::readMessage(zmq::socket_t& dealer)
             if (m_eventCallback)
                 m_eventCallback(event);
         } else {
-            QB_LOG_WARNING << "Unexpected message type " << int(header->type) << " skipped";
+            QB_LOG_LIMITED(*m_logLimiter, "type " + std::to_string(header->type), WARNING)
+                << "Unexpected message type " << int(header->type) << " skipped";
         }
     } catch (const zmq::error_t& e) {
         if (e.num() == ETERM)
             throw;
-        QB_LOG_WARNING << "Reading a message failed: " << e.what();
+        QB_LOG_LIMITED(*m_logLimiter, std::string("read: ") + e.what(), WARNING)
+            << "Reading a message failed: " << e.what();
     } catch (const std::exception& e) {
-        QB_LOG_WARNING << "Reading a message failed: " << e.what();
+        QB_LOG_LIMITED(*m_logLimiter, std::string("read: ") + e.what(), WARNING)
+            << "Reading a message failed: " << e.what();
     }
     skipRest(dealer);
 }
@@ -211,11 +217,13 @@ void HuxZmqDealerStrategy::sendNext(zmq::socket_t& dealer)
     } catch (const zmq::error_t& e) {
         if (e.num() == ETERM)
             throw;
-        QB_LOG_WARNING << "Sending a request failed, request dropped: " << e.what();
+        QB_LOG_LIMITED(*m_logLimiter, std::string("send: ") + e.what(), WARNING)
+            << "Sending a request failed, request dropped: " << e.what();
         // Close any unfinished message so the next request starts at its first frame.
         (void)dealer.send(zmq::const_buffer(), zmq::send_flags::dontwait);
     } catch (const std::exception& e) {
-        QB_LOG_WARNING << "Sending a request failed, request dropped: " << e.what();
+        QB_LOG_LIMITED(*m_logLimiter, std::string("send: ") + e.what(), WARNING)
+            << "Sending a request failed, request dropped: " << e.what();
         (void)dealer.send(zmq::const_buffer(), zmq::send_flags::dontwait);
     }
 }

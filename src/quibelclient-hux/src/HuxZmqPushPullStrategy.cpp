@@ -5,6 +5,7 @@
 #include "HuxTransport.h"
 
 #include <quibelcommon-log/Log.h>
+#include <quibelcommon-log/RepeatLimiter.h>
 
 #include <thread>
 
@@ -32,6 +33,7 @@ HuxZmqPushPullStrategy::HuxZmqPushPullStrategy(const QString& pushEndpoint, cons
     , m_pushEndpoint(pushEndpoint)
     , m_requestEndpoint(requestEndpoint)
     , m_subscribeEndpoint(subscribeEndpoint)
+    , m_logLimiter(std::make_unique<common::log::RepeatLimiter>())
 {
     m_sending = true;
     std::promise<void> ready;
@@ -55,6 +57,7 @@ HuxZmqPushPullStrategy::~HuxZmqPushPullStrategy()
             QB_LOG_WARNING << "Transport thread ended on an error: " << e.what();
         }
     }
+    QB_LOG_SUPPRESSED(*m_logLimiter, WARNING);
 }
 
 void HuxZmqPushPullStrategy::send(QSharedPointer<HuxRequest> request)
@@ -161,10 +164,12 @@ void HuxZmqPushPullStrategy::sendLoop(std::promise<void>& ready)
         } catch (const zmq::error_t& e) {
             if (isTermination(e))
                 break;
-            QB_LOG_WARNING << "Sending a request failed, request dropped: " << e.what();
+            QB_LOG_LIMITED(*m_logLimiter, std::string("send: ") + e.what(), WARNING)
+                << "Sending a request failed, request dropped: " << e.what();
             failed = true;
         } catch (const HuxNetworkException& e) {
-            QB_LOG_WARNING << "Sending a request failed, request dropped: " << e.what();
+            QB_LOG_LIMITED(*m_logLimiter, std::string("send: ") + e.what(), WARNING)
+                << "Sending a request failed, request dropped: " << e.what();
             failed = true;
         }
         if (!failed)
@@ -199,7 +204,8 @@ void HuxZmqPushPullStrategy::readReply(zmq::socket_t& req, const QSharedPointer<
         throw;
     } catch (const std::exception& e) {
         // No uuid: the receiver finds no handler, and the request's handler ends with its time-out.
-        QB_LOG_WARNING << "Reading a reply failed: " << e.what();
+        QB_LOG_LIMITED(*m_logLimiter, std::string("reply: ") + e.what(), WARNING)
+            << "Reading a reply failed: " << e.what();
         response = QSharedPointer<HuxResponse>::create();
     }
     skipRest(req);
@@ -230,7 +236,8 @@ void HuxZmqPushPullStrategy::receiveLoop(std::promise<void>& ready)
             try {
                 event = readEvent(HuxProtocolVersion::V1, *sub);
             } catch (const HuxNetworkException& e) {
-                QB_LOG_WARNING << "Reading an event failed: " << e.what();
+                QB_LOG_LIMITED(*m_logLimiter, std::string("event: ") + e.what(), WARNING)
+                    << "Reading an event failed: " << e.what();
                 event = QSharedPointer<HuxEvent>::create();
             }
             skipRest(*sub);

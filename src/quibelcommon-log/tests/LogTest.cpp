@@ -2,6 +2,8 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
 #include <quibelcommon-log/Log.h>
+#include <quibelcommon-log/RepeatLimiter.h>
+#include <quibelcommon-log/LineSink.h>
 
 #include <boost/filesystem.hpp>
 #include <boost/log/sources/logger.hpp>
@@ -69,11 +71,7 @@ protected:
     // The launcher's settings: one line per record, no header or footer.
     void installLineSink()
     {
-        config_.directory = folder_;
-        config_.fileName = "log_%Y-%m-%d_%5N_1.0.2.62.log";
-        config_.header.clear();
-        config_.footer.clear();
-        config_.formatter = logns::makeLineFormatter();
+        config_ = logns::test::lineSinkConfig(folder_, "log_%Y-%m-%d_%5N_1.0.2.62.log");
         logns::initializeDefaultSink(config_);
     }
 
@@ -306,4 +304,30 @@ TEST_F(LogTest, RotationAtFiveMebibytesClosesWithFooterAndOpensWithHeader)
     EXPECT_EQ(first.substr(first.size() - 18), "\t</record>\n</log>\n");
     EXPECT_EQ(second.substr(second.size() - 18), "\t</record>\n</log>\n");
     EXPECT_EQ(first.find("\n\n"), std::string::npos) << "records end with one line feed";
+}
+
+TEST(RepeatLimiter, KindsGetAFewLinesASecondAndTheNextLineCountsWhatWasHeldBack)
+{
+    using Clock = logns::RepeatLimiter::Clock;
+    logns::RepeatLimiter limiter(3, 2);
+    const Clock::time_point t0{};
+    std::uint64_t held = 99;
+    int written = 0;
+    for (int i = 0; i < 10; ++i)
+        written += limiter.admit("a", held, t0 + std::chrono::milliseconds(i)) ? 1 : 0;
+    EXPECT_EQ(written, 3);
+    EXPECT_EQ(held, 0u);
+    // Another kind has an allowance of its own; a third one shares the overflow's.
+    EXPECT_TRUE(limiter.admit("b", held, t0));
+    EXPECT_TRUE(limiter.admit("c", held, t0));
+    // A second later the first line of "a" tells how many went unwritten.
+    ASSERT_TRUE(limiter.admit("a", held, t0 + std::chrono::milliseconds(1000)));
+    EXPECT_EQ(held, 7u);
+    EXPECT_TRUE(limiter.admit("a", held, t0 + std::chrono::milliseconds(1001)));
+    EXPECT_TRUE(limiter.admit("a", held, t0 + std::chrono::milliseconds(1002)));
+    EXPECT_FALSE(limiter.admit("a", held, t0 + std::chrono::milliseconds(1003)));
+    const auto rest = limiter.takeSuppressed();
+    ASSERT_EQ(rest.size(), 1u);
+    EXPECT_EQ(rest[0], (std::pair<std::string, std::uint64_t>("a", 1)));
+    EXPECT_TRUE(limiter.takeSuppressed().empty());
 }

@@ -58,6 +58,10 @@ void Application::run()
 void Application::teardown()
 {
     doTeardown();
+    // A "/teardown" from a client ran on the server thread, which cannot wait for itself: the
+    // launcher's call waits for it here.
+    if (const auto hux = root->globals()->get<HuxServer>())
+        hux->stop(true);
 }
 
 const std::string& Application::getEndpoint() const
@@ -187,8 +191,9 @@ void Application::doTeardown()
         QB_LOG_ERROR << "Teardown of the module tree ended up in an exception: " << e.what();
     }
     const auto registry = root->globals();
+    // The owner waits for the server thread: nothing of it may outlive teardown.
     if (const auto hux = registry->get<HuxServer>())
-        hux->stop(false);
+        hux->stop(true);
     if (const auto context = registry->get<EntityContext>())
         context->stop();
     root->clear();

@@ -20,9 +20,13 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -518,6 +522,37 @@ TEST_F(ApplicationTest, TeardownCommandFromStandbyDeregistersAndStopsTheServer)
     app->teardown();
     EXPECT_EQ(log.matching({"Application teardown"}).size(), 1u);
     EXPECT_FALSE(peer->awaitResponse(peer->request(GET, StateResource, ""), none, 300ms));
+}
+
+TEST_F(ApplicationTest, TeardownWaitsForTheServerThreadToEnd)
+{
+    // A request still being served when the launcher tears down: its thread must be gone when
+    // teardown returns, not end later on its own.
+    class SlowController : public IHuxController {
+    public:
+        SlowController()
+            : IHuxController("slow")
+        {
+        }
+        std::promise<pid_t> serving;
+        void index(std::weak_ptr<IHuxReplier>, std::shared_ptr<HuxRequest>) override
+        {
+            serving.set_value(static_cast<pid_t>(::syscall(SYS_gettid)));
+            std::this_thread::sleep_for(300ms);
+        }
+    };
+    const auto slow = std::make_shared<SlowController>();
+    auto serving = slow->serving.get_future();
+    app->getRoot()->globals()->get<HuxServer>()->mount(slow);
+    peer->request(GET, "slow", "");
+    ASSERT_EQ(serving.wait_for(10s), std::future_status::ready);
+    const std::string task = "/proc/self/task/" + std::to_string(serving.get());
+    app->teardown();
+    // A joined thread leaves the process table a moment after the join returns.
+    const auto deadline = std::chrono::steady_clock::now() + 100ms;
+    while (::access(task.c_str(), F_OK) == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_NE(::access(task.c_str(), F_OK), 0) << "the server thread outlived teardown";
 }
 
 TEST_F(ApplicationTest, TeardownFromEveryStateAClientCanReachDeregistersEverything)

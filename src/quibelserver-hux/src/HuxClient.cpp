@@ -4,6 +4,7 @@
 #include "HuxPollLoop.h"
 
 #include <quibelcommon-log/Log.h>
+#include <quibelcommon-log/RepeatLimiter.h>
 
 #include <boost/uuid/random_generator.hpp>
 #include <boost/uuid/uuid_io.hpp>
@@ -198,6 +199,8 @@ void HuxClient::run(std::shared_ptr<State> state, std::promise<void> ready)
         }
     };
 
+    // What the server can make the client log again and again goes out a few times a second.
+    common::log::RepeatLimiter limiter;
     const auto readMessage = [&]() {
         try {
             const auto header = readHeader(dealer, false);
@@ -216,8 +219,8 @@ void HuxClient::run(std::shared_ptr<State> state, std::promise<void> ready)
             }
         } catch (const HuxNetworkException& e) {
             const std::size_t dropped = discardRemainingFrames(dealer);
-            QB_LOG_ERROR << "Dropped a malformed message (" << e.what() << "), " << dropped
-                         << " further frames discarded";
+            QB_LOG_LIMITED(limiter, std::string("malformed: ") + e.what(), ERROR)
+                << "Dropped a malformed message (" << e.what() << "), " << dropped << " further frames discarded";
         } catch (const std::exception& e) {
             QB_LOG_ERROR << "An event receiver threw: " << e.what();
         }
@@ -254,6 +257,7 @@ void HuxClient::run(std::shared_ptr<State> state, std::promise<void> ready)
                 s.stopped = true;
         });
     closePollSockets(dealer, pull, controlEndpoint, warn);
+    QB_LOG_SUPPRESSED(limiter, WARNING);
     s.clientThread = std::thread::id();
 }
 

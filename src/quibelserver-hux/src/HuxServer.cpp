@@ -4,6 +4,7 @@
 #include "HuxPollLoop.h"
 
 #include <quibelcommon-log/Log.h>
+#include <quibelcommon-log/RepeatLimiter.h>
 
 #include <zmq.hpp>
 
@@ -14,6 +15,7 @@
 #include <stdexcept>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace quibel::server {
 
@@ -37,6 +39,47 @@ std::string clientEndpoint(std::string endpoint)
     }
     return endpoint;
 }
+
+// Server threads whose last owner let go on the thread itself, so that none could join them:
+// the next server made, and the end of the process, wait for them instead.
+class EndingThreads {
+public:
+    static EndingThreads& instance()
+    {
+        static EndingThreads threads;
+        return threads;
+    }
+    ~EndingThreads() { joinAll(); }
+
+    void add(std::thread thread)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_threads.push_back(std::move(thread));
+    }
+
+    // A thread cannot wait for itself: it stays for a later call.
+    void joinAll()
+    {
+        std::vector<std::thread> ending;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            for (auto it = m_threads.begin(); it != m_threads.end();) {
+                if (it->get_id() == std::this_thread::get_id()) {
+                    ++it;
+                    continue;
+                }
+                ending.push_back(std::move(*it));
+                it = m_threads.erase(it);
+            }
+        }
+        for (auto& thread : ending)
+            thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::thread> m_threads;
+};
 
 } // namespace
 
@@ -103,7 +146,11 @@ struct HuxServer::State {
 };
 
 HuxServer::HuxServer()
-    : m_state(std::make_shared<State>())
+    : m_state([] {
+        // A server thread still tearing down its context must be gone before the next one is made.
+        EndingThreads::instance().joinAll();
+        return std::make_shared<State>();
+    }())
 {
 }
 
@@ -112,10 +159,10 @@ HuxServer::~HuxServer()
     State& s = *m_state;
     if (s.onServerThread()) {
         // The last owner let go inside a handler: the thread ends on its own once it takes the
-        // quit command, keeping the state alive until then.
+        // quit command, keeping the state alive until then, and is joined from elsewhere.
         s.requestQuit();
         if (s.thread.joinable())
-            s.thread.detach();
+            EndingThreads::instance().add(std::move(s.thread));
         return;
     }
     std::lock_guard<std::mutex> lock(s.lifeMutex);
@@ -172,6 +219,12 @@ bool HuxServer::isStopped() const
 const std::string& HuxServer::getEndpoint() const
 {
     return m_state->endpoint;
+}
+
+std::size_t HuxServer::peerCount() const
+{
+    std::lock_guard<std::mutex> lock(m_state->peersMutex);
+    return m_state->peers.size();
 }
 
 void HuxServer::doReply(std::shared_ptr<HuxResponse> response)
@@ -270,6 +323,8 @@ void HuxServer::run(std::shared_ptr<State> state, std::weak_ptr<HuxServer> self,
         pull = zmq::socket_t(s.context, zmq::socket_type::pull);
         router.set(zmq::sockopt::sndhwm, 0);
         router.set(zmq::sockopt::rcvhwm, 0);
+        // A send to a peer that has gone fails (EHOSTUNREACH) instead of vanishing silently.
+        router.set(zmq::sockopt::router_mandatory, true);
         router.bind(s.bindEndpoint);
         router.set(zmq::sockopt::linger, 0);
         s.endpoint = clientEndpoint(router.get(zmq::sockopt::last_endpoint));
@@ -290,18 +345,37 @@ void HuxServer::run(std::shared_ptr<State> state, std::weak_ptr<HuxServer> self,
     s.stopped = false;
     ready.set_value();
 
+    // What a peer can make the server log again and again is written a few times a second at most.
+    common::log::RepeatLimiter limiter;
+
     // What is left of a message that cannot be used must not be misread as the next one.
-    const auto dropRest = [&router](const char* why) {
+    const auto dropRest = [&router, &limiter](const char* why) {
         const std::size_t dropped = discardRemainingFrames(router);
-        QB_LOG_ERROR << "Bad request. Dropped a malformed message (" << why << "), " << dropped
-                     << " further frames discarded";
+        QB_LOG_LIMITED(limiter, std::string("malformed: ") + why, ERROR)
+            << "Bad request. Dropped a malformed message (" << why << "), " << dropped << " further frames discarded";
     };
 
-    const auto answerError = [&router](const std::shared_ptr<HuxRequest>& request, const auto& error) {
+    // A peer whose connection has gone cannot be reached any more (the ROUTER says so on the
+    // first frame, before anything is sent): it is forgotten, so it gets no further events.
+    const auto reached = [&s](const std::string& identity, const auto& send) {
         try {
-            sendException(router, request, error);
+            send();
+            return true;
+        } catch (const zmq::error_t& e) {
+            if (e.num() != EHOSTUNREACH)
+                throw;
+        }
+        std::lock_guard<std::mutex> lock(s.peersMutex);
+        s.peers.erase(identity);
+        return false;
+    };
+
+    const auto answerError = [&](const std::shared_ptr<HuxRequest>& request, const auto& error) {
+        try {
+            reached(request->identity, [&] { sendException(router, request, error); });
         } catch (const std::exception& sendError) {
-            QB_LOG_ERROR << "Couldn't send an error response: " << sendError.what();
+            QB_LOG_LIMITED(limiter, std::string("error response: ") + sendError.what(), ERROR)
+                << "Couldn't send an error response: " << sendError.what();
         }
     };
 
@@ -312,14 +386,16 @@ void HuxServer::run(std::shared_ptr<State> state, std::weak_ptr<HuxServer> self,
         try {
             server->dispatch(request);
         } catch (const HuxNetworkException& e) {
-            QB_LOG_ERROR << "Handling request ended up in an HuxNetworkException: Status "
-                         << static_cast<int>(e.status()) << ", Message " << e.what();
+            QB_LOG_LIMITED(limiter, "status " + std::to_string(static_cast<int>(e.status())) + ": " + e.what(), ERROR)
+                << "Handling request ended up in an HuxNetworkException: Status " << static_cast<int>(e.status())
+                << ", Message " << e.what();
             answerError(request, e);
         } catch (const std::exception& e) {
-            QB_LOG_ERROR << "Handling request ended up in an std::exception: Message " << e.what();
+            QB_LOG_LIMITED(limiter, std::string("exception: ") + e.what(), ERROR)
+                << "Handling request ended up in an std::exception: Message " << e.what();
             answerError(request, e);
         } catch (...) {
-            QB_LOG_ERROR << "Handling request ended up in an unknown exception";
+            QB_LOG_LIMITED(limiter, "unknown exception", ERROR) << "Handling request ended up in an unknown exception";
         }
     };
 
@@ -330,7 +406,8 @@ void HuxServer::run(std::shared_ptr<State> state, std::weak_ptr<HuxServer> self,
         try {
             server->control(message);
         } catch (...) {
-            QB_LOG_ERROR << "Handling control request ended up in an unknown exception";
+            QB_LOG_LIMITED(limiter, "control exception", ERROR)
+                << "Handling control request ended up in an unknown exception";
         }
     };
 
@@ -359,7 +436,8 @@ void HuxServer::run(std::shared_ptr<State> state, std::weak_ptr<HuxServer> self,
             control->type = header->type;
             serveControl(control);
         } else {
-            QB_LOG_ERROR << "Bad request. Unknown message type " << static_cast<int>(header->type);
+            QB_LOG_LIMITED(limiter, "type " + std::to_string(header->type), ERROR)
+                << "Bad request. Unknown message type " << static_cast<int>(header->type);
             discardRemainingFrames(router);
         }
     };
@@ -371,18 +449,30 @@ void HuxServer::run(std::shared_ptr<State> state, std::weak_ptr<HuxServer> self,
                 switch (entry.first) {
                 case CommandResponse:
                     if (auto response = std::dynamic_pointer_cast<HuxResponse>(entry.second))
-                        sendResponse(router, response);
+                        reached(response->identity, [&] { sendResponse(router, response); });
                     break;
                 case CommandEvent:
                     if (auto event = std::dynamic_pointer_cast<HuxEvent>(entry.second)) {
-                        std::lock_guard<std::mutex> lock(s.peersMutex);
-                        for (const auto& peer : s.peers)
-                            sendEvent(router, event, peer);
+                        std::vector<std::string> gone;
+                        {
+                            std::lock_guard<std::mutex> lock(s.peersMutex);
+                            for (const auto& peer : s.peers) {
+                                try {
+                                    sendEvent(router, event, peer);
+                                } catch (const zmq::error_t& e) {
+                                    if (e.num() != EHOSTUNREACH)
+                                        throw;
+                                    gone.push_back(peer);
+                                }
+                            }
+                            for (const auto& peer : gone)
+                                s.peers.erase(peer);
+                        }
                     }
                     break;
                 case CommandControl:
                     if (auto message = std::dynamic_pointer_cast<HuxControlMessage>(entry.second))
-                        sendControlMessage(router, message);
+                        reached(message->identity, [&] { sendControlMessage(router, message); });
                     break;
                 case CommandQuit:
                     s.stopped = true;
@@ -391,16 +481,18 @@ void HuxServer::run(std::shared_ptr<State> state, std::weak_ptr<HuxServer> self,
                     break;
                 }
             } catch (const std::exception& e) {
-                QB_LOG_ERROR << "Couldn't send a queued message: " << e.what();
+                QB_LOG_LIMITED(limiter, std::string("send: ") + e.what(), ERROR)
+                    << "Couldn't send a queued message: " << e.what();
             }
         }
     };
 
-    const auto warn = [](const std::string& text) { QB_LOG_WARNING << text; };
+    const auto warn = [&limiter](const std::string& text) { QB_LOG_LIMITED(limiter, text, WARNING) << text; };
     // Every wake-up byte that is waiting stands for the same thing: drain the queue, which each
     // round does anyway.
     runPollLoop(router, pull, PollPeriod, s.stopped, warn, readMessage, [](const zmq::message_t&) {}, sendQueued);
     closePollSockets(router, pull, s.controlEndpoint, warn);
+    QB_LOG_SUPPRESSED(limiter, WARNING);
     s.serverThread = std::thread::id();
 }
 

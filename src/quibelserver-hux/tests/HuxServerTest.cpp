@@ -2,10 +2,20 @@
 
 #include <quibelserver-hux/InterruptedReceives.h>
 
+#include <quibelcommon-log/LineSink.h>
+
 #include <quibelserver-hux/HuxServer.h>
 
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <boost/filesystem.hpp>
+
+#include <atomic>
+#include <fstream>
+#include <iterator>
 #include <condition_variable>
 #include <functional>
 #include <future>
@@ -19,6 +29,25 @@ using quibel::common::HuxMethod;
 using quibel::common::HuxStatus;
 
 namespace {
+
+pid_t currentTask()
+{
+    return static_cast<pid_t>(::syscall(SYS_gettid));
+}
+
+// Whether the thread of this process with that kernel task id is gone. A joined thread's task
+// leaves the process table a moment after the join returns, hence the short grace.
+bool taskGoneWithin(pid_t task, std::chrono::milliseconds grace)
+{
+    const std::string path = "/proc/self/task/" + std::to_string(task);
+    const auto deadline = std::chrono::steady_clock::now() + grace;
+    while (::access(path.c_str(), F_OK) == 0) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return task != 0;
+}
 
 const auto UuidA = uuidOf("b131e3a0-950b-438d-8b2f-cb27a039b1b3");
 const auto UuidB = uuidOf("0f2d8c44-1b7e-4c8a-9d55-3a6f0e9b2c71");
@@ -218,6 +247,37 @@ TEST_F(HuxServerTest, EventsGoOnlyToPeersThatSentARequestOrPing)
     EXPECT_EQ(asked.receive(), eventFrames(HuxEventType::CHANGED, UuidB, "b"));
 }
 
+TEST_F(HuxServerTest, PeersThatCloseAreForgottenAndLivePeersKeepEveryEvent)
+{
+    RawPeer watcher(server->getEndpoint());
+    watcher.send({bytes({2}), bytes({4}), bytes({1}), ""});
+    watcher.untilVersionAnswer();
+    std::vector<Frames> published;
+    for (int cycle = 0; cycle < 300; ++cycle) {
+        {
+            RawPeer shortLived(server->getEndpoint());
+            shortLived.send(requestFrames(9, RequestId, "nobody", ""));
+            ASSERT_EQ(shortLived.untilVersionAnswer(), std::vector<Frames>{VersionAnswer});
+        }
+        if (cycle % 30 == 29) {
+            const auto uuid = UuidA;
+            const std::string payload = std::to_string(cycle);
+            server->publish(event(HuxEventType::ADDED, uuid, payload));
+            published.push_back(eventFrames(HuxEventType::ADDED, uuid, payload));
+        }
+    }
+    for (const auto& expected : published)
+        EXPECT_EQ(watcher.receive(), expected);
+    // The last short-lived peer may still be connecting out when the last event went: one more
+    // event after it has surely gone leaves only the watcher.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (server->peerCount() != 1 && std::chrono::steady_clock::now() < deadline) {
+        server->publish(event(HuxEventType::ADDED, UuidB, "last"));
+        EXPECT_EQ(watcher.receive(), eventFrames(HuxEventType::ADDED, UuidB, "last"));
+    }
+    EXPECT_EQ(server->peerCount(), 1u);
+}
+
 TEST_F(HuxServerTest, WaitingChangesOfOneItemCoalesce)
 {
     // Everything the handler queues waits until it returns, so the queue is seen whole.
@@ -312,6 +372,49 @@ TEST_F(HuxServerTest, MalformedMessagesAreDroppedAndServingGoesOn)
     EXPECT_FALSE(server->isStopped());
 }
 
+TEST_F(HuxServerTest, AFloodOfBadMessagesAddsLittleToTheLogAndNamesEveryKind)
+{
+    namespace fs = boost::filesystem;
+    namespace logns = quibel::common::log;
+    // The launcher's file sink: one line per record.
+    const fs::path folder = fs::temp_directory_path() / fs::unique_path("huxflood-%%%%-%%%%");
+    fs::create_directories(folder);
+    const logns::LoggerConfig config = logns::test::lineSinkConfig(folder, "log_%5N.log");
+    logns::initializeDefaultSink(config);
+
+    struct Kind {
+        Frames frames;
+        const char* logText;
+    };
+    const std::string id = uuidBytes(RequestId);
+    const Kind kinds[] = {
+        {{bytes({2}), bytes({1}), bytes({1}), id.substr(1), "entities", "", bytes({1}), ""},
+         "Bad request. Dropped a malformed message (Couldn't read data)"},
+        {{bytes({2}), bytes({9}), "a"}, "Bad request. Unknown message type 9"},
+        {{bytes({2}), bytes({7}), ""}, "Bad request. Unknown message type 7"},
+        {requestFrames(2, RequestId, "entities", ""), "Handling request ended up in an HuxNetworkException: Status 501"},
+    };
+    RawPeer peer(server->getEndpoint());
+    for (int i = 0; i < 10000; ++i)
+        for (const auto& kind : kinds)
+            peer.send(kind.frames);
+    // Every answer comes before the version query's: the server has read all of them.
+    EXPECT_EQ(peer.untilVersionAnswer().size(), 10001u);
+    server->stop(true);
+    logns::terminateDefaultSink();
+
+    std::string log;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        std::ifstream in(entry.path().string(), std::ios::binary);
+        log.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    fs::remove_all(folder);
+    EXPECT_LT(log.size(), 100u * 1024u);
+    for (const auto& kind : kinds)
+        EXPECT_NE(log.find(kind.logText), std::string::npos) << kind.logText;
+    EXPECT_NE(log.find("were suppressed"), std::string::npos);
+}
+
 TEST_F(HuxServerTest, InterruptedReceivesAreRetried)
 {
     const std::string id = uuidBytes(RequestId);
@@ -390,12 +493,41 @@ TEST_F(HuxServerTest, StopWithWaitFromAHandlerDoesNotWaitForItself)
     EXPECT_TRUE(server->isStopped());
 }
 
+TEST(HuxServer, StartAndStopWithAClientConnectingLeaveNoServerThreadBehind)
+{
+    // Both ways an owner ends a server: stop with wait, and stop without wait then letting go.
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        auto server = std::make_shared<HuxServer>();
+        auto controller = std::make_shared<ScriptedController>("entities");
+        std::atomic<pid_t> serverTask{0};
+        controller->onIndex = [&serverTask](std::weak_ptr<IHuxReplier> replier, std::shared_ptr<HuxRequest> request) {
+            serverTask = currentTask();
+            replier.lock()->reply(request->respond());
+        };
+        server->mount(controller);
+        server->start();
+        RawPeer peer(server->getEndpoint());
+        peer.send(requestFrames(1, RequestId, "entities", ""));
+        ASSERT_EQ(peer.receive(), responseFrames(RequestId, {0xc8, 0}, 1, ""));
+        if (round % 2 == 0) {
+            server->stop(true);
+        } else {
+            server->stop(false);
+            server.reset();
+        }
+        EXPECT_TRUE(taskGoneWithin(serverTask, 100ms));
+    }
+}
+
 TEST(HuxServer, LastOwnerLettingGoInAHandlerEndsTheServerCleanly)
 {
     std::promise<std::thread::id> destroyedOn;
     std::shared_ptr<HuxServer> server(new HuxServer, [&destroyedOn](HuxServer* p) {
         delete p;
         destroyedOn.set_value(std::this_thread::get_id());
+        // The thread's own last steps take a while: whoever waits for it must wait this long too.
+        std::this_thread::sleep_for(300ms);
     });
     auto controller = std::make_shared<ScriptedController>("entities");
     server->mount(controller);
@@ -406,10 +538,12 @@ TEST(HuxServer, LastOwnerLettingGoInAHandlerEndsTheServerCleanly)
     bool holding = false;
     bool released = false;
     std::thread::id serverThread;
+    pid_t serverTask = 0;
     controller->onIndex = [&](std::weak_ptr<IHuxReplier> replier, std::shared_ptr<HuxRequest>) {
         auto self = replier.lock();
         std::unique_lock<std::mutex> lock(mutex);
         serverThread = std::this_thread::get_id();
+        serverTask = currentTask();
         holding = true;
         changed.notify_all();
         changed.wait_for(lock, 5s, [&] { return released; });
@@ -426,4 +560,7 @@ TEST(HuxServer, LastOwnerLettingGoInAHandlerEndsTheServerCleanly)
     auto destroyed = destroyedOn.get_future();
     ASSERT_EQ(destroyed.wait_for(5s), std::future_status::ready);
     EXPECT_EQ(destroyed.get(), serverThread);
+    // Nobody could join that thread where it let go: the next server is made only after it ended.
+    auto next = std::make_shared<HuxServer>();
+    EXPECT_TRUE(taskGoneWithin(serverTask, 100ms));
 }

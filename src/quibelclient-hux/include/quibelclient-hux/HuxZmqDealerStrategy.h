@@ -8,7 +8,12 @@
 #include <atomic>
 #include <deque>
 #include <future>
+#include <memory>
 #include <mutex>
+
+namespace quibel::common::log {
+class RepeatLimiter;
+}
 
 namespace quibel::client {
 
@@ -51,6 +56,8 @@ private:
     ResponseCallback m_responseCallback;
     EventCallback m_eventCallback;
     quint64 m_messageCount = 0;
+    // What the server can make the transport log again and again goes out a few times a second.
+    std::unique_ptr<common::log::RepeatLimiter> m_logLimiter;
 };
 
 } // namespace quibel::client

@@ -13,6 +13,10 @@
 #include <memory>
 #include <mutex>
 
+namespace quibel::common::log {
+class RepeatLimiter;
+}
+
 namespace quibel::client {
 
 class QUIBELCLIENT_HUX_EXPORT HuxZmqPushPullStrategy : public IHuxClientStrategy {
@@ -51,6 +55,8 @@ private:
     std::future<void> m_sendingThread;
     std::atomic<bool> m_receiving{false};
     std::atomic<bool> m_sending{false};
+    // What a server can make the transport log again and again goes out a few times a second.
+    std::unique_ptr<common::log::RepeatLimiter> m_logLimiter;
 };
 
 } // namespace quibel::client

@@ -36,6 +36,8 @@ public:
     bool isStopped() const;
     // "tcp://localhost:PORT"; valid once start() has returned.
     const std::string& getEndpoint() const;
+    // How many clients get the events: those that asked something and are still connected.
+    std::size_t peerCount() const;
 
 protected:
     void doReply(std::shared_ptr<HuxResponse> response) override;
