@@ -15,6 +15,7 @@
 #include <QSerialPort>
 
 #include <cstring>
+#include <optional>
 
 namespace quibel::devices::pelko {
 
@@ -449,25 +450,39 @@ void PelkoDriver::onlinePass(std::uint32_t& localFingerprint, const std::functio
         logLine(DEBUG, kLoop, "deviceflags aborted " + portSuffix());
     }
 
+    // A network driver's changes travel in the write queue: its reads wait for that queue too.
+    const bool network = data.protocol != PROTOCOL_TBX;
+    const auto settingQuiet = [&] { return deviceSettingQueue.size() == 0 && (!network || writeQueue.size() == 0); };
+    const auto dspQuiet = [&] { return dspQueue.size() == 0 && (!network || writeQueue.size() == 0); };
+    // A change queued between the quiet test and the read holds the object back; not a failure.
+    const auto readBack = [](const std::shared_ptr<common::IObject>& object) {
+        const common::ObjectStatus status = object->ReadSync();
+        return status == common::WRITE_PENDING ? std::optional<bool>() : std::optional<bool>(ok(status));
+    };
+
     const auto setting = objectOf(m_devicesetting[0]);
-    if (!goingOffline && setting && deviceSettingQueue.size() == 0 && elapsedMoreThan(lastDeviceSettingWrite, 2000)) {
-        if (ok(setting->ReadSync())) {
+    // The network amplifier's setting is polled, not read on every pass.
+    if (!goingOffline && setting && settingQuiet() && elapsedMoreThan(lastDeviceSettingWrite, 2000)
+        && (!network || elapsedMoreThan(lastDeviceSettingPoll, 2000))) {
+        lastDeviceSettingPoll = nowNs();
+        const auto read = readBack(setting);
+        if (read && *read) {
             bool changed = false;
             {
                 detail::Lock lock(mutex);
-                if (deviceSettingQueue.size() == 0)
+                if (settingQuiet())
                     changed = refresh(setting);
             }
             if (changed)
                 logLine(DEBUG, kLoop, "devicesetting changed");
-        } else {
+        } else if (read) {
             goingOffline = true;
             logLine(DEBUG, kLoop, "devicesetting aborted " + portSuffix());
         }
     }
 
     const auto fingerprint = objectOf(m_fingerprint[0]);
-    if (!goingOffline && fingerprint && dspQueue.size() == 0 && elapsedMoreThan(lastDspWrite, 2000)) {
+    if (!goingOffline && fingerprint && dspQuiet() && elapsedMoreThan(lastDspWrite, 2000)) {
         if (ok(fingerprint->ReadSync())) {
             detail::Lock lock(mutex);
             refresh(fingerprint);
@@ -482,12 +497,13 @@ void PelkoDriver::onlinePass(std::uint32_t& localFingerprint, const std::functio
             amplifiers = data.fingerprint;
         }
         const auto audible = objectOf(m_audiblepreset[0]);
-        if (audible && localFingerprint != amplifiers) {
-            if (ok(audible->ReadSync())) {
+        const auto read = audible && localFingerprint != amplifiers ? readBack(audible) : std::optional<bool>();
+        if (read) {
+            if (*read) {
                 bool changed = false;
                 {
                     detail::Lock lock(mutex);
-                    if (dspQueue.size() == 0)
+                    if (dspQuiet())
                         changed = refresh(audible);
                 }
                 if (changed)
@@ -563,7 +579,10 @@ bool PelkoDriver::processDSPQueue()
     if (goingOffline)
         return false;
     return drain(dspQueue, [this](const std::shared_ptr<common::IObject>& object) {
-        object->update();
+        {
+            detail::Lock lock(mutex);
+            object->update();
+        }
         if (!ok(object->SendSync()))
             return false;
         lastDspWrite = nowNs();
@@ -575,12 +594,18 @@ bool PelkoDriver::processWriteQueue()
 {
     if (state != common::ONLINE || goingOffline)
         return false;
-    return drain(writeQueue, [this](const std::shared_ptr<common::IObject>& object) {
+    const auto deviceSettingObject = m_devicesetting[0] ? m_devicesetting[0]->object() : nullptr;
+    return drain(writeQueue, [this, &deviceSettingObject](const std::shared_ptr<common::IObject>& object) {
         {
             detail::Lock lock(mutex);
             object->update();
         }
-        return ok(object->SendSync());
+        if (!ok(object->SendSync()))
+            return false;
+        // A network driver's device setting and preset changes come through here.
+        if (data.protocol != PROTOCOL_TBX)
+            (object == deviceSettingObject ? lastDeviceSettingWrite : lastDspWrite) = nowNs();
+        return true;
     });
 }
 

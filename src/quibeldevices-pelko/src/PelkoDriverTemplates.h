@@ -167,8 +167,9 @@ bool PelkoDriver::setProperty(std::shared_ptr<VO>* slot, const V& value)
         changed = object.setValue(detail::Form<detail::ShownOf<VO>, V>::in(value));
         if (changed)
             device = object.object();
+        // Queued under the same lock: a read-back cannot slip in between and undo the change.
+        detail::pushChange(*this, device);
     }
-    detail::pushChange(*this, device);
     return changed;
 }
 

@@ -50,8 +50,8 @@ bool setRaw(PelkoDriver& driver, std::shared_ptr<VO>* slot, const Raw& value)
         changed = (*slot)->setRawValue(value);
         if (changed)
             device = (*slot)->object();
+        detail::pushChange(driver, device);
     }
-    detail::pushChange(driver, device);
     return changed;
 }
 

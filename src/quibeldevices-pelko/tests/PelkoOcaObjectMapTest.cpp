@@ -23,6 +23,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <random>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -469,4 +472,130 @@ TEST_F(OnlineDriverTest, ALostAmplifierIsClosedAndConnectedAgainWhenItAccepts)
     ASSERT_TRUE(waitUntil([&] { return onlineCount() == 2; }, std::chrono::seconds(20)));
     EXPECT_EQ(driver->state, st::ONLINE);
     EXPECT_EQ(sim.subscriptionCount(), 9u);
+}
+
+namespace {
+
+template <typename T>
+std::optional<T> decoded(const std::vector<OcaUint8>* bytes)
+{
+    if (!bytes)
+        return std::nullopt;
+    Ocp1Reader reader(*bytes);
+    T value{};
+    if (!ocp1::unmarshal(reader, value))
+        return std::nullopt;
+    return value;
+}
+
+template <typename Record>
+std::optional<Record> recordIn(const std::vector<OcaUint8>* bytes)
+{
+    const auto blob = decoded<OcaBlob>(bytes);
+    if (!blob || blob->GetDataSize() != sizeof(Record))
+        return std::nullopt;
+    Record record;
+    std::memcpy(&record, blob->GetData(), sizeof(Record));
+    return record;
+}
+
+// The amplifier keeps its audible preset and its fingerprint in step with the level of channel
+// 0 (30000) and user band 2 of channel 1 (31008) that a controller sets.
+void keepThePresetInStep(aes70::sim::Ocp1DeviceSimulator& sim)
+{
+    sim.onControllerSet([](OcaONo ono, const OcaPropertyID&, const aes70::sim::Ocp1DeviceSimulator::ValueOf& valueOf) {
+        auto* presetBytes = valueOf(10005, OcaMethods::BlobBlobProperty);
+        auto preset = recordIn<pk::DEVICE_PRESET>(presetBytes);
+        if (!preset)
+            return;
+        if (ono == 30000) {
+            const auto level = decoded<OcaDB>(valueOf(30000, OcaMethods::GainGainProperty));
+            if (!level)
+                return;
+            preset->channel[0].level = *level;
+        } else if (ono == 31008) {
+            const auto band = recordIn<pk::PEQ_PRM>(valueOf(31008, OcaMethods::BlobBlobProperty));
+            if (!band)
+                return;
+            preset->channel[1].userEq[2] = *band;
+        } else if (ono != 10005) {
+            return;
+        }
+        *presetBytes = ocp1::encode(OcaBlob(bytesOf(*preset)));
+        if (auto* fingerprint = valueOf(10007, OcaMethods::Uint32SensorReadingProperty))
+            *fingerprint = ocp1::encode(OcaUint32(fingerprintOf(*preset)));
+    });
+}
+
+} // namespace
+
+// Changes made while the loop reads the same values back: the last value set wins on both
+// sides, and at rest the device setting is polled, not read on every pass.
+TEST_F(OnlineDriverTest, ChangesDuringPollsEndWithTheLastValueOnBothSides)
+{
+    keepThePresetInStep(sim);
+    driver->clock = nullptr;
+    ASSERT_TRUE(goOnline());
+
+    std::mt19937 random(7);
+    std::string name;
+    float level = 0.0f, gain = 0.0f;
+    for (int i = 1; i <= 200; ++i) {
+        switch (random() % 3) {
+        case 0:
+            name = "Name " + std::to_string(i);
+            ASSERT_TRUE(driver->setDeviceName(name));
+            break;
+        case 1:
+            level = -0.1f * static_cast<float>(i);
+            ASSERT_TRUE(driver->setOutputLevel(0, level));
+            break;
+        default:
+            gain = -0.1f * static_cast<float>(i);
+            ASSERT_TRUE(driver->setOutputUserEqGain(1, 2, gain));
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 12000));
+    }
+    const auto deviceName = [&] {
+        const auto blob = sim.value<OcaBlob>(10004, OcaMethods::BlobBlobProperty);
+        pk::DEVICE_SETTING setting{};
+        if (blob && blob->GetDataSize() == sizeof(setting))
+            std::memcpy(&setting, blob->GetData(), sizeof(setting));
+        return std::string(setting.name.text, ::strnlen(setting.name.text, sizeof(setting.name.text)));
+    };
+    const auto deviceBand = [&] {
+        const auto blob = sim.value<OcaBlob>(31008, OcaMethods::BlobBlobProperty);
+        pk::PEQ_PRM band{};
+        if (blob && blob->GetDataSize() == sizeof(band))
+            std::memcpy(&band, blob->GetData(), sizeof(band));
+        return band.gain;
+    };
+    const auto bothHold = [&] {
+        return deviceName() == name && driver->devicename() == name &&
+               sim.value<OcaDB>(30000, OcaMethods::GainGainProperty) == level && driver->outputlevel(0) == level &&
+               deviceBand() == gain && driver->outputusereqgain(1, 2) == gain;
+    };
+    ASSERT_TRUE(waitUntil(bothHold)) << "device '" << deviceName() << "' driver '" << driver->devicename() << "'";
+
+    // At rest past the two seconds after the last write: the loop reads its values back and
+    // keeps them, and reads the device setting no more often than every two seconds.
+    const auto settingReads = [&] {
+        const auto commands = commandsTo(10004);
+        return std::count_if(commands.begin(), commands.end(),
+                             [](const Ocp1Command& c) { return c.methodId != OcaMethods::BlobSetBlob; });
+    };
+    const auto readsBefore = settingReads();
+    const auto fingerprintReads = commandsTo(10007).size();
+    const auto restStart = std::chrono::steady_clock::now();
+    passes(10);
+    ASSERT_TRUE(waitUntil([&] { return settingReads() > readsBefore && commandsTo(10007).size() > fingerprintReads; },
+                          std::chrono::seconds(10)));
+    const auto readsAtRest = settingReads();
+    passes(20);
+    const auto rest = std::chrono::steady_clock::now() - restStart;
+    EXPECT_TRUE(bothHold()) << "device '" << deviceName() << "' driver '" << driver->devicename() << "'";
+    EXPECT_LE(settingReads() - readsBefore,
+              1 + std::chrono::duration_cast<std::chrono::milliseconds>(rest).count() / 2000)
+        << "reads since the last write: " << settingReads() - readsAtRest;
 }

@@ -553,6 +553,12 @@ Ocp1Response Ocp1DeviceSimulator::execute(Client& client, const Ocp1Command& com
             if (p.value != command.parameters.bytes) {
                 p.value = command.parameters.bytes;
                 notifyLocked(object.ono, p.entry->id, p.value);
+                if (m_onSet)
+                    m_onSet(object.ono, p.entry->id, [this](OcaONo ono, const OcaPropertyID& id) {
+                        const auto found = m_objects.find(ono);
+                        auto* property = found == m_objects.end() ? nullptr : found->second->find(id);
+                        return property ? &property->value : nullptr;
+                    });
             }
             return response;
         }
@@ -766,6 +772,12 @@ bool Ocp1DeviceSimulator::setRawValue(OcaONo ono, const OcaPropertyID& property,
     if (notify && changed)
         notifyLocked(ono, property, target);
     return true;
+}
+
+void Ocp1DeviceSimulator::onControllerSet(std::function<void(OcaONo, const OcaPropertyID&, const ValueOf&)> logic)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_onSet = std::move(logic);
 }
 
 void Ocp1DeviceSimulator::setMethodStatus(OcaONo ono, const OcaMethodID& method, OcaStatus status)

@@ -304,6 +304,7 @@ protected:
     // Steady-clock nanoseconds of the run loop.
     std::int64_t lastStandbyPoll = 0;
     std::int64_t lastRemoteControl = 0;
+    std::int64_t lastDeviceSettingPoll = 0;
     // setConnection while ONLINE: end the running call so a fresh one reads the configuration.
     std::atomic<bool> reconnectRequested{false};
     // The direction of the call RunLoop is in.

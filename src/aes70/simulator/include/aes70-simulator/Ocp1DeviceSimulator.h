@@ -77,6 +77,11 @@ public:
     void dropConnections();
     // A silent device reads but never answers and sends no keep-alives.
     void setSilent(bool silent);
+    // The device's own logic behind a controller's set, run under the simulator's lock after the
+    // set changed a property: it may change other properties through valueOf (the encoded value,
+    // null when there is none), as a device keeps values that depend on each other in step.
+    using ValueOf = std::function<std::vector<OcaUint8>*(OcaONo, const OcaPropertyID&)>;
+    void onControllerSet(std::function<void(OcaONo, const OcaPropertyID&, const ValueOf&)> logic);
 
     std::size_t connectionCount() const;
     std::size_t subscriptionCount() const;
@@ -128,6 +133,7 @@ private:
     bool m_silent = false;
     std::vector<Ocp1Command> m_commands;
     std::vector<std::vector<OcaUint8>> m_pdus;
+    std::function<void(OcaONo, const OcaPropertyID&, const ValueOf&)> m_onSet;
     std::size_t m_keepAlives = 0;
     std::size_t m_handshakeFailures = 0;
     std::size_t m_silentDropped = 0;
