@@ -104,9 +104,19 @@ void ControlGroupService::destroy(ControlGroup* group, bool resetMembers)
     require<VuService>().destroy(group->getVu());
     require<DelayService>().destroy(group->getDelay());
     for (AmplifierChannel* channel : members) {
-        const auto groups = m_membership.groupsOfChannel(channel);
-        if (std::all_of(groups.begin(), groups.end(), [group](const ControlGroup* other) { return other == group; }))
+        auto groups = m_membership.groupsOfChannel(channel);
+        groups.erase(std::remove(groups.begin(), groups.end(), group), groups.end());
+        if (groups.empty()) {
             silence(channel);
+            continue;
+        }
+        // The remaining groups decide the mute: one that came from this group alone goes with it.
+        const bool muted = std::any_of(groups.begin(), groups.end(), [](const ControlGroup* other) {
+            return other->getFader() && other->getFader()->getMute();
+        });
+        RelativeFader* fader = channel->getFader();
+        if (fader && fader->getMute() != muted)
+            require<RelativeFaderService>().setMute(fader, muted, false);
     }
     erase(group);
     renumberLowest<ControlGroup>(*db());

@@ -359,8 +359,14 @@ void RelativeFaderService::destroy(RelativeFader* fader)
         return;
     propagation::detach(fader);
     erase(fader);
-    for (RelativeFader* other : db()->all<RelativeFader>()) {
-        other->setGainConsistent(allChildrenGainConsistent(other), false);
+    const auto left = db()->all<RelativeFader>();
+    // A member is judged against the groups it has left, and before the groups that read its flag.
+    for (RelativeFader* other : left)
+        if (!other->parents().empty())
+            updateOwnGainConsistent(other);
+    for (RelativeFader* other : left) {
+        if (other->parents().empty())
+            other->setGainConsistent(allChildrenGainConsistent(other), false);
         updateChildrenGains(other);
         updateMuteAgreement(other);
         other->notifyChanged(false);

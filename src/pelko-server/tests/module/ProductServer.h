@@ -161,7 +161,7 @@ private:
 // One field of a request table by its field number.
 struct Field {
     int number;
-    std::variant<bool, std::int32_t, std::uint32_t, std::string> value;
+    std::variant<bool, std::int32_t, std::uint32_t, double, std::string> value;
 };
 
 // A table as a client builds it; with forceDefaults false a scalar equal to its default is left out.

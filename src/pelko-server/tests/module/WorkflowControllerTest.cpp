@@ -16,7 +16,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <set>
+#include <thread>
 
 namespace pelko::server::test {
 namespace {
@@ -271,6 +274,82 @@ TEST_F(WorkflowControllerTest, IndexOffsetMovesAGroupLeft)
         EXPECT_EQ(groups[0]->getIndex(), 0u);
         EXPECT_EQ(groups[2]->getIndex(), 1u);
         EXPECT_EQ(groups[1]->getIndex(), 2u);
+    });
+}
+
+// Holds once check, run on the entity worker, does; false when it did not within a generous wait.
+bool eventually(ProductServer& server, const std::function<bool()>& check)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+        bool done = false;
+        server.onWorker([&] { done = check(); });
+        if (done)
+            return true;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// A channel in two control groups: deleting one leaves it to the other, whose level it no longer
+// plays; that shows until the remaining group's errors are resolved. A mute that came from the
+// deleted group alone goes with it.
+TEST_F(WorkflowControllerTest, DeletingAGroupLeavesItsMembersToTheRemainingGroups)
+{
+    std::string typeId;
+    server.onWorker([&] { typeId = server.db().first<AmplifierType>()->strId(); });
+    ASSERT_EQ(put("/createAmplifierTypeInRack", table({{0, std::uint32_t(0)}, {1, typeId}})).status, 200);
+    std::string shared, other; // in A and B; in B only
+    server.onWorker([&] {
+        const Amplifier* amplifier = server.db().first<Amplifier>();
+        ASSERT_NE(amplifier, nullptr);
+        ASSERT_EQ(amplifier->channels().size(), 2u);
+        shared = amplifier->channels()[0]->strId();
+        other = amplifier->channels()[1]->strId();
+    });
+    const std::string a = freshId(), b = freshId();
+    ASSERT_EQ(put("/createControlGroup", table({{0, a}, {1, std::string("A")}})).status, 200);
+    ASSERT_EQ(put("/createControlGroup", table({{0, b}, {1, std::string("B")}})).status, 200);
+    for (const auto& [group, channel] : {std::pair{a, shared}, {b, shared}, {b, other}})
+        ASSERT_EQ(put("/setControlGroupChannel", table({{0, group}, {1, channel}, {2, true}})).status, 200);
+
+    RelativeFader *faderB = nullptr, *sharedFader = nullptr, *otherFader = nullptr;
+    std::string faderA;
+    server.onWorker([&] {
+        faderA = server.db().get<ControlGroup>(quibel::server::UuidFromS(a))->getFader()->strId();
+        faderB = server.db().get<ControlGroup>(quibel::server::UuidFromS(b))->getFader();
+        sharedFader = server.db().get<AmplifierChannel>(quibel::server::UuidFromS(shared))->getFader();
+        otherFader = server.db().get<AmplifierChannel>(quibel::server::UuidFromS(other))->getFader();
+    });
+    // A at -10 dB and muted, B at -5 dB: the shared channel plays -15 dB, muted.
+    const std::string Fader = RelativeFader::CLASS_NAME;
+    server.peer->request(PUT, Fader, "", table({{0, faderA}, {1, -10.0}, {4, true}}));
+    server.peer->request(PUT, Fader, "", table({{0, faderB->strId()}, {1, -5.0}}));
+    ASSERT_TRUE(eventually(server, [&] {
+        return sharedFader->getGain() == -15.0 && sharedFader->getMute() && otherFader->getGain() == -5.0 &&
+               !otherFader->getMute();
+    }));
+
+    ASSERT_EQ(put("/deleteControlGroup", table({{0, a}})).status, 200);
+    server.onWorker([&] {
+        // Still at A's share of the level, which B alone no longer gives: the mismatch shows.
+        EXPECT_EQ(sharedFader->getGain(), -15.0);
+        EXPECT_FALSE(sharedFader->getGainConsistent());
+        EXPECT_FALSE(faderB->getGainConsistent());
+        // B mutes neither member.
+        EXPECT_FALSE(sharedFader->getMute());
+        EXPECT_FALSE(faderB->getMute());
+        EXPECT_TRUE(faderB->getMuteConsistent());
+    });
+
+    ASSERT_EQ(put("/resolveControlGroupErrors", table({{0, b}})).status, 200);
+    EXPECT_TRUE(eventually(server, [&] { return faderB->getGainConsistent(); }));
+    server.onWorker([&] {
+        EXPECT_NEAR(sharedFader->getGain(), -5.0, 1e-9);
+        EXPECT_TRUE(sharedFader->getGainConsistent());
+        EXPECT_EQ(otherFader->getGain(), -5.0);
+        EXPECT_TRUE(otherFader->getGainConsistent());
     });
 }
 
