@@ -6,6 +6,7 @@
 #include "FdWrite.h"
 #include "TextScan.h"
 
+#include <quibelcommon-common/Utf8.h>
 #include <quibelcommon-log/Log.h>
 
 #include <Poco/Exception.h>
@@ -403,7 +404,7 @@ bool KelvoraSpeakerSetting::applyEntry(const std::string& key, const std::string
         if (n >= 3)
             applyName(kDelayUnits, unit, setting.delay.unit);
     } else if (key == "Description") {
-        setting.description = value;
+        setting.description = utf8::valid(value);
     } else if (key == "SpeakerProtection") {
         ThermoLimiter& p = setting.speakerprotection;
         float f[6] = {p.rvc, p.cvc, p.rm, p.cm, p.z, p.brms};

@@ -6,6 +6,8 @@
 #include <quibeldevices-pelko/TBXObject.h>
 #include <quibeldevices-pelko/TestObject.h>
 
+#include <quibelcommon-common/Utf8.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -37,7 +39,10 @@ struct TextForm {
         std::memcpy(record.text, text.data(), std::min(text.size(), kWidth));
         return record;
     }
-    static std::string out(const Record& record) { return std::string(record.text, ::strnlen(record.text, kWidth)); }
+    static std::string out(const Record& record)
+    {
+        return quibel::common::utf8::valid(std::string(record.text, ::strnlen(record.text, kWidth)));
+    }
 };
 template <>
 struct Form<DEVICE_SETTING::NAME, std::string> : TextForm<DEVICE_SETTING::NAME> {};

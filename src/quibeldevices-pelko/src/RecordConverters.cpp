@@ -3,6 +3,8 @@
 #include <quibeldevices-common/BitFields.h>
 #include <quibeldevices-common/FirConversion.h>
 
+#include <quibelcommon-common/Utf8.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -64,7 +66,7 @@ using FirRecord = std::unique_ptr<dsp::fir_kelvora, FirRecordDeleter>;
 // Text up to the first NUL, at most `size` characters.
 std::string boundedText(const char* text, std::size_t size)
 {
-    return std::string(text, std::find(text, text + size, '\0'));
+    return quibel::common::utf8::valid(std::string(text, std::find(text, text + size, '\0')));
 }
 
 void putBoundedText(char* field, std::size_t size, const std::string& text)

@@ -2,6 +2,7 @@
 
 #include "RelativeName.h"
 
+#include <quibelcommon-common/Utf8.h>
 #include <quibelcommon-log/Log.h>
 
 #include <algorithm>
@@ -139,7 +140,7 @@ std::vector<std::string> FileContainer::ls(bool fullPaths) const
 
 nlohmann::json FileContainer::load(const std::string& name) const
 {
-    return nlohmann::json::parse(host_->readAllstring(fullPath(name)));
+    return nlohmann::json::parse(quibel::common::utf8::valid(host_->readAllstring(fullPath(name))));
 }
 
 void FileContainer::store(const std::string& name, const nlohmann::json& value) const

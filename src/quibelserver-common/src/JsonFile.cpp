@@ -1,5 +1,6 @@
 #include <quibelserver-common/JsonFile.h>
 
+#include <quibelcommon-common/Utf8.h>
 #include <quibelcommon-log/Log.h>
 
 #include <exception>
@@ -59,7 +60,7 @@ void JsonFile::loadIfPending()
 {
     if (!loadPending_)
         return;
-    const std::string text = host_->readAllstring(path_);
+    const std::string text = quibel::common::utf8::valid(host_->readAllstring(path_));
     document_ = text.empty() ? nlohmann::json::object() : nlohmann::json::parse(text);
     loadPending_ = false;
 }

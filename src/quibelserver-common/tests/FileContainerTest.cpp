@@ -174,3 +174,16 @@ TEST_F(FileContainerTest, JsonFilePutBeforeLoadKeepsTheFilesKeys)
 
     EXPECT_ANY_THROW(c->loadHandle("missing.json")->get("x"));
 }
+
+// A file written elsewhere may hold texts that are not UTF-8; they load with U+FFFD for each byte
+// that is no UTF-8, through both readers, and store again.
+TEST_F(FileContainerTest, JsonTextsThatAreNotUtf8LoadAsReplacementCharacters)
+{
+    auto c = container();
+    writeFile(scratch.path("module/entities.json"), "{\"name\":\"B\xFChne links\"}");
+    const std::string repaired = "B\xEF\xBF\xBDhne links";
+    const nlohmann::json document = c->load("entities.json");
+    EXPECT_EQ(document["name"], repaired);
+    EXPECT_EQ(c->loadHandle("entities.json")->get("name"), repaired);
+    EXPECT_NO_THROW(c->store("again.json", document));
+}

@@ -205,10 +205,11 @@ std::pair<typename QueuedAccessor<T>::Key, typename QueuedAccessor<T>::Job> Queu
 template <typename T>
 void QueuedAccessor<T>::runOne(const Job& job)
 {
-    // Standard exceptions are the jobs' way to fail and are dropped; anything else is logged.
+    // A failed job ends here: the worker goes on with the next, and the failure is logged.
     try {
         job(static_cast<T&>(*this));
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        QB_LOG_ERROR << "job failed: " << e.what();
     } catch (...) {
         QB_LOG_ERROR << "job failed with an exception of unknown type";
     }

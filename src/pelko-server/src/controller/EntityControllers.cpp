@@ -15,6 +15,7 @@
 #include <pelko-server/service/VuSettingServices.h>
 
 #include <quibelserver-common/Uuid.h>
+#include <quibelcommon-common/Utf8.h>
 #include <quibelserver-model/EntityContext.h>
 
 #include <boost/uuid/name_generator_sha1.hpp>
@@ -59,7 +60,7 @@ EnumValue readEnum(const void* t, flatbuffers::voffset_t field)
 std::string readText(const void* t, flatbuffers::voffset_t field)
 {
     const auto* text = tableOf(t)->GetPointer<const flatbuffers::String*>(field);
-    return text ? std::string(text->c_str()) : std::string();
+    return text ? quibel::common::utf8::valid(text->c_str()) : std::string();
 }
 
 // Non-finite numbers have no form in the project file; texts, flags and enumerators always pass.

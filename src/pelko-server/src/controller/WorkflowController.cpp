@@ -7,6 +7,7 @@
 #include <quibelserver-model/EntityContext.h>
 #include <quibelserver-model/ServiceResolver.h>
 
+#include <quibelcommon-common/Utf8.h>
 #include <quibelcommon-log/Log.h>
 
 #include <cstdint>
@@ -52,7 +53,7 @@ public:
     std::string text(int field) const
     {
         const auto* string = m_table->GetPointer<const flatbuffers::String*>(slotOf(field));
-        return string ? std::string(string->c_str()) : std::string();
+        return string ? quibel::common::utf8::valid(string->c_str()) : std::string();
     }
 
 private:
@@ -103,6 +104,10 @@ void WorkflowController::addPath(const char* path, std::initializer_list<int> re
                     call(*service, Fields(flatbuffers::GetRoot<flatbuffers::Table>(request->payload.data())));
                 } catch (const NotAUuid&) {
                     QB_LOG_WARNING << "Dropped workflow request " << path << ": an id is no uuid";
+                    return;
+                } catch (const std::exception& e) {
+                    QB_LOG_ERROR << "Workflow request " << path << " failed: " << e.what();
+                    replyStatus(replier, request, Status::INTERNAL_SERVER_ERROR);
                     return;
                 }
                 answerOk(replier, request);

@@ -16,6 +16,7 @@
 
 #include <quibeldevices-common/KelvoraSpeakerSetting.h>
 
+#include <quibelcommon-common/Utf8.h>
 #include <quibelcommon-log/Log.h>
 
 #include <algorithm>
@@ -41,70 +42,8 @@ std::string formatNotice(const char* format, const Texts&... texts)
 
 const char* const kCouldNotLoad = "Couldn't load speaker setting %s";
 
-// Code points of a UTF-8 text; a byte that starts no valid sequence stands for one U+FFFD.
-std::vector<char32_t> decodeUtf8(const std::string& text)
-{
-    std::vector<char32_t> points;
-    const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const auto continuation = [&](std::size_t i, unsigned char low, unsigned char high) {
-        return i < text.size() && byte(i) >= low && byte(i) <= high;
-    };
-    for (std::size_t i = 0; i < text.size();) {
-        const unsigned char lead = byte(i);
-        std::size_t length = 0;
-        char32_t point = 0;
-        if (lead < 0x80) {
-            length = 1;
-            point = lead;
-        } else if (lead >= 0xC2 && lead <= 0xDF && continuation(i + 1, 0x80, 0xBF)) {
-            length = 2;
-            point = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF
-                   && continuation(i + 1, lead == 0xE0 ? 0xA0 : 0x80, lead == 0xED ? 0x9F : 0xBF)
-                   && continuation(i + 2, 0x80, 0xBF)) {
-            length = 3;
-            point = lead & 0x0F;
-        } else if (lead >= 0xF0 && lead <= 0xF4
-                   && continuation(i + 1, lead == 0xF0 ? 0x90 : 0x80, lead == 0xF4 ? 0x8F : 0xBF)
-                   && continuation(i + 2, 0x80, 0xBF) && continuation(i + 3, 0x80, 0xBF)) {
-            length = 4;
-            point = lead & 0x07;
-        }
-        if (length == 0) {
-            points.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        for (std::size_t k = 1; k < length; ++k)
-            point = (point << 6) | (byte(i + k) & 0x3F);
-        points.push_back(point);
-        i += length;
-    }
-    return points;
-}
-
-std::string encodeUtf8(const std::vector<char32_t>& points)
-{
-    std::string text;
-    for (const char32_t p : points) {
-        if (p < 0x80) {
-            text += char(p);
-        } else if (p < 0x800) {
-            text += char(0xC0 | (p >> 6));
-            text += char(0x80 | (p & 0x3F));
-        } else if (p < 0x10000) {
-            text += char(0xE0 | (p >> 12));
-            text += char(0x80 | ((p >> 6) & 0x3F));
-            text += char(0x80 | (p & 0x3F));
-        } else {
-            text += char(0xF0 | (p >> 18));
-            text += char(0x80 | ((p >> 12) & 0x3F));
-            text += char(0x80 | ((p >> 6) & 0x3F));
-            text += char(0x80 | (p & 0x3F));
-        }
-    }
-    return text;
-}
+using quibel::common::utf8::decode;
+using quibel::common::utf8::encode;
 
 using Points = std::vector<char32_t>;
 
@@ -362,11 +301,11 @@ std::string ConfigGroupService::makeAcronym(const ConfigGroup* group)
 
 std::string ConfigGroupService::makeAcronym(const std::string& label)
 {
-    const Points points = decodeUtf8(label);
+    const Points points = decode(label);
     if (points.empty())
         return "Con";
     if (std::find(points.begin(), points.end(), U' ') == points.end())
-        return encodeUtf8(head(points, 6));
+        return encode(head(points, 6));
     // Every separator ends a part, so two in a row leave an empty one between them.
     std::vector<Points> parts(1);
     for (const char32_t p : points) {
@@ -378,7 +317,7 @@ std::string ConfigGroupService::makeAcronym(const std::string& label)
     Points acronym = head(parts.front(), 3);
     const Points tail = head(parts.size() > 2 ? parts.back() : parts[1], 3);
     acronym.insert(acronym.end(), tail.begin(), tail.end());
-    return encodeUtf8(acronym);
+    return encode(acronym);
 }
 
 // ---- speaker settings ------------------------------------------------------------------------

@@ -7,6 +7,8 @@
 #include <quibelserver-common/Uuid.h>
 #include <quibelserver-model/EntityContext.h>
 
+#include <quibelcommon-common/Utf8.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -118,9 +120,11 @@ void DiscoveredDeviceService::deviceStatusChanged(const std::shared_ptr<SerialDe
     if (!type)
         return;
     auto device = std::make_shared<DiscoveredDevice>(information->id());
+    // Name and version as the device reports them: any bytes. The serial number stays as it is:
+    // the driver matches it byte for byte against the device's.
     device->setSerialNumber(information->getSerialnumber(), false);
-    device->setName(information->getDeviceName(), false);
-    device->setVersion(information->getVersion(), false);
+    device->setName(quibel::common::utf8::valid(information->getDeviceName()), false);
+    device->setVersion(quibel::common::utf8::valid(information->getVersion()), false);
     device->setAddressInformation(information->getPortname(), false);
     device->setType(type);
     device->setInterfaceType(USB_TBX, false);

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <vector>
 
 namespace pelko::server::test {
@@ -43,6 +45,68 @@ protected:
         fakeDrivers = false;
         DriverTest::SetUp();
     }
+
+    // The discovery over the simulator's link, with the services that make discovered devices;
+    // returns once the simulator is listed.
+    std::shared_ptr<quibel::devices::SerialDeviceDiscoveryService> discover(const std::string& link)
+    {
+        auto discovery = discoveryOver({link});
+        onWorker([&] {
+            quibel::server::QueuedAccessor<quibel::server::EntityContext>* loop = context.get();
+            const auto resolver = context->services();
+            resolver->add(std::make_shared<AmplifierTypeService>(context->db(), context->zg(), loop, resolver.get()));
+            resolver->add(std::make_shared<DiscoveredDeviceService>(context->db(), context->zg(), loop, resolver.get()));
+            service<DriverService>().setDiscoveryService(discovery);
+            service<AmplifierTypeService>().load(project);
+            service<DiscoveredDeviceService>().loaded();
+        });
+        discovery->start();
+        EXPECT_TRUE(eventually([&] { return onWorkerTrue([&] { return db().first<DiscoveredDevice>() != nullptr; }); }));
+        return discovery;
+    }
+
+    bool onWorkerTrue(const std::function<bool()>& test)
+    {
+        bool result = false;
+        onWorker([&] { result = test(); });
+        return result;
+    }
+
+    // An amplifier of the simulator's serial number, online; the simulator holds the driver's
+    // presets, changed by `prepare`.
+    Amplifier* online(PtyAmplifierSimulator& simulator, const AmplifierIdentity& identity,
+                      const std::function<void(ServerPelkoDriver&)>& prepare = {})
+    {
+        Amplifier* amplifier = nullptr;
+        onWorker([&] {
+            auto& amplifiers = service<AmplifierService>();
+            amplifier = amplifiers.createAmplifier("", USB_TBX);
+            amplifiers.setSerialNumber(amplifier, identity.serial);
+            const auto driver = std::dynamic_pointer_cast<ServerPelkoDriver>(amplifiers.findDriver(amplifier));
+            ASSERT_TRUE(driver);
+            simulator.setRecord(7, 0, driver->audiblepreset());
+            if (prepare)
+                prepare(*driver);
+            for (unsigned int i = 0; i < 50; ++i)
+                simulator.setRecord(13, i, driver->userpreset(i));
+            for (unsigned int j = 0; j < 18; ++j)
+                simulator.setRecord(14, j, driver->factorypreset(j));
+            amplifiers.goOnline(true);
+        });
+        EXPECT_TRUE(eventually([&] { return onWorkerTrue([&] { return amplifier && amplifier->getOnline(); }); }));
+        return amplifier;
+    }
+
+    void stop(Amplifier* amplifier, quibel::devices::SerialDeviceDiscoveryService& discovery)
+    {
+        onWorker([&] {
+            service<AmplifierService>().goOffline();
+            service<DiscoveredDeviceService>().unload();
+            if (amplifier)
+                service<AmplifierService>().removeAmplifier(amplifier->id());
+        });
+        discovery.stop();
+    }
 };
 
 TEST_F(LiveBindingTest, SimulatorValuesRoundTripThroughTheBindings)
@@ -53,51 +117,25 @@ TEST_F(LiveBindingTest, SimulatorValuesRoundTripThroughTheBindings)
     const std::string link = dir.file("ttyAMP");
     const auto simulator = PtyAmplifierSimulator::atLink(link, identity);
     ASSERT_TRUE(simulator);
-    const auto discovery = discoveryOver({link});
-    onWorker([&] {
-        quibel::server::QueuedAccessor<quibel::server::EntityContext>* loop = context.get();
-        const auto resolver = context->services();
-        resolver->add(std::make_shared<AmplifierTypeService>(context->db(), context->zg(), loop, resolver.get()));
-        resolver->add(std::make_shared<DiscoveredDeviceService>(context->db(), context->zg(), loop, resolver.get()));
-        service<DriverService>().setDiscoveryService(discovery);
-        service<AmplifierTypeService>().load(project);
-        service<DiscoveredDeviceService>().loaded();
-    });
-    discovery->start();
-    const auto onWorkerTrue = [this](const std::function<bool()>& test) {
-        bool result = false;
-        onWorker([&] { result = test(); });
-        return result;
-    };
-    ASSERT_TRUE(eventually([&] { return onWorkerTrue([&] { return db().first<DiscoveredDevice>() != nullptr; }); }));
+    const auto discovery = discover(link);
     onWorker([&] {
         DiscoveredDevice* device = db().first<DiscoveredDevice>();
+        ASSERT_TRUE(device);
         EXPECT_EQ(device->getSerialNumber(), "SIM00042");
         ASSERT_TRUE(device->getType());
         EXPECT_EQ(device->getType()->getModel(), "TA-120");
     });
 
-    Amplifier* amplifier = nullptr;
-    RelativeFader* fader = nullptr;
-    onWorker([&] {
-        auto& amplifiers = service<AmplifierService>();
-        amplifier = amplifiers.createAmplifier("", USB_TBX);
-        amplifiers.setSerialNumber(amplifier, identity.serial);
-        const auto driver = std::dynamic_pointer_cast<ServerPelkoDriver>(amplifiers.findDriver(amplifier));
-        ASSERT_TRUE(driver);
-        fader = amplifier->channels()[0]->getFader();
-        // The amplifier's own level differs from the driver's; nothing else does.
-        auto audible = driver->audiblepreset();
+    // The amplifier's own level differs from the driver's; nothing else does.
+    Amplifier* amplifier = online(*simulator, identity, [&](ServerPelkoDriver& driver) {
+        auto audible = driver.audiblepreset();
         audible.channel[0].level = -9.0f;
         simulator->setRecord(7, 0, audible);
-        for (unsigned int i = 0; i < 50; ++i)
-            simulator->setRecord(13, i, driver->userpreset(i));
-        for (unsigned int j = 0; j < 18; ++j)
-            simulator->setRecord(14, j, driver->factorypreset(j));
-        amplifiers.goOnline(true);
     });
+    ASSERT_TRUE(amplifier);
+    RelativeFader* fader = nullptr;
+    onWorker([&] { fader = amplifier->channels()[0]->getFader(); });
     ASSERT_TRUE(fader);
-    EXPECT_TRUE(eventually([&] { return onWorkerTrue([&] { return amplifier->getOnline(); }); }));
     EXPECT_TRUE(eventually([&] { return onWorkerTrue([&] { return fader->getGain() == -9.0; }); }));
     EXPECT_EQ(writesOf(*simulator, kLevelOfChannel0), 0u);
 
@@ -108,12 +146,37 @@ TEST_F(LiveBindingTest, SimulatorValuesRoundTripThroughTheBindings)
     EXPECT_EQ(writesOf(*simulator, kLevelOfChannel0), 1u);
     onWorker([&] { EXPECT_DOUBLE_EQ(fader->getGain(), -6.0); });
 
+    stop(amplifier, *discovery);
+}
+
+// The name field of the amplifier's device setting holds any bytes; what the server keeps of it
+// is valid UTF-8, a replacement character for each byte that is not.
+TEST_F(LiveBindingTest, ADeviceNameThatIsNotUtf8IsKeptAsValidUtf8)
+{
+    AmplifierIdentity identity;
+    identity.serial = "SIM00043";
+    identity.device = "Helvanor TA-120";
+    const auto simulator = PtyAmplifierSimulator::atLink(dir.file("ttyAMP"), identity);
+    ASSERT_TRUE(simulator);
+    quibel::devices::pelko::DEVICE_SETTING setting{};
+    std::strcpy(setting.name.text, "B\xFChne links \xC3");
+    simulator->setRecord(6, 0, setting);
+    const std::string repaired = "B\xEF\xBF\xBDhne links \xEF\xBF\xBD";
+
+    const auto discovery = discover(dir.file("ttyAMP"));
     onWorker([&] {
-        service<AmplifierService>().goOffline();
-        service<DiscoveredDeviceService>().unload();
-        service<AmplifierService>().removeAmplifier(amplifier->id());
+        const DiscoveredDevice* device = db().first<DiscoveredDevice>();
+        ASSERT_TRUE(device);
+        EXPECT_EQ(device->getName(), repaired);
     });
-    discovery->stop();
+    Amplifier* amplifier = online(*simulator, identity, [&](ServerPelkoDriver& driver) {
+        auto own = driver.devicesetting();
+        own.name = setting.name;
+        simulator->setRecord(6, 0, own);
+    });
+    ASSERT_TRUE(amplifier);
+    EXPECT_TRUE(eventually([&] { return onWorkerTrue([&] { return amplifier->getName() == repaired; }); }));
+    stop(amplifier, *discovery);
 }
 
 } // namespace

@@ -1,0 +1,22 @@
+#pragma once
+
+// UTF-8 for texts that come from outside (clients, devices, files): the project file is strict
+// JSON, so every text kept in an entity must be valid UTF-8.
+
+#include <quibelcommon-common/quibelcommon-common_export.h>
+
+#include <string>
+#include <vector>
+
+namespace quibel::common::utf8 {
+
+// Code points of a text; a byte that starts no valid sequence stands for one U+FFFD.
+QUIBELCOMMON_COMMON_EXPORT std::vector<char32_t> decode(const std::string& text);
+
+QUIBELCOMMON_COMMON_EXPORT std::string encode(const std::vector<char32_t>& points);
+
+// The text with each byte that starts no valid sequence replaced by U+FFFD; a valid text is
+// returned unchanged.
+QUIBELCOMMON_COMMON_EXPORT std::string valid(std::string text);
+
+} // namespace quibel::common::utf8
