@@ -20,6 +20,7 @@ void EntityContext::attach(const QSharedPointer<Entity>& entity)
         if (it.value() == entity)
             return;
         const QSharedPointer<Entity> older = it.value();
+        older->detachChildren(this);
         older->detached();
         Q_EMIT entityDetached(id);
         m_entities[id] = entity;
@@ -45,6 +46,8 @@ void EntityContext::detach(const QUuid& id)
     if (!entity)
         return;
     m_entities.remove(id);
+    // What the entity owns lives only as long as it does, so it leaves the context with it.
+    entity->detachChildren(this);
     entity->detached();
     Q_EMIT entityDetached(id);
 }

@@ -5,6 +5,7 @@
 #include <pelko-client/app/Api.h>
 #include <pelko-client/app/BlockViews.h>
 #include <pelko-client/entity/ConfigGroupTab.h>
+#include <pelko-client/entity/EqualizerFilter.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -51,6 +52,9 @@ void ConfigGroupScreenActionHandler::doLeaveScreen()
 void ConfigGroupScreenActionHandler::doResetProjectSpace()
 {
     screenState->requestConfigGroupServerId(QUuid());
+    // The configuration-group screens leave their banks' filters attached for reuse; they are
+    // the old project's and would pile up project after project.
+    entities()->detachAll<EqualizerFilter>();
 }
 
 void ConfigGroupScreenActionHandler::switchHere()

@@ -13,26 +13,66 @@ OperateScreenActionHandler::OperateScreenActionHandler(HandlerContext context)
 {
 }
 
+namespace {
+
+QUuid controlGroupOf(const OperateScreenGroup& g)
+{
+    return g.requestedControlGroupServerId();
+}
+
+QUuid faderOf(const OperateScreenGroup& g)
+{
+    return g.relativeFader()->requestedRelativeFaderServerId();
+}
+
+QUuid vuOf(const OperateScreenGroup& g)
+{
+    return g.vU()->requestedVuServerId();
+}
+
+} // namespace
+
+OperateScreenGroup* OperateScreenActionHandler::indexedTile(const TileIndex& index, const QUuid& id,
+                                                            QUuid (*requested)(const OperateScreenGroup&)) const
+{
+    const auto it = index.constFind(id);
+    if (it == index.cend())
+        return nullptr;
+    OperateScreenGroup* tile = entities()->getById<OperateScreenGroup>(it.value()).data();
+    return tile && requested(*tile) == id ? tile : nullptr;
+}
+
 OperateScreenGroup* OperateScreenActionHandler::groupByControlGroupId(const QUuid& id) const
 {
-    return entities()
-        ->findFirst<OperateScreenGroup>([&id](OperateScreenGroup* g) { return g->requestedControlGroupServerId() == id; })
-        .data();
+    return indexedTile(tilesByControlGroup, id, controlGroupOf);
 }
 
 OperateScreenGroup* OperateScreenActionHandler::groupByRelativeFaderId(const QUuid& id) const
 {
-    return entities()
-        ->findFirst<OperateScreenGroup>(
-            [&id](OperateScreenGroup* g) { return g->relativeFader()->requestedRelativeFaderServerId() == id; })
-        .data();
+    return indexedTile(tilesByFader, id, faderOf);
 }
 
 OperateScreenGroup* OperateScreenActionHandler::groupByVuId(const QUuid& id) const
 {
-    return entities()
-        ->findFirst<OperateScreenGroup>([&id](OperateScreenGroup* g) { return g->vU()->requestedVuServerId() == id; })
-        .data();
+    return indexedTile(tilesByVu, id, vuOf);
+}
+
+// Only this handler links a tile to its server ids, so indexing after each link keeps the
+// index complete.
+void OperateScreenActionHandler::indexTile(const OperateScreenGroup& tile)
+{
+    tilesByControlGroup.insert(controlGroupOf(tile), tile.getId());
+    tilesByFader.insert(faderOf(tile), tile.getId());
+    tilesByVu.insert(vuOf(tile), tile.getId());
+}
+
+void OperateScreenActionHandler::dropTiles()
+{
+    screenState->operateScreenGroups()->clear();
+    entities()->detachAll<OperateScreenGroup>();
+    tilesByControlGroup.clear();
+    tilesByFader.clear();
+    tilesByVu.clear();
 }
 
 OperateScreenSystemPreset* OperateScreenActionHandler::systemPresetByIndex(int index) const
@@ -66,9 +106,8 @@ void OperateScreenActionHandler::doEnterScreen()
 void OperateScreenActionHandler::doLeaveScreen()
 {
     screenState->reset();
-    screenState->operateScreenGroups()->clear();
+    dropTiles();
     screenState->operateScreenSystemPresets()->clear();
-    entities()->detachAll<OperateScreenGroup>();
     entities()->detachAll<OperateScreenSystemPreset>();
 }
 
@@ -110,6 +149,7 @@ void OperateScreenActionHandler::handle(const ControlGroupAddedOrChangedAction& 
     tile->setDelayActive(p->hasDelaySelected() && p->getDelaySelected());
     linkRelativeFader(*api, *tile->relativeFader(), p->hasFader(), p->getFader());
     linkVu(*api, *tile->vU(), p->hasVu(), p->getVu());
+    indexTile(*tile);
     if (tile->index() != p->getIndex()) {
         tile->setIndex(p->getIndex());
         sortGroupsWhenComplete(*screenState);
@@ -123,6 +163,9 @@ void OperateScreenActionHandler::handle(const ControlGroupRemovedAction& action)
         return;
     if (OperateScreenGroup* tile = groupByControlGroupId(action.entityId())) {
         const QUuid tileId = tile->getId();
+        tilesByControlGroup.remove(controlGroupOf(*tile));
+        tilesByFader.remove(faderOf(*tile));
+        tilesByVu.remove(vuOf(*tile));
         screenState->operateScreenGroups()->remove(tileId);
         entities()->detach(tileId);
     }
@@ -225,8 +268,7 @@ void OperateScreenActionHandler::handle(const RecallSystemPresetAction& action)
         return;
     // The tiles are rebuilt from the recalled state's events as on entry; the slots stay.
     screenState->setShowContent(false);
-    screenState->operateScreenGroups()->clear();
-    entities()->detachAll<OperateScreenGroup>();
+    dropTiles();
     screenState->setExpectedGroupCount(UnknownGroupCount);
     api->recallSystemPreset(action.systemPresetServerId);
     markDirty();

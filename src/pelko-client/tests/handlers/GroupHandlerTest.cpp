@@ -600,6 +600,10 @@ struct Operate {
     {
         s.loadedProject();
         state = s.entities.getByAlias<OperateScreenState>(OperateScreenState::ALIAS);
+        enter();
+    }
+    void enter()
+    {
         s.dispatcher.dispatch(SwitchToOperateScreenAction());
         for (const auto& r : s.requests()) {
             if (!r.uuid.isNull())
@@ -755,6 +759,63 @@ TEST(OperateScreenHandler, PresetSlotsAndRecall)
                                                AppConstants::RESOURCE_CONTROLGROUP,
                                                AppConstants::RESOURCE_SYSTEMPRESET}));
     EXPECT_EQ(o.state->operateScreenSystemPresets()->count(), 50);
+}
+
+TEST(OperateScreenHandler, VisitsAndProjectLoadsLeaveWhatOneVisitHolds)
+{
+    Operate o;
+    const std::vector<Control> groups(8);
+    const auto entityCount = [&] { return o.s.entities.all<quibel::client::Entity>().size(); };
+    // One visit with eight shown tiles; the count while on the screen and after leaving it.
+    const auto visit = [&] {
+        o.answerCount(int(groups.size()));
+        for (std::size_t i = 0; i < groups.size(); ++i)
+            o.tile(groups[i], int(i) + 1);
+        EXPECT_TRUE(o.state->showContent());
+        const auto onScreen = entityCount();
+        o.s.dispatcher.dispatch(SwitchToRackScreenAction());
+        o.s.requests();
+        return std::make_pair(onScreen, entityCount());
+    };
+    // The first leave also detaches the state's own active-preset slot, for good.
+    const auto first = visit();
+    o.enter();
+    const auto second = visit();
+    EXPECT_EQ(second.second, first.second);
+    EXPECT_GE(second.first, second.second + 8 * 3) << "a tile with its fader and meter";
+    for (int n = 3; n <= 10; ++n) {
+        o.enter();
+        EXPECT_EQ(visit(), second) << "visit " << n;
+    }
+    // A recall and a group's removal drop the tiles' faders and meters too.
+    o.enter();
+    o.answerCount(int(groups.size()));
+    for (std::size_t i = 0; i < groups.size(); ++i)
+        o.tile(groups[i], int(i) + 1);
+    o.s.removed(AppConstants::RESOURCE_CONTROLGROUP, groups[0].id);
+    EXPECT_EQ(entityCount(), second.first - 3);
+    o.s.dispatcher.dispatch(RecallSystemPresetAction(newId()));
+    EXPECT_EQ(entityCount(), second.first - 8 * 3);
+    // The meter of a dropped tile reaches no tile.
+    o.s.changed(AppConstants::RESOURCE_VU, groups[1].vu, meter(groups[1].vu));
+    EXPECT_EQ(o.state->operateScreenGroups()->count(), 0);
+    o.s.dispatcher.dispatch(SwitchToRackScreenAction());
+    EXPECT_EQ(entityCount(), second.second);
+
+    // Projects one after another, each with its speaker setting's bank opened.
+    const auto project = [&] {
+        o.s.serverState(4);
+        o.s.serverState(5, QStringLiteral("Show"));
+        const Config group;
+        o.s.dispatcher.dispatch(SwitchToConfigGroupPeqScreenAction(group.id, QStringLiteral("peq")));
+        o.s.changed(AppConstants::RESOURCE_CONFIGGROUP, group.id, group.event(1));
+        o.s.changed(AppConstants::RESOURCE_PEQFILTERBANK, group.peq, peqBank(group.peq, newIds(8)));
+        o.s.requests();
+        return entityCount();
+    };
+    const auto oneProject = project();
+    for (int m = 2; m <= 5; ++m)
+        EXPECT_EQ(project(), oneProject) << "project " << m;
 }
 
 // ---- operate equaliser screen -----------------------------------------------------------

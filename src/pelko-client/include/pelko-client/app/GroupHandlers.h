@@ -10,6 +10,8 @@
 #include <pelko-client/entity/OperatePeqScreenState.h>
 #include <pelko-client/entity/OperateScreenState.h>
 
+#include <QHash>
+
 namespace pelko::client {
 
 #define PELKO_HANDLER_BASE(Name) , public quibel::client::ActionHandler<Name##Action>
@@ -121,11 +123,23 @@ protected:
     void doLeaveScreen() override;
 
 private:
+    // Server id -> tile uuid. Meter and fader events look their tile up here instead of walking
+    // the entity context; an entry counts only while its tile is attached and still asks for it.
+    using TileIndex = QHash<QUuid, QUuid>;
+
     OperateScreenGroup* groupByControlGroupId(const QUuid& id) const;
     OperateScreenGroup* groupByRelativeFaderId(const QUuid& id) const;
     OperateScreenGroup* groupByVuId(const QUuid& id) const;
+    OperateScreenGroup* indexedTile(const TileIndex& index, const QUuid& id,
+                                    QUuid (*requested)(const OperateScreenGroup&)) const;
+    void indexTile(const OperateScreenGroup& tile);
+    void dropTiles();
     OperateScreenSystemPreset* systemPresetByIndex(int index) const;
     void requestGroups() const;
+
+    TileIndex tilesByControlGroup;
+    TileIndex tilesByFader;
+    TileIndex tilesByVu;
 };
 
 #define PELKO_OPERATEPEQ_HANDLER_ACTIONS(X)                                                    \
