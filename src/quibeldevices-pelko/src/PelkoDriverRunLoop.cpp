@@ -805,11 +805,9 @@ void PelkoDriver::writeConfiguration()
             goingOffline = true;
         }
     }
-    for (const auto& object : objects) {
-        if (goingOffline)
-            break;
-        if (!(object->flags & common::WRITE_CONFIGURATION))
-            continue;
+    const auto write = [this](const std::shared_ptr<common::IObject>& object) {
+        if (goingOffline || !object)
+            return;
         {
             detail::Lock lock(mutex);
             object->update();
@@ -819,6 +817,22 @@ void PelkoDriver::writeConfiguration()
                     "writing object failed " + std::to_string(object->objectId()));
             goingOffline = true;
         }
+    };
+    for (const auto& object : objects) {
+        if (object->flags & common::WRITE_CONFIGURATION)
+            write(object);
+    }
+    if (data.protocol == PROTOCOL_TBX)
+        return;
+    // The network map marks nothing else for the transfer: the objects that hold what the serial
+    // link sends at connect go out by name.
+    const auto objectOf = [](const auto& slot) { return slot ? slot->object() : nullptr; };
+    write(objectOf(m_devicesetting[0]));
+    for (std::size_t c = 0; c < 2; ++c) {
+        for (const auto& object : {objectOf(m_outputchanpreset[c]), objectOf(m_outputspeakersetting[c]),
+                                   objectOf(m_outputlevel[c]), objectOf(m_outputtrim[c]), objectOf(m_outputmute[c]),
+                                   objectOf(m_outputpolarity[c])})
+            write(object);
     }
 }
 

@@ -499,6 +499,23 @@ std::optional<Record> recordIn(const std::vector<OcaUint8>* bytes)
     return record;
 }
 
+// The record a blob of the simulator holds; zeros when it holds none of that size.
+template <typename Record>
+Record heldRecord(const aes70::sim::Ocp1DeviceSimulator& sim, OcaONo ono)
+{
+    const auto blob = sim.value<OcaBlob>(ono, OcaMethods::BlobBlobProperty);
+    Record out{};
+    if (blob && blob->GetDataSize() == sizeof(out))
+        std::memcpy(&out, blob->GetData(), sizeof(out));
+    return out;
+}
+
+std::string heldName(const aes70::sim::Ocp1DeviceSimulator& sim)
+{
+    const auto setting = heldRecord<pk::DEVICE_SETTING>(sim, 10004);
+    return std::string(setting.name.text, ::strnlen(setting.name.text, sizeof(setting.name.text)));
+}
+
 // The amplifier keeps its audible preset and its fingerprint in step with the level of channel
 // 0 (30000) and user band 2 of channel 1 (31008) that a controller sets.
 void keepThePresetInStep(aes70::sim::Ocp1DeviceSimulator& sim)
@@ -557,20 +574,8 @@ TEST_F(OnlineDriverTest, ChangesDuringPollsEndWithTheLastValueOnBothSides)
         }
         std::this_thread::sleep_for(std::chrono::microseconds(random() % 12000));
     }
-    const auto deviceName = [&] {
-        const auto blob = sim.value<OcaBlob>(10004, OcaMethods::BlobBlobProperty);
-        pk::DEVICE_SETTING setting{};
-        if (blob && blob->GetDataSize() == sizeof(setting))
-            std::memcpy(&setting, blob->GetData(), sizeof(setting));
-        return std::string(setting.name.text, ::strnlen(setting.name.text, sizeof(setting.name.text)));
-    };
-    const auto deviceBand = [&] {
-        const auto blob = sim.value<OcaBlob>(31008, OcaMethods::BlobBlobProperty);
-        pk::PEQ_PRM band{};
-        if (blob && blob->GetDataSize() == sizeof(band))
-            std::memcpy(&band, blob->GetData(), sizeof(band));
-        return band.gain;
-    };
+    const auto deviceName = [&] { return heldName(sim); };
+    const auto deviceBand = [&] { return heldRecord<pk::PEQ_PRM>(sim, 31008).gain; };
     const auto bothHold = [&] {
         return deviceName() == name && driver->devicename() == name &&
                sim.value<OcaDB>(30000, OcaMethods::GainGainProperty) == level && driver->outputlevel(0) == level &&
@@ -598,4 +603,60 @@ TEST_F(OnlineDriverTest, ChangesDuringPollsEndWithTheLastValueOnBothSides)
     EXPECT_LE(settingReads() - readsBefore,
               1 + std::chrono::duration_cast<std::chrono::milliseconds>(rest).count() / 2000)
         << "reads since the last write: " << settingReads() - readsAtRest;
+}
+
+TEST_F(OnlineDriverTest, GoingOnlineMovesTheConfigurationTheWayAsked)
+{
+    const auto deviceBand = [&] { return heldRecord<pk::OUTPUTCHAN_PRESET>(sim, 31004).userEq[2].gain; };
+    ASSERT_TRUE(sim.setValue(30000, OcaMethods::GainGainProperty, OcaDB(0.0f)));
+    ASSERT_TRUE(sim.setValue(30002, OcaMethods::MuteStateProperty, OcaMuteState::Unmuted));
+
+    // Writing: the project's values reach the amplifier and stay in the driver.
+    ASSERT_TRUE(driver->setOutputLevel(0, -10.0f));
+    ASSERT_TRUE(driver->setOutputMute(0, true));
+    ASSERT_TRUE(driver->setDeviceName("Project"));
+    ASSERT_TRUE(driver->setOutputUserEqGain(1, 2, -4.5f));
+    driver->goOnline(false);
+    ASSERT_TRUE(waitUntil([&] { return driver->state == st::ONLINE; }));
+    passes(3);
+    EXPECT_EQ(sim.value<OcaDB>(30000, OcaMethods::GainGainProperty), -10.0f);
+    EXPECT_EQ(sim.value<OcaMuteState>(30002, OcaMethods::MuteStateProperty), OcaMuteState::Muted);
+    EXPECT_EQ(heldName(sim), "Project");
+    EXPECT_EQ(deviceBand(), -4.5f);
+    EXPECT_EQ(blobAt(30004), bytesOf(channelBlock(0)));
+    EXPECT_EQ(blobAt(30005), bytesOf(channelBlock(0).speaker));
+    EXPECT_EQ(driver->outputlevel(0), -10.0f);
+    EXPECT_TRUE(driver->outputmute(0));
+    EXPECT_EQ(driver->devicename(), "Project");
+
+    driver->goOffline();
+    ASSERT_TRUE(waitUntil([&] { return !driver->isRunning(); }));
+
+    // Reading: the amplifier's values replace the driver's.
+    pk::DEVICE_PRESET amplifiers = driver->audiblepreset();
+    amplifiers.channel[0].level = -20.0f;
+    amplifiers.channel[0].flags &= ~1u;
+    amplifiers.channel[1].userEq[2].gain = 2.5f;
+    pk::DEVICE_SETTING amplifierSetting = driver->devicesetting();
+    std::memset(amplifierSetting.name.text, 0, sizeof(amplifierSetting.name.text));
+    std::memcpy(amplifierSetting.name.text, "Amplifier", 9);
+    ASSERT_TRUE(sim.setValue(10004, OcaMethods::BlobBlobProperty, OcaBlob(bytesOf(amplifierSetting))));
+    ASSERT_TRUE(sim.setValue(10005, OcaMethods::BlobBlobProperty, OcaBlob(bytesOf(amplifiers))));
+    ASSERT_TRUE(sim.setValue(10007, OcaMethods::Uint32SensorReadingProperty, OcaUint32(fingerprintOf(amplifiers))));
+    ASSERT_TRUE(sim.setValue(30000, OcaMethods::GainGainProperty, OcaDB(-20.0f)));
+    ASSERT_TRUE(sim.setValue(30002, OcaMethods::MuteStateProperty, OcaMuteState::Unmuted));
+    const auto blobWrites = [&] {
+        const auto commands = sim.receivedCommands();
+        return std::count_if(commands.begin(), commands.end(),
+                             [](const Ocp1Command& c) { return c.methodId == OcaMethods::BlobSetBlob; });
+    };
+    const auto writes = blobWrites();
+    driver->goOnline(true);
+    ASSERT_TRUE(waitUntil([&] { return driver->state == st::ONLINE; }));
+    now += 3'000'000'000LL;
+    EXPECT_TRUE(waitUntil([&] {
+        return driver->outputlevel(0) == -20.0f && !driver->outputmute(0) && driver->devicename() == "Amplifier" &&
+               driver->outputusereqgain(1, 2) == 2.5f;
+    })) << driver->outputlevel(0) << " " << driver->devicename();
+    EXPECT_EQ(blobWrites(), writes) << "reading writes nothing";
 }
