@@ -4,6 +4,8 @@
 #include "FirScrambler.h"
 #include "TextScan.h"
 
+#include <quibelcommon-common/RegularFile.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -123,16 +125,12 @@ fir_kelvora* parseRecord(const std::string& clear)
 
 bool readWholeFile(const char* path, std::uintmax_t maxSize, std::string& out)
 {
-    std::error_code ec;
-    const auto size = fs::file_size(path, ec);
-    if (ec || size > maxSize)
+    try {
+        out = quibel::common::readRegularFile(path, maxSize);
+        return true;
+    } catch (const std::exception&) {
         return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    out.assign(static_cast<std::size_t>(size), '\0');
-    in.read(out.data(), static_cast<std::streamsize>(out.size()));
-    return static_cast<std::size_t>(in.gcount()) == out.size();
+    }
 }
 
 bool fileExists(const char* path)

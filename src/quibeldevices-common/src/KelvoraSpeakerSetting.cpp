@@ -6,6 +6,7 @@
 #include "FdWrite.h"
 #include "TextScan.h"
 
+#include <quibelcommon-common/RegularFile.h>
 #include <quibelcommon-common/Utf8.h>
 #include <quibelcommon-log/Log.h>
 
@@ -203,9 +204,14 @@ bool KelvoraSpeakerSetting::LoadSpeakerSettingFromFile(const std::string& path)
     else
         setting.firs[0] = defaultFir();
 
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    // The whole file, bounded: the text fallback below would otherwise read a device without end.
+    std::istringstream in;
+    try {
+        in.str(readRegularFile(path, kMaxUnpackedBytes));
+    } catch (const std::exception& e) {
+        QB_LOG_WARNING << "can not read speakersettingfile " << e.what();
         return false;
+    }
 
     // The zip reader accepts files without any entry, so check the signature first.
     char head[4] = {};

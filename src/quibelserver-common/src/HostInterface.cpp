@@ -3,6 +3,7 @@
 #include "FileMode.h"
 #include "RelativeName.h"
 
+#include <quibelcommon-common/RegularFile.h>
 #include <quibelcommon-log/Log.h>
 
 #include <Poco/File.h>
@@ -52,13 +53,12 @@ std::uint32_t little(const std::string& bytes, std::size_t pos, int width)
 
 // Poco reads the local headers front to back and does not notice a missing or cut central
 // directory, nor a file that is no archive at all: the end record must be whole and consistent.
-void checkEndRecord(const std::string& archive, std::size_t entries)
+void checkEndRecord(std::istream& in, std::uintmax_t fileSize, const std::string& archive, std::size_t entries)
 {
-    const std::uintmax_t fileSize = fs::file_size(archive);
     const std::size_t recordSize = 22;
     const std::size_t tailSize = static_cast<std::size_t>(std::min<std::uintmax_t>(fileSize, recordSize + 0xffff));
     std::string tail(tailSize, '\0');
-    std::ifstream in(archive, std::ios::binary);
+    in.clear();
     in.seekg(static_cast<std::streamoff>(fileSize - tailSize));
     in.read(&tail[0], static_cast<std::streamsize>(tailSize));
     if (!in || tailSize < recordSize)
@@ -96,7 +96,7 @@ std::uint64_t unpackedSize(const Poco::Zip::ZipArchive& index)
 }
 
 // Names, end record and sizes, all from the index: nothing is unpacked yet.
-void checkIndex(const Poco::Zip::ZipArchive& index, const std::string& archive)
+void checkIndex(const Poco::Zip::ZipArchive& index, quibel::common::RegularFile& file, const std::string& archive)
 {
     std::size_t entries = 0;
     for (auto it = index.headerBegin(); it != index.headerEnd(); ++it) {
@@ -104,7 +104,7 @@ void checkIndex(const Poco::Zip::ZipArchive& index, const std::string& archive)
             throw Poco::Zip::ZipException("unsafe entry name in " + archive, it->first);
         ++entries;
     }
-    checkEndRecord(archive, entries);
+    checkEndRecord(file.stream(), file.size(), archive, entries);
     if (unpackedSize(index) > HostInterface::kMaxUnpackedBytes)
         throw Poco::Zip::ZipException(
             "archive unpacks to more than " + std::to_string(HostInterface::kMaxUnpackedBytes >> 20) + " MiB", archive);
@@ -157,8 +157,8 @@ HostInterface::~HostInterface() = default;
 bool HostInterface::exceedsUnpackLimit(const std::string& archive)
 {
     try {
-        Poco::FileInputStream in(archive, std::ios::in | std::ios::binary);
-        return unpackedSize(readIndex(in, archive)) > kMaxUnpackedBytes;
+        quibel::common::RegularFile file(archive);
+        return unpackedSize(readIndex(file.stream(), archive)) > kMaxUnpackedBytes;
     } catch (const std::exception&) {
         return false; // a damaged archive: unzip says what is wrong with it
     }
@@ -166,9 +166,10 @@ bool HostInterface::exceedsUnpackLimit(const std::string& archive)
 
 void HostInterface::unzip(const std::string& archive, const std::string& destination) const
 {
-    Poco::FileInputStream in(archive, std::ios::in | std::ios::binary);
+    quibel::common::RegularFile file(archive);
+    std::istream& in = file.stream();
     const Poco::Zip::ZipArchive index = readIndex(in, archive);
-    checkIndex(index, archive);
+    checkIndex(index, file, archive);
     const fs::path folder(destination);
     for (auto it = index.headerBegin(); it != index.headerEnd(); ++it) {
         const Poco::Zip::ZipLocalFileHeader& header = it->second;
@@ -195,7 +196,8 @@ void HostInterface::zip(const std::string& source, const std::string& archive) c
 
 std::vector<std::string> HostInterface::zipls(const std::string& archive) const
 {
-    Poco::FileInputStream in(archive, std::ios::in | std::ios::binary);
+    quibel::common::RegularFile file(archive);
+    std::istream& in = file.stream();
     const Poco::Zip::ZipArchive index = readIndex(in, archive);
     std::vector<std::string> names;
     for (auto it = index.headerBegin(); it != index.headerEnd(); ++it)
@@ -215,7 +217,8 @@ void HostInterface::zipcp(const std::string&, const std::string&) const
 
 std::vector<char> HostInterface::zipread(const std::string& archive, const std::string& entry) const
 {
-    Poco::FileInputStream in(archive, std::ios::in | std::ios::binary);
+    quibel::common::RegularFile file(archive);
+    std::istream& in = file.stream();
     const Poco::Zip::ZipArchive index = readIndex(in, archive);
     const auto header = index.findHeader(entry);
     if (header == index.headerEnd())
@@ -365,17 +368,10 @@ std::vector<char> HostInterface::readAll(const std::string& path) const
 {
     if (path.empty())
         return {};
-    Poco::FileInputStream in(path, std::ios::in | std::ios::binary);
-    in.seekg(0, std::ios::end);
-    const auto length = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (!in || length < 0)
-        return {};
-    std::vector<char> data(static_cast<std::size_t>(length));
-    in.read(data.data(), length);
-    if (!in)
-        return {};
-    return data;
+    if (!exists(path))
+        throw Poco::FileNotFoundException(path);
+    const std::string content = quibel::common::readRegularFile(path, kMaxUnpackedBytes);
+    return std::vector<char>(content.begin(), content.end());
 }
 
 void HostInterface::writeAll(const std::string& path, const std::string& text) const

@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <stdexcept>
 
 using namespace quibel::server;
 
@@ -82,6 +85,25 @@ TEST(HostInterface, EmptyAndMissingPaths)
     EXPECT_NO_THROW(host.move("", missing));
     EXPECT_THROW(host.readAll(missing), Poco::FileNotFoundException);
     EXPECT_TRUE(host.exists(std::vector<std::string>{scratch.path(), "tmp"}));
+}
+
+// A path of a client that names a FIFO, a device or a folder: every reader refuses it at once
+// instead of waiting for a writer or reading without end.
+TEST(HostInterface, ReadersRefuseWhatIsNoRegularFile)
+{
+    ScratchFolder scratch;
+    HostInterface host;
+    const std::string fifo = scratch.path("pipe.vesk");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    boost::filesystem::create_symlink("/dev/zero", scratch.path("zero.vesk"));
+    for (const std::string& path : {fifo, std::string("/dev/zero"), scratch.path("zero.vesk"), scratch.path("tmp")}) {
+        SCOPED_TRACE(path);
+        EXPECT_THROW(host.readAll(path), std::runtime_error);
+        EXPECT_THROW(host.unzip(path, scratch.path("out")), std::runtime_error);
+        EXPECT_THROW(host.zipls(path), std::runtime_error);
+        EXPECT_THROW(host.zipread(path, "content.json"), std::runtime_error);
+        EXPECT_FALSE(host.exceedsUnpackLimit(path));
+    }
 }
 
 TEST(HostInterface, WriteAllAndReadAllKeepBytesUntranslated)

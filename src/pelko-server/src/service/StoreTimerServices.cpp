@@ -4,9 +4,11 @@
 
 #include <quibeldevices-common/KelvoraSpeakerSetting.h>
 #include <quibelserver-common/FileContainer.h>
-#include <quibelserver-common/HostInterface.h>
+
+#include <quibelcommon-common/RegularFile.h>
 
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 
 namespace pelko::server {
@@ -41,21 +43,39 @@ std::string SpeakerSettingService::get(const std::string& groupId) const
     return std::string(bytes.begin(), bytes.end());
 }
 
+namespace {
+
+// The content of a host file that is a regular file below the size limit and a speaker setting
+// the reader loads; nothing otherwise. Read once, so what is checked is what gets stored.
+std::optional<std::string> validContent(const std::string& hostPath)
+{
+    std::string bytes;
+    try {
+        bytes = quibel::common::readRegularFile(hostPath, SpeakerSettingService::kMaxFileBytes - 1);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    quibel::devices::common::legacy_dsp::KelvoraSpeakerSetting reader;
+    if (!reader.LoadSpeakerSettingFromBuffer(bytes))
+        return std::nullopt;
+    return bytes;
+}
+
+} // namespace
+
 bool SpeakerSettingService::isValidFile(const std::string& hostPath)
 {
-    const quibel::server::HostInterface host;
-    if (!host.exists(hostPath) || host.size(hostPath) >= kMaxFileBytes)
-        return false;
-    quibel::devices::common::legacy_dsp::KelvoraSpeakerSetting reader;
-    return reader.LoadSpeakerSettingFromFile(hostPath);
+    return validContent(hostPath).has_value();
 }
 
 bool SpeakerSettingService::store(const std::string& groupId, const std::string& hostPath)
 {
     try {
-        if (m_store && isValidFile(hostPath)) {
-            m_store->cp(hostPath, fileNameOf(groupId));
-            return true;
+        if (m_store) {
+            if (const auto bytes = validContent(hostPath)) {
+                m_store->storeBinary(fileNameOf(groupId), bytes->data(), bytes->size());
+                return true;
+            }
         }
     } catch (const std::exception&) {
     }

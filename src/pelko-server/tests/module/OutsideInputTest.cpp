@@ -17,7 +17,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <filesystem>
 
 namespace pelko::server::test {
 namespace {
@@ -125,6 +128,26 @@ TEST_F(OutsideInputTest, AWorkflowThatFailsIsAnsweredAndLogged)
     EXPECT_EQ(workflow("/storeSystemPreset", {{0, preset}, {1, std::string("d")}, {2, std::uint32_t(0)}}), 500);
     EXPECT_NE(log.waitFor("/storeSystemPreset failed: "), "");
     EXPECT_EQ(workflow("/clearSystemPreset", {{0, preset}}), 200) << "the next request is answered";
+}
+
+// None of these is a file that can be read to its end: each is refused at once, and the entity
+// worker is free for the next request.
+TEST_F(OutsideInputTest, ASpeakerSettingPathThatNamesNoRegularFileIsRefusedAtOnce)
+{
+    const std::string group = boost::uuids::to_string(quibel::server::random_uuid());
+    ASSERT_EQ(workflow("/createConfigGroup", {{0, group}}), 200);
+    const std::string fifo = dir.file("pipe.sps");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string link = dir.file("zero.sps");
+    std::filesystem::create_symlink("/dev/zero", link);
+    std::filesystem::create_directory(dir.file("folder.sps"));
+    for (const std::string& path : {std::string("/dev/zero"), fifo, dir.file("folder.sps"), link}) {
+        SCOPED_TRACE(path);
+        LogCapture log;
+        EXPECT_EQ(workflow("/setConfigGroupSpeakerSetting", {{0, group}, {1, path}}), 200);
+        EXPECT_NE(log.waitFor("Couldn't load speaker setting " + path), "");
+    }
+    EXPECT_EQ(workflow("/clearConfigGroupSpeakerSetting", {{0, group}}), 200);
 }
 
 } // namespace
