@@ -95,9 +95,22 @@ std::uint64_t unpackedSize(const Poco::Zip::ZipArchive& index)
     return total;
 }
 
-// Names, end record and sizes, all from the index: nothing is unpacked yet.
+std::string limitExceeded(const Poco::Zip::ZipArchive& index)
+{
+    const auto entries = static_cast<std::size_t>(std::distance(index.headerBegin(), index.headerEnd()));
+    if (entries > HostInterface::kMaxEntries)
+        return "archive holds more than " + std::to_string(HostInterface::kMaxEntries) + " entries";
+    if (unpackedSize(index) > HostInterface::kMaxUnpackedBytes)
+        return "archive unpacks to more than " + std::to_string(HostInterface::kMaxUnpackedBytes >> 20) + " MiB";
+    return {};
+}
+
+// Names, end record, entry count and sizes, all from the index: nothing is unpacked yet.
 void checkIndex(const Poco::Zip::ZipArchive& index, quibel::common::RegularFile& file, const std::string& archive)
 {
+    const std::string exceeded = limitExceeded(index);
+    if (!exceeded.empty())
+        throw Poco::Zip::ZipException(exceeded, archive);
     std::size_t entries = 0;
     for (auto it = index.headerBegin(); it != index.headerEnd(); ++it) {
         if (escapesFolder(it->first))
@@ -105,20 +118,6 @@ void checkIndex(const Poco::Zip::ZipArchive& index, quibel::common::RegularFile&
         ++entries;
     }
     checkEndRecord(file.stream(), file.size(), archive, entries);
-    if (unpackedSize(index) > HostInterface::kMaxUnpackedBytes)
-        throw Poco::Zip::ZipException(
-            "archive unpacks to more than " + std::to_string(HostInterface::kMaxUnpackedBytes >> 20) + " MiB", archive);
-}
-
-// The size the central directory gives: an entry that inflates past it is refused there, so
-// the checked total bounds what really lands on disk.
-std::uint64_t declaredSize(const Poco::Zip::ZipArchive& index, const std::string& name)
-{
-    for (auto it = index.fileInfoBegin(); it != index.fileInfoEnd(); ++it) {
-        if (it->second.getFileName() == name)
-            return it->second.getUncompressedSize();
-    }
-    throw Poco::Zip::ZipException("entry missing from the central directory", name);
 }
 
 void unpackEntry(std::istream& in, const Poco::Zip::ZipLocalFileHeader& header, std::uint64_t limit,
@@ -154,11 +153,14 @@ IHostInterface::~IHostInterface() = default;
 
 HostInterface::~HostInterface() = default;
 
-bool HostInterface::exceedsUnpackLimit(const std::string& archive)
+bool HostInterface::exceedsUnpackLimit(const std::string& archive, std::string* reason)
 {
     try {
         quibel::common::RegularFile file(archive);
-        return unpackedSize(readIndex(file.stream(), archive)) > kMaxUnpackedBytes;
+        const std::string exceeded = limitExceeded(readIndex(file.stream(), archive));
+        if (reason)
+            *reason = exceeded;
+        return !exceeded.empty();
     } catch (const std::exception&) {
         return false; // a damaged archive: unzip says what is wrong with it
     }
@@ -171,6 +173,9 @@ void HostInterface::unzip(const std::string& archive, const std::string& destina
     const Poco::Zip::ZipArchive index = readIndex(in, archive);
     checkIndex(index, file, archive);
     const fs::path folder(destination);
+    // Local headers and central directory are both keyed by name: walked side by side, each
+    // entry finds the size its central record declares without a search.
+    auto info = index.fileInfoBegin();
     for (auto it = index.headerBegin(); it != index.headerEnd(); ++it) {
         const Poco::Zip::ZipLocalFileHeader& header = it->second;
         const fs::path target = folder / toPath(it->first);
@@ -178,8 +183,14 @@ void HostInterface::unzip(const std::string& archive, const std::string& destina
             fs::create_directories(target);
             continue;
         }
+        while (info != index.fileInfoEnd() && info->first < it->first)
+            ++info;
+        // An entry that inflates past its declared size is refused there, so the checked
+        // total bounds what really lands on disk.
+        if (info == index.fileInfoEnd() || info->first != it->first)
+            throw Poco::Zip::ZipException("entry missing from the central directory", it->first);
         in.clear();
-        unpackEntry(in, header, declaredSize(index, it->first), target);
+        unpackEntry(in, header, info->second.getUncompressedSize(), target);
     }
 }
 

@@ -4,7 +4,10 @@
 #include "ScratchFolder.h"
 #include <quibelserver-common/ArchiveFixtures.h>
 
+#include <Poco/DateTime.h>
 #include <Poco/Exception.h>
+#include <Poco/FileStream.h>
+#include <Poco/Zip/Compress.h>
 #include <Poco/Zip/ZipException.h>
 
 #include <boost/filesystem.hpp>
@@ -14,6 +17,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <sstream>
 #include <stdexcept>
 
 using namespace quibel::server;
@@ -24,6 +28,39 @@ std::vector<std::string> sorted(std::vector<std::string> v)
 {
     std::sort(v.begin(), v.end());
     return v;
+}
+
+// Unzips an archive that must be refused with `error`; returns the bytes that landed anyway.
+std::uintmax_t unpackedBeforeRefusal(const HostInterface& host, const std::string& archive, const std::string& target,
+                                     const char* error)
+{
+    host.mkdir_p(target);
+    try {
+        host.unzip(archive, target);
+        ADD_FAILURE() << "unpacked";
+    } catch (const Poco::Zip::ZipException& e) {
+        EXPECT_NE(e.displayText().find(error), std::string::npos) << e.displayText();
+    }
+    std::uintmax_t unpacked = 0;
+    for (boost::filesystem::recursive_directory_iterator it(target), end; it != end; ++it) {
+        if (boost::filesystem::is_regular_file(it->path()))
+            unpacked += boost::filesystem::file_size(it->path());
+    }
+    host.remove(target);
+    return unpacked;
+}
+
+// A zip tool's archive of `count` one-byte files, fifty to a folder as in a project.
+void writeManyEntries(const std::string& archive, std::size_t count)
+{
+    Poco::FileOutputStream out(archive, std::ios::out | std::ios::binary | std::ios::trunc);
+    Poco::Zip::Compress compress(out, true);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::istringstream in("x");
+        compress.addFile(in, Poco::DateTime(), Poco::Path("d" + std::to_string(i / 50) + "/f" + std::to_string(i)),
+                         Poco::Zip::ZipCommon::CM_STORE);
+    }
+    compress.close();
 }
 
 } // namespace
@@ -269,22 +306,8 @@ TEST(HostInterface, UnzipRefusesArchivesThatUnpackPastTheLimit)
         EXPECT_LT(c.bytes.size(), 1u << 20) << "a small archive";
         const std::string archive = scratch.path("bomb.zip");
         writeFile(archive, c.bytes);
-        const std::string target = scratch.path("out");
-        host.mkdir_p(target);
-        try {
-            host.unzip(archive, target);
-            ADD_FAILURE() << "unpacked";
-        } catch (const Poco::Zip::ZipException& e) {
-            EXPECT_NE(e.displayText().find(c.error), std::string::npos) << e.displayText();
-        }
-        std::uintmax_t unpacked = 0;
-        for (boost::filesystem::recursive_directory_iterator it(target), end; it != end; ++it) {
-            if (boost::filesystem::is_regular_file(it->path()))
-                unpacked += boost::filesystem::file_size(it->path());
-        }
-        EXPECT_LE(unpacked, 1024u + 64u);
+        EXPECT_LE(unpackedBeforeRefusal(host, archive, scratch.path("out"), c.error), 1024u + 64u);
         EXPECT_EQ(HostInterface::exceedsUnpackLimit(archive), c.refusedFromTheIndex);
-        host.remove(target);
     }
 
     // Just under the limit is a project like any other.
@@ -295,6 +318,23 @@ TEST(HostInterface, UnzipRefusesArchivesThatUnpackPastTheLimit)
     EXPECT_FALSE(HostInterface::exceedsUnpackLimit(scratch.path("missing.zip")));
     host.unzip(fits, scratch.path("fits"));
     EXPECT_EQ(host.size(scratch.path("fits/entities.json")), std::int64_t(3) << 20);
+}
+
+TEST(HostInterface, UnzipRefusesArchivesWithTooManyEntries)
+{
+    ScratchFolder scratch;
+    HostInterface host;
+    const std::string atCap = scratch.path("cap.zip");
+    writeManyEntries(atCap, HostInterface::kMaxEntries);
+    EXPECT_FALSE(HostInterface::exceedsUnpackLimit(atCap));
+
+    const std::string archive = scratch.path("many.zip");
+    writeManyEntries(archive, HostInterface::kMaxEntries + 1);
+    std::string reason;
+    // Before unzip: an archive it would unpack is minutes of work.
+    ASSERT_TRUE(HostInterface::exceedsUnpackLimit(archive, &reason));
+    EXPECT_EQ(reason, "archive holds more than 100000 entries");
+    EXPECT_EQ(unpackedBeforeRefusal(host, archive, scratch.path("out"), "archive holds more than 100000 entries"), 0u);
 }
 
 TEST(HostInterface, UnzipAcceptsAnArchiveWithoutEntries)

@@ -79,9 +79,9 @@ bool RootModule::eventLoadProject(const std::string& path)
             return false;
         }
         // Refused before the open project is given up.
-        if (HostInterface::exceedsUnpackLimit(path)) {
-            QB_LOG_ERROR << "project \"" << path << "\" unpacks to more than "
-                         << (HostInterface::kMaxUnpackedBytes >> 20) << " MiB";
+        std::string exceeded;
+        if (HostInterface::exceedsUnpackLimit(path, &exceeded)) {
+            QB_LOG_ERROR << "project \"" << path << "\" refused: " << exceeded;
             return false;
         }
     }

@@ -4,7 +4,9 @@
 
 #include <quibelserver-common/IHostInterface.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace quibel {
 namespace server {
@@ -13,14 +15,18 @@ class QUIBELSERVER_COMMON_EXPORT HostInterface : public IHostInterface {
 public:
     // Far above any real project: an archive (or one entry) that would unpack to more is refused.
     static constexpr std::uint64_t kMaxUnpackedBytes = std::uint64_t(512) << 20;
+    // A project holds some sixty entries per amplifier: room for over a thousand amplifiers,
+    // while an archive of tiny entries cannot keep the loader busy for minutes.
+    static constexpr std::size_t kMaxEntries = 100000;
 
     HostInterface() = default;
     ~HostInterface() override;
 
-    // True when the archive's index says its entries together unpack past kMaxUnpackedBytes, so
-    // a caller can refuse it before giving up what it has; false for a damaged index too (unzip
-    // then says what is wrong).
-    static bool exceedsUnpackLimit(const std::string& archive);
+    // True when the archive's index says its entries together unpack past kMaxUnpackedBytes or
+    // number more than kMaxEntries, so a caller can refuse it before giving up what it has (the
+    // reason, when asked for, says which); false for a damaged index too (unzip then says what
+    // is wrong).
+    static bool exceedsUnpackLimit(const std::string& archive, std::string* reason = nullptr);
 
 
     void unzip(const std::string& archive, const std::string& destination) const override;
