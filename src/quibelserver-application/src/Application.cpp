@@ -8,6 +8,7 @@
 #include <quibelcommon-log/Log.h>
 #include <quibelserver-common/HostInterface.h>
 #include <quibelserver-common/IHostInterface.h>
+#include <quibelserver-common/ZippedContainer.h>
 #include <quibelserver-hux/HuxServer.h>
 #include <quibelserver-hux/IHuxDispatcher.h>
 #include <quibelserver-model/EntityContext.h>
@@ -32,6 +33,8 @@ Application::~Application() = default;
 
 void Application::create()
 {
+    // Working folders of runs that were killed or crashed are found nowhere else.
+    ZippedContainer::removeStaleWorkingFolders();
     const auto registry = root->globals();
     registry->add<IHostInterface>(std::make_shared<HostInterface>());
     const auto hux = std::make_shared<HuxServer>();

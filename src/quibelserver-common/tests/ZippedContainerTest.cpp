@@ -8,6 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
 using namespace quibel::server;
 
 class ZippedContainerTest : public ::testing::Test {
@@ -237,4 +245,139 @@ TEST_F(ZippedContainerTest, DamagedOrForeignArchivesAreRefused)
         EXPECT_EQ(leftovers({"bad.vesk"}), std::vector<std::string>{}) << c.name;
         EXPECT_FALSE(host->exists(scratch.tmp() + "/../escaped.txt"));
     }
+}
+
+namespace {
+
+std::vector<std::string> namesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : boost::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Waits (generously) until the folder holds a name not among `known`; returns its path.
+std::string awaitNewName(const std::string& folder, const std::vector<std::string>& known)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        for (const auto& name : namesIn(folder)) {
+            if (std::find(known.begin(), known.end(), name) == known.end())
+                return folder + "/" + name;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return {};
+}
+
+// Another process in the middle of a save: it opened a project and saves it to `target`, and
+// the save hangs reading a FIFO in its working folder, so its temporary archive exists too.
+struct SavingProcess {
+    pid_t pid = -1;
+    std::string workingFolder;
+
+    SavingProcess(const std::string& archive, const std::string& target)
+    {
+        int ready[2];
+        if (::pipe(ready) != 0)
+            throw std::runtime_error("pipe");
+        pid = ::fork();
+        if (pid == 0) {
+            ::close(ready[0]);
+            try {
+                ZippedContainer project(std::make_shared<HostInterface>());
+                project.open(archive);
+                project.getWorkingDirectory()->set("k", "from the other process");
+                const std::string folder = project.getWorkingDirectory()->path();
+                if (::mkfifo((folder + "/hang").c_str(), 0600) != 0)
+                    ::_exit(2);
+                const std::string line = folder + "\n";
+                if (::write(ready[1], line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+                    ::_exit(3);
+                project.save(target);
+            } catch (...) {
+                ::_exit(4);
+            }
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char c = 0;
+        while (::read(ready[0], &c, 1) == 1 && c != '\n')
+            workingFolder += c;
+        ::close(ready[0]);
+    }
+    void kill()
+    {
+        if (pid <= 0)
+            return;
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        pid = -1;
+    }
+    ~SavingProcess() { kill(); }
+};
+
+} // namespace
+
+TEST_F(ZippedContainerTest, LeftoversOfAKilledSaveGoAtTheNextStartAndSaveButALiveProcessKeepsItsOwn)
+{
+    const std::string folder = scratch.path("projects");
+    host->mkdir_p(folder);
+    const std::string target = folder + "/show.vesk";
+    {
+        ZippedContainer first(host);
+        first.open(target);
+        first.getWorkingDirectory()->set("k", "saved before");
+        first.close(true);
+    }
+    const std::string before = readFile(target);
+    // Names that are not ours, or not quite, are never touched.
+    const std::vector<std::string> foreignInTmp = {"1234-5678-9abc-def0", "vesk-project-not-ours",
+                                                   "vesk-project-1234"};
+    for (const auto& name : foreignInTmp)
+        host->mkdir_p(scratch.tmp() + "/" + name);
+    const std::vector<std::string> foreignInFolder = {"abcd-abcd-abcd-abcd", ".vesk-save-zzzz-zzzz-zzzz-zzzz",
+                                                      "notes.txt"};
+    for (const auto& name : foreignInFolder)
+        writeFile(folder + "/" + name, "keep me");
+
+    ZippedContainer mine(host);
+    mine.open(scratch.path("mine.vesk"));
+    mine.getWorkingDirectory()->set("k", "mine");
+
+    SavingProcess other(target, target);
+    ASSERT_FALSE(other.workingFolder.empty());
+    std::vector<std::string> known = foreignInFolder;
+    known.push_back("show.vesk");
+    const std::string otherTemporary = awaitNewName(folder, known);
+    ASSERT_FALSE(otherTemporary.empty()) << "the other process started its save";
+
+    // While it runs, a start-up and a save to the same folder leave its files alone.
+    ZippedContainer::removeStaleWorkingFolders();
+    mine.save(folder + "/mine.vesk");
+    EXPECT_TRUE(host->isDirectory(other.workingFolder));
+    EXPECT_TRUE(host->isFile(otherTemporary));
+
+    other.kill();
+    EXPECT_TRUE(host->isDirectory(other.workingFolder)) << "a kill leaves the working folder";
+    EXPECT_TRUE(host->isFile(otherTemporary)) << "a kill leaves the temporary archive";
+
+    ZippedContainer::removeStaleWorkingFolders();
+    EXPECT_FALSE(host->exists(other.workingFolder));
+    EXPECT_TRUE(host->isDirectory(mine.getWorkingDirectory()->path())) << "this process's own open project stays";
+    EXPECT_TRUE(host->isFile(otherTemporary)) << "found only when its folder is saved to";
+    mine.save(folder + "/mine.vesk");
+    EXPECT_FALSE(host->exists(otherTemporary));
+
+    EXPECT_EQ(readFile(target), before) << "the killed save did not touch its target";
+    std::vector<std::string> expected = foreignInFolder;
+    expected.insert(expected.end(), {"mine.vesk", "show.vesk"});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(namesIn(folder), expected);
+    for (const auto& name : foreignInTmp)
+        EXPECT_TRUE(host->isDirectory(scratch.tmp() + "/" + name)) << name;
+    EXPECT_EQ(mine.getWorkingDirectory()->get("k"), "mine");
 }

@@ -20,6 +20,10 @@ public:
     // Does not save; the working directory goes with its last handle.
     ~ZippedContainer();
 
+    // Removes the working folders that processes which died (killed, crashed) left in the
+    // temporary directory; a running process's folder is locked and stays. Meant for start-up.
+    static void removeStaleWorkingFolders();
+
     // Saves and closes an open project first. A missing path opens an empty project; a damaged
     // or foreign archive throws and leaves the container closed.
     void open(const std::string& archivePath);
@@ -35,6 +39,8 @@ private:
     bool open_ = false;
     std::shared_ptr<HostInterface> host_;
     std::shared_ptr<FileHandle> archive_;
+    // Held while the folder is in use, so that no other process takes it for a leftover.
+    std::shared_ptr<const int> workingDirectoryLock_;
     std::shared_ptr<FileHandle> workingDirectoryHandle_;
     std::shared_ptr<FileContainer> workingDirectory_;
 };
