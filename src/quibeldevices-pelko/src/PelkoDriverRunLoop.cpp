@@ -165,7 +165,8 @@ bool PelkoDriver::updateFirmware(const std::string& image)
     const common::State now = state;
     if (const auto refusal =
             tbx::firmwareUpdateRefusal(now, m_threadActive || QThread::isRunning(), firmwareUpdateMode, image)) {
-        stateChanged(now, *refusal, 0.0f);
+        // Reported, not stored: the state belongs to the run loop, which may have moved on.
+        stateSignal(now, *refusal, 0.0f);
         return false;
     }
     firmwareImage = image;

@@ -800,6 +800,43 @@ TEST_F(DriverLoopTest, TheDriverThreadRunsAFirmwareUpdateAndGoesOnlineAfterwards
     EXPECT_TRUE(reachOnline(*driver));
 }
 
+// Refusals from another thread all through the connect: the loop's own states are untouched.
+TEST_F(DriverLoopTest, ARefusedUpdateLeavesTheLoopsStatesAlone)
+{
+    const std::string refusal = "update not possible at this state";
+    std::atomic<bool> stop{false};
+    std::atomic<int> refused{0};
+    // Several callers, so that some refusal is always between its look at the state and its
+    // report when the loop moves on.
+    std::vector<std::thread> callers;
+    for (int i = 0; i < 6; ++i)
+        callers.emplace_back([&] {
+            while (!stop) {
+                if (!driver->updateFirmware(std::string(64, 'f')))
+                    ++refused;
+            }
+        });
+    driver->goOnline(true);
+    const bool online = reachOnline(*driver);
+    passes(2);
+    stop = true;
+    for (auto& caller : callers)
+        caller.join();
+    ASSERT_TRUE(online);
+    EXPECT_GT(refused.load(), 0);
+    EXPECT_EQ(driver->state, st::ONLINE);
+    std::vector<State> loops;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (std::size_t i = 0; i < states.size(); ++i) {
+            if (texts[i] != refusal)
+                loops.push_back(states[i]);
+        }
+    }
+    EXPECT_EQ(loops, (std::vector<State>{st::OFFLINE, st::CONNECTING, st::SESSION_CREATED, st::CONFIGURED, st::ONLINE}));
+    EXPECT_TRUE(sawText(refusal));
+}
+
 TEST_F(DriverLoopTest, DestroyingTheDriverCutsAnUpdateShort)
 {
     ASSERT_TRUE(driver->updateFirmware(std::string(64, 'f')));
