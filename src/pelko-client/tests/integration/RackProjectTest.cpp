@@ -3,11 +3,14 @@
 
 #include "ProductStack.h"
 
+#include <pelko-client/entity/AmplifierScreenState.h>
 #include <pelko-client/entity/AmplifierType.h>
 #include <pelko-client/entity/RackScreenDeviceDiscoveryEntry.h>
 #include <pelko-client/entity/RackScreenState.h>
 
+#include <pelko-server/driver/AmplifierDriver.h>
 #include <pelko-server/entity/Entities.h>
+#include <pelko-server/service/AmplifierService.h>
 
 #include <quibeldevices-pelko-simulator/PtyAmplifierSimulator.h>
 
@@ -41,15 +44,20 @@ QSharedPointer<RackScreenDeviceDiscoveryEntry> listed(ProductClient& c, const QS
     return {};
 }
 
+// The stack, whose discovery scans one simulated TA-120 on a pty (atLink throws when it cannot).
+struct SimulatedRack {
+    QTemporaryDir folder;
+    std::unique_ptr<PtyAmplifierSimulator> simulator =
+        PtyAmplifierSimulator::atLink(folder.filePath("ttyAMP").toStdString(), ta120());
+    Stack s{{simulator->linkPath()}};
+};
+
 } // namespace
 
 TEST(RackProject, FoundDeviceGoesIntoTheRackAndComesBackWithTheProject)
 {
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const auto simulator = PtyAmplifierSimulator::atLink(folder.filePath("ttyAMP").toStdString(), ta120());
-    ASSERT_TRUE(simulator);
-    Stack s({simulator->linkPath()});
+    SimulatedRack rack;
+    auto& [folder, simulator, s] = rack;
     ProductClient& c = s.client;
 
     // The server's running project becomes available: the rack with eight empty slots.
@@ -119,4 +127,57 @@ TEST(RackProject, FoundDeviceGoesIntoTheRackAndComesBackWithTheProject)
     std::size_t amplifiers = 0;
     s.server.onWorker([&] { amplifiers = s.server.db().all<pelko::server::Amplifier>().size(); });
     EXPECT_EQ(amplifiers, 1u);
+}
+
+// The firmware version that the project holds shows again once the project is loaded, while the
+// driver has not read the device; online, the device's own version replaces it.
+TEST(RackProject, FirmwareVersionComesBackWithTheProjectAndThenFromTheDevice)
+{
+    SimulatedRack rack;
+    auto& [folder, simulator, s] = rack;
+    ProductClient& c = s.client;
+    ASSERT_TRUE(until([&] { return c.ready(); }));
+    QSharedPointer<RackScreenDeviceDiscoveryEntry> entry;
+    ASSERT_TRUE(until([&] { return (entry = listed(c, QStringLiteral("SIM40001"))) && !entry->typeId().isNull(); }));
+    c.dispatch(DropDiscoveredDeviceIntoRackSlotAction(entry->id(), 1));
+    ASSERT_TRUE(until([&] { return c.slot(1)->state() == AmplifierRackSlotState::DEVICE; }));
+
+    const auto amplifierScreen = c.entities.getByAlias<AmplifierScreenState>(AmplifierScreenState::ALIAS);
+    const auto shownFirmware = [&](const QString& version) {
+        c.dispatch(SwitchToAmplifierScreenAction());
+        const bool shown = until([&] { return amplifierScreen->firmware() == version; });
+        c.dispatch(SwitchToRackScreenAction());
+        return shown;
+    };
+    EXPECT_TRUE(shownFirmware(QStringLiteral("1.0.0")));
+
+    const QString path = folder.filePath("Show.vesk");
+    c.dispatch(SaveProjectAsAction(QUrl::fromLocalFile(path).toString(), false, false));
+    ASSERT_TRUE(until([&] { return c.watch.projectResults.size() == 1 && !c.app->blockInteraction(); }));
+    ASSERT_EQ(c.watch.projectResults.back(), 200);
+    const int resets = c.watch.resets;
+    c.dispatch(LoadProjectAction(QUrl::fromLocalFile(path).toString()));
+    ASSERT_TRUE(until([&] { return c.watch.projectResults.size() == 2 && c.watch.resets > resets && c.ready(); }));
+    ASSERT_EQ(c.watch.projectResults.back(), 200);
+    ASSERT_TRUE(until([&] { return c.slot(1)->state() == AmplifierRackSlotState::DEVICE; }));
+    EXPECT_TRUE(shownFirmware(QStringLiteral("1.0.0")));
+
+    // The device holds the presets the driver holds, so none crosses the link; and it has been
+    // updated meanwhile: going online reads its version.
+    s.server.onWorker([&] {
+        auto& amplifiers = s.server.service<pelko::server::AmplifierService>();
+        const auto driver = std::dynamic_pointer_cast<pelko::server::ServerPelkoDriver>(
+            amplifiers.findDriver(s.server.db().first<pelko::server::Amplifier>()));
+        ASSERT_TRUE(driver);
+        pelko::server::test::holdDriverPresets(*simulator, *driver);
+    });
+    std::vector<std::uint8_t> version(64, 0);
+    const std::string updated = "1.1.0";
+    std::copy(updated.begin(), updated.end(), version.begin());
+    simulator->setParameter(1, 0, version);
+    c.dispatch(GoOnlineAction(false));
+    ASSERT_TRUE(until([&] { return c.app->online(); }));
+    EXPECT_TRUE(shownFirmware(QStringLiteral("1.1.0")));
+    c.dispatch(GoOfflineAction());
+    EXPECT_TRUE(until([&] { return !c.app->online(); }));
 }

@@ -449,7 +449,10 @@ void AmplifierService::readBack(Amplifier* amplifier, const DriverPtr& driver)
         return;
     amplifier->setDriver(driver->getId(), false);
     amplifier->setName(driver->devicename(), true);
-    amplifier->setFirmwareVersion(driver->revision(), true);
+    // The project file holds the version; the driver knows one only once it has read the device.
+    const std::string revision = driver->revision();
+    if (!revision.empty())
+        amplifier->setFirmwareVersion(revision, true);
     amplifier->setBridged(driver->bridged(), true);
     amplifier->setUptime(driver->uptime(), true);
     amplifier->setPresetTitle(driver->presettitle(), true);

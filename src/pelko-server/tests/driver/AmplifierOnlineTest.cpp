@@ -50,12 +50,7 @@ TEST_F(AmplifierOnlineTest, GoingOnlineConnectsTheDriverAndOfflineDisconnectsIt)
         amplifiers.setSerialNumber(amplifier, simulator->identity().serial);
         driver = std::dynamic_pointer_cast<ServerPelkoDriver>(amplifiers.findDriver(amplifier));
         ASSERT_TRUE(driver);
-        // The amplifier holds what the driver holds, so no preset crosses the link.
-        simulator->setRecord(7, 0, driver->audiblepreset());
-        for (unsigned int i = 0; i < 50; ++i)
-            simulator->setRecord(13, i, driver->userpreset(i));
-        for (unsigned int j = 0; j < 18; ++j)
-            simulator->setRecord(14, j, driver->factorypreset(j));
+        holdDriverPresets(*simulator, *driver);
         amplifiers.goOnline(true);
     });
     ASSERT_TRUE(driver);

@@ -1,6 +1,6 @@
 #pragma once
-// A serial discovery over ports the test names, without hot-plug, and a wait for what its
-// thread or a driver thread brings about.
+// A serial discovery over ports the test names, without hot-plug, a wait for what its thread or
+// a driver thread brings about, and a simulated amplifier that holds what its driver holds.
 
 #include <quibeldevices-pelko/SerialProbes.h>
 #include <quibeldevices-serial/SerialDeviceDiscoveryService.h>
@@ -57,6 +57,17 @@ inline bool eventually(const std::function<bool()>& condition, std::chrono::seco
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return condition();
+}
+
+// The simulated amplifier holds the presets the driver holds, so none crosses the link.
+template <typename Simulator, typename Driver>
+void holdDriverPresets(Simulator& simulator, Driver& driver)
+{
+    simulator.setRecord(7, 0, driver.audiblepreset());
+    for (unsigned int i = 0; i < 50; ++i)
+        simulator.setRecord(13, i, driver.userpreset(i));
+    for (unsigned int j = 0; j < 18; ++j)
+        simulator.setRecord(14, j, driver.factorypreset(j));
 }
 
 } // namespace pelko::server::test
