@@ -136,7 +136,7 @@ WorkflowController::WorkflowController(const std::string& resourceName)
                                         [](S& s, F f) { s.deleteAmplifierFromRack(f.id(0)); });
     addPath<fbs::WorkflowRearrangeAmplifierInRack>(
         "/rearrangeAmplifierInRack", {0, 1}, Answer,
-        [](S& s, F f) { s.rearrangeAmplifierInRack(f.number(0), f.id(1)); });
+        [](S& s, F f) { s.rearrangeAmplifierInRack(f.number(0), f.id(1)); }, 0);
     addPath<fbs::WorkflowCreateAmplifierInRack>(
         "/createAmplifierInRack", {0, 1}, Answer, [](S& s, F f) { s.createAmplifierInRack(f.number(0), f.id(1)); },
         0);

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <set>
 #include <thread>
 
@@ -244,6 +245,27 @@ TEST_F(WorkflowControllerTest, CreateEditsTakeSlotsZeroToSevenOnly)
             indices.insert(amplifier->getIndex());
         EXPECT_EQ(indices, (std::set<std::uint32_t>{0, 8}));
     });
+}
+
+// A move takes the slots a create takes: a slot out of range is a bad request and moves nothing.
+TEST_F(WorkflowControllerTest, AMoveOutOfTheRackIsRefusedAsACreateIs)
+{
+    std::string typeId, amplifierId;
+    server.onWorker([&] { typeId = server.db().first<AmplifierType>()->strId(); });
+    ASSERT_EQ(put("/createAmplifierTypeInRack", table({{0, std::int32_t(2)}, {1, typeId}})).status, 200);
+    server.onWorker([&] { amplifierId = server.db().first<Amplifier>()->strId(); });
+    const auto index = [&] {
+        std::uint32_t at = 0;
+        server.onWorker([&] { at = server.db().first<Amplifier>()->getIndex(); });
+        return at;
+    };
+    for (const std::int32_t slot : {-1, 9, std::numeric_limits<std::int32_t>::min()}) {
+        EXPECT_EQ(put("/createAmplifierTypeInRack", table({{0, slot}, {1, typeId}})).status, 400) << slot;
+        EXPECT_EQ(put("/rearrangeAmplifierInRack", table({{0, slot}, {1, amplifierId}})).status, 400) << slot;
+        EXPECT_EQ(index(), 2u) << slot;
+    }
+    EXPECT_EQ(put("/rearrangeAmplifierInRack", table({{0, std::int32_t(5)}, {1, amplifierId}})).status, 200);
+    EXPECT_EQ(index(), 5u);
 }
 
 // Without the workflow service an answering path says 404, the others stay silent.
