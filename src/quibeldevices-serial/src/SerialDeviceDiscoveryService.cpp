@@ -28,9 +28,10 @@ void detail::logSlotFailure(const char* what)
 }
 
 SerialDeviceDiscoveryService::SerialDeviceDiscoveryService()
-    : SerialDeviceDiscoveryService(std::make_shared<QtSerialPortEnumerator>(),
+    : SerialDeviceDiscoveryService(std::make_shared<QtSerialPortEnumerator>(simulatedPortPaths()),
                                    std::make_shared<DeviceNotificationWindow>())
 {
+    m_simulatedManufacturer = kSimulatedPortManufacturer;
 }
 
 SerialDeviceDiscoveryService::SerialDeviceDiscoveryService(std::shared_ptr<ISerialPortEnumerator> enumerator,
@@ -145,7 +146,8 @@ void SerialDeviceDiscoveryService::checkPorts() noexcept
 
             m_firstFound(record);
 
-            if (!record->getSerialnumber().empty() || simulated) {
+            // A simulated port that its driver holds keeps its device, as a busy USB port does.
+            if (!record->getSerialnumber().empty() || (simulated && !port.busy)) {
                 addService(record);
             } else if (port.busy) {
                 // The driver holds the port open: its device is still there.

@@ -1,5 +1,6 @@
 #pragma once
-// A started vesk with its own data folder, standard output read through a pipe.
+// A started vesk with its own data folder, standard output read through a pipe, standard
+// error in <home>/stderr.txt.
 
 #include <chrono>
 #include <csignal>
@@ -31,6 +32,10 @@ public:
         m_pid = ::fork();
         if (m_pid == 0) {
             ::dup2(out[1], STDOUT_FILENO);
+            // Standard error apart, in the home folder, so what it says never splits stdout.
+            const int err = ::open((home / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            if (err >= 0)
+                ::dup2(err, STDERR_FILENO);
             ::close(out[0]);
             ::close(out[1]);
             ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);

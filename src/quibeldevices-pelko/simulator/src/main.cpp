@@ -1,5 +1,7 @@
 // tbx-amplifier-simulator: a simulated amplifier behind a pseudo-terminal, for running the
-// product or a test against the TBX link without hardware.
+// product or a test against the TBX link without hardware. It starts as a factory-fresh
+// amplifier of a type the product knows.
+#include <quibeldevices-pelko-simulator/FactoryFresh.h>
 #include <quibeldevices-pelko-simulator/PtyAmplifierSimulator.h>
 
 #include <csignal>
@@ -8,13 +10,15 @@
 #include <system_error>
 
 using quibel::devices::tbx::sim::AmplifierIdentity;
+using quibel::devices::tbx::sim::loadFactoryPresets;
 using quibel::devices::tbx::sim::PtyAmplifierSimulator;
 
 namespace {
 void usage()
 {
     std::cerr << "usage: tbx-amplifier-simulator --link PATH [--serial TEXT] [--version TEXT] [--device TEXT]\n"
-                 "Makes PATH a link to the amplifier's serial port and serves it until SIGINT or SIGTERM.\n";
+                 "Makes PATH a link to the amplifier's serial port and serves it until SIGINT or SIGTERM.\n"
+                 "The device line defaults to \"Helvanor TA-120\"; the presets are the factory presets.\n";
 }
 } // namespace
 
@@ -22,6 +26,7 @@ int main(int argc, char** argv)
 {
     std::string link;
     AmplifierIdentity identity;
+    identity.device = "Helvanor TA-120";
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         std::string* target = arg == "--link" ? &link
@@ -52,6 +57,7 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     try {
         const auto simulator = PtyAmplifierSimulator::atLink(link, identity);
+        loadFactoryPresets(*simulator);
         std::cout << "serving " << simulator->slavePath() << " as " << link << std::endl;
         int received = 0;
         sigwait(&signals, &received);

@@ -4,6 +4,7 @@
 #include <quibeldevices-serial/quibeldevices-serial_export.h>
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,10 +27,26 @@ public:
     virtual std::vector<SerialPortDescription> availablePorts() = 0;
 };
 
-// The system's ports through QSerialPortInfo (udev on Linux).
+// The manufacturer text of the ports behind which a simulated amplifier runs.
+QUIBELDEVICES_SERIAL_EXPORT extern const char* const kSimulatedPortManufacturer;
+// Names the simulated ports: device paths (pseudo terminals) separated by ':'.
+QUIBELDEVICES_SERIAL_EXPORT extern const char* const kSimulatedPortsVariable;
+
+// The per-user settings file of the serial ports, whose line SimulatedPorts= names them too.
+QUIBELDEVICES_SERIAL_EXPORT std::string defaultSerialSettingsFile();
+// The simulated ports: the environment variable when set, else the settings file's line.
+QUIBELDEVICES_SERIAL_EXPORT std::vector<std::string> simulatedPortPaths(const std::string& settingsFile = defaultSerialSettingsFile());
+
+// The system's ports through QSerialPortInfo (udev on Linux), then the simulated ports that
+// exist, with the simulation's manufacturer text and no USB ids.
 class QUIBELDEVICES_SERIAL_EXPORT QtSerialPortEnumerator : public ISerialPortEnumerator {
 public:
+    explicit QtSerialPortEnumerator(std::vector<std::string> simulatedPaths = {});
     std::vector<SerialPortDescription> availablePorts() override;
+
+private:
+    std::vector<std::string> m_simulatedPaths;
+    std::set<std::string> m_reported; // paths whose absence is logged already
 };
 
 } // namespace quibel::devices
