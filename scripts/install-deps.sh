@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests and vesk need; quick when all are there.
+# With VESK_STAMP_DIR (a build folder) it checks the packages only when their list changed since
+# the last successful run there: a fresh clone, as in CI, has no stamp and checks them all.
 set -euo pipefail
 
 PACKAGES=(
@@ -30,6 +32,7 @@ PACKAGES=(
   fonts-material-design-icons-iconfont # glyphs drawn into the icon assets
   libssl-dev                           # aes70: TLS with a pre-shared key for secure OCP.1
   openssl                              # aes70 tests: s_client as an independent TLS-PSK peer
+  poppler-utils                        # guide test: reads the built quick start guide back
 )
 
 # Node.js and npm drive the AES70.js peer check; take Debian's only where none is installed.
@@ -37,13 +40,29 @@ if ! command -v npm >/dev/null 2>&1; then
   PACKAGES+=(nodejs npm)
 fi
 
+STAMP=
+if [ -n "${VESK_STAMP_DIR:-}" ]; then
+  STAMP="$VESK_STAMP_DIR/.install-deps.stamp"
+  LIST_HASH=$(printf '%s\n' "${PACKAGES[@]}" | sha256sum | cut -d' ' -f1)
+  [ -f "$STAMP" ] && [ "$(cat "$STAMP")" = "$LIST_HASH" ] && exit 0
+fi
+remember() {
+  if [ -n "$STAMP" ]; then
+    mkdir -p "$VESK_STAMP_DIR"
+    echo "$LIST_HASH" >"$STAMP"
+  fi
+}
+
 missing=()
 for p in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+  remember
+  exit 0
+fi
 
 echo "Installing: ${missing[*]}"
 SUDO=""
@@ -51,3 +70,4 @@ SUDO=""
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+remember
