@@ -3,7 +3,7 @@ find_package(Threads REQUIRED)
 find_package(Boost 1.74 REQUIRED COMPONENTS log log_setup filesystem thread system date_time random)
 # One logging core for every shared library of the process.
 add_compile_definitions(BOOST_LOG_DYN_LINK BOOST_ALL_DYN_LINK)
-find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Qml Quick QuickControls2 SerialPort Test QuickTest)
+find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets Qml Quick QuickControls2 SerialPort Test QuickTest)
 find_package(nlohmann_json 3.11 REQUIRED)
 find_package(cppzmq REQUIRED)
 find_package(FlatBuffers REQUIRED)

@@ -4,8 +4,8 @@
 
 #include "E2eHarness.h"
 
+#include <quibeldevices-pelko-simulator/FactoryFresh.h>
 #include <quibeldevices-pelko-simulator/PtyAmplifierSimulator.h>
-#include <quibeldevices-pelko/FactoryPresetTable.h>
 #include <quibeldevices-pelko/PelkoData.h>
 
 #include <Poco/Exception.h>
@@ -120,17 +120,6 @@ void muteInPreset(PtyAmplifierSimulator& simulator, int channel)
     simulator.setRecord(7, 0, *preset);
 }
 
-// A factory-fresh amplifier: its presets in the current format, as the driver expects them.
-void primeAmplifier(PtyAmplifierSimulator& simulator)
-{
-    const auto& table = quibel::devices::pelko::factoryPresetTable();
-    simulator.setRecord(7, 0, table[0]);
-    for (unsigned int i = 0; i < quibel::devices::pelko::kUserPresets; ++i)
-        simulator.setRecord(13, i, table[0]);
-    for (unsigned int j = 0; j < quibel::devices::pelko::kFactoryPresetRows; ++j)
-        simulator.setRecord(14, j, table[j]);
-}
-
 // The key of the shown operate strip with that label, or empty.
 std::string shownStrip(Bridge& ui, const Json& label)
 {
@@ -183,7 +172,7 @@ public:
             problem = bed->problem();
             return;
         }
-        primeAmplifier(bed->simulator());
+        quibel::devices::tbx::sim::loadFactoryPresets(bed->simulator());
         x = std::make_unique<XServer>(VESK_XVFB, root);
         if (!x->ok())
             problem = "Xvfb did not start";
@@ -479,16 +468,35 @@ TEST_F(EndToEnd, EmptyProjectToSavedAndReloadedRack)
     // step: the step after it looks below the popups it names, not at them.
     EXPECT_TRUE(ui.waitShown({{"path", "appBar"}, {"with", {{"modal", true}, {"opened", true}}}}, 3s))
         << "no blocker over the main window";
-    const Json pathField{{"window", dialogTitle}, {"type", "TextField"}};
-    ASSERT_TRUE(ui.waitShown(pathField, 5s)) << "no file dialog";
+    // Qt's own dialog with its file-name field, on the Desktop folder: a bare name is enough.
+    const Json nameField{{"window", dialogTitle}, {"objectName", "fileNameEdit"}};
+    ASSERT_TRUE(ui.waitShown(nameField, 5s)) << "no file dialog with a name field";
+    const Json folder = ui.read({{"with", {{"test_key", "saveProjectFileDialog"}}}, {"hidden", true}}, "folder");
+    EXPECT_EQ(folder, "file://" + project.parent_path().string());
     shot("10-file-dialog", Json::array(), dialogTitle);
-    clickItem(pathField);
-    input->replaceText(project.string());
+    clickItem(nameField);
+    input->replaceText("stage");
     input->key("Return");
-    EXPECT_TRUE(ui.waitGone(pathField, 5s));
+    EXPECT_TRUE(ui.waitGone(nameField, 5s));
     const std::string title = "stage - Helvanor VESK";
     EXPECT_TRUE(ui.waitValue({{"path", "mainWindow"}}, "title", title, 10s));
     EXPECT_TRUE(pollUntil([&] { return zipHolds(project, "entities.json"); }, 5s)) << project;
+
+    // Load lists it under the project filter; Cancel leaves the project as it is.
+    fileMenu({{"path", "fileMenu/loadProject"}});
+    const Json listing{{"window", dialogTitle}, {"objectName", "treeView"}};
+    Json rows;
+    EXPECT_TRUE(pollUntil(
+        [&] {
+            rows = ui.find(listing).value("rows", Json::array());
+            return std::find(rows.begin(), rows.end(), Json("stage.vesk")) != rows.end();
+        },
+        10s))
+        << "the load dialog lists " << rows.dump();
+    shot("10-load-dialog", Json::array(), dialogTitle);
+    clickItem(nameField);
+    input->key("Escape");
+    EXPECT_TRUE(ui.waitGone(listing, 5s));
 
     // 9. Exit on the clean project.
     fileMenu({{"path", "fileMenu/exit"}});

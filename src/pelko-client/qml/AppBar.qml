@@ -42,6 +42,9 @@ Item {
         blocker.parent = root.Controls.ApplicationWindow.overlay ? root.Controls.ApplicationWindow.overlay
                                                                  : rootWindow.overlay;
         dialog.visible = true;
+        // Qt's widget dialog takes its folder only once it is shown.
+        if (applicationState.data && applicationState.data.projectFolder !== "")
+            dialog.folder = applicationState.data.projectFolder;
     }
 
     function dropIntents() {
@@ -228,7 +231,7 @@ Item {
                         title: APP.TEXT_APPBAR_FILE_LOAD_DIALOG_TITLE
                         selectMultiple: false
                         nameFilters: [APP.FILEFILTER_PROJECTFILE]
-                        folder: shortcuts.desktop
+                        folder: applicationState.data ? applicationState.data.projectFolder : shortcuts.home
                         onAccepted: {
                             userActions.loadProject(loadProjectFileDialog.fileUrl.toString());
                             loadProjectFileDialog.visible = false;
@@ -298,7 +301,8 @@ Item {
                         selectExisting: false
                         selectMultiple: false
                         nameFilters: [APP.FILEFILTER_PROJECTFILE]
-                        folder: shortcuts.desktop
+                        defaultSuffix: APP.PROJECT_FILE_EXTENSION
+                        folder: applicationState.data ? applicationState.data.projectFolder : shortcuts.home
                         onAccepted: {
                             userActions.saveProjectAs(saveProjectFileDialog.fileUrl.toString(),
                                                       appBar.createNewAfterSave, root.closeApplicationAfterSave);

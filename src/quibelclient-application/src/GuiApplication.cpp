@@ -38,7 +38,7 @@ auto createOrDie(Make make, const char* failure)
 } // namespace
 
 GuiApplication::GuiApplication(int& argc, char** argv)
-    : QGuiApplication(argc, argv)
+    : QApplication(argc, argv)
     , m_entityContextFactory(new EntityContextFactory(this))
     , m_actionDispatcherFactory(new ActionDispatcherFactory(this))
     , m_engine(new QQmlApplicationEngine())
@@ -47,7 +47,7 @@ GuiApplication::GuiApplication(int& argc, char** argv)
 {
 }
 
-// Members go in reverse order of declaration, all before the QGuiApplication.
+// Members go in reverse order of declaration, all before the QApplication.
 GuiApplication::~GuiApplication() = default;
 
 void GuiApplication::setEntityContextFactory(EntityContextFactory* factory)
@@ -161,7 +161,7 @@ int GuiApplication::exec()
     }
     doReady();
 
-    const int result = QGuiApplication::exec();
+    const int result = QApplication::exec();
 
     for (const auto& source : QSet<QSharedPointer<EventSource>>(m_eventSources)) {
         if (source)

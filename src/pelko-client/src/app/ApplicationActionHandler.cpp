@@ -8,6 +8,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace pelko::client {
@@ -38,6 +40,11 @@ ApplicationActionHandler::ApplicationActionHandler(HandlerContext context)
     parent.cdUp();
     applicationState->setHelpFilePath(QUrl::fromLocalFile(parent.absolutePath()).toString()
                                       + AppConstants::APPLICATIONDIRECTORY_QUICKSTARTGUIDE);
+    // The dialogs open on a folder that exists: an absent desktop folder would list the
+    // working folder instead, and a typed name would land there.
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    applicationState->setProjectFolder(
+        QUrl::fromLocalFile(QFileInfo(desktop).isDir() ? desktop : QDir::homePath()).toString());
     api->indexApplicationStatesWithResult();
 }
 
@@ -267,7 +274,11 @@ void ApplicationActionHandler::handle(const SaveProjectAsAction& action)
         return;
     applicationState->setBlockInteraction(true);
     applicationState->setModelLoadingMessage(AppConstants::TEXT_LOADING_MESSAGE_PROJECT_SAVE);
-    const QString path = QUrl(action.fileUri, QUrl::TolerantMode).toLocalFile();
+    QString path = QUrl(action.fileUri, QUrl::TolerantMode).toLocalFile();
+    // A name typed without a suffix becomes a project file, which Load's filter lists.
+    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    if (name.lastIndexOf(QLatin1Char('.')) <= 0)
+        path += QLatin1Char('.') + AppConstants::PROJECT_FILE_EXTENSION;
     api->setApplicationStateProjectName(applicationState->serverApplicationId(), projectNameOfPath(path));
     applicationState->setProjectFileUriPending(path);
     applicationState->setCloseApplicationAfterSave(action.closeApplicationAfterSave);

@@ -9,6 +9,6 @@ if(VESK_BUILD_TESTS)
   vesk_test(pelko-client-automation-tests
     SOURCES tests/automation/AutomationBridgeTest.cpp src/automation/AutomationBridge.cpp
             src/automation/AutomationBridge.h
-    DEPENDS Qt5::Quick Qt5::Qml)
+    DEPENDS Qt5::Quick Qt5::Qml Qt5::Widgets)
   set_target_properties(pelko-client-automation-tests PROPERTIES AUTOMOC ON)
 endif()

@@ -1,6 +1,8 @@
 #include "AutomationBridge.h"
 #include "SceneWalk.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QColor>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +17,7 @@
 #include <QSet>
 #include <QSocketNotifier>
 #include <QUrl>
+#include <QWidget>
 
 #include <functional>
 
@@ -50,6 +53,19 @@ QList<QQuickWindow*> quickWindows()
     return out;
 }
 
+// The shown top-level widgets (Qt's own file dialog, say) of a QApplication.
+QList<QWidget*> widgetWindows()
+{
+    QList<QWidget*> out;
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return out;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isWindow() && widget->isVisible())
+            out.append(widget);
+    }
+    return out;
+}
+
 QQuickItem* itemOf(QObject* object)
 {
     if (auto* item = qobject_cast<QQuickItem*>(object))
@@ -67,6 +83,8 @@ bool isShown(QObject* object)
         return item->isVisible() && item->window() && item->window()->isVisible();
     if (auto* window = qobject_cast<QWindow*>(object))
         return window->isVisible();
+    if (auto* widget = qobject_cast<QWidget*>(object))
+        return widget->isVisible();
     const QVariant visible = object->property("visible");
     return !visible.isValid() || visible.toBool();
 }
@@ -94,6 +112,10 @@ QList<QObject*> select(const QJsonObject& request, QString& error)
     for (QQuickWindow* window : quickWindows()) {
         if (window->title().contains(title))
             current.append(window);
+    }
+    for (QWidget* widget : widgetWindows()) {
+        if (widget->windowTitle().contains(title))
+            current.append(widget);
     }
     const bool hidden = request.value(QStringLiteral("hidden")).toBool(false);
     // The windows themselves may match the first step, the items found by a step only the next.
@@ -215,6 +237,14 @@ QJsonValue toJson(const QVariant& value)
 QJsonObject rectOf(QObject* object)
 {
     QJsonObject out;
+    if (auto* widget = qobject_cast<QWidget*>(object)) {
+        const QPoint global = widget->mapToGlobal(QPoint(0, 0));
+        const QPoint local = widget->mapTo(widget->window(), QPoint(0, 0));
+        out.insert(QStringLiteral("rect"), QJsonArray{local.x(), local.y(), widget->width(), widget->height()});
+        out.insert(QStringLiteral("global"), QJsonArray{global.x(), global.y(), widget->width(), widget->height()});
+        out.insert(QStringLiteral("window"), widget->window()->windowTitle());
+        return out;
+    }
     QQuickItem* item = itemOf(object);
     if (!item)
         return out;
@@ -264,6 +294,14 @@ QJsonObject findAnswer(const QJsonObject& request)
     const QJsonObject rect = rectOf(object);
     for (auto it = rect.begin(); it != rect.end(); ++it)
         out.insert(it.key(), it.value());
+    // What a list or tree shows: the texts of its top rows.
+    if (auto* view = qobject_cast<QAbstractItemView*>(object); view && view->model()) {
+        QJsonArray rows;
+        const QModelIndex root = view->rootIndex();
+        for (int row = 0; row < view->model()->rowCount(root); ++row)
+            rows.append(view->model()->index(row, 0, root).data().toString());
+        out.insert(QStringLiteral("rows"), rows);
+    }
     if (request.contains(QStringLiteral("property"))) {
         QVariant value = QVariant::fromValue(object);
         const QString property = request.value(QStringLiteral("property")).toString();
@@ -299,10 +337,16 @@ QQuickWindow* windowNamed(const QString& title)
 
 QJsonObject grabAnswer(const QJsonObject& request)
 {
-    QQuickWindow* window = windowNamed(request.value(QStringLiteral("window")).toString());
-    if (!window)
+    const QString title = request.value(QStringLiteral("window")).toString();
+    QQuickWindow* window = windowNamed(title);
+    QWidget* widget = nullptr;
+    for (QWidget* w : widgetWindows()) {
+        if (!window && !title.isEmpty() && w->windowTitle().contains(title))
+            widget = w;
+    }
+    if (!window && !widget)
         return failure(QStringLiteral("no shown window"));
-    const QImage image = window->grabWindow();
+    const QImage image = window ? window->grabWindow() : widget->grab().toImage();
     if (image.isNull())
         return failure(QStringLiteral("the grab is empty"));
     QJsonObject out{{QStringLiteral("ok"), true},

@@ -5,10 +5,12 @@
 //
 // One JSON object per line in, one per line out. Every request carries "cmd":
 //   {"cmd":"windows"}
-//   {"cmd":"find", <selector>}            found, visible, count, rect (window), global (screen)
+//   {"cmd":"find", <selector>}            found, visible, count, rect (window), global (screen);
+//                                         rows (the top rows' texts) for a widget list or tree
 //   {"cmd":"read", <selector>, "property":"a.b"}   value (a QObject in between is followed)
 //   {"cmd":"grab", ["window":title], ["file":png], ["points":[[x,y],...]]}   size, colours
-// A selector narrows step by step from the windows ("window": a part of the title) to what
+// A selector narrows step by step from the windows ("window": a part of the title; Qt Quick
+// windows, and the widget windows of a QApplication such as Qt's own file dialog) to what
 // lies below: "context" (an object the QML context names, "theme"), "screen" (test_screen),
 // "path" (test_key chain "a/b/c"), "objectName", "type" (QML type name), "label" (text),
 // "with" ({property: value, ...}); "index" picks among the matches in scene order, and

@@ -6,6 +6,11 @@
 #include <pelko-client/entity/AmplifierScreenState.h>
 
 #include <QEventLoop>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QProcess>
+#include <QUrl>
 #include <QTimer>
 
 using namespace handlertest;
@@ -252,6 +257,77 @@ TEST(ApplicationHandler, FailedCommandNamesTheProjectAfterTheLastGoodFile)
     EXPECT_FALSE(s.app->closeApplicationAfterSave());
     EXPECT_TRUE(s.app->projectFileUriPending().isEmpty());
     EXPECT_EQ(s.app->projectFileUri(), QStringLiteral("/shows/a#b.vesk"));
+}
+
+// A name typed without a suffix is saved as a project file, so Load's filter lists it.
+TEST(ApplicationHandler, SaveAsGivesANameWithoutSuffixTheProjectSuffix)
+{
+    const std::vector<std::pair<QString, QString>> cases = {
+        {"file:///shows/stage", "/shows/stage.vesk"},
+        {"file:///shows/stage.vesk", "/shows/stage.vesk"},
+        {"file:///shows/stage.bak", "/shows/stage.bak"},
+        {"file:///shows/v1.2/stage", "/shows/v1.2/stage.vesk"},
+        {"file:///shows/Rack%20A", "/shows/Rack A.vesk"},
+        {"file:///shows/.stage", "/shows/.stage.vesk"},
+    };
+    for (const auto& [url, path] : cases) {
+        SCOPED_TRACE(url.toStdString());
+        Scenario s;
+        s.loadedProject();
+        int successes = 0;
+        QObject::connect(s.app.data(), &ApplicationState::projectLoadSaveSuccess, [&] { ++successes; });
+        s.dispatcher.dispatch(SaveProjectAsAction(url, false, false));
+        const auto rename = s.peer.next();
+        ASSERT_TRUE(rename);
+        EXPECT_EQ(nameOf(*rename), ApplicationActionHandler::projectNameOfPath(path));
+        EXPECT_EQ(pathOf(answer(s, QStringLiteral("/projectSave"), 200)), path);
+        ASSERT_TRUE(testsupport::processUntil([&] { return successes == 1; }));
+        EXPECT_EQ(s.app->projectFileUri(), path);
+    }
+}
+
+// The project dialogs open in the desktop folder when there is one, else in the home folder.
+TEST(ApplicationHandler, ProjectDialogsOpenInAFolderThatExists)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    const QString folders[] = {home.path(), home.filePath(QStringLiteral("Desktop"))};
+    for (const QString& expected : folders) {
+        SCOPED_TRACE(expected.toStdString());
+        if (expected != home.path()) {
+            ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("Desktop")));
+        }
+        Scenario s;
+        EXPECT_EQ(s.app->projectFolder(), QUrl::fromLocalFile(expected).toString());
+        s.app->reset();
+        EXPECT_EQ(s.app->projectFolder(), QUrl::fromLocalFile(expected).toString());
+    }
+    qputenv("HOME", oldHome);
+}
+
+// Help opens the guide the build wrote beside the program's folder; its text is the guide's.
+TEST(ApplicationHandler, HelpFileIsTheBuiltQuickStartGuide)
+{
+    Scenario s;
+    const QUrl url(s.app->helpFilePath());
+    ASSERT_TRUE(url.isLocalFile()) << s.app->helpFilePath().toStdString();
+    const QString pdf = url.toLocalFile();
+    ASSERT_TRUE(QFileInfo(pdf).isFile()) << pdf.toStdString();
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(30000)) << "pdftotext (poppler-utils) did not run";
+    ASSERT_EQ(text.exitCode(), 0);
+    // Compatibility form: the PDF's text keeps ligatures such as "ﬁ".
+    const QString content = QString::fromUtf8(text.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    for (const char* heading : {"1. Start", "2. Find or simulate an amplifier",
+                                "3. Rack", "4. Groups", "5. Online", "6. Save"})
+        EXPECT_TRUE(content.contains(QLatin1String(heading))) << heading << "\n" << content.toStdString();
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdf});
+    ASSERT_TRUE(info.waitForFinished(30000));
+    EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QStringLiteral("Helvanor VESK Quick Start Guide")));
 }
 
 TEST(ApplicationHandler, ProjectNamesOfPaths)

@@ -43,7 +43,8 @@ using Setter = std::function<void(ApplicationState&, const QVariant&)>;
     X(tempMaxValue, TempMaxValue, v.toFloat())                                                 \
     X(defaultDelayUnit, DefaultDelayUnit, v.toString())                                        \
     X(version, Version, v.toString())                                                          \
-    X(helpFilePath, HelpFilePath, v.toString())
+    X(helpFilePath, HelpFilePath, v.toString())                                              \
+    X(projectFolder, ProjectFolder, v.toString())
 
 #define PELKO_SCREEN_FIXTURE_SETTER(name, Name, convert)                                       \
     {QStringLiteral(#name), [](ApplicationState& s, const QVariant& v) { s.set##Name(convert); }},

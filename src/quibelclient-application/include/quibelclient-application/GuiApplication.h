@@ -9,7 +9,7 @@
 #include <quibelclient-hux/HuxClient.h>
 #include <quibelclient-model/EntityContext.h>
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QSet>
 #include <QUrl>
 
@@ -29,7 +29,9 @@ struct GuiApplicationFlags {
     Q_DECLARE_FLAGS(Options, Option)
 };
 
-class QUIBELCLIENT_APPLICATION_EXPORT GuiApplication : public QGuiApplication, public IApplication {
+// A QApplication, so that the Qt Quick file dialogs fall back to Qt's widget dialog (with a file
+// name field) where the platform has no dialog of its own.
+class QUIBELCLIENT_APPLICATION_EXPORT GuiApplication : public QApplication, public IApplication {
     Q_OBJECT
     Q_INTERFACES(quibel::client::IApplication)
 public:

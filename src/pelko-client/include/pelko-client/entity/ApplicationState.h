@@ -40,6 +40,7 @@ class PELKO_CLIENT_EXPORT ApplicationState : public quibel::client::Entity {
     Q_PROPERTY(float tempMaxValue READ tempMaxValue NOTIFY tempMaxValueChanged)
     Q_PROPERTY(QString defaultDelayUnit READ defaultDelayUnit NOTIFY defaultDelayUnitChanged)
     Q_PROPERTY(QString helpFilePath READ helpFilePath NOTIFY helpFilePathChanged)
+    Q_PROPERTY(QString projectFolder READ projectFolder NOTIFY projectFolderChanged)
     Q_PROPERTY(QQmlListProperty<pelko::client::AmplifierType> amplifierTypes READ amplifierTypes NOTIFY amplifierTypesChanged)
     Q_PROPERTY(QQmlListProperty<pelko::client::AmplifierRackSlot> amplifierRackSlots READ amplifierRackSlots NOTIFY amplifierRackSlotsChanged)
 public:
@@ -82,13 +83,15 @@ public:
     PELKO_PLAIN_VALUE(float, tempMaxValue, TempMaxValue)
     PELKO_PLAIN_VALUE(QString, defaultDelayUnit, DefaultDelayUnit)
     PELKO_PLAIN_VALUE(QString, helpFilePath, HelpFilePath)
+    // The folder (a file URL) the project file dialogs open in.
+    PELKO_PLAIN_VALUE(QString, projectFolder, ProjectFolder)
     PELKO_ENTITY_LIST(AmplifierType, amplifierTypes, AmplifierTypes, AmplifierType)
     PELKO_ENTITY_LIST(AmplifierRackSlot, amplifierRackSlots, AmplifierRackSlots, AmplifierRackSlot)
 
     void attached(quibel::client::EntityProvider* provider) override;
     void detached() override;
     PELKO_NO_CHILDREN
-    // Leaves activeScreen, serverApplicationState, helpFilePath and both lists.
+    // Leaves activeScreen, serverApplicationState, helpFilePath, projectFolder and both lists.
     virtual void reset();
 
 Q_SIGNALS:
@@ -124,6 +127,7 @@ Q_SIGNALS:
     void tempMaxValueChanged(float tempMaxValue);
     void defaultDelayUnitChanged(const QString& defaultDelayUnit);
     void helpFilePathChanged(const QString& helpFilePath);
+    void projectFolderChanged(const QString& projectFolder);
     void amplifierTypesChanged();
     void amplifierRackSlotsChanged();
     void serverValueDelayTimeout();
@@ -159,6 +163,7 @@ private:
     PlainValue<Self, float> m_tempMaxValue{this, &Self::tempMaxValueChanged};
     PlainValue<Self, QString> m_defaultDelayUnit{this, &Self::defaultDelayUnitChanged};
     PlainValue<Self, QString> m_helpFilePath{this, &Self::helpFilePathChanged};
+    PlainValue<Self, QString> m_projectFolder{this, &Self::projectFolderChanged};
     EntityList<Self, AmplifierType> m_amplifierTypes{this, &Self::amplifierTypesChanged};
     EntityList<Self, AmplifierRackSlot> m_amplifierRackSlots{this, &Self::amplifierRackSlotsChanged};
 };

@@ -191,13 +191,16 @@ TestCase {
     }
 
     function test_fileDialogsAndTheirBlockers() {
+        // The folder the application state names, which exists.
+        fixture.setState("projectFolder", "file:///tmp");
         press("saveAsProject");
         var save = el("saveProjectFileDialog");
         verify(save.visible);
         compare(save.title, "Please choose project file");
         compare(save.nameFilters, ["Helvanor VESK Project (*.vesk)"]);
         compare(save.selectExisting, false);
-        compare(save.folder, save.shortcuts.desktop);
+        compare(save.folder.toString(), "file:///tmp");
+        compare(save.defaultSuffix, "vesk");
         // The blocker sits over the whole window and takes the clicks.
         mouseClick(el("file"));
         verify(!el("fileMenu").visible);
@@ -208,6 +211,7 @@ TestCase {
         compare(load.title, "Please choose project file");
         compare(load.nameFilters, ["Helvanor VESK Project (*.vesk)"]);
         compare(load.selectExisting, true);
+        compare(load.folder.toString(), "file:///tmp");
         load.reject();
         compare(H.names(), []);
     }
