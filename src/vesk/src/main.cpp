@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <iostream>
 #include <unistd.h>
@@ -65,6 +66,9 @@ void installTerminationSignals(QObject* owner)
 
 int main(int argc, char** argv)
 {
+    // Avahi's DNS-SD compatibility layer is our deliberate choice: no warning on the console.
+    // Set before any thread runs and before the layer's first call.
+    ::setenv("AVAHI_COMPAT_NOWARN", "1", 0);
     printBanner();
 
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);

@@ -133,6 +133,10 @@ TEST_F(VeskTest, StartsServesAndStopsOnSigterm)
         const std::string last = "Exit with RESULTCODE 0\n";
         ASSERT_GE(out.size(), last.size());
         EXPECT_EQ(out.substr(out.size() - last.size()), last) << out;
+        // A normal start is quiet: no warning of the DNS-SD compatibility layer.
+        EXPECT_EQ(out.find("*** WARNING ***"), std::string::npos) << out;
+        const std::string err = readFile(home / "stderr.txt");
+        EXPECT_EQ(err.find("*** WARNING ***"), std::string::npos) << err;
     }
 
     const std::string log = readFile(logFile(0));
