@@ -137,8 +137,8 @@ std::string shownStrip(Bridge& ui, const Json& label)
     return key;
 }
 
-// The ERROR lines of the log files below folder.
-std::string logErrors(const fs::path& folder)
+// The lines holding text of the log files below folder.
+std::string logLinesWith(const fs::path& folder, const std::string& text)
 {
     std::string out;
     boost::system::error_code ec;
@@ -147,7 +147,7 @@ std::string logErrors(const fs::path& folder)
             continue;
         std::ifstream in(it->path().string());
         for (std::string line; std::getline(in, line);) {
-            if (line.find(";ERROR;") != std::string::npos)
+            if (line.find(text) != std::string::npos)
                 out += line + "\n";
         }
     }
@@ -504,6 +504,10 @@ TEST_F(EndToEnd, EmptyProjectToSavedAndReloadedRack)
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(endsWith(vesk->process->output(), "Exit with RESULTCODE 0\n")) << vesk->process->output();
+    // Every removal of the session came with the server's fixed bytes, none of them a payload.
+    const std::string unverified = "does not verify";
+    EXPECT_EQ(logLinesWith(vesk->home / "data", unverified), "");
+    EXPECT_EQ(vesk->process->output().find(unverified), std::string::npos) << vesk->process->output();
 
     // 10. The saved project again, from the command line.
     vesk = std::make_unique<Vesk>("second", std::vector<std::string>{project.string()});
@@ -545,7 +549,7 @@ TEST_F(EndToEnd, DamagedProjectIsRefusedAndLeftAlone)
     std::string errors;
     EXPECT_TRUE(pollUntil(
         [&] {
-            errors = logErrors(logs);
+            errors = logLinesWith(logs, ";ERROR;");
             return !errors.empty();
         },
         10s))

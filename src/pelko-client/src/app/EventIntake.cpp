@@ -14,8 +14,14 @@ template <typename A>
 void dispatchEventAction(quibel::client::ActionDispatcher* dispatcher, QSharedPointer<HuxEvent> event)
 {
     A action;
-    const bool hasData = event && event->hasData == 1;
-    action.setEvent(event);
+    // A removal names its entity only: the server flags its fixed filler bytes as data, and
+    // they are no payload to read.
+    const bool removal = event && event->eventType == static_cast<std::uint8_t>(HuxEventType::REMOVED);
+    const bool hasData = !removal && event && event->hasData == 1;
+    if (removal)
+        action.setEvent(event, {});
+    else
+        action.setEvent(event);
     // A payload that does not verify is not silent; the handlers still learn of the event.
     if (hasData && !action.payload())
         qWarning().noquote() << "Hux event payload does not verify, dispatched without it:" << event->resource

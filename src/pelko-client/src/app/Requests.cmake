@@ -15,11 +15,12 @@ if(TARGET pelko-client-api-tests)
                                                             ${CMAKE_CURRENT_SOURCE_DIR}/tests/payload)
 endif()
 
-# Against the real in-process server stack: the framework's application on a real Hux server.
-if(TARGET quibelserver-application)
+# Against the real in-process server stack: the framework's application on a real Hux server,
+# and the product's entities published by the subscription service.
+if(TARGET quibelserver-application AND TARGET pelko-server)
   vesk_test(pelko-client-api-server-tests
     SOURCES tests/api/ApiServerTest.cpp tests/api/ApiTestSupport.h
-    DEPENDS pelko-client quibelclient-hux quibelclient-action quibelserver-application)
+    DEPENDS pelko-client quibelclient-hux quibelclient-action quibelserver-application pelko-server quibelserver-stack)
   if(TARGET pelko-client-api-server-tests)
     target_include_directories(pelko-client-api-server-tests PRIVATE ${CMAKE_SOURCE_DIR}/src/quibelclient-hux/tests)
   endif()

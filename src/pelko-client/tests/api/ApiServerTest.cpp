@@ -5,13 +5,21 @@
 
 #include <pelko-client/app/EventIntake.h>
 
+#include <pelko-server/entity/Entities.h>
+#include <pelko-server/serializer/Serializers.h>
+
 #include <quibelserver-application/Application.h>
+#include <quibelserver-common/Uuid.h>
+#include <quibelserver-hux/HuxServer.h>
+#include <quibelserver-model/EntityContext.h>
+#include <quibelserver-stack/SubscriptionService.h>
 
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
 
 using namespace apitest;
@@ -115,4 +123,90 @@ TEST(ApiServer, ProjectSaveToAPathAndLoadOfAMissingOne)
     const auto* loaded = s.await("apiActions.ProjectChanged");
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->status, 403);
+}
+
+namespace {
+
+// The product's entity world as the server runs it: the entity worker, the real serializers
+// and the subscription service publishing through a real Hux server.
+struct EntityWorld {
+    std::shared_ptr<quibel::server::HuxServer> hux = std::make_shared<quibel::server::HuxServer>();
+    std::shared_ptr<quibel::server::EntityContext> context = std::make_shared<quibel::server::EntityContext>();
+
+    EntityWorld()
+    {
+        hux->start();
+        context->start();
+        std::weak_ptr<quibel::server::IHuxReplier> replier = hux;
+        context->work([&](quibel::server::EntityContext& c) {
+            pelko::server::registerAllSerializers(c.db());
+            quibel::server::QueuedAccessor<quibel::server::EntityContext>* loop = &c;
+            auto subscriptions =
+                std::make_shared<quibel::server::SubscriptionService>(c.db(), c.zg(), loop, c.services().get());
+            subscriptions->setReplier(replier);
+            c.services()->add(subscriptions);
+            subscriptions->afterLoad();
+        });
+    }
+    ~EntityWorld()
+    {
+        context->work([](quibel::server::EntityContext& c) {
+            c.clear();
+            *c.services() = quibel::server::ServiceResolver();
+        });
+        hux->stop(true);
+        context->stop();
+    }
+};
+
+QUuid clientUuid(const boost::uuids::uuid& id)
+{
+    return QUuid::fromRfc4122(QByteArray(reinterpret_cast<const char*>(id.data), int(id.size())));
+}
+
+} // namespace
+
+TEST(ApiServer, RemovalEventsOfTheSubscriptionServiceAreDispatchedByIdWithoutAWarning)
+{
+    testsupport::app();
+    EntityWorld world;
+    quibel::client::ActionDispatcher dispatcher;
+    ApiRecorder recorder;
+    dispatcher.registerHandler(&recorder);
+    quibel::client::HuxClient client(&dispatcher);
+    pelko::client::registerServerEventHandlers(client, &dispatcher);
+    client.connect(QString::fromStdString(world.hux->getEndpoint()));
+    client.start();
+    pelko::client::Api api(&client);
+    const auto await = [&](const QString& name) {
+        return testsupport::processUntil([&] {
+            return std::any_of(recorder.records.begin(), recorder.records.end(),
+                               [&](const RecordedApiAction& r) { return r.name == name; });
+        });
+    };
+    // A first request makes this client one of the peers the server sends its events to.
+    api.indexControlGroups();
+    ASSERT_TRUE(testsupport::processUntil([&] { return world.hux->peerCount() == 1; }));
+
+    MessageCapture capture;
+    recorder.records.clear();
+    const auto id = quibel::server::random_uuid();
+    world.context->work([&](quibel::server::EntityContext& c) {
+        auto group = std::make_shared<pelko::server::ControlGroup>(id);
+        group->setLabel("Front", false);
+        c.db()->add(group);
+        c.db()->deleteEntity(id);
+    });
+    ASSERT_TRUE(await("apiActions.ControlGroupRemoved"));
+    ASSERT_EQ(recorder.records.size(), 2u);
+    EXPECT_EQ(recorder.records[0].name, "apiActions.ControlGroupAddedOrChanged");
+    EXPECT_TRUE(recorder.records[0].payload);
+    EXPECT_EQ(recorder.records[1].entityId, clientUuid(id));
+    EXPECT_EQ(recorder.records[1].hasData, 1) << "the server flags the removal's fixed bytes as data";
+    EXPECT_FALSE(recorder.records[1].payload);
+    const QStringList warnings = MessageCapture::matching(QtWarningMsg);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+
+    client.stop();
+    dispatcher.deregisterHandler(&recorder);
 }
