@@ -45,6 +45,9 @@ Item {
         x: parent ? (parent.width - width) / 2 : 0
         y: parent ? (parent.height - height) / 2 : 0
 
+        // A popup that closes around the box (the sliding file menu) hands the focus on to the
+        // open popup that asks for it, not back to the window.
+        focus: true
         onOpened: confirmDialog.forceActiveFocus()
 
         QbDialog {

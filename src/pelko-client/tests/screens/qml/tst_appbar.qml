@@ -330,6 +330,37 @@ TestCase {
         el("saveProjectFileDialog").reject();
     }
 
+    // Opened from the sliding file menu, the question takes the keys at once, also after the
+    // menu's closing transition has ended.
+    function test_fileMenuQuestionsAnswerKeys_data() {
+        var yes = ["userActions.SaveProject"];
+        return [
+            { tag: "new Y", entry: "newProject", key: Qt.Key_Y, names: yes, quits: 0, loadDialog: false },
+            { tag: "new N", entry: "newProject", key: Qt.Key_N, names: ["userActions.CreateNewProject"], quits: 0, loadDialog: false },
+            { tag: "new Escape", entry: "newProject", key: Qt.Key_Escape, names: [], quits: 0, loadDialog: false },
+            { tag: "load Y", entry: "loadProject", key: Qt.Key_Y, names: yes, quits: 0, loadDialog: false },
+            { tag: "load N", entry: "loadProject", key: Qt.Key_N, names: [], quits: 0, loadDialog: true },
+            { tag: "load Escape", entry: "loadProject", key: Qt.Key_Escape, names: [], quits: 0, loadDialog: false },
+            { tag: "exit Y", entry: "exit", key: Qt.Key_Y, names: yes, quits: 0, loadDialog: false },
+            { tag: "exit N", entry: "exit", key: Qt.Key_N, names: [], quits: 1, loadDialog: false },
+            { tag: "exit Escape", entry: "exit", key: Qt.Key_Escape, names: [], quits: 0, loadDialog: false }
+        ];
+    }
+    function test_fileMenuQuestionsAnswerKeys(data) {
+        dirty(true);
+        var menu = el("fileMenu");
+        mouseClick(el("file"));
+        tryCompare(menu, "opened", true);
+        mouseClick(el(data.entry));
+        tryVerify(function() { return H.openDialog(win) !== null; }, 2000, "no question");
+        tryCompare(menu, "visible", false);
+        keyClick(data.key);
+        tryVerify(function() { return H.openDialog(win) === null; }, 2000, "the question ignored the key");
+        compare(H.names(), data.names);
+        compare(quitsSince(), data.quits);
+        compare(dialogShown("loadProjectFileDialog"), data.loadDialog);
+    }
+
     function test_saveShortcutWithoutFileOpensDialog() {
         win.requestActivate();
         keySequence(StandardKey.Save);

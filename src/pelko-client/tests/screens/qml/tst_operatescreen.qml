@@ -174,6 +174,22 @@ TestCase {
             compare(String(H.lastArgs()[0]), presetUuid(2));
     }
 
+    function test_recallQuestionAnswersKeys_data() {
+        return [
+            { tag: "Y", key: Qt.Key_Y, names: ["userActions.RecallSystemPreset"] },
+            { tag: "N", key: Qt.Key_N, names: [] },
+            { tag: "Escape", key: Qt.Key_Escape, names: [] }
+        ];
+    }
+    function test_recallQuestionAnswersKeys(data) {
+        var buttons = byName(findChild(screen, "sceneList"), "sceneButton").filter(function(b) { return b.parent.visible; });
+        mouseClick(buttons[0]);
+        tryVerify(function() { return H.openDialog(stage) !== null; });
+        keyClick(data.key);
+        tryVerify(function() { return H.openDialog(stage) === null; }, 2000, "the question ignored the key");
+        compare(H.names(), data.names);
+    }
+
     function test_clear() {
         var clears = byName(findChild(screen, "sceneList"), "sceneClearButton").filter(function(b) { return b.parent.visible; });
         mouseClick(clears[0]);
