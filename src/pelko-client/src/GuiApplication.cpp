@@ -47,6 +47,9 @@ public:
     {
         registerProductResources();
         qmlContext()->setContextProperty(QStringLiteral("BUILD_VERSION"), QString::fromLatin1(BuildVersion));
+        // The main window's test banner reads them; only a test runner fills them in.
+        qmlContext()->setContextProperty(QStringLiteral("TEST_RUNNER_TITLE"), QString());
+        qmlContext()->setContextProperty(QStringLiteral("TEST_RUNNER_MESSAGE"), QString());
 #ifdef VESK_AUTOMATION
         automation::startFromEnvironment(this);
 #endif

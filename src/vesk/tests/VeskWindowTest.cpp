@@ -1,5 +1,5 @@
 // vesk on a real X display: the splash window is mapped first, then the main window, and both
-// go when the program is told to stop.
+// go when the program is told to stop; its screens load without a QML warning.
 
 #include "VeskProcess.h"
 
@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,6 +57,23 @@ std::vector<MappedWindow> mappedWindows(Display* display)
 bool endsWith(const std::string& text, const std::string& end)
 {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The lines of the log files below folder that hold a QML file's warning.
+std::string qmlWarnings(const fs::path& folder)
+{
+    std::string out;
+    boost::system::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; it != end && !ec; it.increment(ec)) {
+        if (it->path().extension() != ".log")
+            continue;
+        std::ifstream in(it->path().string());
+        for (std::string line; std::getline(in, line);) {
+            if (line.find("qrc:/") != std::string::npos && line.find(";WARNING;") != std::string::npos)
+                out += line + "\n";
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -106,6 +124,7 @@ TEST(VeskWindowTest, SplashThenMainWindowThenBothGoOnSigterm)
         ASSERT_TRUE(WIFEXITED(status)) << status;
         EXPECT_EQ(WEXITSTATUS(status), 0) << vesk.out();
     }
+    EXPECT_EQ(qmlWarnings(home / "data"), "");
     XSync(display, False);
     EXPECT_TRUE(mappedWindows(display).empty());
     XCloseDisplay(display);
