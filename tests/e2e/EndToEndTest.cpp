@@ -7,6 +7,7 @@
 #include <quibeldevices-pelko-simulator/FactoryFresh.h>
 #include <quibeldevices-pelko-simulator/PtyAmplifierSimulator.h>
 #include <quibeldevices-pelko/PelkoData.h>
+#include <quibeldevices-pelko/TBXFrames.h>
 
 #include <Poco/Exception.h>
 #include <Poco/Zip/ZipArchive.h>
@@ -73,6 +74,24 @@ std::string deviceName(const PtyAmplifierSimulator& simulator)
     DEVICE_SETTING setting;
     std::memcpy(&setting, bytes->data(), sizeof setting);
     return std::string(setting.name.text, strnlen(setting.name.text, sizeof setting.name.text));
+}
+
+// The frames the amplifier got that no discovery probe sent. The discovery probes the link on
+// its own timer and reads the serial number, revision, device setting and hardware id and
+// revision (objects 28, 1, 6, 53, 52), so such reads may fall into any window.
+std::size_t framesBesideProbes(const PtyAmplifierSimulator& simulator)
+{
+    std::size_t count = 0;
+    for (const auto& frame : simulator.receivedFrames()) {
+        bool probe = false;
+        if (frame.size() == quibel::devices::tbx::TBX_PARAMETER_REQUEST_SIZE && frame[4] == 0x01) {
+            const std::uint32_t id = (std::uint32_t(frame[12]) << 24) | (std::uint32_t(frame[13]) << 16)
+                                     | (std::uint32_t(frame[14]) << 8) | frame[15];
+            probe = id == 28 || id == 1 || id == 6 || id == 53 || id == 52;
+        }
+        count += probe ? 0 : 1;
+    }
+    return count;
 }
 
 // A speaker PEQ band's gain in the amplifier's audible preset.
@@ -399,8 +418,9 @@ TEST_F(EndToEnd, EmptyProjectToSavedAndReloadedRack)
     simulator.clearLog();
     clickItem({{"path", "confirmDialog/no"}});
     ASSERT_TRUE(ui.waitGone({{"path", "confirmDialog"}}, 3s));
+    // Going online would write the project at once; a second is plenty to see it start.
     std::this_thread::sleep_for(1s);
-    EXPECT_TRUE(simulator.receivedFrames().empty()) << "a No sent " << simulator.receivedFrames().size() << " frames";
+    EXPECT_EQ(framesBesideProbes(simulator), 0u) << "a No sent frames";
     EXPECT_EQ(ui.read(online, "online"), false);
 
     clickItem(online);
