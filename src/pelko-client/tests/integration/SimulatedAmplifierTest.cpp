@@ -79,6 +79,20 @@ TEST(SimulatedAmplifier, VeskFindsTheAmplifierOnThePtyTheSettingNames)
         const auto type = c.entities.getById<AmplifierType>(found->typeId());
         ASSERT_TRUE(type);
         EXPECT_EQ(type->model(), QStringLiteral("TA-120"));
+
+        // Into the rack and online, as with an amplifier on USB: the driver now holds the port,
+        // and the scans that follow keep the device found.
+        c.dispatch(DropDiscoveredDeviceIntoRackSlotAction(found->id(), 1));
+        AmplifierRackSlot* slot = c.slot(1);
+        ASSERT_TRUE(until([&] { return slot->state() == AmplifierRackSlotState::DEVICE && slot->discovered(); }));
+        simulator->clearLog();
+        c.dispatch(GoOnlineAction(true));
+        ASSERT_TRUE(until([&] { return c.app->online() && slot->online(); }));
+        EXPECT_TRUE(until([&] { return !simulator->receivedFrames().empty(); })) << "nothing reached the amplifier";
+        // Two scan periods (5 s each) with the port held open.
+        EXPECT_FALSE(testsupport::processUntil([&] { return !slot->discovered(); }, 11000))
+            << "a scan lost the amplifier that is online";
+        EXPECT_TRUE(slot->online());
         vesk.signal(SIGTERM);
         EXPECT_NE(vesk.wait(), -1);
         // The port the device was found on.
