@@ -42,10 +42,13 @@ fi
 SIMDIR=$(mktemp -d "${TMPDIR:-/tmp}/vesk-simulator.XXXXXX")
 SIMULATOR_PID=
 stop_simulator() {
-  [ -n "$SIMULATOR_PID" ] && kill "$SIMULATOR_PID" 2>/dev/null && wait "$SIMULATOR_PID" 2>/dev/null
+  if [ -n "$SIMULATOR_PID" ]; then
+    kill "$SIMULATOR_PID" 2>/dev/null || true
+    wait "$SIMULATOR_PID" 2>/dev/null || true
+  fi
   rm -rf "$SIMDIR"
 }
-trap stop_simulator EXIT
+trap 'status=$?; stop_simulator; exit "$status"' EXIT
 "$BUILD/bin/tbx-amplifier-simulator" --link "$SIMDIR/amplifier" >"$SIMDIR/simulator.log" 2>&1 &
 SIMULATOR_PID=$!
 for _ in $(seq 100); do

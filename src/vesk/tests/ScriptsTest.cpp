@@ -1,0 +1,147 @@
+// The two scripts people start vesk with, run for real: stand-ins on PATH take the place of
+// dpkg-query, apt-get, cmake, xvfb-run and the built programs, and write down how they were called.
+
+#include <gtest/gtest.h>
+
+#include <boost/filesystem.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <sys/wait.h>
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+std::string readFile(const fs::path& p)
+{
+    std::ifstream in(p.string());
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeProgram(const fs::path& p, const std::string& body)
+{
+    fs::create_directories(p.parent_path());
+    std::ofstream(p.string()) << "#!/usr/bin/env bash\n" << body;
+    fs::permissions(p, fs::owner_all);
+}
+
+int lines(const std::string& text)
+{
+    int n = 0;
+    for (char c : text)
+        n += c == '\n';
+    return n;
+}
+
+struct Scripts : ::testing::Test {
+    fs::path root = fs::temp_directory_path() / fs::unique_path("vesk-scripts-%%%%-%%%%");
+    fs::path fakes = root / "fakes";
+    fs::path log = root / "calls.log";
+    std::string source = std::getenv("VESK_SOURCE_DIR") ? std::getenv("VESK_SOURCE_DIR") : "";
+
+    void SetUp() override
+    {
+        ASSERT_FALSE(source.empty());
+        // Every package is there, each look-up written down; an install fails.
+        writeProgram(fakes / "dpkg-query", "echo dpkg-query >>'" + log.string() + "'\nprintf 'install ok installed'\n");
+        writeProgram(fakes / "apt-get", "echo apt-get >>'" + log.string() + "'\nexit 1\n");
+        writeProgram(fakes / "sudo", "\"$@\"\n");
+        writeProgram(fakes / "cmake", "echo \"cmake $*\" >>'" + log.string() + "'\n");
+        writeProgram(fakes / "xvfb-run", "echo xvfb-run >>'" + log.string() + "'\nshift\n\"$@\"\n");
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    // Runs the command line in folder with the stand-ins first on PATH; returns its exit code.
+    int run(const std::string& command, const fs::path& folder, const std::string& output)
+    {
+        const std::string line = "cd '" + folder.string() + "' && env PATH='" + fakes.string() + ":" + std::getenv("PATH")
+            + "' " + command + " >'" + output + "' 2>&1";
+        const int status = std::system(line.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string calls() { return readFile(log); }
+    void forget() { fs::remove(log); }
+};
+
+} // namespace
+
+TEST_F(Scripts, InstallChecksThePackagesOnlyWhenTheirListChanged)
+{
+    const fs::path build = root / "build";
+    const std::string script = "'" + source + "/scripts/install-deps.sh'";
+    const std::string out = (root / "out.txt").string();
+    // Without a stamp folder, as CI's clean clone, and on the first run with one: every package.
+    ASSERT_EQ(run(script, root, out), 0) << readFile(out);
+    const int packages = lines(calls());
+    EXPECT_GT(packages, 20);
+    forget();
+    ASSERT_EQ(run("env VESK_STAMP_DIR='" + build.string() + "' " + script, root, out), 0) << readFile(out);
+    EXPECT_EQ(lines(calls()), packages);
+    forget();
+    // Then nothing, until the list is another one.
+    ASSERT_EQ(run("env VESK_STAMP_DIR='" + build.string() + "' " + script, root, out), 0) << readFile(out);
+    EXPECT_EQ(calls(), "");
+    std::ofstream((build / ".install-deps.stamp").string()) << "an older list\n";
+    ASSERT_EQ(run("env VESK_STAMP_DIR='" + build.string() + "' " + script, root, out), 0) << readFile(out);
+    EXPECT_EQ(lines(calls()), packages);
+    forget();
+    // A failed install leaves no stamp: the next run tries again.
+    writeProgram(fakes / "dpkg-query", "echo dpkg-query >>'" + log.string() + "'\nexit 1\n");
+    fs::remove(build / ".install-deps.stamp");
+    EXPECT_NE(run("env VESK_STAMP_DIR='" + build.string() + "' " + script, root, out), 0);
+    EXPECT_NE(calls().find("apt-get"), std::string::npos) << calls();
+    EXPECT_FALSE(fs::exists(build / ".install-deps.stamp"));
+}
+
+TEST_F(Scripts, RunStartsVeskInTheCallersFolderAndSaysHowWithoutADisplay)
+{
+    // A configured build folder: no configure, only the build, which the stand-in does.
+    const fs::path build = root / "build-release";
+    const std::string stamp = (root / "stamp").string();
+    fs::create_directories(build);
+    std::ofstream((build / "build.ninja").string()) << "";
+    writeProgram(build / "bin" / "vesk",
+                 "echo \"vesk in $PWD with $*\" >>'" + log.string() + "'\necho \"ports=${QUIBELDEVICES_SERIAL_SIMULATED_PORTS:-}\" >>'"
+                     + log.string() + "'\n");
+    writeProgram(build / "bin" / "tbx-amplifier-simulator",
+                 "echo \"simulator $*\" >>'" + log.string() + "'\nln -s /dev/null \"$2\"\necho $$ >'" + stamp
+                     + "'\nexec sleep 60\n");
+    const fs::path shows = root / "shows";
+    fs::create_directories(shows);
+    const std::string runSh = "env -u DISPLAY -u WAYLAND_DISPLAY VESK_BUILD_DIR='" + build.string() + "' '" + source + "/run.sh'";
+    const std::string out = (root / "out.txt").string();
+
+    ASSERT_EQ(run(runSh + " stage.vesk", shows, out), 0) << readFile(out);
+    const std::string plain = calls();
+    EXPECT_EQ(plain.find("cmake -S"), std::string::npos) << plain;
+    EXPECT_NE(plain.find("cmake --build " + build.string()), std::string::npos) << plain;
+    EXPECT_NE(plain.find("xvfb-run"), std::string::npos) << plain;
+    EXPECT_NE(plain.find("vesk in " + shows.string() + " with stage.vesk\n"), std::string::npos) << plain;
+    EXPECT_NE(plain.find("ports=\n"), std::string::npos) << plain;
+    const std::string said = readFile(out);
+    EXPECT_NE(said.find("vesk runs on a virtual display"), std::string::npos) << said;
+    EXPECT_NE(said.find("Ctrl+C"), std::string::npos) << said;
+    forget();
+
+    // The simulated amplifier: built by name, its port named to vesk, stopped after vesk.
+    ASSERT_EQ(run(runSh + " --simulated-amplifier stage.vesk", shows, out), 0) << readFile(out);
+    const std::string simulated = calls();
+    EXPECT_NE(simulated.find("--target all tbx-amplifier-simulator"), std::string::npos) << simulated;
+    EXPECT_NE(simulated.find("simulator --link "), std::string::npos) << simulated;
+    EXPECT_NE(simulated.find("vesk in " + shows.string() + " with stage.vesk\n"), std::string::npos) << simulated;
+    const auto at = simulated.find("ports=");
+    ASSERT_NE(at, std::string::npos);
+    const std::string port = simulated.substr(at + 6, simulated.find('\n', at) - at - 6);
+    EXPECT_NE(port.find("/amplifier"), std::string::npos) << simulated;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(port))) << "the simulator's folder is left";
+    const std::string pid = std::to_string(std::atoi(readFile(stamp).c_str()));
+    ASSERT_NE(pid, "0");
+    EXPECT_NE(std::system(("kill -0 " + pid + " 2>/dev/null").c_str()), 0) << "the simulator still runs";
+}
