@@ -15,14 +15,16 @@ namespace quibel::server {
 
 // The worker threads of client and server wait on their peer socket and on a control socket that
 // other threads write wake-up bytes to. `onCommand` sees each byte message read from the control
-// socket; `afterRound()` runs after every round, also on a time-out. Warnings go through `warn`,
-// so that their log lines name the calling thread's function.
+// socket; `afterRound()` runs once before the first wait (for what was queued before the thread
+// could be woken) and after every round, also on a time-out; a negative period waits without one.
+// Warnings go through `warn`, so that their log lines name the calling thread's function.
 template <typename Warn, typename OnPeer, typename OnCommand, typename AfterRound>
 void runPollLoop(zmq::socket_t& peer, zmq::socket_t& control, std::chrono::milliseconds period,
                  const std::atomic<bool>& stopped, Warn warn, OnPeer onPeer, OnCommand onCommand,
                  AfterRound afterRound)
 {
     zmq::pollitem_t items[] = {{peer.handle(), 0, ZMQ_POLLIN, 0}, {control.handle(), 0, ZMQ_POLLIN, 0}};
+    afterRound();
     while (!stopped) {
         try {
             zmq::poll(items, 2, period);

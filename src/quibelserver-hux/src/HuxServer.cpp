@@ -10,7 +10,10 @@
 
 #include <atomic>
 #include <chrono>
-#include <deque>
+#include <boost/functional/hash.hpp>
+#include <boost/uuid/uuid.hpp>
+
+#include <unordered_map>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -27,7 +30,9 @@ const char CommandControl = 'c';
 const char CommandQuit = 'q';
 const char* const ControlEndpoint = "inproc://huxserver-control";
 const char* const VersionText = "HUXServer v0.1";
-constexpr auto PollPeriod = std::chrono::milliseconds(5);
+// Every queued entry wakes the thread through the control socket, and so does stop: the poll
+// needs no time-out of its own.
+constexpr auto PollPeriod = std::chrono::milliseconds(-1);
 
 // Clients connect through the name; the socket reports the numeric host it bound.
 std::string clientEndpoint(std::string endpoint)
@@ -84,7 +89,10 @@ private:
 } // namespace
 
 struct HuxServer::State {
-    using Entry = std::pair<char, std::shared_ptr<HuxMessage>>;
+    struct Entry {
+        char command;
+        std::shared_ptr<HuxMessage> message;
+    };
 
     std::atomic<bool> stopped{true};
     std::atomic<bool> quitQueued{false};
@@ -94,9 +102,13 @@ struct HuxServer::State {
     std::mutex peersMutex;
     std::set<std::string> peers;
 
-    // Newest entries at the front, the server thread takes them from the back.
+    // Oldest entries first; the server thread takes everything waiting at once.
     std::mutex queueMutex;
-    std::deque<Entry> queue;
+    std::vector<Entry> queue;
+    // The change events at the end of the queue from `changesFrom` on, by uuid: those a newer
+    // event of the same item may still replace.
+    std::size_t changesFrom = 0;
+    std::unordered_multimap<boost::uuids::uuid, std::size_t, boost::hash<boost::uuids::uuid>> waitingChanges;
 
     // Loopback only: the one peer lives in this process, and other hosts must not reach it.
     const std::string bindEndpoint = "tcp://127.0.0.1:*";
@@ -123,9 +135,45 @@ struct HuxServer::State {
     {
         {
             std::lock_guard<std::mutex> lock(queueMutex);
-            queue.emplace_front(command, std::move(message));
+            pushLocked(command, std::move(message));
         }
         wake(command);
+    }
+
+    void pushLocked(char command, std::shared_ptr<HuxMessage> message)
+    {
+        queue.push_back({command, std::move(message)});
+        // Nothing queued before a response, a control answer, the quit or an added or removed
+        // event may be replaced any more.
+        changesFrom = queue.size();
+        if (!waitingChanges.empty())
+            waitingChanges.clear();
+    }
+
+    // A change still waiting behind nothing but other changes is replaced by the newer event of
+    // the same item, which then goes out in its place. False when the event had to be queued.
+    bool coalesceLocked(std::shared_ptr<HuxEvent>& event)
+    {
+        const bool change = event->eventType == static_cast<std::uint8_t>(common::HuxEventType::CHANGED);
+        const auto [first, last] = waitingChanges.equal_range(event->uuid);
+        for (auto it = first; it != last; ++it) {
+            Entry& waiting = queue[it->second];
+            if (it->second < changesFrom || static_cast<HuxEvent&>(*waiting.message).resource != event->resource)
+                continue;
+            if (!change) { // the entry no longer holds a change: what waits before it stays
+                changesFrom = it->second + 1;
+                waitingChanges.erase(it);
+            }
+            waiting.message = std::move(event);
+            return true;
+        }
+        const std::size_t at = queue.size();
+        queue.push_back({CommandEvent, event});
+        if (change)
+            waitingChanges.emplace(event->uuid, at);
+        else
+            changesFrom = queue.size();
+        return false;
     }
 
     void requestQuit()
@@ -134,14 +182,14 @@ struct HuxServer::State {
             enqueue(CommandQuit, nullptr);
     }
 
-    bool takeOldest(Entry& entry)
+    std::vector<Entry> takeAll()
     {
+        std::vector<Entry> taken;
         std::lock_guard<std::mutex> lock(queueMutex);
-        if (queue.empty())
-            return false;
-        entry = std::move(queue.back());
-        queue.pop_back();
-        return true;
+        taken.swap(queue);
+        changesFrom = 0;
+        waitingChanges.clear();
+        return taken;
     }
 };
 
@@ -238,22 +286,28 @@ void HuxServer::doPublish(std::shared_ptr<HuxEvent> event)
     if (!event)
         return;
     State& s = *m_state;
+    bool queued;
     {
         std::lock_guard<std::mutex> lock(s.queueMutex);
-        // A change still waiting behind nothing but other changes is replaced by the newer
-        // event of the same item, which then goes out in its place.
-        for (auto& entry : s.queue) {
-            const auto* waiting = entry.first == CommandEvent ? dynamic_cast<HuxEvent*>(entry.second.get()) : nullptr;
-            if (!waiting || waiting->eventType != static_cast<std::uint8_t>(common::HuxEventType::CHANGED))
-                break;
-            if (waiting->uuid == event->uuid && waiting->resource == event->resource) {
-                entry.second = std::move(event);
-                return;
-            }
-        }
-        s.queue.emplace_front(CommandEvent, std::move(event));
+        queued = !s.coalesceLocked(event);
     }
-    s.wake(CommandEvent);
+    if (queued)
+        s.wake(CommandEvent);
+}
+
+void HuxServer::doPublishAll(std::vector<std::shared_ptr<HuxEvent>> events)
+{
+    State& s = *m_state;
+    bool queued = false;
+    {
+        std::lock_guard<std::mutex> lock(s.queueMutex);
+        for (auto& event : events) {
+            if (event)
+                queued = !s.coalesceLocked(event) || queued;
+        }
+    }
+    if (queued)
+        s.wake(CommandEvent);
 }
 
 void HuxServer::doMount(std::shared_ptr<IHuxController> controller)
@@ -442,48 +496,53 @@ void HuxServer::run(std::shared_ptr<State> state, std::weak_ptr<HuxServer> self,
         }
     };
 
-    const auto sendQueued = [&]() {
-        State::Entry entry;
-        while (s.takeOldest(entry)) {
-            try {
-                switch (entry.first) {
-                case CommandResponse:
-                    if (auto response = std::dynamic_pointer_cast<HuxResponse>(entry.second))
-                        reached(response->identity, [&] { sendResponse(router, response); });
-                    break;
-                case CommandEvent:
-                    if (auto event = std::dynamic_pointer_cast<HuxEvent>(entry.second)) {
-                        std::vector<std::string> gone;
-                        {
-                            std::lock_guard<std::mutex> lock(s.peersMutex);
-                            for (const auto& peer : s.peers) {
-                                try {
-                                    sendEvent(router, event, peer);
-                                } catch (const zmq::error_t& e) {
-                                    if (e.num() != EHOSTUNREACH)
-                                        throw;
-                                    gone.push_back(peer);
-                                }
-                            }
-                            for (const auto& peer : gone)
-                                s.peers.erase(peer);
-                        }
-                    }
-                    break;
-                case CommandControl:
-                    if (auto message = std::dynamic_pointer_cast<HuxControlMessage>(entry.second))
-                        reached(message->identity, [&] { sendControlMessage(router, message); });
-                    break;
-                case CommandQuit:
-                    s.stopped = true;
-                    break;
-                default:
-                    break;
-                }
-            } catch (const std::exception& e) {
-                QB_LOG_LIMITED(limiter, std::string("send: ") + e.what(), ERROR)
-                    << "Couldn't send a queued message: " << e.what();
+    const auto sendEntry = [&](const State::Entry& entry) {
+        try {
+            switch (entry.command) {
+            case CommandResponse: {
+                const auto response = std::static_pointer_cast<HuxResponse>(entry.message);
+                reached(response->identity, [&] { sendResponse(router, response); });
+                break;
             }
+            case CommandEvent: {
+                const auto event = std::static_pointer_cast<HuxEvent>(entry.message);
+                std::vector<std::string> gone;
+                std::lock_guard<std::mutex> lock(s.peersMutex);
+                for (const auto& peer : s.peers) {
+                    try {
+                        sendEvent(router, event, peer);
+                    } catch (const zmq::error_t& e) {
+                        if (e.num() != EHOSTUNREACH)
+                            throw;
+                        gone.push_back(peer);
+                    }
+                }
+                for (const auto& peer : gone)
+                    s.peers.erase(peer);
+                break;
+            }
+            case CommandControl: {
+                const auto message = std::static_pointer_cast<HuxControlMessage>(entry.message);
+                reached(message->identity, [&] { sendControlMessage(router, message); });
+                break;
+            }
+            case CommandQuit:
+                s.stopped = true;
+                break;
+            default:
+                break;
+            }
+        } catch (const std::exception& e) {
+            QB_LOG_LIMITED(limiter, std::string("send: ") + e.what(), ERROR)
+                << "Couldn't send a queued message: " << e.what();
+        }
+    };
+
+    // Also what was queued meanwhile: the quit command's pass still drains the queue.
+    const auto sendQueued = [&]() {
+        for (auto taken = s.takeAll(); !taken.empty(); taken = s.takeAll()) {
+            for (const State::Entry& entry : taken)
+                sendEntry(entry);
         }
     };
 

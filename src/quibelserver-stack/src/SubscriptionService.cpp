@@ -6,10 +6,13 @@
 #include <quibelcommon-common/HuxTypes.h>
 
 #include <cstdint>
+#include <cstring>
 
 namespace quibel::server {
 
 namespace {
+
+constexpr std::size_t PublishSlice = 64;
 
 std::shared_ptr<HuxEvent> makeEvent(common::HuxEventType type, const Entity& entity)
 {
@@ -83,6 +86,39 @@ void SubscriptionService::fireChanged(Entity* entity)
     const auto event = makeEvent(common::HuxEventType::CHANGED, *entity);
     writeWireForm(*serializer, entity, *event);
     publish(event);
+}
+
+void SubscriptionService::fireChanged(const std::vector<Entity*>& entities)
+{
+    std::vector<std::shared_ptr<HuxEvent>> events;
+    // An index lists entities of one class: the serializer is looked up once per class met.
+    const char* className = nullptr;
+    std::shared_ptr<EntityFlatbufferSerializer> serializer;
+    for (Entity* entity : entities) {
+        if (!entity)
+            continue;
+        if (!className || std::strcmp(className, entity->className()) != 0) {
+            className = entity->className();
+            serializer = db()->serializer<EntityFlatbufferSerializer>(std::string(className));
+        }
+        if (!serializer)
+            continue;
+        events.push_back(makeEvent(common::HuxEventType::CHANGED, *entity));
+        writeWireForm(*serializer, entity, *events.back());
+        // In slices, so the Hux server sends the first events while the later ones are made.
+        if (events.size() == PublishSlice)
+            publishAll(events);
+    }
+    publishAll(events);
+}
+
+void SubscriptionService::publishAll(std::vector<std::shared_ptr<HuxEvent>>& events)
+{
+    if (events.empty())
+        return;
+    if (const auto replier = m_replier.lock())
+        replier->publishAll(std::move(events));
+    events.clear();
 }
 
 void SubscriptionService::onAdded(Entity* entity)

@@ -42,6 +42,8 @@ public:
 protected:
     void doReply(std::shared_ptr<HuxResponse> response) override;
     void doPublish(std::shared_ptr<HuxEvent> event) override;
+    // One lock and one wake-up for all of them.
+    void doPublishAll(std::vector<std::shared_ptr<HuxEvent>> events) override;
     void doMount(std::shared_ptr<IHuxController> controller) override;
     void doUnmount(std::shared_ptr<IHuxController> controller) override;
     void doDispatch(const std::shared_ptr<HuxRequest>& request) override;

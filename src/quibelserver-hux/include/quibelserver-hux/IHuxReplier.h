@@ -5,6 +5,7 @@
 #include <quibelserver-hux/quibelserver-hux_export.h>
 
 #include <memory>
+#include <vector>
 
 namespace quibel::server {
 
@@ -14,10 +15,17 @@ public:
 
     void reply(std::shared_ptr<HuxResponse> response) { doReply(std::move(response)); }
     void publish(std::shared_ptr<HuxEvent> event) { doPublish(std::move(event)); }
+    // Several events at once, in their order: the same as publishing each, handed over in one go.
+    void publishAll(std::vector<std::shared_ptr<HuxEvent>> events) { doPublishAll(std::move(events)); }
 
 protected:
     virtual void doReply(std::shared_ptr<HuxResponse> response) = 0;
     virtual void doPublish(std::shared_ptr<HuxEvent> event) = 0;
+    virtual void doPublishAll(std::vector<std::shared_ptr<HuxEvent>> events)
+    {
+        for (auto& event : events)
+            doPublish(std::move(event));
+    }
 };
 
 } // namespace quibel::server

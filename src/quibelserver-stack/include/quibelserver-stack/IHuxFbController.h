@@ -177,10 +177,8 @@ public:
             response->payload.assign(builder.GetBufferPointer(), builder.GetBufferPointer() + builder.GetSize());
             if (const auto live = replier.lock())
                 live->reply(response);
-            if (const auto subscriptions = context.services()->template get<SubscriptionService>()) {
-                for (T* entity : entities)
-                    subscriptions->fireChanged(entity);
-            }
+            if (const auto subscriptions = context.services()->template get<SubscriptionService>())
+                subscriptions->fireChanged(std::vector<Entity*>(entities.begin(), entities.end()));
         });
     }
 

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace quibel::server {
 
@@ -41,6 +42,8 @@ public:
 
     // Publishes a change event for any entity whose class has a FlatBuffers serializer.
     void fireChanged(Entity* entity);
+    // The same for each entity in turn, handed to the Hux server as one batch.
+    void fireChanged(const std::vector<Entity*>& entities);
     // How many entities have a change slot: each followed entity until it is removed or the
     // project is unloaded.
     std::size_t followedCount() const { return m_changeConnections.size(); }
@@ -58,6 +61,7 @@ private:
     void onAdded(Entity* entity);
     void onRemoved(const std::shared_ptr<Entity>& entity);
     void publish(const std::shared_ptr<HuxEvent>& event);
+    void publishAll(std::vector<std::shared_ptr<HuxEvent>>& events);
 
     std::weak_ptr<IHuxReplier> m_replier;
     boost::signals2::connection m_addConnection;
