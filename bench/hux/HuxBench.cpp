@@ -81,45 +81,33 @@ struct Client {
     zmq::socket_t socket{context, zmq::socket_type::dealer};
 };
 
-double bareSecondsPerRoundTrip = 0;
-
-void roundTrips(benchmark::State& state, Client& client)
+bool roundTrip(Client& client)
 {
-    for (auto _ : state) {
-        sendFrames(client.socket, Request);
-        if (!receiveMessage(client.socket)) {
-            state.SkipWithError("no answer");
-            break;
-        }
-    }
+    sendFrames(client.socket, Request);
+    return receiveMessage(client.socket);
 }
 
-void BM_BareRouterEcho(benchmark::State& state)
-{
-    BareEcho echo;
-    Client client(echo.endpoint);
-    const auto started = std::chrono::steady_clock::now();
-    roundTrips(state, client);
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
-    bareSecondsPerRoundTrip = elapsed.count() / static_cast<double>(state.iterations());
-}
-BENCHMARK(BM_BareRouterEcho)->UseRealTime();
-
+// Each iteration makes one round trip through the server and one through a bare echo, so the
+// ratio compares times taken under the same load.
 void BM_HuxServerRoundTrip(benchmark::State& state)
 {
+    BareEcho echo;
+    Client bare(echo.endpoint);
     auto server = std::make_shared<HuxServer>();
     server->mount(std::make_shared<EchoController>());
     server->start();
     Client client(server->getEndpoint());
-    const auto started = std::chrono::steady_clock::now();
-    roundTrips(state, client);
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
-    const double seconds = elapsed.count() / static_cast<double>(state.iterations());
-    if (bareSecondsPerRoundTrip > 0)
-        state.counters["ratio_to_bare"] = seconds / bareSecondsPerRoundTrip;
+    vesk::bench::Paired paired;
+    for (auto _ : state) {
+        if (!paired.subject(state, [&] { return roundTrip(client); }) || !paired.floor([&] { return roundTrip(bare); })) {
+            state.SkipWithError("no answer");
+            break;
+        }
+    }
+    paired.report(state);
     server->stop(true);
 }
-BENCHMARK(BM_HuxServerRoundTrip)->UseRealTime();
+BENCHMARK(BM_HuxServerRoundTrip)->UseManualTime();
 
 std::shared_ptr<HuxEvent> changed(std::uint8_t eventType, std::uint32_t item)
 {
