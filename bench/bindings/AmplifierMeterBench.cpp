@@ -1,6 +1,7 @@
 // Meter blocks of eight amplifiers, one at a time as the drivers' debounce lets them through:
 // the signal handler, the keyed job on the entity worker, both channel meters' commit and the
-// subscription service's event. Reports the worker's time per block (aim: well under 1 ms).
+// subscription service's event. Reports the worker thread's own CPU time per block (aim: well
+// under 1 ms); the iteration time is the whole round from this thread.
 
 #include "service/LinkedFakeDriver.h"
 
@@ -20,6 +21,9 @@
 #include <quibelserver-stack/SubscriptionService.h>
 
 #include <benchmark/benchmark.h>
+
+#include <pthread.h>
+#include <time.h>
 
 #include <chrono>
 #include <memory>
@@ -83,9 +87,19 @@ struct Rig {
     }
 };
 
+// CPU time of the entity worker thread itself, read from here through its clock.
+double workerSeconds(clockid_t clock)
+{
+    timespec now{};
+    ::clock_gettime(clock, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 void BM_MeterBlockOfEightAmplifiers(benchmark::State& state)
 {
     Rig rig;
+    clockid_t workerClock{};
+    rig.context->work([&](EntityContext&) { ::pthread_getcpuclockid(::pthread_self(), &workerClock); });
     SUPERMETER meter{};
     meter.channel[1].statusWord = 0x40;
     meter.channel[1].impedance = 8.0f;
@@ -96,13 +110,15 @@ void BM_MeterBlockOfEightAmplifiers(benchmark::State& state)
         meter.channel[0].inputLevel = std::int8_t(-int(next % 60));
         meter.channel[1].outputLevel = std::int8_t(-int(next % 50));
         const auto started = std::chrono::steady_clock::now();
+        const double workerBefore = workerSeconds(workerClock);
         driver.raise<SUPERMETER>("DebouncedSuperMeter", 0, 0, meter);
         // The block's job has run once a job posted after it has.
         rig.context->work([](EntityContext&) {});
+        worker += workerSeconds(workerClock) - workerBefore;
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
         state.SetIterationTime(elapsed.count());
-        worker += elapsed.count();
     }
+    // The worker's own CPU time, not the hand-offs to and from it.
     state.counters["worker_us_per_block"] = benchmark::Counter(worker * 1e6 / double(state.iterations()));
 }
 BENCHMARK(BM_MeterBlockOfEightAmplifiers)->UseManualTime()->Unit(benchmark::kMicrosecond);
