@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
+#include <limits>
 #include <string>
 #include <type_traits>
 
@@ -64,10 +65,15 @@ std::string readText(const void* t, flatbuffers::voffset_t field)
 }
 
 // Non-finite numbers have no form in the project file; texts, flags and enumerators always pass.
+// Every number reaches the amplifier as a float: one beyond a float's range would become infinite
+// there and come back so.
 bool finiteBool(const void*, flatbuffers::voffset_t) { return true; }
 bool finiteEnum(const void*, flatbuffers::voffset_t) { return true; }
 bool finiteText(const void*, flatbuffers::voffset_t) { return true; }
-bool finiteDouble(const void* t, flatbuffers::voffset_t field) { return std::isfinite(readDouble(t, field)); }
+bool finiteDouble(const void* t, flatbuffers::voffset_t field)
+{
+    return std::fabs(readDouble(t, field)) <= std::numeric_limits<float>::max();
+}
 bool finiteFloat(const void* t, flatbuffers::voffset_t field) { return std::isfinite(readFloat(t, field)); }
 
 bool present(const void* t, flatbuffers::voffset_t field)

@@ -73,19 +73,18 @@ PELKO_ENUMERATIONS(PELKO_ENUM_PARSER)
     throw json::type_error::create(302, std::string("type must be number, but is ") + value.type_name(), &value);
 }
 
-// JSON numbers are finite doubles; one beyond a float's range reads as the nearest finite float
-// (converting it as it stands would be undefined, and an infinite value could not be saved).
+// JSON numbers are finite doubles, but every number reaches the amplifier as a float: one beyond
+// a float's range would become infinite there, so the file is refused as for an overflowing number.
 template <typename T>
 T readFloating(const json& value)
 {
     if (!value.is_number())
         throwNotANumber(value);
     const double wide = value.get<double>();
-    if constexpr (std::is_same_v<T, float>) {
-        constexpr double largest = std::numeric_limits<float>::max();
-        return static_cast<float>(std::clamp(wide, -largest, largest));
-    } else
-        return static_cast<T>(wide);
+    if (!(std::fabs(wide) <= std::numeric_limits<float>::max()))
+        throw json::out_of_range::create(406, "number overflow: " + value.dump() + " is beyond the range of a float",
+                                         &value);
+    return static_cast<T>(wide);
 }
 
 // A floating value is truncated through a clamped 64-bit integer, so a negative one keeps its
@@ -97,7 +96,9 @@ T readInteger(const json& value)
         return static_cast<T>(value.get<std::uint64_t>());
     if (value.is_number_integer())
         return static_cast<T>(value.get<std::int64_t>());
-    const double truncated = std::trunc(readFloating<double>(value));
+    if (!value.is_number())
+        throwNotANumber(value);
+    const double truncated = std::trunc(value.get<double>());
     constexpr double limit = 9223372036854775808.0; // 2^63
     std::int64_t wide = 0;
     if (truncated >= limit)

@@ -547,3 +547,60 @@ TEST_F(EntityControllersTest, FaderUpdatesCoalescePerFaderAndFieldSet)
     for (const auto& r : rig.peer->responses())
         ADD_FAILURE() << "unexpected answer " << r.status;
 }
+
+// A finite number that a float cannot hold would become infinite on its way to the amplifier and
+// come back so: refused like a number that is not finite, and nothing changes.
+TEST_F(EntityControllersTest, NumbersBeyondAFloatsRangeAreRefused)
+{
+    struct Block {
+        const char* resource;
+        std::string id;
+        std::vector<flatbuffers::voffset_t> fields;
+    };
+    std::vector<Block> blocks;
+    rig.onWorker([&] {
+        const PEQFilterBank* peq = rig.service<PEQFilterBankService>().createPEQ();
+        const GEQFilterBank* geq = rig.service<GEQFilterBankService>().create();
+        using P = fbs::PEQFilterPoint;
+        using L = fbs::PeakLimiter;
+        using X = fbs::XOverFilter;
+        using R = fbs::RelativeFader;
+        blocks = {
+            {PeakLimiter::CLASS_NAME, idOf(rig.service<PeakLimiterService>().create()),
+             {L::VT_THRESHOLDVPK, L::VT_ATTACK, L::VT_RELEASE}},
+            {RelativeFader::CLASS_NAME, idOf(rig.service<RelativeFaderService>().create()),
+             {R::VT_GAIN, R::VT_MINVALUE, R::VT_MAXVALUE}},
+            {Delay::CLASS_NAME, idOf(rig.service<DelayService>().create(MS, 20.0)), {fbs::Delay::VT_DELAY}},
+            {PEQFilterPoint::CLASS_NAME, idOf(peq->eqs()[0]), {P::VT_FREQUENCY, P::VT_GAIN, P::VT_QUALITY}},
+            {GEQFilterPoint::CLASS_NAME, idOf(geq->eqs()[0]), {fbs::GEQFilterPoint::VT_GAIN}},
+            {GEQFilterBank::CLASS_NAME, idOf(geq), {fbs::GEQFilterBank::VT_QUALITY}},
+            {XOverFilter::CLASS_NAME, idOf(rig.service<XOverFilterService>().create()),
+             {X::VT_HPFREQUENCY, X::VT_LPFREQUENCY, X::VT_TRIM}},
+            {AmplifierChannel::CLASS_NAME, idOf(rig.service<AmplifierChannelService>().create()),
+             {fbs::AmplifierChannel::VT_LOADLIMITLOW, fbs::AmplifierChannel::VT_LOADLIMITHIGH}},
+            {ConfigGroup::CLASS_NAME, idOf(rig.service<ConfigGroupService>().create(quibel::server::random_uuid(), "G")),
+             {fbs::ConfigGroup::VT_LOADLIMITLOW, fbs::ConfigGroup::VT_LOADLIMITHIGH}},
+        };
+    });
+    rig.settle();
+    for (const Block& block : blocks) {
+        SCOPED_TRACE(block.resource);
+        const Bytes before = ask(GET, block.resource, block.id).payload;
+        for (const auto field : block.fields) {
+            for (const double value : {1e308, -1e308, 1e39, -1e39})
+                EXPECT_EQ(putStatus(block.resource, update(block.id, {{field, value}})), 400)
+                    << "field slot " << field << ", value " << value;
+        }
+        rig.settle();
+        EXPECT_EQ(ask(GET, block.resource, block.id).payload, before) << "nothing changed";
+    }
+    // The largest float passes.
+    const Block& limiter = blocks[0];
+    rig.peer->request(PUT, limiter.resource, "",
+                      update(limiter.id, {{fbs::PeakLimiter::VT_ATTACK, double(std::numeric_limits<float>::max())}}));
+    rig.settle();
+    rig.onWorker([&] {
+        EXPECT_DOUBLE_EQ(rig.db().get<PeakLimiter>(UuidFromS(limiter.id))->getAttack(),
+                         double(std::numeric_limits<float>::max()));
+    });
+}

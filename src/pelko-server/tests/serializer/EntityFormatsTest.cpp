@@ -325,12 +325,14 @@ TEST(PelkoEntityFormats, SettingUnitsAndCelsiusBounds)
     EXPECT_EQ(wire.text(3, Kind::F32), "14");
     EXPECT_EQ(wire.text(4, Kind::F32), "122");
 
-    // A number beyond a float's range reads as the largest float, which saves and loads again.
-    const auto huge = readAs<SystemSetting>(world, {{"temperature", 1e300}, {"temperatureMin", -1e300}});
-    EXPECT_EQ(huge->getTemperature(), std::numeric_limits<float>::max());
-    EXPECT_EQ(huge->getTemperatureMin(), -std::numeric_limits<float>::max());
+    // The largest float saves and loads again; a number beyond a float's range is refused.
+    const float largest = std::numeric_limits<float>::max();
+    const auto huge = readAs<SystemSetting>(world, {{"temperature", largest}, {"temperatureMin", -largest}});
+    EXPECT_EQ(huge->getTemperature(), largest);
+    EXPECT_EQ(huge->getTemperatureMin(), -largest);
     const json hugeSaved = world.json(huge.get());
     EXPECT_EQ(world.json(world.read(SystemSetting::CLASS_NAME, hugeSaved).get()), hugeSaved);
+    EXPECT_THROW(readAs<SystemSetting>(world, {{"temperature", 1e300}}), json::out_of_range);
 }
 
 TEST(PelkoEntityFormats, MeterTableIsPatchedInPlaceForEveryLaterMeter)

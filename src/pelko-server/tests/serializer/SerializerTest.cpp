@@ -7,6 +7,8 @@
 #include <quibelserver-common/ZippedContainer.h>
 #include <quibelserver-stack/IHuxFbController.h>
 
+#include <quibelcommon-log/LogCapture.h>
+
 #include <boost/lexical_cast.hpp>
 
 #include <gtest/gtest.h>
@@ -28,6 +30,7 @@ using quibel::server::EntityJsonSerializer;
 using quibel::server::HuxBytes;
 using quibel::server::random_uuid;
 using quibel::server::fbcontroller::verifiedRoot;
+using quibel::common::log::test::LogCapture;
 namespace fbs = pelko::server::fbs;
 
 namespace {
@@ -619,5 +622,39 @@ TEST(PelkoSerializers, NonFiniteValuesLeaveAProjectThatLoads)
     EXPECT_EQ(loadedLimiter->getThresholdDBu(), 0.0) << "the key was left out";
     EXPECT_EQ(loadedBand->getFrequency(), 1000.0);
     EXPECT_EQ(loadedBand->getGain(), 0.0);
+    std::filesystem::remove_all(pattern);
+}
+
+// A number that would not be finite as a float is refused with the file, as an overflowing number
+// is, and the error says which; the largest float loads.
+TEST(PelkoSerializers, NumbersBeyondAFloatsRangeRefuseTheFile)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "vesk-pelko-XXXXXX").string();
+    ASSERT_TRUE(mkdtemp(pattern.data()));
+    auto container = std::make_shared<quibel::server::FileContainer>(
+        std::make_shared<quibel::server::HostInterface>(), pattern, true);
+    const std::string id = "6e1c9d0e-8a51-4d7a-9e46-0123456789ab";
+    const struct {
+        const char* className;
+        const char* key;
+    } fields[] = {
+        {PeakLimiter::CLASS_NAME, "attack"},      {PeakLimiter::CLASS_NAME, "thresholdVpk"},
+        {RelativeFader::CLASS_NAME, "gain"},      {Delay::CLASS_NAME, "delay"},
+        {PEQFilterPoint::CLASS_NAME, "frequency"}, {XOverFilter::CLASS_NAME, "trim"},
+        {SystemSetting::CLASS_NAME, "temperature"},
+    };
+    for (const auto& f : fields) {
+        for (const double value : {1e308, -1e308, 1e39}) {
+            SCOPED_TRACE(std::string(f.className) + " " + f.key + " " + std::to_string(value));
+            container->store("entities.json", {{f.className, {{{"id", id}, {f.key, value}}}}});
+            World loading;
+            LogCapture log;
+            EXPECT_FALSE(loading.service->load(container));
+            EXPECT_NE(log.waitFor("is beyond the range of a float"), "");
+        }
+        container->store("entities.json", {{f.className, {{{"id", id}, {f.key, std::numeric_limits<float>::max()}}}}});
+        World loading;
+        EXPECT_TRUE(loading.service->load(container)) << f.className << " " << f.key;
+    }
     std::filesystem::remove_all(pattern);
 }
