@@ -21,6 +21,12 @@ std::string text(const boost::uuids::uuid& id)
     return boost::uuids::to_string(id);
 }
 
+// The log's stream writes booleans as words; the lines carry them as digits.
+const char* flag(bool on)
+{
+    return on ? "1" : "0";
+}
+
 // The first amplifier of the rack in that slot.
 Amplifier* inSlot(const AmplifierRack* rack, std::uint32_t slot)
 {
@@ -145,7 +151,7 @@ void WorkflowService::identifyAmp(const Id& amplifierId, bool on)
     Amplifier* amplifier = find<Amplifier>(amplifierId);
     if (!amplifier)
         return;
-    QB_LOG_INFO << "Identify amplifier " << text(amplifierId) << ", " << on;
+    QB_LOG_INFO << "Identify amplifier " << text(amplifierId) << ", " << flag(on);
     require<AmplifierService>().identify(amplifier, on);
 }
 
@@ -219,7 +225,7 @@ void WorkflowService::configGroupSelectChannel(const Id& configGroupId, const Id
     if (!channel)
         return;
     QB_LOG_INFO << "Select channel " << text(channelId) << " in config group " << text(configGroupId) << ": "
-                << selected;
+                << flag(selected);
     auto& groups = require<ConfigGroupService>();
     if (selected)
         groups.selectChannel(group, channel);
@@ -291,7 +297,7 @@ void WorkflowService::controlGroupSelectChannel(const Id& controlGroupId, const 
     if (!channel)
         return;
     QB_LOG_INFO << "Select channel " << text(channelId) << " in control group " << text(controlGroupId) << ": "
-                << selected;
+                << flag(selected);
     auto& groups = require<ControlGroupService>();
     if (selected)
         groups.selectChannel(group, channel, true);
@@ -304,7 +310,7 @@ void WorkflowService::controlGroupSelectPeq(const Id& controlGroupId, bool activ
     ControlGroup* group = find<ControlGroup>(controlGroupId);
     if (!group)
         return;
-    QB_LOG_INFO << "Select PEQ feature in control group " << text(controlGroupId) << ": " << active;
+    QB_LOG_INFO << "Select PEQ feature in control group " << text(controlGroupId) << ": " << flag(active);
     require<ControlGroupService>().selectPeq(group, active);
 }
 
@@ -313,7 +319,7 @@ void WorkflowService::controlGroupSelectGeq(const Id& controlGroupId, bool activ
     ControlGroup* group = find<ControlGroup>(controlGroupId);
     if (!group)
         return;
-    QB_LOG_INFO << "Select GEQ feature in control group " << text(controlGroupId) << ": " << active;
+    QB_LOG_INFO << "Select GEQ feature in control group " << text(controlGroupId) << ": " << flag(active);
     require<ControlGroupService>().selectGeq(group, active);
 }
 
@@ -322,7 +328,7 @@ void WorkflowService::controlGroupSelectDelay(const Id& controlGroupId, bool act
     ControlGroup* group = find<ControlGroup>(controlGroupId);
     if (!group)
         return;
-    QB_LOG_INFO << "Select DELAY feature in control group " << text(controlGroupId) << ": " << active;
+    QB_LOG_INFO << "Select DELAY feature in control group " << text(controlGroupId) << ": " << flag(active);
     require<ControlGroupService>().selectDelay(group, active);
 }
 

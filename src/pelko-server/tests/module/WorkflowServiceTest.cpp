@@ -16,6 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace pelko::server::test {
 namespace {
@@ -274,6 +277,43 @@ TEST_F(WorkflowServiceTest, GroupLimitsAndIdsInUse)
         workflow().controlGroupCreate(fresh, "Front");
         EXPECT_TRUE(log.contains("[pelko::server::WorkflowService::controlGroupCreate]"));
         EXPECT_TRUE(log.contains("Create control group " + text(fresh) + ": Front"));
+    });
+}
+
+TEST_F(WorkflowServiceTest, FlagsAreLoggedAsOneOrZero)
+{
+    LogCapture log;
+    server.onWorker([&] {
+        workflow().createAmplifierTypeInRack(0, types[0]->id());
+        Amplifier* amplifier = inSlot(0);
+        ASSERT_NE(amplifier, nullptr);
+        const auto channel = amplifier->channels().front()->id();
+        const auto config = random_uuid();
+        const auto control = random_uuid();
+        workflow().configGroupCreate(config, "");
+        workflow().controlGroupCreate(control, "Front");
+        const auto amp = text(amplifier->id());
+        struct Case {
+            std::function<void(bool)> edit;
+            std::string line; // followed by the flag
+        };
+        const std::vector<Case> cases = {
+            {[&](bool on) { workflow().identifyAmp(amplifier->id(), on); }, "Identify amplifier " + amp + ", "},
+            {[&](bool on) { workflow().configGroupSelectChannel(config, channel, on); },
+             "Select channel " + text(channel) + " in config group " + text(config) + ": "},
+            {[&](bool on) { workflow().controlGroupSelectChannel(control, channel, on); },
+             "Select channel " + text(channel) + " in control group " + text(control) + ": "},
+            {[&](bool on) { workflow().controlGroupSelectPeq(control, on); },
+             "Select PEQ feature in control group " + text(control) + ": "},
+        };
+        for (const Case& c : cases) {
+            for (bool on : {true, false}) {
+                SCOPED_TRACE(c.line + (on ? "on" : "off"));
+                c.edit(on);
+                EXPECT_TRUE(log.contains(c.line + (on ? "1" : "0")));
+                EXPECT_FALSE(log.contains(c.line + (on ? "true" : "false")));
+            }
+        }
     });
 }
 
