@@ -32,4 +32,30 @@ TestCase {
         compare(splash.visible, false);
         splash.destroy();
     }
+
+    // The black version text stands on the picture's light band to its last character.
+    function test_versionOnTheLightBand() {
+        var component = Qt.createComponent("qrc:/SplashScreen.qml");
+        var splash = component.createObject(null);
+        tryCompare(splash, "visible", false, 1000);
+        splash.visible = true;
+        waitForRendering(splash.contentItem);
+        var version = H.item(testCase, splash, "buildVersion");
+        var right = Math.ceil(version.x + version.contentWidth);
+        var bottom = Math.ceil(version.y + version.contentHeight);
+        verify(right > version.x + 10, "no text width");
+        var image = grabImage(splash.contentItem);
+        // Past the end of the text and along the rows above and below its last characters.
+        var points = [];
+        for (var y = version.y; y <= bottom; y += 2)
+            points.push([right + 2, y]);
+        for (var x = right - 8; x <= right + 2; x += 2)
+            points.push([x, version.y], [x, bottom]);
+        for (var i = 0; i < points.length; ++i) {
+            var p = points[i];
+            var light = Math.min(image.red(p[0], p[1]), image.green(p[0], p[1]), image.blue(p[0], p[1]));
+            verify(light > 200, "dark behind the text at " + p[0] + "," + p[1] + ": " + image.pixel(p[0], p[1]));
+        }
+        splash.destroy();
+    }
 }
