@@ -292,13 +292,19 @@ TEST_F(DriverLoopTest, ASetValueIsWrittenOnceWithTheLastValueAndHoldsTheFingerpr
     std::memcpy(bytes.data(), &expected, 4);
     EXPECT_EQ(Bytes(frame.begin() + 23, frame.begin() + 27), bytes);
 
-    // The fingerprint waits until the DSP queue has been quiet for more than 2000 ms.
-    EXPECT_EQ(countOf(decode(simulator->receivedFrames()), R(15)), 0u);
+    // The fingerprint waits until the DSP queue has been quiet for more than 2000 ms. A read the
+    // loop began before the sets were queued may show in the log ahead of the write.
+    const auto fingerprintReadsAfterTheWrite = [&] {
+        const auto all = simulator->receivedFrames();
+        const auto write = std::find_if(all.begin(), all.end(), isLevelWrite);
+        return countOf(decode(std::vector<Bytes>(write, all.end())), R(15));
+    };
+    EXPECT_EQ(fingerprintReadsAfterTheWrite(), 0u);
     clock.advanceMs(2000);
     ASSERT_TRUE(meterReads(3));
-    EXPECT_EQ(countOf(decode(simulator->receivedFrames()), R(15)), 0u);
+    EXPECT_EQ(fingerprintReadsAfterTheWrite(), 0u);
     clock.advanceMs(1);
-    EXPECT_TRUE(eventually([&] { return countOf(decode(simulator->receivedFrames()), R(15)) > 0; }));
+    EXPECT_TRUE(eventually([&] { return fingerprintReadsAfterTheWrite() > 0; }));
 }
 
 TEST_F(DriverLoopTest, GoOfflineClosesOnceAndGoOnlineRevives)
@@ -800,41 +806,57 @@ TEST_F(DriverLoopTest, TheDriverThreadRunsAFirmwareUpdateAndGoesOnlineAfterwards
     EXPECT_TRUE(reachOnline(*driver));
 }
 
-// Refusals from another thread all through the connect: the loop's own states are untouched.
+// Refusals from other threads all through the connect: the loop's own states are untouched.
 TEST_F(DriverLoopTest, ARefusedUpdateLeavesTheLoopsStatesAlone)
 {
     const std::string refusal = "update not possible at this state";
+    driver.reset();
+    PelkoDriver d{boost::uuids::random_generator()(), PROTOCOL_TBX, 0};
+    d.setConnection(link);
+    holdDriverPresets(*simulator, d);
+    // The refusals are counted without a lock, so that they do not hold the loop's reports up.
+    std::atomic<int> refusals{0};
+    std::mutex guard;
+    std::vector<State> loops;
+    d.onDeviceStateChanged([&](State s, std::string text, float) {
+        if (text == refusal) {
+            ++refusals;
+            return;
+        }
+        std::lock_guard<std::mutex> lock(guard);
+        loops.push_back(s);
+    });
+    const auto seen = [&] {
+        std::lock_guard<std::mutex> lock(guard);
+        return loops;
+    };
+    d.goOnline(true);
+    // Started once the loop runs: the callers and run() share a lock.
+    ASSERT_TRUE(eventually([&] { return !seen().empty(); }));
     std::atomic<bool> stop{false};
     std::atomic<int> refused{0};
-    // Several callers, so that some refusal is always between its look at the state and its
-    // report when the loop moves on.
     std::vector<std::thread> callers;
-    for (int i = 0; i < 6; ++i)
+    // Several callers, so that some refusal is between its look at the state and its report
+    // whenever the loop moves on.
+    for (int i = 0; i < 4; ++i)
         callers.emplace_back([&] {
             while (!stop) {
-                if (!driver->updateFirmware(std::string(64, 'f')))
+                if (!d.updateFirmware(std::string(64, 'f')))
                     ++refused;
             }
         });
-    driver->goOnline(true);
-    const bool online = reachOnline(*driver);
+    const bool online = eventually([&] { return !seen().empty() && seen().back() == st::ONLINE; });
     passes(2);
     stop = true;
     for (auto& caller : callers)
         caller.join();
-    ASSERT_TRUE(online);
+    EXPECT_TRUE(online);
     EXPECT_GT(refused.load(), 0);
-    EXPECT_EQ(driver->state, st::ONLINE);
-    std::vector<State> loops;
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        for (std::size_t i = 0; i < states.size(); ++i) {
-            if (texts[i] != refusal)
-                loops.push_back(states[i]);
-        }
-    }
-    EXPECT_EQ(loops, (std::vector<State>{st::OFFLINE, st::CONNECTING, st::SESSION_CREATED, st::CONFIGURED, st::ONLINE}));
-    EXPECT_TRUE(sawText(refusal));
+    EXPECT_EQ(refusals.load(), refused.load()) << "each refusal is reported";
+    EXPECT_EQ(d.state, st::ONLINE);
+    EXPECT_EQ(seen(), (std::vector<State>{st::OFFLINE, st::CONNECTING, st::SESSION_CREATED, st::CONFIGURED, st::ONLINE}));
+    d.goOffline();
+    ASSERT_TRUE(eventually([&] { return !d.isRunning(); }));
 }
 
 TEST_F(DriverLoopTest, DestroyingTheDriverCutsAnUpdateShort)

@@ -24,7 +24,11 @@ namespace pelko::server {
 
 IAmplifierDriver::~IAmplifierDriver() = default;
 
-ServerPelkoDriver::~ServerPelkoDriver() = default;
+ServerPelkoDriver::~ServerPelkoDriver()
+{
+    // Before the interface part goes: the thread's state signals reach slots that call through it.
+    stopThread();
+}
 
 // The driver itself refuses an update unless it is disconnected with its thread ended, and
 // runs the transfer on its own thread.

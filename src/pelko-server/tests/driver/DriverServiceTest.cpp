@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 
 namespace pelko::server::test {
@@ -184,6 +187,31 @@ TEST_F(RealDriverServiceTest, PelkoDriverSurvivesSaveLoadAndProtocolChange)
         ASSERT_TRUE(drivers.getDriver(UuidFromS(kIdB)));
         EXPECT_EQ(drivers.getDriver(UuidFromS(kIdB))->pelkoprotocol(), PELKOPROTOCOL(1));
     });
+}
+
+// The server reaches its drivers through the interface, also from the slots of their state
+// signal; a driver's last states come from its thread while the driver is being destroyed.
+TEST(ServerPelkoDriverTest, ItsThreadEndsBeforeAnyPartOfItIsDestroyed)
+{
+    using quibel::devices::common::State;
+    std::atomic<int> slotCalls{0};
+    std::atomic<bool> connecting{false};
+    auto driver = std::make_unique<ServerPelkoDriver>(quibel::server::random_uuid(), PELKOPROTOCOL(1), 0);
+    IAmplifierDriver* const asServerSeesIt = driver.get();
+    driver->onDeviceStateChanged([&](State state, std::string, float) {
+        asServerSeesIt->pelkoprotocol();
+        connecting = connecting || state == quibel::devices::common::CONNECTING;
+        ++slotCalls;
+    });
+    // No network service: the driver stays connecting until it is stopped.
+    driver->goOnline(true);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!connecting && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(connecting);
+    const int before = slotCalls;
+    driver.reset();
+    EXPECT_GT(slotCalls.load(), before) << "the closing states reached the slot";
 }
 
 } // namespace

@@ -212,7 +212,6 @@ private:
     void run() override;
     void RunLoop(bool readConfiguration) override;
     void runFirmwareUpdate();
-    void stopThread();
     void onlinePass(std::uint32_t& localFingerprint, const std::function<std::uint32_t()>& audibleFingerprint);
     bool sendRemoteControl();
     void writeReleaseBeforeClosing();
@@ -294,6 +293,10 @@ private:
 #undef QUIBEL_PELKO_DECLARE_INTERNAL_SLOTS
 
 protected:
+    // Ends the thread (closing the link first) and waits for it. A derived class calls it in its
+    // own destructor: the loop calls virtual members until it has ended.
+    void stopThread();
+
     // The mirror; every access holds the driver mutex.
     PelkoData data{};
     bool parametersReadOnConnect = false;
