@@ -197,8 +197,12 @@ bool TBXDevice::ReadWelcomeMessage(SerialPortPtr port, std::string& device, std:
         return false;
     const std::string name = nameOf(port);
     WelcomeReader reader;
+    // One deadline for the whole message: a peer that trickles bytes must not hold the thread.
+    QElapsedTimer elapsed;
+    elapsed.start();
     for (;;) {
-        if (port->bytesAvailable() == 0 && !port->waitForReadyRead(timeout)) {
+        const qint64 left = timeout - elapsed.elapsed();
+        if (left <= 0 || (port->bytesAvailable() == 0 && !port->waitForReadyRead(static_cast<int>(left)))) {
             qDebug("ReadWelcomeMessage: waitForReadyRead returned false");
             qDebug() << "ReadWelcomeMessage: timed out" << port->portName();
             BOOST_LOG_SEV(quibel::common::log::globalDefaultLogger(), quibel::common::log::DEBUG)
@@ -222,7 +226,7 @@ bool TBXDevice::ReadWelcomeMessage(SerialPortPtr port, std::string& device, std:
             // The device's command prompt: no welcome message is coming.
             return false;
         case WelcomeReader::TooLong: {
-            // The time-out is per wait: a peer that keeps sending must not hold the thread for ever.
+            // A peer that sends fast fills the limit before the deadline.
             const std::string text = "ReadWelcomeMessage: no complete message in " + std::to_string(reader.size())
                 + " bytes";
             report("ReadWelcomeMessage", text, text + " " + name);

@@ -8,7 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <stdexcept>
+#include <thread>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
 #include <optional>
 
 using namespace tbxtest;
@@ -206,6 +214,64 @@ TEST_F(TBXLink, SilentWelcomeTimesOut)
     EXPECT_GE(timer.elapsed(), 1900);
     EXPECT_EQ(log.recordsWith("ReadWelcomeMessage: timed out").at(0).second,
               "[quibel::devices::tbx::TBXDevice::ReadWelcomeMessage] ReadWelcomeMessage: timed out" + portNameOf(port));
+}
+
+// A peer on a pty of its own that sends the start of a welcome one byte at a time and never
+// ends it, then stops after a given number of bytes.
+class TricklingPeer {
+public:
+    TricklingPeer(std::chrono::milliseconds every, std::size_t bytes) : m_every(every), m_limit(bytes)
+    {
+        m_master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0)
+            throw std::runtime_error("no pty");
+        m_slave = ::ptsname(m_master);
+        m_thread = std::thread([this] { run(); });
+    }
+    ~TricklingPeer()
+    {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_master);
+    }
+    const std::string& slavePath() const { return m_slave; }
+    std::size_t sent() const { return m_sent; }
+
+private:
+    void run()
+    {
+        const std::string text = "Device: " + std::string(m_limit, 'x');
+        for (std::size_t i = 0; i < m_limit && !m_stop; ++i) {
+            [[maybe_unused]] const auto n = ::write(m_master, &text[i], 1);
+            ++m_sent;
+            std::this_thread::sleep_for(m_every);
+        }
+        while (!m_stop)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+
+    std::chrono::milliseconds m_every;
+    std::size_t m_limit;
+    int m_master = -1;
+    std::string m_slave;
+    std::atomic<bool> m_stop{false};
+    std::atomic<std::size_t> m_sent{0};
+    std::thread m_thread;
+};
+
+// The time-out is the whole welcome's: a byte now and then does not hold the reader longer.
+TEST(TBXWelcome, ATricklingPeerGetsOneDeadline)
+{
+    quibel::common::log::test::LogCapture log;
+    // Without one deadline the read would last until the peer stops, 400 bytes later.
+    TricklingPeer peer(std::chrono::milliseconds(50), 400);
+    auto port = std::make_shared<QSerialPort>();
+    ASSERT_TRUE(TBXDevice::openSerialport(port, peer.slavePath()));
+    std::string device, version;
+    EXPECT_FALSE(TBXDevice::ReadWelcomeMessage(port, device, version, 1000));
+    EXPECT_LT(peer.sent(), 400u) << "the reader waited for the peer to stop";
+    EXPECT_TRUE(log.contains("ReadWelcomeMessage: timed out"));
+    TBXDevice::closeSerialport(port);
 }
 
 namespace {
