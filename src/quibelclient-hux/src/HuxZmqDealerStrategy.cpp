@@ -17,7 +17,7 @@ using common::HuxProtocolVersion;
 namespace {
 
 constexpr const char* controlEndpoint = "inproc://huxclient-control";
-constexpr std::chrono::milliseconds pollTimeout{10};
+constexpr std::chrono::milliseconds idleTimeout{-1};
 constexpr quint64 debugPeriod = 1000;
 // Long enough for requests sent just before a stop to leave the socket; bounded when no server listens.
 constexpr int dealerLingerMs = 200;
@@ -65,7 +65,8 @@ void HuxZmqDealerStrategy::request(QSharedPointer<HuxRequest> request)
         m_requests.push_back(std::move(request));
         m_commands.push_front(m_requestCommand);
     }
-    // A lost wake-up only costs one poll interval; the thread also drains without them.
+    // A wake-up lost to a full pipe is harmless: the bytes still waiting wake the thread, and it
+    // works through every queued command before it waits again.
     m_controlSocket.send(zmq::const_buffer(&m_requestCommand, 1), zmq::send_flags::dontwait);
 }
 
@@ -143,7 +144,9 @@ void HuxZmqDealerStrategy::run()
     while (!m_stopped) {
         zmq::pollitem_t items[] = {{dealer->handle(), 0, ZMQ_POLLIN, 0}, {pull->handle(), 0, ZMQ_POLLIN, 0}};
         try {
-            zmq::poll(items, 2, pollTimeout);
+            // Every request and the quit write a wake-up byte: with nothing waiting, the poll
+            // needs no time-out; with commands left from a pass it only looks.
+            zmq::poll(items, 2, requestAvailable() ? std::chrono::milliseconds(0) : idleTimeout);
         } catch (const zmq::error_t&) {
             continue;
         }

@@ -7,7 +7,6 @@
 #include <quibelcommon-log/Log.h>
 #include <quibelcommon-log/RepeatLimiter.h>
 
-#include <thread>
 
 namespace quibel::client {
 
@@ -17,8 +16,8 @@ namespace {
 
 constexpr int sendTimeoutMs = 100;
 constexpr int lingerMs = 100;
-constexpr std::chrono::milliseconds idleSleep{5};
-constexpr std::chrono::milliseconds pollTimeout{10};
+// Where stop() wakes the receiving thread; the name is this strategy's own context's.
+constexpr const char* stopEndpoint = "inproc://huxclient-receiving-stop";
 
 bool isTermination(const zmq::error_t& e)
 {
@@ -45,7 +44,13 @@ HuxZmqPushPullStrategy::HuxZmqPushPullStrategy(const QString& pushEndpoint, cons
 HuxZmqPushPullStrategy::~HuxZmqPushPullStrategy()
 {
     m_receiving = false;
-    m_sending = false;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_sending = false;
+    }
+    m_requestQueued.notify_all();
+    if (m_stopSocket)
+        m_stopSocket->close();
     // Wakes every blocked socket call (a reply waited for, a full send queue) with ETERM.
     m_context.shutdown();
     for (std::future<void>* thread : {&m_receivingThread, &m_sendingThread}) {
@@ -62,8 +67,11 @@ HuxZmqPushPullStrategy::~HuxZmqPushPullStrategy()
 
 void HuxZmqPushPullStrategy::send(QSharedPointer<HuxRequest> request)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_requests.push_back(std::move(request));
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_requests.push_back(std::move(request));
+    }
+    m_requestQueued.notify_one();
 }
 
 void HuxZmqPushPullStrategy::onReceiveResponse(ResponseCallback callback)
@@ -102,6 +110,11 @@ void HuxZmqPushPullStrategy::start()
             QB_LOG_WARNING << "Receiving thread ended on an error: " << e.what();
         }
     }
+    if (m_stopSocket)
+        m_stopSocket->close();
+    m_stopSocket = std::make_unique<zmq::socket_t>(m_context, zmq::socket_type::push);
+    m_stopSocket->set(zmq::sockopt::linger, 0);
+    m_stopSocket->connect(stopEndpoint); // queued until the thread binds
     m_receiving = true;
     std::promise<void> ready;
     std::future<void> readyFuture = ready.get_future();
@@ -117,6 +130,10 @@ void HuxZmqPushPullStrategy::start()
 void HuxZmqPushPullStrategy::stop()
 {
     m_receiving = false;
+    if (m_stopSocket) {
+        const char quit = 'q';
+        (void)m_stopSocket->send(zmq::const_buffer(&quit, 1), zmq::send_flags::dontwait);
+    }
 }
 
 std::unique_ptr<zmq::socket_t> HuxZmqPushPullStrategy::makeSender(zmq::socket_type type, const QString& endpoint)
@@ -128,9 +145,15 @@ std::unique_ptr<zmq::socket_t> HuxZmqPushPullStrategy::makeSender(zmq::socket_ty
     return socket;
 }
 
-QSharedPointer<HuxRequest> HuxZmqPushPullStrategy::takeRequest()
+QSharedPointer<HuxRequest> HuxZmqPushPullStrategy::waitForRequest()
 {
-    return takeFront(m_lock, m_requests);
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_requestQueued.wait(lock, [this] { return !m_requests.empty() || !m_sending; });
+    if (!m_sending)
+        return {};
+    QSharedPointer<HuxRequest> request = std::move(m_requests.front());
+    m_requests.pop_front();
+    return request;
 }
 
 void HuxZmqPushPullStrategy::sendLoop(std::promise<void>& ready)
@@ -147,11 +170,9 @@ void HuxZmqPushPullStrategy::sendLoop(std::promise<void>& ready)
     ready.set_value();
 
     while (m_sending) {
-        const QSharedPointer<HuxRequest> request = takeRequest();
-        if (!request) {
-            std::this_thread::sleep_for(idleSleep);
-            continue;
-        }
+        const QSharedPointer<HuxRequest> request = waitForRequest();
+        if (!request)
+            break;
         const bool wantsReply = !request->uuid.isNull();
         bool failed = false;
         try {
@@ -216,10 +237,14 @@ void HuxZmqPushPullStrategy::readReply(zmq::socket_t& req, const QSharedPointer<
 void HuxZmqPushPullStrategy::receiveLoop(std::promise<void>& ready)
 {
     std::unique_ptr<zmq::socket_t> sub;
+    std::unique_ptr<zmq::socket_t> stopped;
     try {
         sub = std::make_unique<zmq::socket_t>(m_context, zmq::socket_type::sub);
         sub->connect(m_subscribeEndpoint.toStdString());
         sub->set(zmq::sockopt::subscribe, "");
+        stopped = std::make_unique<zmq::socket_t>(m_context, zmq::socket_type::pull);
+        stopped->set(zmq::sockopt::linger, 0);
+        stopped->bind(stopEndpoint);
     } catch (...) {
         ready.set_exception(std::current_exception());
         return;
@@ -227,9 +252,14 @@ void HuxZmqPushPullStrategy::receiveLoop(std::promise<void>& ready)
     ready.set_value();
 
     while (m_receiving) {
-        zmq::pollitem_t items[] = {{sub->handle(), 0, ZMQ_POLLIN, 0}};
+        zmq::pollitem_t items[] = {{sub->handle(), 0, ZMQ_POLLIN, 0}, {stopped->handle(), 0, ZMQ_POLLIN, 0}};
         try {
-            zmq::poll(items, 1, pollTimeout);
+            // No time-out: stop() and the destructor wake the poll.
+            zmq::poll(items, 2, std::chrono::milliseconds(-1));
+            if (items[1].revents & ZMQ_POLLIN) {
+                zmq::message_t wakeUp;
+                (void)receiveRetrying(*stopped, wakeUp, zmq::recv_flags::dontwait);
+            }
             if (!m_receiving || !(items[0].revents & ZMQ_POLLIN))
                 continue;
             QSharedPointer<HuxEvent> event;
@@ -250,6 +280,14 @@ void HuxZmqPushPullStrategy::receiveLoop(std::promise<void>& ready)
                 throw;
         }
     }
+    // Unbound at once, so the next start can bind the name again.
+    try {
+        stopped->unbind(stopEndpoint);
+    } catch (const zmq::error_t& e) {
+        if (!isTermination(e)) // a terminated context has nothing left to free
+            QB_LOG_WARNING << "Couldn't unbind the receiving thread's stop socket: " << e.what();
+    }
+    stopped->close();
     sub->close();
 }
 

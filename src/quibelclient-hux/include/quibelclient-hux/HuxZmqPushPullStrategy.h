@@ -8,6 +8,7 @@
 #include <zmq.hpp>
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <future>
 #include <memory>
@@ -29,14 +30,15 @@ public:
     void onReceiveResponse(ResponseCallback callback) override;
     void onReceiveEvent(EventCallback callback) override;
     void start() override;
-    // Ends the receiving loop within one poll interval; does not wait and leaves sending alone.
+    // Ends the receiving loop at once; does not wait and leaves sending alone.
     void stop() override;
 
 private:
     void sendLoop(std::promise<void>& ready);
     void receiveLoop(std::promise<void>& ready);
     std::unique_ptr<zmq::socket_t> makeSender(zmq::socket_type type, const QString& endpoint);
-    QSharedPointer<HuxRequest> takeRequest();
+    // The oldest request, waiting for one; null once sending ends.
+    QSharedPointer<HuxRequest> waitForRequest();
     void readReply(zmq::socket_t& req, const QSharedPointer<HuxRequest>& request);
     ResponseCallback responseCallback();
     EventCallback eventCallback();
@@ -50,7 +52,11 @@ private:
     // The sending thread runs from construction, so the callbacks may be set while it reads them.
     std::mutex m_callbackLock;
     std::mutex m_lock;
+    std::condition_variable m_requestQueued;
     std::deque<QSharedPointer<HuxRequest>> m_requests;
+    // GUI side of the receiving thread's wake-up pair: stop() writes a byte, so that the thread
+    // waits for events without a time-out. Made anew by each start().
+    std::unique_ptr<zmq::socket_t> m_stopSocket;
     std::future<void> m_receivingThread;
     std::future<void> m_sendingThread;
     std::atomic<bool> m_receiving{false};
