@@ -1,0 +1,129 @@
+// vesk left alone after start with an empty project, beside the floor of a Qt Quick program
+// with two windows, both started as processes in the same repetition: CPU time and thread
+// wake-ups (voluntary and involuntary context switches of all threads) over a fixed interval,
+// as counters. Run it where the GUI tests run (an X display, e.g. under xvfb-run).
+
+#include <benchmark/benchmark.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Long enough for start-up (splash, first indexes, QML loading) to be over.
+constexpr auto Settle = 8s;
+constexpr auto Interval = 10s;
+
+struct Usage {
+    double cpuSeconds = 0;
+    double switches = 0;
+};
+
+Usage usageOf(pid_t pid)
+{
+    Usage usage;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // Fields after the command name in parentheses; utime and stime are fields 14 and 15.
+    std::istringstream rest(line.substr(line.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i)
+        if (i >= 14)
+            ticks += std::stod(field);
+    usage.cpuSeconds = ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        std::ifstream status(task.path() / "status");
+        for (std::string text; std::getline(status, text);) {
+            if (text.rfind("voluntary_ctxt_switches:", 0) == 0 || text.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+                usage.switches += std::stod(text.substr(text.find(':') + 1));
+        }
+    }
+    return usage;
+}
+
+class Process {
+public:
+    Process(const std::string& executable, const fs::path& home)
+    {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e)
+            if (std::string(*e).rfind("HOME=", 0) != 0)
+                env.emplace_back(*e);
+        env.push_back("HOME=" + home.string()); // its settings, logs and dumps stay out of the user's
+        std::vector<char*> envp;
+        for (auto& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string path = executable;
+        char* argv[] = {path.data(), nullptr};
+        if (::posix_spawn(&m_pid, path.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
+            m_pid = 0;
+    }
+    ~Process()
+    {
+        if (m_pid <= 0)
+            return;
+        ::kill(m_pid, SIGTERM);
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+    }
+    pid_t pid() const { return m_pid; }
+    bool alive() const { return m_pid > 0 && ::waitpid(m_pid, nullptr, WNOHANG) == 0; }
+
+private:
+    pid_t m_pid = 0;
+};
+
+void BM_IdleAfterStart(benchmark::State& state)
+{
+    if (!std::getenv("DISPLAY")) {
+        state.SkipWithError("no X display: run under xvfb-run");
+        return;
+    }
+    const fs::path home = fs::temp_directory_path() / ("vesk-idle-" + std::to_string(::getpid()));
+    fs::create_directories(home / "vesk");
+    fs::create_directories(home / "floor");
+    for (auto _ : state) {
+        Process vesk(VESK_EXECUTABLE, home / "vesk");
+        Process floor(IDLE_FLOOR_EXECUTABLE, home / "floor");
+        std::this_thread::sleep_for(Settle);
+        if (!vesk.alive() || !floor.alive()) {
+            state.SkipWithError("a process ended early");
+            break;
+        }
+        const Usage vesk0 = usageOf(vesk.pid());
+        const Usage floor0 = usageOf(floor.pid());
+        std::this_thread::sleep_for(Interval);
+        const Usage vesk1 = usageOf(vesk.pid());
+        const Usage floor1 = usageOf(floor.pid());
+        const double seconds = std::chrono::duration<double>(Interval).count();
+        state.counters["vesk_cpu_percent"] = 100 * (vesk1.cpuSeconds - vesk0.cpuSeconds) / seconds;
+        state.counters["vesk_wakeups_per_s"] = (vesk1.switches - vesk0.switches) / seconds;
+        state.counters["floor_cpu_percent"] = 100 * (floor1.cpuSeconds - floor0.cpuSeconds) / seconds;
+        state.counters["floor_wakeups_per_s"] = (floor1.switches - floor0.switches) / seconds;
+    }
+    std::error_code ec;
+    fs::remove_all(home, ec);
+}
+BENCHMARK(BM_IdleAfterStart)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+} // namespace
