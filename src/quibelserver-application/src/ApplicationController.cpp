@@ -2,6 +2,8 @@
 
 #include <quibelserver-application/ApplicationFramework_generated.h>
 
+#include <quibelserver-common/ErrorText.h>
+
 #include <quibelcommon-log/Log.h>
 
 #include <exception>
@@ -112,7 +114,7 @@ void ApplicationController::projectSave(Replier replier, Request request)
         saved = application->doProjectSave(path);
     } catch (const std::exception& e) {
         // The user's unsaved work stays open: only the save failed.
-        QB_LOG_ERROR << "Project save ended up in an exception: " << e.what();
+        QB_LOG_ERROR << "Project save ended up in an exception: " << errorText(e);
         saved = false;
     }
     echo(replier, request, saved);

@@ -10,6 +10,7 @@
 
 #include <quibelcommon-common/Singleton.h>
 #include <quibelcommon-log/Log.h>
+#include <quibelserver-common/ErrorText.h>
 #include <quibelserver-common/FileContainer.h>
 #include <quibelserver-common/Uuid.h>
 #include <quibelserver-hux/IHuxDispatcher.h>
@@ -168,7 +169,7 @@ std::future<bool> ApplicationModule::doEnterProjectSave()
             const auto serializer = c.services()->get<SerializeService>();
             saved = !serializer || serializer->lastSaveSucceeded();
         } catch (const std::exception& e) {
-            QB_LOG_ERROR << "Saving the application state failed: " << e.what();
+            QB_LOG_ERROR << "Saving the application state failed: " << errorText(e);
         }
     });
     return getAsyncBool(saved);

@@ -23,6 +23,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <fstream>
 #include <functional>
@@ -432,6 +434,31 @@ TEST_F(ApplicationTest, AFailedEntityFileWriteKeepsThePreviousArchive)
     EXPECT_EQ(answer.status, 403);
     EXPECT_EQ(host.readAll(file), before);
     EXPECT_EQ(state(), Module::OPERATING_OFFLINE);
+}
+
+// The log says why the system refused a file, not only that it did: here the module's folder of
+// the working directory is read-only when the project is saved.
+TEST_F(ApplicationTest, ASaveIntoAReadOnlyFolderLogsTheSystemsReason)
+{
+    const std::string file = path("show.vesk");
+    ASSERT_EQ(peer->respond(PUT, "application", "/projectSave", projectPayload(file)).status, 200);
+    // Permissions do not bind root; sysfs refuses new files to everyone.
+    const bool root = ::geteuid() == 0;
+    const boost::filesystem::path readOnly = root ? boost::filesystem::path("/sys/kernel") : folder / "locked";
+    if (!root) {
+        boost::filesystem::create_directories(readOnly);
+        boost::filesystem::permissions(readOnly, boost::filesystem::perms(0555));
+    }
+    const auto module = boost::filesystem::path(app->getRoot()->getWorkingDirectory()->path()) / ModuleFolder;
+    boost::filesystem::remove_all(module);
+    boost::filesystem::create_directory_symlink(readOnly, module);
+
+    EXPECT_EQ(peer->respond(PUT, "application", "/projectSave", projectPayload(file)).status, 403);
+    const std::string line = log.waitFor("state failed: ");
+    EXPECT_NE(line.find(": Permission denied"), std::string::npos) << line;
+    boost::filesystem::remove(module);
+    if (!root)
+        boost::filesystem::permissions(readOnly, boost::filesystem::perms(0755));
 }
 
 TEST_F(ApplicationTest, RefusedSaveAnswers403AndKeepsTheProject)

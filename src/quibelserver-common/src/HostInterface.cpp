@@ -21,6 +21,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include <algorithm>
 #include <array>
@@ -396,20 +397,27 @@ void HostInterface::writeAll(const std::string& path, const char* data, std::int
     std::string temp = path + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)
-        throw Poco::CreateFileException(path);
+        throw Poco::CreateFileException(path, std::strerror(errno), errno);
+    // The first failure's reason is the one reported.
+    int error = 0;
+    const auto check = [&error](bool done) {
+        if (!done && error == 0)
+            error = errno != 0 ? errno : EIO;
+        return done;
+    };
     bool ok = true;
     for (std::int64_t done = 0; ok && done < length;) {
         const ssize_t n = ::write(fd, data + done, static_cast<size_t>(length - done));
         if (n < 0 && errno == EINTR)
             continue;
-        ok = n > 0;
+        ok = check(n > 0);
         done += n > 0 ? n : 0;
     }
-    ok = ok && ::fchmod(fd, modeForReplacing(path, 0644)) == 0 && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
+    ok = ok && check(::fchmod(fd, modeForReplacing(path, 0644)) == 0) && check(::fsync(fd) == 0);
+    ok = check(::close(fd) == 0) && ok;
+    if (!ok || !check(::rename(temp.c_str(), path.c_str()) == 0)) {
         ::unlink(temp.c_str());
-        throw Poco::WriteFileException(path);
+        throw Poco::WriteFileException(path, std::strerror(error), error);
     }
 }
 

@@ -1,5 +1,7 @@
 #include <quibelserver-common/JsonFile.h>
 
+#include <quibelserver-common/ErrorText.h>
+
 #include <quibelcommon-common/Utf8.h>
 #include <quibelcommon-log/Log.h>
 
@@ -19,7 +21,7 @@ JsonFile::~JsonFile()
     try {
         flush();
     } catch (const std::exception& e) {
-        QB_LOG_ERROR << " could not write " << path_ << ": " << e.what();
+        QB_LOG_ERROR << " could not write " << path_ << ": " << errorText(e);
     }
 }
 

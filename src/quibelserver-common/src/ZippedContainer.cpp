@@ -1,10 +1,11 @@
 #include <quibelserver-common/ZippedContainer.h>
 
+#include <quibelserver-common/ErrorText.h>
+
 #include "FileMode.h"
 
 #include <quibelcommon-log/Log.h>
 
-#include <Poco/Exception.h>
 
 #include <boost/filesystem.hpp>
 
@@ -170,9 +171,7 @@ void ZippedContainer::open(const std::string& archivePath)
             host_->unzip(archivePath, workingDirectoryHandle->getPath());
         } catch (const std::exception& e) {
             // The half-unpacked working directory goes with its handle here.
-            const auto* poco = dynamic_cast<const Poco::Exception*>(&e);
-            QB_LOG_ERROR << " cannot open project archive " << archivePath << ": "
-                         << (poco ? poco->displayText() : std::string(e.what()));
+            QB_LOG_ERROR << " cannot open project archive " << archivePath << ": " << errorText(e);
             throw;
         }
     }

@@ -2,6 +2,8 @@
 
 #include <quibelserver-database/Database.h>
 
+#include <quibelserver-common/ErrorText.h>
+
 #include <quibelcommon-log/Log.h>
 
 #include <exception>
@@ -102,7 +104,7 @@ void SerializeService::save(const std::shared_ptr<FileContainer>& container)
         container->store(FILENAME_ENTITIES_JSON, serialize());
         lastSaveSucceeded_ = true;
     } catch (const std::exception& e) {
-        QB_LOG_ERROR << "Saving " << FILENAME_ENTITIES_JSON << " failed: " << e.what();
+        QB_LOG_ERROR << "Saving " << FILENAME_ENTITIES_JSON << " failed: " << errorText(e);
     } catch (...) {
         QB_LOG_ERROR << "Saving " << FILENAME_ENTITIES_JSON << " failed";
     }
