@@ -53,7 +53,11 @@ std::string formatMessage(const char* format, const std::string& argument)
 
 } // namespace
 
-AmplifierService::~AmplifierService() = default;
+// The database outlives the service: none of its subscriptions may call into a service gone.
+AmplifierService::~AmplifierService()
+{
+    AmplifierService::unload();
+}
 
 DriverPtr AmplifierService::findDriver(const Amplifier* amplifier) const
 {

@@ -8,6 +8,7 @@
 #include <quibelcommon-common/RegularFile.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -108,10 +109,13 @@ std::shared_ptr<quibel::common::TimerContext::TimerHandle> TimerService::startTi
     const auto deadline = quibel::common::TimerContext::Clock::now() +
                           std::chrono::duration_cast<quibel::common::TimerContext::Clock::duration>(
                               std::chrono::duration<double>(seconds));
-    quibel::server::QueuedAccessor<quibel::server::EntityContext>* worker = loop();
-    return m_context.startTimer(deadline, [worker, job = std::move(job)] {
-        if (worker)
-            worker->post(job);
+    // The timer thread may outlive the entity worker: a timer due after it is gone posts nothing.
+    std::weak_ptr<quibel::server::QueuedAccessor<quibel::server::EntityContext>> worker;
+    if (loop())
+        worker = loop()->weak_from_this();
+    return m_context.startTimer(deadline, [worker = std::move(worker), job = std::move(job)] {
+        if (const auto alive = worker.lock())
+            alive->post(job);
     });
 }
 

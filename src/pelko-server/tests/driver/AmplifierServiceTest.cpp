@@ -95,6 +95,24 @@ TEST_F(AmplifierServiceTest, LoadedAmplifiersFollowDiscoveredDevices)
     EXPECT_EQ(made[0]->calls(), (std::vector<std::string>{"setLock 1", "goOnline 0"}));
 }
 
+// A service that is gone leaves no subscription on the database, which outlives it: a device
+// found afterwards reaches no service.
+TEST_F(AmplifierServiceTest, AServiceGoneHearsNoMoreOfTheDatabase)
+{
+    Amplifier* amplifier = create("SN1");
+    onWorker([&] {
+        service<AmplifierService>().loaded();
+        ASSERT_EQ(amplifier->getState(), NOT_DISCOVERED);
+        context->services()->remove<AmplifierService>();
+
+        const auto device = std::make_shared<DiscoveredDevice>(quibel::server::random_uuid());
+        device->setSerialNumber("SN1", false);
+        db().add(device);
+        db().deleteEntity(boost::uuids::uuid(device->id()));
+        EXPECT_EQ(amplifier->getState(), NOT_DISCOVERED);
+    });
+}
+
 TEST_F(AmplifierServiceTest, GoingOnlineLocksPanelsNowAndAfterTheDelay)
 {
     Amplifier* amplifier = create();

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <thread>
 
 namespace pelko::server::test {
@@ -95,6 +96,29 @@ TEST_F(StoreTest, TimerJobsRunOnTheEntityWorker)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_TRUE(ran);
     EXPECT_EQ(timer, worker);
+}
+
+// A timer that falls due after its entity worker is gone posts nothing anywhere.
+TEST(TimerServiceLifetime, ATimerDueAfterItsWorkerIsGonePostsNothing)
+{
+    auto context = std::make_shared<quibel::server::EntityContext>();
+    context->start();
+    quibel::server::QueuedAccessor<quibel::server::EntityContext>* loop = context.get();
+    const auto timers = std::make_shared<TimerService>(context->db(), context->zg(), loop, context->services().get());
+    timers->initialize();
+    std::atomic<bool> ran{false};
+    timers->startTimer(0.05, [&](quibel::server::EntityContext&) { ran = true; });
+    context->stop();
+    context.reset();
+
+    // Timers fire in the order they fall due: once a later one has, the first one has too.
+    std::promise<void> later;
+    auto passed = later.get_future();
+    timers->timerContext().startTimer(quibel::common::TimerContext::Clock::now() + std::chrono::milliseconds(100),
+                                      [&later] { later.set_value(); });
+    EXPECT_EQ(passed.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_FALSE(ran);
+    timers->uninitialize();
 }
 
 } // namespace
