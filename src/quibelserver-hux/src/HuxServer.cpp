@@ -10,6 +10,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <deque>
 #include <boost/functional/hash.hpp>
 #include <boost/uuid/uuid.hpp>
 
@@ -102,13 +104,16 @@ struct HuxServer::State {
     std::mutex peersMutex;
     std::set<std::string> peers;
 
-    // Oldest entries first; the server thread takes everything waiting at once.
+    // Oldest entries first; the server thread takes them one at a time, so that everything
+    // behind the one being sent can still be coalesced. Entries are counted from the first ever
+    // queued: the front one is number `front`.
     std::mutex queueMutex;
-    std::vector<Entry> queue;
-    // The change events at the end of the queue from `changesFrom` on, by uuid: those a newer
-    // event of the same item may still replace.
-    std::size_t changesFrom = 0;
-    std::unordered_multimap<boost::uuids::uuid, std::size_t, boost::hash<boost::uuids::uuid>> waitingChanges;
+    std::deque<Entry> queue;
+    std::uint64_t front = 0;
+    // The change events at the end of the queue from number `changesFrom` on, by uuid: those a
+    // newer event of the same item may still replace.
+    std::uint64_t changesFrom = 0;
+    std::unordered_multimap<boost::uuids::uuid, std::uint64_t, boost::hash<boost::uuids::uuid>> waitingChanges;
 
     // Loopback only: the one peer lives in this process, and other hosts must not reach it.
     const std::string bindEndpoint = "tcp://127.0.0.1:*";
@@ -140,12 +145,14 @@ struct HuxServer::State {
         wake(command);
     }
 
+    std::uint64_t endLocked() const { return front + queue.size(); }
+
     void pushLocked(char command, std::shared_ptr<HuxMessage> message)
     {
         queue.push_back({command, std::move(message)});
         // Nothing queued before a response, a control answer, the quit or an added or removed
         // event may be replaced any more.
-        changesFrom = queue.size();
+        changesFrom = endLocked();
         if (!waitingChanges.empty())
             waitingChanges.clear();
     }
@@ -157,8 +164,10 @@ struct HuxServer::State {
         const bool change = event->eventType == static_cast<std::uint8_t>(common::HuxEventType::CHANGED);
         const auto [first, last] = waitingChanges.equal_range(event->uuid);
         for (auto it = first; it != last; ++it) {
-            Entry& waiting = queue[it->second];
-            if (it->second < changesFrom || static_cast<HuxEvent&>(*waiting.message).resource != event->resource)
+            if (it->second < changesFrom || it->second < front)
+                continue;
+            Entry& waiting = queue[static_cast<std::size_t>(it->second - front)];
+            if (static_cast<HuxEvent&>(*waiting.message).resource != event->resource)
                 continue;
             if (!change) { // the entry no longer holds a change: what waits before it stays
                 changesFrom = it->second + 1;
@@ -167,12 +176,12 @@ struct HuxServer::State {
             waiting.message = std::move(event);
             return true;
         }
-        const std::size_t at = queue.size();
+        const std::uint64_t number = endLocked();
         queue.push_back({CommandEvent, event});
         if (change)
-            waitingChanges.emplace(event->uuid, at);
+            waitingChanges.emplace(event->uuid, number);
         else
-            changesFrom = queue.size();
+            changesFrom = endLocked();
         return false;
     }
 
@@ -182,14 +191,24 @@ struct HuxServer::State {
             enqueue(CommandQuit, nullptr);
     }
 
-    std::vector<Entry> takeAll()
+    bool takeOldest(Entry& entry)
     {
-        std::vector<Entry> taken;
         std::lock_guard<std::mutex> lock(queueMutex);
-        taken.swap(queue);
-        changesFrom = 0;
-        waitingChanges.clear();
-        return taken;
+        if (queue.empty())
+            return false;
+        entry = std::move(queue.front());
+        queue.pop_front();
+        const std::uint64_t number = front++;
+        if (number >= changesFrom && entry.command == CommandEvent) {
+            const auto [first, last] = waitingChanges.equal_range(static_cast<HuxEvent&>(*entry.message).uuid);
+            for (auto it = first; it != last; ++it) {
+                if (it->second == number) {
+                    waitingChanges.erase(it);
+                    break;
+                }
+            }
+        }
+        return true;
     }
 };
 
@@ -540,10 +559,9 @@ void HuxServer::run(std::shared_ptr<State> state, std::weak_ptr<HuxServer> self,
 
     // Also what was queued meanwhile: the quit command's pass still drains the queue.
     const auto sendQueued = [&]() {
-        for (auto taken = s.takeAll(); !taken.empty(); taken = s.takeAll()) {
-            for (const State::Entry& entry : taken)
-                sendEntry(entry);
-        }
+        State::Entry entry;
+        while (s.takeOldest(entry))
+            sendEntry(entry);
     };
 
     const auto warn = [&limiter](const std::string& text) { QB_LOG_LIMITED(limiter, text, WARNING) << text; };
