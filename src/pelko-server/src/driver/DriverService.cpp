@@ -114,6 +114,8 @@ void DriverService::initialize()
 
 void DriverService::uninitialize()
 {
+    // Teardown comes here without an unload; the drivers use the two services stopped below.
+    stopDrivers();
     m_migrations.clear();
     if (m_discovery)
         m_discovery->stop();
@@ -185,10 +187,19 @@ void DriverService::save(const std::shared_ptr<quibel::server::FileContainer>& c
     drivers->set(kProtocol, protocol);
 }
 
-void DriverService::unload()
+void DriverService::stopDrivers()
 {
     for (const auto& entry : m_drivers)
         entry.second->goOffline();
+    // All disconnect at once; then every thread has ended before the log and the services go,
+    // whoever else still holds the driver.
+    for (const auto& entry : m_drivers)
+        entry.second->stop();
+}
+
+void DriverService::unload()
+{
+    stopDrivers();
     m_drivers.clear();
 }
 

@@ -189,6 +189,31 @@ TEST_F(RealDriverServiceTest, PelkoDriverSurvivesSaveLoadAndProtocolChange)
     });
 }
 
+// Entity bindings may hold a driver past the unload or the teardown; its thread still ends
+// there, while the log and the services it uses are up.
+TEST_F(RealDriverServiceTest, UnloadAndUninitializeEndTheThreadOfEveryDriver)
+{
+    const std::pair<const char*, void (DriverService::*)()> cases[] = {
+        {"unload", &DriverService::unload},
+        {"uninitialize", &DriverService::uninitialize},
+    };
+    for (const auto& [name, operation] : cases) {
+        SCOPED_TRACE(name);
+        DriverPtr held;
+        // Without a port to open, the driver keeps connecting until it is stopped.
+        onWorker([&] { held = service<DriverService>().createDriver(0); });
+        auto* pelko = dynamic_cast<ServerPelkoDriver*>(held.get());
+        ASSERT_NE(pelko, nullptr);
+        held->goOnline(true);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (pelko->state != quibel::devices::common::CONNECTING && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(pelko->state, quibel::devices::common::CONNECTING);
+        onWorker([&, operation = operation] { (service<DriverService>().*operation)(); });
+        EXPECT_FALSE(pelko->isRunning());
+    }
+}
+
 // The server reaches its drivers through the interface, also from the slots of their state
 // signal; a driver's last states come from its thread while the driver is being destroyed.
 TEST(ServerPelkoDriverTest, ItsThreadEndsBeforeAnyPartOfItIsDestroyed)

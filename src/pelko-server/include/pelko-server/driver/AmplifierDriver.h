@@ -38,6 +38,9 @@ public:
     virtual void setConnection(const std::string& connection) = 0;
     virtual bool goOnline(bool readConfiguration) = 0;
     virtual void goOffline() = 0;
+    // Ends the driver's thread and waits for it; the server calls it before it lets go of the
+    // driver, which others may still hold.
+    virtual void stop() {}
     // Not owned; each must outlive the driver's use of it.
     virtual void registerSerialService(quibel::devices::SerialDeviceDiscoveryService* service) = 0;
     virtual void registerVantoService(quibel::devices::vanto::IVantoService* service) = 0;
@@ -103,6 +106,7 @@ public:
     void setConnection(const std::string& connection) override { Base::setConnection(connection); }
     bool goOnline(bool readConfiguration) override { return Base::goOnline(readConfiguration); }
     void goOffline() override { Base::goOffline(); }
+    void stop() override { stopThread(); }
     void registerSerialService(quibel::devices::SerialDeviceDiscoveryService* service) override
     {
         Base::registerSerialService(service);

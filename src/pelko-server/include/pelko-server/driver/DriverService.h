@@ -62,6 +62,8 @@ public:
 
 private:
     quibel::devices::vanto::IVantoService* vanto();
+    // Takes every driver offline and waits for its thread.
+    void stopDrivers();
 
     std::map<boost::uuids::uuid, DriverPtr> m_drivers;
     std::shared_ptr<quibel::devices::SerialDeviceDiscoveryService> m_discovery;
