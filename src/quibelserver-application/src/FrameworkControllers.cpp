@@ -4,6 +4,8 @@
 #include <quibelserver-application/FrameworkServices.h>
 #include <quibelserver-application/Notification.h>
 
+#include <quibelcommon-common/Utf8.h>
+
 namespace quibel::server {
 
 ApplicationStateController::ApplicationStateController(const std::string& resourceName)
@@ -41,7 +43,7 @@ void ApplicationStateController::doUpdate(Replier replier, Request request, cons
         }
         // The changed event that the setter causes is the requester's answer.
         if (fbcontroller::hasField(table, fbs::ApplicationState::VT_PROJECTNAME))
-            service->setProjectName(entity, table->projectName()->str(), false);
+            service->setProjectName(entity, common::utf8::valid(table->projectName()->str()), false);
     });
 }
 
@@ -78,7 +80,7 @@ void NotificationController::doUpdate(Replier replier, Request request, const fb
             return;
         }
         if (fbcontroller::hasField(table, fbs::Notification::VT_MESSAGE))
-            service->setMessage(entity, table->message()->str());
+            service->setMessage(entity, common::utf8::valid(table->message()->str()));
         if (fbcontroller::hasField(table, fbs::Notification::VT_TYPE))
             service->setType(entity, static_cast<NotificationType>(table->type()));
     });

@@ -436,6 +436,26 @@ TEST_F(ApplicationTest, AFailedEntityFileWriteKeepsThePreviousArchive)
     EXPECT_EQ(state(), Module::OPERATING_OFFLINE);
 }
 
+// A project name whose bytes are not UTF-8 is kept as valid UTF-8: the project still saves.
+TEST_F(ApplicationTest, AProjectNameThatIsNotUtf8StillSaves)
+{
+    flatbuffers::FlatBufferBuilder builder;
+    const auto idText = builder.CreateString(stateId());
+    const auto nameText = builder.CreateString("B\xFChne");
+    fbs::ApplicationStateBuilder table(builder);
+    table.add_id(idText);
+    table.add_projectName(nameText);
+    builder.Finish(table.Finish());
+    peer->request(PUT, StateResource, "", bytesOf(builder));
+    ASSERT_TRUE(peer->awaitEvent([](const Event& e) { return e.type == CHANGED; }));
+
+    const std::string file = path("name.vesk");
+    ASSERT_EQ(peer->respond(PUT, "application", "/projectSave", projectPayload(file)).status, 200);
+    const auto entities = HostInterface().zipread(file, ModuleFolder + "/entities.json");
+    const auto document = nlohmann::json::parse(entities.begin(), entities.end());
+    EXPECT_EQ(document[StateResource][0]["projectName"], "B\xEF\xBF\xBDhne");
+}
+
 // The log says why the system refused a file, not only that it did: here the module's folder of
 // the working directory is read-only when the project is saved.
 TEST_F(ApplicationTest, ASaveIntoAReadOnlyFolderLogsTheSystemsReason)
