@@ -1,6 +1,6 @@
 // The product serializers: a meter's wire table patched in place against a full rebuild, and a
-// project of 100 amplifiers with two channels and all their blocks (about 12,000 entities) saved
-// and loaded through the serialize service (aim: under 200 ms for both).
+// project of 100 amplifiers with two channels and all their blocks (about 12,700 entities) saved
+// and loaded through the serialize service, against the JSON library's own parse and dump.
 
 #include <pelko-server/entity/Entities.h>
 #include <pelko-server/fbs/Pelko_generated.h>
@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -26,6 +27,7 @@
 
 using namespace pelko::server;
 using quibel::server::random_uuid;
+using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -163,6 +165,9 @@ void fillProject(World& world)
     }
 }
 
+// Figure: the save and the load. Floor, timed in the same iteration: the JSON library parsing
+// the saved "entities.json" and dumping it again, its document destroyed. Aim: ratio_to_floor
+// within 2.
 void BM_ProjectSaveAndLoad(benchmark::State& state)
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "vesk-bench-XXXXXX").string();
@@ -173,19 +178,35 @@ void BM_ProjectSaveAndLoad(benchmark::State& state)
     World saving;
     fillProject(saving);
     state.counters["entities"] = static_cast<double>(saving.context->db()->all().size());
+    double figure = 0;
+    double floor = 0;
     for (auto _ : state) {
+        auto t0 = Clock::now();
         saving.service->save(container);
         auto loading = std::make_unique<World>();
         if (!saving.service->lastSaveSucceeded() || !loading->service->load(container))
             state.SkipWithError("save or load failed");
         benchmark::DoNotOptimize(loading->context.get());
-        state.PauseTiming(); // the loaded context is torn down outside the measurement
-        loading.reset();
-        state.ResumeTiming();
+        const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+        state.SetIterationTime(seconds);
+        figure += seconds;
+        loading.reset(); // the loaded context is torn down outside both measurements
+
+        const std::vector<char> bytes = container->loadBinary(quibel::server::SerializeService::FILENAME_ENTITIES_JSON);
+        t0 = Clock::now();
+        {
+            const nlohmann::json parsed = nlohmann::json::parse(bytes.begin(), bytes.end());
+            const std::string text = parsed.dump(1);
+            benchmark::DoNotOptimize(text.data());
+        }
+        floor += std::chrono::duration<double>(Clock::now() - t0).count();
     }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["floor_ms"] = floor * 1e3 / n;
+    state.counters["ratio_to_floor"] = floor > 0 ? figure / floor : 0.0;
     std::filesystem::remove_all(pattern);
 }
-BENCHMARK(BM_ProjectSaveAndLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProjectSaveAndLoad)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The two halves: the document built and written, and read and resolved.
 void BM_ProjectDocument(benchmark::State& state)

@@ -1,5 +1,7 @@
 #include <quibelserver-database/Database.h>
 
+#include <random>
+
 namespace quibel {
 namespace server {
 
@@ -13,7 +15,23 @@ typename Map::mapped_type findShared(const Map& map, std::type_index type)
     return it == map.end() ? typename Map::mapped_type() : it->second;
 }
 
+std::uint64_t mix(std::uint64_t x)
+{
+    // splitmix64's finaliser
+    x ^= x >> 30;
+    x *= 0xbf58476d1ce4e5b9ULL;
+    x ^= x >> 27;
+    x *= 0x94d049bb133111ebULL;
+    return x ^ (x >> 31);
+}
+
 } // namespace
+
+std::size_t UuidHash::operator()(const boost::uuids::uuid& id) const
+{
+    static const std::uint64_t seed = (std::uint64_t(std::random_device{}()) << 32) ^ std::random_device{}();
+    return static_cast<std::size_t>(mix(mix(UuidOrder::half(id, 0) ^ seed) ^ UuidOrder::half(id, 8)));
+}
 
 Database::Database() = default;
 Database::Database(const Database&) = default;
@@ -28,6 +46,7 @@ void Database::add(std::shared_ptr<Entity> entity)
     const std::shared_ptr<Entity> added = entity;
     // The replaced entity, if any, is released here without a remove signal.
     entities_[added->id()] = std::move(entity);
+    index_[added->id()] = added.get();
     fireAdd(added.get());
 }
 
@@ -45,6 +64,7 @@ void Database::deleteEntity(const boost::uuids::uuid& id)
         return;
     std::shared_ptr<Entity> removed = it->second; // keeps it alive through the slots
     entities_.erase(it);
+    index_.erase(id);
     fireDelete(std::move(removed));
 }
 
@@ -60,6 +80,7 @@ std::vector<Entity*> Database::all()
 void Database::clear()
 {
     entities_.clear();
+    index_.clear();
 }
 
 std::uint64_t Database::size() const

@@ -7,7 +7,10 @@
 #include <quibelcommon-log/Log.h>
 
 #include <exception>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace quibel {
 namespace server {
@@ -58,15 +61,69 @@ nlohmann::json SerializeService::serialize()
     return document;
 }
 
-void SerializeService::deserialize(const nlohmann::json& document)
+std::string SerializeService::serializeText()
+{
+    // The members of serialize()'s document: class names in the document's (sorted) order,
+    // each with its entities in database order.
+    // The database holds the serializers throughout.
+    std::map<std::string, std::vector<std::pair<Entity*, EntityJsonSerializer*>>> classes;
+    for (Entity* entity : db()->all()) {
+        if (!entity->isFileFlagSet())
+            continue;
+        const auto serializer = db()->serializer<EntityJsonSerializer>(entity);
+        if (serializer)
+            classes[serializer->entityClassName()].emplace_back(entity, serializer.get());
+    }
+    if (classes.empty())
+        return nlohmann::json().dump(1);
+
+    // What dump(1) writes, with one entity's object in memory at a time.
+    std::string text;
+    text.reserve(lastTextSize_ + lastTextSize_ / 8);
+    nlohmann::detail::serializer<nlohmann::json> writer(nlohmann::detail::output_adapter<char>(text), ' ');
+    text += "{\n";
+    bool firstClass = true;
+    for (const auto& [name, entities] : classes) {
+        text += firstClass ? " " : ",\n ";
+        firstClass = false;
+        writer.dump(nlohmann::json(name), false, false, 1);
+        text += ": ";
+        bool isArray = false;
+        std::size_t written = 0;
+        for (const auto& [entity, serializer] : entities) {
+            nlohmann::json slot;
+            {
+                const BoundData bound(*serializer, &slot);
+                serializer->serialize(entity);
+            }
+            if (slot.is_null())
+                continue;
+            // A serializer that does more than append objects gets the whole document made.
+            if (!slot.is_array())
+                return serialize().dump(1);
+            isArray = true;
+            for (const nlohmann::json& element : slot) {
+                text += written++ == 0 ? "[\n  " : ",\n  ";
+                writer.dump(element, true, false, 1, 2);
+            }
+        }
+        text += !isArray ? "null" : written == 0 ? "[]" : "\n ]";
+    }
+    text += "\n}";
+    lastTextSize_ = text.size();
+    return text;
+}
+
+void SerializeService::deserialize(nlohmann::json document)
 {
     // Throws nlohmann's invalid_iterator for a document that is neither an object nor null.
     for (auto member = document.begin(); member != document.end(); ++member) {
         const auto serializer = db()->serializer<EntityJsonSerializer>(member.key());
         if (!serializer)
             continue;
-        for (const auto& element : member.value()) {
-            nlohmann::json input = element;
+        for (auto& element : member.value()) {
+            // The document is ours: each element is moved out, not copied.
+            nlohmann::json input = std::move(element);
             std::shared_ptr<Entity> entity;
             {
                 const BoundData bound(*serializer, &input);
@@ -101,7 +158,8 @@ void SerializeService::save(const std::shared_ptr<FileContainer>& container)
 {
     lastSaveSucceeded_ = false;
     try {
-        container->store(FILENAME_ENTITIES_JSON, serialize());
+        const std::string text = serializeText();
+        container->storeBinary(FILENAME_ENTITIES_JSON, text.data(), text.size());
         lastSaveSucceeded_ = true;
     } catch (const std::exception& e) {
         QB_LOG_ERROR << "Saving " << FILENAME_ENTITIES_JSON << " failed: " << errorText(e);

@@ -110,6 +110,14 @@ T readInteger(const json& value)
     return static_cast<T>(static_cast<std::uint64_t>(wide));
 }
 
+// The text of a string value without a copy; any other value throws the library's type error.
+const std::string& textOf(const json& value)
+{
+    if (!value.is_string())
+        static_cast<void>(value.get<std::string>());
+    return value.get_ref<const std::string&>();
+}
+
 template <typename T>
 T readJson(const json& value)
 {
@@ -122,7 +130,7 @@ T readJson(const json& value)
     else if constexpr (std::is_floating_point_v<T>)
         return readFloating<T>(value);
     else if constexpr (IsUuid<T>)
-        return quibel::server::UuidFromS(value.get<std::string>());
+        return quibel::server::UuidFromS(textOf(value));
     else if constexpr (entity::IsList<T>::value) {
         if (!value.is_array())
             return value.get<T>(); // the library's array error
@@ -160,7 +168,13 @@ void putJson(json& out, const char* key, const T& value)
 
 std::vector<boost::uuids::uuid> readIds(const json& value)
 {
-    return quibel::server::uuidVectorFromStringVector(value.get<std::vector<std::string>>());
+    if (!value.is_array())
+        return quibel::server::uuidVectorFromStringVector(value.get<std::vector<std::string>>());
+    std::vector<boost::uuids::uuid> ids;
+    ids.reserve(value.size());
+    for (const json& element : value)
+        ids.push_back(quibel::server::UuidFromS(textOf(element)));
+    return ids;
 }
 
 std::string storedIdText(const boost::optional<boost::uuids::uuid>& id)
@@ -278,19 +292,22 @@ wireTargets(flatbuffers::FlatBufferBuilder& builder, const std::vector<Target*>&
     if (JsonKeys<C>::has(#name))                                                                   \
         object[#name] = storedIdText(e->name##Id());
 
+// One search per key: find, where contains and operator[] would search twice.
 #define PELKO_JSON_GET(C, Name, field, FIELD, Type, uuidText)                                      \
-    if (readsKey(key, C::FIELD_##FIELD) && JsonKeys<C>::has(C::FIELD_##FIELD)                      \
-        && input.contains(C::FIELD_##FIELD))                                                       \
-        e->set##Name(readJson<Type>(input[C::FIELD_##FIELD]), false);
+    if (readsKey(key, C::FIELD_##FIELD) && JsonKeys<C>::has(C::FIELD_##FIELD))                     \
+        if (const auto found = input.find(C::FIELD_##FIELD); found != input.end())                 \
+            e->set##Name(readJson<Type>(*found), false);
 #define PELKO_JSON_GET_MANY(C, Name, name, Target)                                                 \
-    if (readsKey(key, #name) && JsonKeys<C>::has(#name) && input.contains(#name))                  \
-        e->set##Name##Ids(readIds(input[#name]));
+    if (readsKey(key, #name) && JsonKeys<C>::has(#name))                                           \
+        if (const auto found = input.find(#name); found != input.end())                            \
+            e->set##Name##Ids(readIds(*found));
 #define PELKO_JSON_GET_ONE(C, Name, name, Target)                                                  \
-    if (readsKey(key, #name) && JsonKeys<C>::has(#name) && input.contains(#name)) {                \
-        const auto id = quibel::server::UuidFromS(input[#name].get<std::string>());                \
-        if (!id.is_nil())                                                                          \
-            e->set##Name##Id(id);                                                                  \
-    }
+    if (readsKey(key, #name) && JsonKeys<C>::has(#name))                                           \
+        if (const auto found = input.find(#name); found != input.end()) {                          \
+            const auto id = quibel::server::UuidFromS(textOf(*found));                             \
+            if (!id.is_nil())                                                                      \
+                e->set##Name##Id(id);                                                              \
+        }
 
 // Wire: strings of values first, then those of relations, then the table in list order.
 #define PELKO_WIRE_NONE(Name, name)
@@ -356,9 +373,11 @@ wireTargets(flatbuffers::FlatBufferBuilder& builder, const std::vector<Target*>&
                                                                                                                \
     std::shared_ptr<Entity> Class##JsonSerializer::deserialize()                                               \
     {                                                                                                          \
-        /* A copy, read with operator[]: null reads as an empty object, other non-objects throw. */            \
-        json input = get_data() ? *get_data() : json();                                                        \
-        auto e = std::make_shared<Class>(quibel::server::UuidFromS(input["id"].get<std::string>()));           \
+        /* Read in place with operator[]: null reads as an empty object, other non-objects throw. Every */     \
+        /* caller hands over an input of its own, so the null keys operator[] adds harm nobody. */             \
+        json absent;                                                                                           \
+        json& input = get_data() ? *get_data() : absent;                                                       \
+        auto e = std::make_shared<Class>(quibel::server::UuidFromS(textOf(input["id"])));                      \
         const char* key = nullptr;                                                                             \
         const auto readKeys = [&] {                                                                            \
             PELKO_FIELDS(Class, Class, PELKO_JSON_GET, PELKO_JSON_GET_MANY, PELKO_JSON_GET_ONE)                \

@@ -446,6 +446,55 @@ TEST(PelkoSerializers, AProjectOfEveryClassSurvivesItsArchive)
     std::filesystem::remove_all(folder);
 }
 
+// "entities.json" is written entity by entity: the bytes must stay those of the whole document's
+// dump, for every class, texts that need escaping and numbers of every kind.
+TEST(PelkoSerializers, TheSavedFileIsTheDocumentsDumpByteForByte)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "vesk-project-XXXXXX").string();
+    ASSERT_TRUE(mkdtemp(pattern.data()));
+    const auto host = std::make_shared<quibel::server::HostInterface>();
+    const auto container = std::make_shared<quibel::server::FileContainer>(host, pattern, true);
+    const auto saved = [&](World& world) {
+        world.service->save(container);
+        EXPECT_TRUE(world.service->lastSaveSucceeded());
+        std::ifstream in(pattern + "/entities.json", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+
+    World empty;
+    EXPECT_EQ(saved(empty), "null");
+
+    World world;
+    std::vector<Filled> all;
+    for (int copy = 0; copy < 3; ++copy) {
+        for (const auto& maker : makers) {
+            all.push_back(maker.second(copy == 0 ? Fill::Constructed : Fill::Attached));
+            world.db().add(all.back().entity);
+            for (const auto& target : all.back().targets)
+                world.db().add(target);
+        }
+    }
+    const char* const names[] = {"quote \" backslash \\ slash /", "tab\t newline\n bell\x07 nul-free",
+                                 "Lautst\xc3\xa4rke \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x94\x8a", ""};
+    const double numbers[] = {0.1, -0.0, 1e-300, 1.7976931348623157e308, 123456789.125, -3.0};
+    int n = 0;
+    for (Amplifier* amplifier : world.db().all<Amplifier>()) {
+        amplifier->setName(names[n % 4], false);
+        ++n;
+    }
+    n = 0;
+    for (Delay* delay : world.db().all<Delay>())
+        delay->setDelay(numbers[n++ % 6], false);
+    n = 0;
+    for (PEQFilterPoint* point : world.db().all<PEQFilterPoint>())
+        point->setGain(numbers[n++ % 6], false);
+
+    const std::string text = saved(world);
+    EXPECT_EQ(text, world.service->serialize().dump(1));
+    EXPECT_NE(text.find("Lautst\xc3\xa4rke"), std::string::npos);
+    std::filesystem::remove_all(pattern);
+}
+
 TEST(PelkoSerializers, MissingRelationsAreTheNilIdInBothForms)
 {
     World world;

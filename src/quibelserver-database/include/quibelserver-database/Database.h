@@ -13,16 +13,40 @@
 #include <boost/uuid/uuid.hpp>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <typeindex>
 #include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 namespace quibel {
 namespace server {
+
+// Uuid byte order, as two 64-bit compares instead of a call to memcmp.
+struct UuidOrder {
+    static std::uint64_t half(const boost::uuids::uuid& id, std::size_t at)
+    {
+        std::uint64_t value;
+        std::memcpy(&value, id.data + at, sizeof value);
+        return __builtin_bswap64(value);
+    }
+    bool operator()(const boost::uuids::uuid& a, const boost::uuids::uuid& b) const
+    {
+        const std::uint64_t ha = half(a, 0);
+        const std::uint64_t hb = half(b, 0);
+        return ha != hb ? ha < hb : half(a, 8) < half(b, 8);
+    }
+};
+
+// Hashes a uuid with a seed drawn once per process, so that ids in a file cannot be chosen to
+// collide.
+struct QUIBELSERVER_DATABASE_EXPORT UuidHash {
+    std::size_t operator()(const boost::uuids::uuid& id) const;
+};
 
 class QUIBELSERVER_DATABASE_EXPORT Database {
 public:
@@ -71,8 +95,8 @@ public:
     template <typename T>
     T* get(const boost::uuids::uuid& id)
     {
-        auto it = entities_.find(id);
-        return it == entities_.end() ? nullptr : dynamic_cast<T*>(it->second.get());
+        auto it = index_.find(id);
+        return it == index_.end() ? nullptr : dynamic_cast<T*>(it->second);
     }
 
     // Called for every added entity whose dynamic type is exactly T (T = Entity: every one).
@@ -143,7 +167,9 @@ private:
     void fireDelete(std::shared_ptr<Entity> entity);
 
     std::map<std::type_index, std::shared_ptr<SerializerMap>> serializers_;
-    std::map<boost::uuids::uuid, std::shared_ptr<Entity>> entities_;
+    // Ordered for all() (the project file lists entities in this order), hashed for get().
+    std::map<boost::uuids::uuid, std::shared_ptr<Entity>, UuidOrder> entities_;
+    std::unordered_map<boost::uuids::uuid, Entity*, UuidHash> index_;
     std::map<std::type_index, std::shared_ptr<AddSignal>> addSignals_;
     std::map<std::type_index, std::shared_ptr<RemoveSignal>> removeSignals_;
 };

@@ -4,6 +4,8 @@
 
 #include <quibelserver-database/quibelserver-database_export.h>
 
+#include <quibelserver-database/LazySignal.h>
+
 #include <boost/optional.hpp>
 #include <boost/signals2/connection.hpp>
 #include <boost/signals2/signal.hpp>
@@ -58,7 +60,7 @@ public:
 
 protected:
     // Emitted after a field's own signal with (this, field name, the setter's flag).
-    boost::signals2::signal<void(Entity*, const char*, bool)> anyFieldChanged;
+    LazySignal<void(Entity*, const char*, bool)> anyFieldChanged;
 
 private:
     boost::uuids::uuid id_;

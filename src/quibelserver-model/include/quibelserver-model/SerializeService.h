@@ -7,7 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <memory>
+#include <string>
 
 namespace quibel {
 namespace server {
@@ -24,8 +26,12 @@ public:
 
     // One member per class name, each an array in database order; null when nothing is saved.
     nlohmann::json serialize();
+    // serialize().dump(1), the text of "entities.json", written entity by entity without
+    // building the document.
+    std::string serializeText();
     // Adds the document's entities, then resolves the references of every entity in the database.
-    void deserialize(const nlohmann::json& document);
+    // Pass the document as an rvalue when it is not needed afterwards: its elements are moved.
+    void deserialize(nlohmann::json document);
 
     // True when there is no file or it loaded; entities added before a failure stay.
     bool load(const std::shared_ptr<FileContainer>& container) override;
@@ -38,6 +44,8 @@ public:
 
 private:
     bool lastSaveSucceeded_ = true;
+    // Room to reserve for the next save's text.
+    std::size_t lastTextSize_ = 0;
 };
 
 } // namespace server

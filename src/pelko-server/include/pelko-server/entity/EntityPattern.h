@@ -4,6 +4,7 @@
 // non-owning pointers beside the ids that are stored and sent.
 
 #include <quibelserver-database/Entity.h>
+#include <quibelserver-database/LazySignal.h>
 
 #include <boost/optional.hpp>
 #include <boost/signals2/connection.hpp>
@@ -94,7 +95,7 @@ public:
     boost::signals2::connection onChanged(const Slot& slot) { return m_changed.connect(slot); }
 
 private:
-    boost::signals2::signal<void(Arg<T>, bool)> m_changed;
+    quibel::server::LazySignal<void(Arg<T>, bool)> m_changed;
 };
 
 // A value of a batched entity: no signal of its own, the entity's touched mark stands for it.
@@ -133,7 +134,7 @@ public:
     boost::signals2::connection onSet(const Slot& slot) { return m_set.connect(slot); }
 
 private:
-    boost::signals2::signal<void(X*)> m_set;
+    quibel::server::LazySignal<void(X*)> m_set;
     X* m_target = nullptr;
     boost::optional<boost::uuids::uuid> m_id;
 };
@@ -187,8 +188,8 @@ public:
     boost::signals2::connection onRemove(const Slot& slot) { return m_removed.connect(slot); }
 
 private:
-    boost::signals2::signal<void(X*)> m_added;
-    boost::signals2::signal<void(X*)> m_removed;
+    quibel::server::LazySignal<void(X*)> m_added;
+    quibel::server::LazySignal<void(X*)> m_removed;
     std::vector<X*> m_targets;
     std::vector<boost::uuids::uuid> m_ids;
 };
