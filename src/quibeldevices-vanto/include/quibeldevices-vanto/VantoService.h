@@ -97,7 +97,8 @@ private:
     void notifySessionHandler(std::uint16_t session, bool up);
     // The library may report a session before its device has entered itself as the handler;
     // such news is kept briefly and handed over in a later pass of the worker.
-    void deliverUnclaimedSessionNews();
+    // Whether news is still waiting for its device.
+    bool deliverUnclaimedSessionNews();
 
     std::recursive_mutex m_servicesMutex;
     std::map<std::string, ServicePtr> m_services;

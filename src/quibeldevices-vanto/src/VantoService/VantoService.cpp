@@ -193,7 +193,7 @@ void VantoService::notifySessionHandler(std::uint16_t session, bool up)
         m_unclaimedSessionNews[session] = SessionNews{up, std::chrono::steady_clock::now()};
 }
 
-void VantoService::deliverUnclaimedSessionNews()
+bool VantoService::deliverUnclaimedSessionNews()
 {
     // Long enough for a Connect to enter its device; sessions nobody claims (the information
     // workers' own) are forgotten after it.
@@ -211,6 +211,7 @@ void VantoService::deliverUnclaimedSessionNews()
             ++it;
         }
     }
+    return !m_unclaimedSessionNews.empty();
 }
 
 void VantoService::AddEventObject(const EventObjectKey& key, boost::any callback)

@@ -35,6 +35,9 @@ constexpr OcaUint16 kHeartbeatSeconds = 30;
 constexpr OcaUint32 kNetworkBufferSize = 98304;
 constexpr OcaUint32 kControllerBufferSize = 2048;
 constexpr OcaUint32 kPassTimeoutMs = 5;
+// With nothing under way a pass waits longer: session events wake it at once, only DNS-SD replies
+// and a stop wait for the end of the pass, so an idle program does not wake 200 times a second.
+constexpr OcaUint32 kIdlePassTimeoutMs = 100;
 constexpr std::size_t kMaxInterfaces = 10;
 constexpr std::chrono::seconds kRemovalGrace{2};
 const OcaUint8 kDeviceId[3] = {'k', 'q', '7'};
@@ -243,14 +246,15 @@ void VantoService::Worker()
 
     // Run loop: passes of the library, then the sweep of devices gone for good.
     bool keepRunning = shutDownFrom == 1 && m_running;
+    bool busy = true;
     while (keepRunning) {
         ocf.Run();
         ocp1.Run();
         dante.Run();
         vanto.Run();
         browserSource->run();
-        controller.Run(kPassTimeoutMs);
-        deliverUnclaimedSessionNews();
+        controller.Run(busy ? kPassTimeoutMs : kIdlePassTimeoutMs);
+        busy = deliverUnclaimedSessionNews();
         {
             std::lock_guard<std::recursive_mutex> lock(m_servicesMutex);
             for (auto it = m_removals.begin(); it != m_removals.end();) {
@@ -264,9 +268,12 @@ void VantoService::Worker()
                 QB_LOG_TRACE << it->first << " removed " << boost::uuids::to_string(record->id());
                 it = m_removals.erase(it);
             }
+            busy = busy || !m_removals.empty();
         }
+        const bool informationWorkers = nrOfDeviceInforamtionThreadsRunning() != 0;
+        busy = busy || informationWorkers || !m_running;
         if (!m_running)
-            keepRunning = nrOfDeviceInforamtionThreadsRunning() != 0;
+            keepRunning = informationWorkers;
     }
 
     // Shut-down, from the step that start-up reached.
