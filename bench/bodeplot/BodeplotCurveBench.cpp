@@ -54,19 +54,38 @@ Filters filterSet(int count)
     return f;
 }
 
-double plainCalculationSeconds(Filters& f, int repeats)
-{
-    quibel::common::BodePlotCalculation c;
-    for (auto& b : f.bands)
-        c.items.emplace_back(&b);
-    c.items.emplace_back(&f.high);
-    c.items.emplace_back(&f.low);
-    quibel::common::FilterAlgorithm::calculateBodePlotLogarithmic(c); // warm grid
-    const auto t0 = Clock::now();
-    for (int i = 0; i < repeats; ++i)
-        quibel::common::FilterAlgorithm::calculateBodePlotLogarithmic(c);
-    return std::chrono::duration<double>(Clock::now() - t0).count() / repeats;
-}
+// The floor: the plain calculation of the same filters, timed inside each iteration of the
+// benchmark it is the floor of, so figure and floor share one repetition's conditions.
+class PlainFloor {
+public:
+    explicit PlainFloor(Filters& f)
+    {
+        for (auto& b : f.bands)
+            c_.items.emplace_back(&b);
+        c_.items.emplace_back(&f.high);
+        c_.items.emplace_back(&f.low);
+        quibel::common::FilterAlgorithm::calculateBodePlotLogarithmic(c_); // warm grid
+    }
+    void measure()
+    {
+        const auto t0 = Clock::now();
+        quibel::common::FilterAlgorithm::calculateBodePlotLogarithmic(c_);
+        benchmark::DoNotOptimize(c_.sum.magnitude.data());
+        seconds_ += std::chrono::duration<double>(Clock::now() - t0).count();
+        ++count_;
+    }
+    void report(benchmark::State& state, double figureSeconds, std::int64_t steps) const
+    {
+        const double plain = count_ > 0 ? seconds_ / count_ : 0.0;
+        state.counters["plain_us"] = plain * 1e6;
+        state.counters["x_plain"] = steps > 0 && plain > 0 ? (figureSeconds / steps) / plain : 0.0;
+    }
+
+private:
+    quibel::common::BodePlotCalculation c_;
+    double seconds_ = 0;
+    std::int64_t count_ = 0;
+};
 
 // A 1600 x 600 window showing one curve with the product's default look.
 class Scene {
@@ -166,19 +185,13 @@ bool prepared(benchmark::State& state, Scene*& scene)
     return true;
 }
 
-void reportAgainstPlain(benchmark::State& state, Scene& scene, double seconds, std::int64_t steps)
-{
-    const double plain = plainCalculationSeconds(scene.filters(), 50);
-    state.counters["plain_us"] = plain * 1e6;
-    state.counters["x_plain"] = steps > 0 ? (seconds / steps) / plain : 0.0;
-}
-
 // (a) GUI-thread time of one drag step.
 void BM_DragStepGuiThread(benchmark::State& state)
 {
     Scene* scene = nullptr;
     if (!prepared(state, scene))
         return;
+    PlainFloor floor(scene->filters());
     double total = 0;
     int i = 0;
     for (auto _ : state) {
@@ -188,12 +201,11 @@ void BM_DragStepGuiThread(benchmark::State& state)
         const double s = std::chrono::duration<double>(Clock::now() - t0).count();
         state.SetIterationTime(s);
         total += s;
-        state.PauseTiming();
+        floor.measure();
         scene->expectFrame();
         scene->waitForFrame();
-        state.ResumeTiming();
     }
-    reportAgainstPlain(state, *scene, total, state.iterations());
+    floor.report(state, total, state.iterations());
 }
 
 // (b) a drag step until its frame is swapped.
@@ -202,9 +214,11 @@ void BM_DragStepToFrame(benchmark::State& state)
     Scene* scene = nullptr;
     if (!prepared(state, scene))
         return;
+    PlainFloor floor(scene->filters());
     double total = 0;
     int i = 0;
     for (auto _ : state) {
+        floor.measure();
         const QPointF pt(++i % 2 ? 0.2 : 0.25, 0.4);
         scene->expectFrame();
         const auto t0 = Clock::now();
@@ -217,7 +231,7 @@ void BM_DragStepToFrame(benchmark::State& state)
         state.SetIterationTime(s);
         total += s;
     }
-    reportAgainstPlain(state, *scene, total, state.iterations());
+    floor.report(state, total, state.iterations());
 }
 
 // (c) a refresh (new point models, every line re-sent) until its frame is swapped.
@@ -226,8 +240,10 @@ void BM_RefreshToFrame(benchmark::State& state)
     Scene* scene = nullptr;
     if (!prepared(state, scene))
         return;
+    PlainFloor floor(scene->filters());
     double total = 0;
     for (auto _ : state) {
+        floor.measure();
         scene->expectFrame();
         const auto t0 = Clock::now();
         scene->curve().refresh();
@@ -239,7 +255,7 @@ void BM_RefreshToFrame(benchmark::State& state)
         state.SetIterationTime(s);
         total += s;
     }
-    reportAgainstPlain(state, *scene, total, state.iterations());
+    floor.report(state, total, state.iterations());
 }
 
 // The floor of the three above.

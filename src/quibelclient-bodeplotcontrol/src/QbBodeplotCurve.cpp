@@ -268,10 +268,13 @@ void QbBodeplotCurve::onCalculationItemsChanged()
     update();
 }
 
-void QbBodeplotCurve::calculate(const char* caller)
+void QbBodeplotCurve::calculate(const char* caller, int onlyItem)
 {
     try {
-        quibel::common::FilterAlgorithm::calculateBodePlotLogarithmic(curve_);
+        if (onlyItem >= 0)
+            quibel::common::FilterAlgorithm::recalculateBodePlotItem(curve_, static_cast<std::size_t>(onlyItem));
+        else
+            quibel::common::FilterAlgorithm::calculateBodePlotLogarithmic(curve_);
     } catch (const std::exception& e) {
         qDebug() << caller << e.what();
     }
@@ -524,7 +527,7 @@ void QbBodeplotCurve::onUserMoveFilterPoint(int index, QPointF pt)
         qDebug() << kCaller << e.what();
         return;
     }
-    calculate(kCaller);
+    calculate(kCaller, index);
     updateScaledCurve(index);
     update();
 }
@@ -562,7 +565,7 @@ void QbBodeplotCurve::onUserChangeFilterPointQuality(int index, double baseQuali
     model->setQuality(quality);
     emit userChangedFilterPoint(index, static_cast<float>(eq->freq), static_cast<float>(eq->gain),
                                 static_cast<float>(quality));
-    calculate(kCaller);
+    calculate(kCaller, index);
     updateScaledCurve(index);
     update();
 }

@@ -4,6 +4,7 @@
 #include "ObjectList.h"
 
 #include <quibelcommon-math/Conversions.h>
+#include <quibelcommon-math/FilterAlgorithm.h>
 
 #include <gtest/gtest.h>
 
@@ -141,6 +142,43 @@ TEST_F(Curve, PassFiltersMoveSidewaysOnlyAndDragsStopAtTheGainLimits)
     EXPECT_EQ(log.count("QbBodeplotCurve::onUserMoveFilterPoint() index out of range (calculationItemsStdVector_); "
                         "value 2 not between 0 and 2"),
               1);
+}
+
+// A drag recalculates only the moved filter and sums the kept curves: after any series of moves
+// and quality gestures the curves are those a full calculation of the same filters gives.
+TEST_F(Curve, AfterDragsTheCurveEqualsTheFullCalculation)
+{
+    for (int i = 0; i < 10; ++i)
+        add({0, 31.5 * std::pow(2.0, i), -6.0 + 1.5 * (i % 9), 1.4});
+    add({1, 80, 4, 0.7, 2});
+    add({3, 40, 0, 0.7, 2});
+    settle();
+    for (int step = 0; step < 60; ++step) {
+        const int index = (step * 7) % 12;
+        if (step % 5 == 4)
+            curve.onUserChangeFilterPointQuality(index, 1.0, (step % 3) * 40.0 - 30.0);
+        else
+            curve.onUserMoveFilterPoint(index, QPointF(0.05 + 0.015 * step, 0.2 + 0.01 * (step % 40)));
+
+        quibel::common::BodePlotCalculation full;
+        const quibel::common::BodePlotCalculation& kept = curve.calculation();
+        full.minFrequency = kept.minFrequency;
+        full.maxFrequency = kept.maxFrequency;
+        full.sampleRate = kept.sampleRate;
+        full.resolution = kept.resolution;
+        for (const auto& copy : curve.workingCopies())
+            full.items.emplace_back(copy.get());
+        quibel::common::FilterAlgorithm::calculateBodePlotLogarithmic(full);
+
+        ASSERT_EQ(kept.items.size(), full.items.size());
+        ASSERT_EQ(kept.sum.magnitude.size(), full.sum.magnitude.size());
+        for (std::size_t k = 0; k < full.sum.magnitude.size(); ++k) {
+            ASSERT_NEAR(kept.sum.magnitude[k], full.sum.magnitude[k], 1e-9) << "step " << step << " point " << k;
+            ASSERT_NEAR(kept.sum.phase[k], full.sum.phase[k], 1e-9) << "step " << step << " point " << k;
+            for (std::size_t n = 0; n < full.items.size(); ++n)
+                ASSERT_NEAR(kept.items[n].magnitude[k], full.items[n].magnitude[k], 1e-9) << "filter " << n;
+        }
+    }
 }
 
 TEST_F(Curve, QualityGestureReachesItsLimits)

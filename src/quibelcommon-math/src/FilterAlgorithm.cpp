@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -309,6 +310,66 @@ bool contributes(const CalculationItem* item)
     return (dynamic_cast<const EqFilter*>(item) || dynamic_cast<const XOverFilter*>(item)) && !item->bypass;
 }
 
+// Fills one item's curves; the grid must be set up for the calculation.
+void calculateItem(BodePlotCalculationResults& entry, double fs, const kernel::GridView& view,
+                   kernel::EvaluateFunction evaluate)
+{
+    Pair sections{kUnity, kUnity};
+    if (const auto* eq = dynamic_cast<const EqFilter*>(entry.item))
+        sections.first = designEq(*eq, fs);
+    else if (const auto* xover = dynamic_cast<const XOverFilter*>(entry.item))
+        sections = designXOver(*xover, fs);
+    else
+        throw std::runtime_error("dynamic_cast: no matching type for CalculationItem");
+
+    // A unity section is exactly 0 dB and 0 degrees: leaving it out changes nothing.
+    Coefficients active[2];
+    int count = 0;
+    for (const Coefficients& section : {sections.first, sections.second})
+        if (!isUnity(section))
+            active[count++] = section;
+    if (count == 0) {
+        entry.magnitude.assign(view.size, 0.0);
+        entry.phase.assign(view.size, 0.0);
+        return;
+    }
+    entry.magnitude.resize(view.size);
+    entry.phase.resize(view.size);
+    evaluate(active, count, view, entry.magnitude.data(), entry.phase.data());
+}
+
+// Four at a time in vector registers; the sums per point are those of the plain loop.
+void addInto(double* total, const double* term, std::size_t n)
+{
+    using V = double __attribute__((vector_size(4 * sizeof(double))));
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        V a;
+        V b;
+        std::memcpy(&a, total + i, sizeof a);
+        std::memcpy(&b, term + i, sizeof b);
+        a += b;
+        std::memcpy(total + i, &a, sizeof a);
+    }
+    for (; i < n; ++i)
+        total[i] += term[i];
+}
+
+// The sum from the items' kept curves, always in item order from zero: a sum kept up to date
+// by subtracting and adding would drift from what a full calculation gives.
+void sumItems(BodePlotCalculation& calculation, std::size_t n)
+{
+    calculation.sum.item = nullptr;
+    calculation.sum.magnitude.assign(n, 0.0);
+    calculation.sum.phase.assign(n, 0.0);
+    for (const BodePlotCalculationResults& entry : calculation.items) {
+        if (!contributes(entry.item))
+            continue;
+        addInto(calculation.sum.magnitude.data(), entry.magnitude.data(), n);
+        addInto(calculation.sum.phase.data(), entry.phase.data(), n);
+    }
+}
+
 } // namespace
 
 void FilterAlgorithm::calculateBodePlotLogarithmic(BodePlotCalculation& calculation)
@@ -316,46 +377,28 @@ void FilterAlgorithm::calculateBodePlotLogarithmic(BodePlotCalculation& calculat
     calculateTwiddleFactorsLog(calculation.resolution, calculation.minFrequency, calculation.maxFrequency,
                                calculation.sampleRate);
     const std::size_t n = grid.sin1.size();
-    const double fs = calculation.sampleRate;
     const kernel::GridView view{grid.sin1.data(), grid.sin2.data(), grid.cos1.data(), grid.cos2.data(), n};
     const kernel::EvaluateFunction evaluate = kernel::best();
+    for (BodePlotCalculationResults& entry : calculation.items)
+        calculateItem(entry, calculation.sampleRate, view, evaluate);
+    sumItems(calculation, n);
+}
 
-    for (BodePlotCalculationResults& entry : calculation.items) {
-        Pair sections{kUnity, kUnity};
-        if (const auto* eq = dynamic_cast<const EqFilter*>(entry.item))
-            sections.first = designEq(*eq, fs);
-        else if (const auto* xover = dynamic_cast<const XOverFilter*>(entry.item))
-            sections = designXOver(*xover, fs);
-        else
-            throw std::runtime_error("dynamic_cast: no matching type for CalculationItem");
-
-        // A unity section is exactly 0 dB and 0 degrees: leaving it out changes nothing.
-        Coefficients active[2];
-        int count = 0;
-        for (const Coefficients& section : {sections.first, sections.second})
-            if (!isUnity(section))
-                active[count++] = section;
-        if (count == 0) {
-            entry.magnitude.assign(n, 0.0);
-            entry.phase.assign(n, 0.0);
-            continue;
-        }
-        entry.magnitude.resize(n);
-        entry.phase.resize(n);
-        evaluate(active, count, view, entry.magnitude.data(), entry.phase.data());
+void FilterAlgorithm::recalculateBodePlotItem(BodePlotCalculation& calculation, std::size_t index)
+{
+    const auto n = static_cast<std::size_t>(calculation.resolution);
+    bool kept = index < calculation.items.size() && calculation.resolution >= 0;
+    for (const BodePlotCalculationResults& entry : calculation.items)
+        kept = kept && entry.magnitude.size() == n && entry.phase.size() == n;
+    if (!kept) {
+        calculateBodePlotLogarithmic(calculation);
+        return;
     }
-
-    calculation.sum.item = nullptr;
-    calculation.sum.magnitude.assign(n, 0.0);
-    calculation.sum.phase.assign(n, 0.0);
-    for (const BodePlotCalculationResults& entry : calculation.items) {
-        if (!contributes(entry.item))
-            continue;
-        for (std::size_t i = 0; i < n; ++i) {
-            calculation.sum.magnitude[i] += entry.magnitude[i];
-            calculation.sum.phase[i] += entry.phase[i];
-        }
-    }
+    calculateTwiddleFactorsLog(calculation.resolution, calculation.minFrequency, calculation.maxFrequency,
+                               calculation.sampleRate);
+    const kernel::GridView view{grid.sin1.data(), grid.sin2.data(), grid.cos1.data(), grid.cos2.data(), n};
+    calculateItem(calculation.items[index], calculation.sampleRate, view, kernel::best());
+    sumItems(calculation, n);
 }
 
 } // namespace quibel::common

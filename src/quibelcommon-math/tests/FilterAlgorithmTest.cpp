@@ -457,6 +457,59 @@ TEST(FilterAlgorithm, UndesignableFiltersAreUnity)
     EXPECT_EQ(c.sum.magnitude, std::vector<double>(64, 0.0));
 }
 
+// One item changed and recalculated alone: every curve and the sum are bit for bit those of a
+// full calculation; without kept curves of the grid's size everything is calculated.
+TEST(FilterAlgorithm, RecalculatingOneItemGivesTheFullCalculation)
+{
+    std::vector<EqFilter> bands;
+    for (int i = 0; i < 10; ++i)
+        bands.emplace_back(i == 3, EQ_PEQ, 31.5 * std::pow(2.0, i), -6.0 + 1.5 * i, 1.4);
+    XOverFilter high = xover(XOVER_LINKWITZ_TWENTYFOUR_DB, 80, XOVERCATEGORY_HIPASS);
+    struct Case {
+        const char* name;
+        bool calculatedBefore;
+        bool itemAdded;
+        std::size_t changed;
+    };
+    const Case cases[] = {
+        {"a band", true, false, 2},
+        {"the bypassed band", true, false, 3},
+        {"the crossover", true, false, 10},
+        {"nothing kept yet", false, false, 5},
+        {"an item added since", true, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BodePlotCalculation kept;
+        kept.resolution = 1024;
+        for (auto& b : bands)
+            kept.items.emplace_back(&b);
+        kept.items.emplace_back(&high);
+        if (c.calculatedBefore)
+            FilterAlgorithm::calculateBodePlotLogarithmic(kept);
+        EqFilter extra(false, EQ_HISHELV, 5000, 3, 0.7);
+        if (c.itemAdded)
+            kept.items.emplace_back(&extra);
+        if (c.changed < bands.size())
+            bands[c.changed].gain += 4.5;
+        else
+            high.freq = 120;
+        FilterAlgorithm::recalculateBodePlotItem(kept, c.changed);
+
+        BodePlotCalculation full;
+        full.resolution = kept.resolution;
+        for (const auto& entry : kept.items)
+            full.items.emplace_back(entry.item);
+        FilterAlgorithm::calculateBodePlotLogarithmic(full);
+        for (std::size_t n = 0; n < full.items.size(); ++n) {
+            EXPECT_EQ(kept.items[n].magnitude, full.items[n].magnitude) << n;
+            EXPECT_EQ(kept.items[n].phase, full.items[n].phase) << n;
+        }
+        EXPECT_EQ(kept.sum.magnitude, full.sum.magnitude);
+        EXPECT_EQ(kept.sum.phase, full.sum.phase);
+    }
+}
+
 TEST(FilterAlgorithm, ThreadsCalculateAtOnceWithoutDisturbingEachOther)
 {
     auto calculate = [](std::int32_t resolution) {

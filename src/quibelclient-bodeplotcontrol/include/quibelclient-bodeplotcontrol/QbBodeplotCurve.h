@@ -93,7 +93,8 @@ private:
 
     void clearResults();
     void replacePointModels(QList<QObject*> models);
-    void calculate(const char* caller);
+    // Everything, or only the filter `onlyItem` (the one a drag changed) and the sum.
+    void calculate(const char* caller, int onlyItem = -1);
     // All curves, or the sum and the one filter `onlyItem` (whose response alone changed).
     void updateScaledCurve(int onlyItem = -1);
     QbBodeplotPointModel* checkedModel(const char* caller, int index);

@@ -5,6 +5,7 @@
 #include <quibelcommon-math/DspEnums.h>
 #include <quibelcommon-math/quibelcommon-math_export.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -97,6 +98,10 @@ public:
     // Throws std::runtime_error for a bad resolution, an unknown item or an invalid slope.
     // Safe to call from several threads at once: the working state is per thread.
     static void calculateBodePlotLogarithmic(BodePlotCalculation& calculation);
+    // After a full calculation, when only item `index` changed: that item's curves anew and the
+    // sum from every item's kept curves, the same values a full calculation gives. Without kept
+    // curves of the grid's size (none calculated yet, items added) it calculates everything.
+    static void recalculateBodePlotItem(BodePlotCalculation& calculation, std::size_t index);
 };
 
 } // namespace quibel::common
