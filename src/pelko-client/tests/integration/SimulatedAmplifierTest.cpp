@@ -15,6 +15,8 @@
 
 #include <boost/filesystem.hpp>
 
+#include <sstream>
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -38,6 +40,49 @@ QString logText(const fs::path& home)
     return text;
 }
 
+namespace sim = quibel::devices::tbx::sim;
+
+// A fresh home for vesk and a factory-fresh amplifier on a pty inside it.
+std::unique_ptr<sim::PtyAmplifierSimulator> simulatedAmplifier(const fs::path& home, const std::string& serial)
+{
+    fs::create_directories(home / "runtime");
+    fs::permissions(home / "runtime", fs::owner_all);
+    sim::AmplifierIdentity identity;
+    identity.serial = serial;
+    identity.device = "Helvanor TA-120";
+    auto simulator = sim::PtyAmplifierSimulator::atLink((home / "amplifier").string(), identity);
+    sim::loadFactoryPresets(*simulator);
+    return simulator;
+}
+
+// The Hux endpoint vesk logs once its server runs; empty when it never does.
+std::string huxEndpoint(const fs::path& home)
+{
+    std::string endpoint;
+    until([&] {
+        const auto match = QRegularExpression(QStringLiteral("Hux server endpoint (tcp://\\S+)")).match(logText(home));
+        endpoint = match.captured(1).toStdString();
+        return match.hasMatch();
+    });
+    return endpoint;
+}
+
+// The discovered device with a known type, once the rack screen lists one.
+QSharedPointer<RackScreenDeviceDiscoveryEntry> discoveredDevice(ProductClient& c)
+{
+    QSharedPointer<RackScreenDeviceDiscoveryEntry> found;
+    until([&] {
+        for (const auto& row :
+             c.entities.getByAlias<RackScreenState>(RackScreenState::ALIAS)->rackScreenDeviceDiscoveryEntrys()->items()) {
+            auto entry = c.entities.getById<RackScreenDeviceDiscoveryEntry>(row.id());
+            if (entry && !entry->typeId().isNull())
+                found = entry;
+        }
+        return !found.isNull();
+    });
+    return found;
+}
+
 } // namespace
 
 TEST(SimulatedAmplifier, VeskFindsTheAmplifierOnThePtyTheSettingNames)
@@ -46,35 +91,17 @@ TEST(SimulatedAmplifier, VeskFindsTheAmplifierOnThePtyTheSettingNames)
     GTEST_SKIP() << "vesk is not configured in this build";
 #else
     const fs::path home = fs::temp_directory_path() / fs::unique_path("vesk-simulated-%%%%-%%%%");
-    fs::create_directories(home / "runtime");
-    fs::permissions(home / "runtime", fs::owner_all);
-    quibel::devices::tbx::sim::AmplifierIdentity identity;
-    identity.serial = "SIM70001";
-    identity.device = "Helvanor TA-120";
-    const auto simulator = quibel::devices::tbx::sim::PtyAmplifierSimulator::atLink((home / "amplifier").string(), identity);
-    quibel::devices::tbx::sim::loadFactoryPresets(*simulator);
+    const auto simulator = simulatedAmplifier(home, "SIM70001");
     {
         testsupport::app();
         vesk::testing::Vesk vesk(home, {"QUIBELDEVICES_SERIAL_SIMULATED_PORTS=" + simulator->linkPath()});
-        std::string endpoint;
-        ASSERT_TRUE(until([&] {
-            const auto match = QRegularExpression(QStringLiteral("Hux server endpoint (tcp://\\S+)")).match(logText(home));
-            endpoint = match.captured(1).toStdString();
-            return match.hasMatch();
-        })) << vesk.out();
+        const std::string endpoint = huxEndpoint(home);
+        ASSERT_FALSE(endpoint.empty()) << vesk.out();
 
         ProductClient c(endpoint);
         ASSERT_TRUE(until([&] { return c.ready(); }));
-        QSharedPointer<RackScreenDeviceDiscoveryEntry> found;
-        ASSERT_TRUE(until([&] {
-            for (const auto& row :
-                 c.entities.getByAlias<RackScreenState>(RackScreenState::ALIAS)->rackScreenDeviceDiscoveryEntrys()->items()) {
-                auto entry = c.entities.getById<RackScreenDeviceDiscoveryEntry>(row.id());
-                if (entry && !entry->typeId().isNull())
-                    found = entry;
-            }
-            return !found.isNull();
-        })) << "no discovered device";
+        const auto found = discoveredDevice(c);
+        ASSERT_TRUE(found) << "no discovered device";
         EXPECT_EQ(found->serialNumber(), QStringLiteral("SIM70001"));
         const auto type = c.entities.getById<AmplifierType>(found->typeId());
         ASSERT_TRUE(type);
@@ -99,6 +126,48 @@ TEST(SimulatedAmplifier, VeskFindsTheAmplifierOnThePtyTheSettingNames)
         const QString log = logText(home);
         EXPECT_TRUE(log.contains(QStringLiteral("adding pelko device ") + QString::fromStdString(simulator->linkPath())))
             << log.toStdString();
+    }
+    fs::remove_all(home);
+#endif
+}
+
+// An amplifier lost while online, then SIGTERM: the drivers have ended before the log closes,
+// so nothing follows the exit line.
+TEST(SimulatedAmplifier, AnAmplifierLostWhileOnlineEndsBeforeTheExitLine)
+{
+#ifndef VESK_EXECUTABLE
+    GTEST_SKIP() << "vesk is not configured in this build";
+#else
+    const fs::path home = fs::temp_directory_path() / fs::unique_path("vesk-lost-%%%%-%%%%");
+    const auto simulator = simulatedAmplifier(home, "SIM70002");
+    {
+        testsupport::app();
+        vesk::testing::Vesk vesk(home, {"QUIBELDEVICES_SERIAL_SIMULATED_PORTS=" + simulator->linkPath()});
+        const std::string endpoint = huxEndpoint(home);
+        ASSERT_FALSE(endpoint.empty()) << vesk.out();
+        ProductClient c(endpoint);
+        ASSERT_TRUE(until([&] { return c.ready(); }));
+        const auto found = discoveredDevice(c);
+        ASSERT_TRUE(found) << "no discovered device";
+        c.dispatch(DropDiscoveredDeviceIntoRackSlotAction(found->id(), 1));
+        AmplifierRackSlot* slot = c.slot(1);
+        ASSERT_TRUE(until([&] { return slot->state() == AmplifierRackSlotState::DEVICE && slot->discovered(); }));
+        c.dispatch(GoOnlineAction(true));
+        ASSERT_TRUE(until([&] { return c.app->online() && slot->online(); }));
+
+        // Lost: the amplifier answers nothing more, and vesk is ended while its driver waits.
+        simulator->setFault(sim::PtyAmplifierSimulator::Fault::Silent);
+        testsupport::processUntil([] { return false; }, 1500);
+        vesk.signal(SIGTERM);
+        EXPECT_NE(vesk.wait(), -1);
+
+        std::vector<std::string> lines;
+        std::istringstream out(vesk.out());
+        for (std::string line; std::getline(out, line);)
+            if (!line.empty())
+                lines.push_back(line);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back().rfind("Exit with RESULTCODE ", 0), 0u) << vesk.out();
     }
     fs::remove_all(home);
 #endif
