@@ -88,6 +88,11 @@ std::uint64_t Database::size() const
     return entities_.size();
 }
 
+void Database::reserve(std::size_t entities)
+{
+    index_.reserve(entities);
+}
+
 std::shared_ptr<Database::SerializerMap> Database::serializerFamily(std::type_index family) const
 {
     return findShared(serializers_, family);

@@ -116,6 +116,10 @@ std::string SerializeService::serializeText()
 
 void SerializeService::deserialize(nlohmann::json document)
 {
+    std::size_t elements = 0;
+    for (const auto& member : document)
+        elements += member.is_array() ? member.size() : 0;
+    db()->reserve(db()->size() + elements);
     // Throws nlohmann's invalid_iterator for a document that is neither an object nor null.
     for (auto member = document.begin(); member != document.end(); ++member) {
         const auto serializer = db()->serializer<EntityJsonSerializer>(member.key());

@@ -70,6 +70,8 @@ public:
     // Emits nothing; listeners and serializers stay.
     void clear();
     std::uint64_t size() const;
+    // Room for that many entities in all, so that a load does not grow the index step by step.
+    void reserve(std::size_t entities);
 
     template <typename T>
     std::vector<T*> all()
