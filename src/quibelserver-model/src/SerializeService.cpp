@@ -6,9 +6,11 @@
 
 #include <quibelcommon-log/Log.h>
 
+#include <algorithm>
 #include <exception>
 #include <map>
 #include <string>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -65,14 +67,29 @@ std::string SerializeService::serializeText()
 {
     // The members of serialize()'s document: class names in the document's (sorted) order,
     // each with its entities in database order.
-    // The database holds the serializers throughout.
-    std::map<std::string, std::vector<std::pair<Entity*, EntityJsonSerializer*>>> classes;
+    // The database holds the serializers throughout. Each class's serializer and group are
+    // looked up once, not per entity.
+    using Group = std::vector<std::pair<Entity*, EntityJsonSerializer*>>;
+    struct Known {
+        const std::type_info* type;
+        EntityJsonSerializer* serializer;
+        Group* group;
+    };
+    std::map<std::string, Group> classes;
+    std::vector<Known> known;
     for (Entity* entity : db()->all()) {
         if (!entity->isFileFlagSet())
             continue;
-        const auto serializer = db()->serializer<EntityJsonSerializer>(entity);
-        if (serializer)
-            classes[serializer->entityClassName()].emplace_back(entity, serializer.get());
+        const std::type_info& type = typeid(*entity);
+        // By address: a class seen under a second type_info object only gets a second entry.
+        auto found = std::find_if(known.begin(), known.end(), [&type](const Known& k) { return k.type == &type; });
+        if (found == known.end()) {
+            const auto serializer = db()->serializer<EntityJsonSerializer>(entity);
+            known.push_back({&type, serializer.get(), serializer ? &classes[serializer->entityClassName()] : nullptr});
+            found = known.end() - 1;
+        }
+        if (found->serializer)
+            found->group->emplace_back(entity, found->serializer);
     }
     if (classes.empty())
         return nlohmann::json().dump(1);
