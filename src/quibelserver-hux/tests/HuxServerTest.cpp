@@ -252,7 +252,6 @@ TEST_F(HuxServerTest, PeersThatCloseAreForgottenAndLivePeersKeepEveryEvent)
     RawPeer watcher(server->getEndpoint());
     watcher.send({bytes({2}), bytes({4}), bytes({1}), ""});
     watcher.untilVersionAnswer();
-    std::vector<Frames> published;
     for (int cycle = 0; cycle < 300; ++cycle) {
         {
             RawPeer shortLived(server->getEndpoint());
@@ -260,14 +259,12 @@ TEST_F(HuxServerTest, PeersThatCloseAreForgottenAndLivePeersKeepEveryEvent)
             ASSERT_EQ(shortLived.untilVersionAnswer(), std::vector<Frames>{VersionAnswer});
         }
         if (cycle % 30 == 29) {
-            const auto uuid = UuidA;
             const std::string payload = std::to_string(cycle);
-            server->publish(event(HuxEventType::ADDED, uuid, payload));
-            published.push_back(eventFrames(HuxEventType::ADDED, uuid, payload));
+            server->publish(event(HuxEventType::ADDED, UuidA, payload));
+            // Seen by the watcher before the next peer asks, so it cannot go to that peer too.
+            EXPECT_EQ(watcher.receive(), eventFrames(HuxEventType::ADDED, UuidA, payload));
         }
     }
-    for (const auto& expected : published)
-        EXPECT_EQ(watcher.receive(), expected);
     // The last short-lived peer may still be connecting out when the last event went: one more
     // event after it has surely gone leaves only the watcher.
     const auto deadline = std::chrono::steady_clock::now() + 10s;
