@@ -1,6 +1,8 @@
 #include <quibelcommon-common/Utf8.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 namespace quibel::common::utf8 {
 namespace {
@@ -81,6 +83,12 @@ std::string encode(const std::vector<char32_t>& points)
 std::string valid(std::string text)
 {
     std::size_t i = 0;
+    // Most texts are ASCII: eight bytes at a time until one has its high bit set.
+    for (std::uint64_t word; i + sizeof word <= text.size(); i += sizeof word) {
+        std::memcpy(&word, text.data() + i, sizeof word);
+        if (word & 0x8080808080808080ull)
+            break;
+    }
     while (i < text.size()) {
         const std::size_t length = sequenceAt(text, i);
         if (length == 0)
