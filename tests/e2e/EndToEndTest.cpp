@@ -3,6 +3,7 @@
 // checked through the automation bridge, in pixels and at the simulator.
 
 #include "E2eHarness.h"
+#include "LogFiles.h"
 
 #include <quibeldevices-pelko-simulator/FactoryFresh.h>
 #include <quibeldevices-pelko-simulator/PtyAmplifierSimulator.h>
@@ -159,18 +160,7 @@ std::string shownStrip(Bridge& ui, const Json& label)
 // The lines holding text of the log files below folder.
 std::string logLinesWith(const fs::path& folder, const std::string& text)
 {
-    std::string out;
-    boost::system::error_code ec;
-    for (fs::recursive_directory_iterator it(folder, ec), end; it != end && !ec; it.increment(ec)) {
-        if (it->path().extension() != ".log")
-            continue;
-        std::ifstream in(it->path().string());
-        for (std::string line; std::getline(in, line);) {
-            if (line.find(text) != std::string::npos)
-                out += line + "\n";
-        }
-    }
-    return out;
+    return vesk::testing::logLinesWhere(folder, [&](const std::string& line) { return line.find(text) != std::string::npos; });
 }
 
 // What every run shares: one X server and the amplifier on its port.

@@ -1,6 +1,7 @@
 // vesk on a real X display: the splash window is mapped first, then the main window, and both
 // go when the program is told to stop; its screens load without a QML warning.
 
+#include "LogFiles.h"
 #include "VeskProcess.h"
 
 #include <gtest/gtest.h>
@@ -62,18 +63,9 @@ bool endsWith(const std::string& text, const std::string& end)
 // The lines of the log files below folder that hold a QML file's warning.
 std::string qmlWarnings(const fs::path& folder)
 {
-    std::string out;
-    boost::system::error_code ec;
-    for (fs::recursive_directory_iterator it(folder, ec), end; it != end && !ec; it.increment(ec)) {
-        if (it->path().extension() != ".log")
-            continue;
-        std::ifstream in(it->path().string());
-        for (std::string line; std::getline(in, line);) {
-            if (line.find("qrc:/") != std::string::npos && line.find(";WARNING;") != std::string::npos)
-                out += line + "\n";
-        }
-    }
-    return out;
+    return vesk::testing::logLinesWhere(folder, [](const std::string& line) {
+        return line.find("qrc:/") != std::string::npos && line.find(";WARNING;") != std::string::npos;
+    });
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 
 #include <boost/filesystem.hpp>
 
+#include <functional>
 #include <sstream>
 
 #include <QDir>
@@ -83,6 +84,20 @@ QSharedPointer<RackScreenDeviceDiscoveryEntry> discoveredDevice(ProductClient& c
     return found;
 }
 
+// The device dropped into slot 1, then beforeOnline, then the project taken online writing.
+// Null when the slot never gets there.
+AmplifierRackSlot* onlineInSlotOne(ProductClient& c, const QSharedPointer<RackScreenDeviceDiscoveryEntry>& found,
+                                   const std::function<void()>& beforeOnline = [] {})
+{
+    c.dispatch(DropDiscoveredDeviceIntoRackSlotAction(found->id(), 1));
+    AmplifierRackSlot* slot = c.slot(1);
+    if (!until([&] { return slot->state() == AmplifierRackSlotState::DEVICE && slot->discovered(); }))
+        return nullptr;
+    beforeOnline();
+    c.dispatch(GoOnlineAction(true));
+    return until([&] { return c.app->online() && slot->online(); }) ? slot : nullptr;
+}
+
 } // namespace
 
 TEST(SimulatedAmplifier, VeskFindsTheAmplifierOnThePtyTheSettingNames)
@@ -109,12 +124,8 @@ TEST(SimulatedAmplifier, VeskFindsTheAmplifierOnThePtyTheSettingNames)
 
         // Into the rack and online, as with an amplifier on USB: the driver now holds the port,
         // and the scans that follow keep the device found.
-        c.dispatch(DropDiscoveredDeviceIntoRackSlotAction(found->id(), 1));
-        AmplifierRackSlot* slot = c.slot(1);
-        ASSERT_TRUE(until([&] { return slot->state() == AmplifierRackSlotState::DEVICE && slot->discovered(); }));
-        simulator->clearLog();
-        c.dispatch(GoOnlineAction(true));
-        ASSERT_TRUE(until([&] { return c.app->online() && slot->online(); }));
+        AmplifierRackSlot* slot = onlineInSlotOne(c, found, [&] { simulator->clearLog(); });
+        ASSERT_TRUE(slot) << "not online in slot 1";
         EXPECT_TRUE(until([&] { return !simulator->receivedFrames().empty(); })) << "nothing reached the amplifier";
         // Two scan periods (5 s each) with the port held open.
         EXPECT_FALSE(testsupport::processUntil([&] { return !slot->discovered(); }, 11000))
@@ -149,11 +160,7 @@ TEST(SimulatedAmplifier, AnAmplifierLostWhileOnlineEndsBeforeTheExitLine)
         ASSERT_TRUE(until([&] { return c.ready(); }));
         const auto found = discoveredDevice(c);
         ASSERT_TRUE(found) << "no discovered device";
-        c.dispatch(DropDiscoveredDeviceIntoRackSlotAction(found->id(), 1));
-        AmplifierRackSlot* slot = c.slot(1);
-        ASSERT_TRUE(until([&] { return slot->state() == AmplifierRackSlotState::DEVICE && slot->discovered(); }));
-        c.dispatch(GoOnlineAction(true));
-        ASSERT_TRUE(until([&] { return c.app->online() && slot->online(); }));
+        ASSERT_TRUE(onlineInSlotOne(c, found)) << "not online in slot 1";
 
         // Lost: the amplifier answers nothing more, and vesk is ended while its driver waits.
         simulator->setFault(sim::PtyAmplifierSimulator::Fault::Silent);
