@@ -97,7 +97,9 @@ std::string SerializeService::serializeText()
     // What dump(1) writes, with one entity's object in memory at a time.
     std::string text;
     text.reserve(lastTextSize_ + lastTextSize_ / 8);
-    nlohmann::detail::serializer<nlohmann::json> writer(nlohmann::detail::output_adapter<char>(text), ' ');
+    // A text that is still not UTF-8 (kept byte for byte, as a serial is) must not stop the save.
+    nlohmann::detail::serializer<nlohmann::json> writer(nlohmann::detail::output_adapter<char>(text), ' ',
+                                                        nlohmann::json::error_handler_t::replace);
     text += "{\n";
     bool firstClass = true;
     for (const auto& [name, entities] : classes) {
@@ -117,7 +119,7 @@ std::string SerializeService::serializeText()
                 continue;
             // A serializer that does more than append objects gets the whole document made.
             if (!slot.is_array())
-                return serialize().dump(1);
+                return serialize().dump(1, ' ', false, nlohmann::json::error_handler_t::replace);
             isArray = true;
             for (const nlohmann::json& element : slot) {
                 text += written++ == 0 ? "[\n  " : ",\n  ";

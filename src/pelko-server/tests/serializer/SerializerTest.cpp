@@ -495,6 +495,28 @@ TEST(PelkoSerializers, TheSavedFileIsTheDocumentsDumpByteForByte)
     std::filesystem::remove_all(pattern);
 }
 
+// A text kept byte for byte (an amplifier's serial is compared with the device's) never stops a
+// save: each invalid byte is written as U+FFFD, and valid texts are written as they are.
+TEST(PelkoSerializers, ATextThatIsNotUtf8StillSaves)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "vesk-project-XXXXXX").string();
+    ASSERT_TRUE(mkdtemp(pattern.data()));
+    const auto host = std::make_shared<quibel::server::HostInterface>();
+    const auto container = std::make_shared<quibel::server::FileContainer>(host, pattern, true);
+    World world;
+    auto amplifier = std::make_shared<Amplifier>(random_uuid());
+    amplifier->setSerialNumber("SN\xfc" "01", false);
+    amplifier->setName("B\xc3\xbchne", false);
+    world.db().add(amplifier);
+    world.service->save(container);
+    EXPECT_TRUE(world.service->lastSaveSucceeded());
+    std::ifstream in(pattern + "/entities.json", std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_NE(text.find("SN\xef\xbf\xbd" "01"), std::string::npos) << text;
+    EXPECT_NE(text.find("B\xc3\xbchne"), std::string::npos);
+    std::filesystem::remove_all(pattern);
+}
+
 TEST(PelkoSerializers, MissingRelationsAreTheNilIdInBothForms)
 {
     World world;
