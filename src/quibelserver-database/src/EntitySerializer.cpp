@@ -17,6 +17,16 @@ void EntityJsonSerializer::setOutputData(nlohmann::json* data)
     data_ = data;
 }
 
+bool EntityJsonSerializer::writesText() const
+{
+    return false;
+}
+
+bool EntityJsonSerializer::appendText(const Entity*, std::string&, std::size_t)
+{
+    return false;
+}
+
 nlohmann::json* EntityJsonSerializer::get_data() const
 {
     return data_;

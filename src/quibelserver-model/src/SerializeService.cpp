@@ -94,7 +94,8 @@ std::string SerializeService::serializeText()
     if (classes.empty())
         return nlohmann::json().dump(1);
 
-    // What dump(1) writes, with one entity's object in memory at a time.
+    // What dump(1) writes. A serializer with a text form writes its objects straight in; the
+    // others build one entity's object at a time.
     std::string text;
     text.reserve(lastTextSize_ + lastTextSize_ / 8);
     // A text that is still not UTF-8 (kept byte for byte, as a serial is) must not stop the save.
@@ -110,6 +111,17 @@ std::string SerializeService::serializeText()
         bool isArray = false;
         std::size_t written = 0;
         for (const auto& [entity, serializer] : entities) {
+            if (serializer->writesText()) {
+                const std::size_t mark = text.size();
+                text += written == 0 ? "[\n  " : ",\n  ";
+                if (serializer->appendText(entity, text, 2)) {
+                    isArray = true;
+                    ++written;
+                } else {
+                    text.resize(mark);
+                }
+                continue;
+            }
             nlohmann::json slot;
             {
                 const BoundData bound(*serializer, &slot);

@@ -5,9 +5,11 @@
 
 #include <quibelserver-common/Uuid.h>
 #include <quibelserver-database/Database.h>
+#include <quibelserver-database/JsonObjectText.h>
 
 #include <nlohmann/json.hpp>
 
+#include <boost/uuid/nil_generator.hpp>
 #include <boost/uuid/uuid.hpp>
 
 #include <algorithm>
@@ -166,6 +168,33 @@ void putJson(json& out, const char* key, const T& value)
         out[key] = value;
 }
 
+// putJson's keys and values, written as text: the same key left out, the same bytes for the rest.
+template <typename T>
+void putText(quibel::server::JsonObjectText& out, const char* key, const T& value)
+{
+    if constexpr (std::is_enum_v<T>)
+        out.putString(key, toString(value));
+    else if constexpr (IsUuid<T>)
+        out.putId(key, value);
+    else if constexpr (std::is_same_v<T, std::string>)
+        out.putString(key, value);
+    else if constexpr (std::is_floating_point_v<T>) {
+        if (isFinite(value))
+            out.put(key, json(value));
+    } else if constexpr (entity::IsList<T>::value) {
+        if (std::all_of(value.begin(), value.end(), [](const auto& v) { return isFinite(v); }))
+            out.putList(key, value);
+    } else
+        out.put(key, json(value));
+}
+
+// One writer for every class: a call never nests in another.
+quibel::server::JsonObjectText& objectText()
+{
+    thread_local quibel::server::JsonObjectText text;
+    return text;
+}
+
 std::vector<boost::uuids::uuid> readIds(const json& value)
 {
     if (!value.is_array())
@@ -292,6 +321,16 @@ wireTargets(flatbuffers::FlatBufferBuilder& builder, const std::vector<Target*>&
     if (JsonKeys<C>::has(#name))                                                                   \
         object[#name] = storedIdText(e->name##Id());
 
+#define PELKO_TEXT_PUT(C, Name, field, FIELD, Type, uuidText)                                      \
+    if (JsonKeys<C>::has(C::FIELD_##FIELD))                                                        \
+        putText<Type>(text, C::FIELD_##FIELD, e->get##Name());
+#define PELKO_TEXT_PUT_MANY(C, Name, name, Target)                                                 \
+    if (JsonKeys<C>::has(#name))                                                                   \
+        text.putIds(#name, e->name##Ids());
+#define PELKO_TEXT_PUT_ONE(C, Name, name, Target)                                                  \
+    if (JsonKeys<C>::has(#name))                                                                   \
+        text.putId(#name, e->name##Id().value_or(boost::uuids::nil_uuid()));
+
 // One search per key: find, where contains and operator[] would search twice.
 #define PELKO_JSON_GET(C, Name, field, FIELD, Type, uuidText)                                      \
     if (readsKey(key, C::FIELD_##FIELD) && JsonKeys<C>::has(C::FIELD_##FIELD))                     \
@@ -389,6 +428,24 @@ wireTargets(flatbuffers::FlatBufferBuilder& builder, const std::vector<Target*>&
     const char* Class##JsonSerializer::entityClassName() const                                                 \
     {                                                                                                          \
         return Class::CLASS_NAME;                                                                              \
+    }                                                                                                          \
+                                                                                                               \
+    bool Class##JsonSerializer::writesText() const                                                             \
+    {                                                                                                          \
+        return true;                                                                                           \
+    }                                                                                                          \
+                                                                                                               \
+    bool Class##JsonSerializer::appendText(const Entity* const entity, std::string& out, std::size_t depth)    \
+    {                                                                                                          \
+        const auto* e = dynamic_cast<const Class*>(entity);                                                    \
+        if (!e)                                                                                                \
+            return false;                                                                                      \
+        quibel::server::JsonObjectText& text = objectText();                                                   \
+        text.begin(depth);                                                                                     \
+        text.putString("id", e->strId());                                                                      \
+        PELKO_FIELDS(Class, Class, PELKO_TEXT_PUT, PELKO_TEXT_PUT_MANY, PELKO_TEXT_PUT_ONE)                    \
+        text.appendTo(out);                                                                                    \
+        return true;                                                                                           \
     }                                                                                                          \
                                                                                                                \
     Class##FlatbufferSerializer::Class##FlatbufferSerializer()                                                 \

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -488,10 +489,21 @@ TEST(PelkoSerializers, TheSavedFileIsTheDocumentsDumpByteForByte)
     n = 0;
     for (PEQFilterPoint* point : world.db().all<PEQFilterPoint>())
         point->setGain(numbers[n++ % 6], false);
+    // Keys left out for values JSON cannot hold, lists empty and not, a text that is not UTF-8.
+    const double nan = std::nan("");
+    const double infinity = std::numeric_limits<double>::infinity();
+    const std::vector<std::vector<double>> gains = {{}, {-3.5, 0.25}, {1.0, nan}, {infinity}};
+    n = 0;
+    for (RelativeFader* fader : world.db().all<RelativeFader>())
+        fader->setChildrenGains(gains[n++ % gains.size()], false);
+    world.db().all<GEQFilterPoint>().front()->setGain(nan, false);
+    world.db().all<PeakLimiter>().front()->setThresholdDBu(-infinity, false);
+    world.db().all<Amplifier>().back()->setSerialNumber("SN\xfc" "01", false);
 
     const std::string text = saved(world);
-    EXPECT_EQ(text, world.service->serialize().dump(1));
+    EXPECT_EQ(text, world.service->serialize().dump(1, ' ', false, nlohmann::json::error_handler_t::replace));
     EXPECT_NE(text.find("Lautst\xc3\xa4rke"), std::string::npos);
+    EXPECT_NE(text.find("SN\xef\xbf\xbd" "01"), std::string::npos);
     std::filesystem::remove_all(pattern);
 }
 

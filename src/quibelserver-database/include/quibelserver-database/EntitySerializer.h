@@ -6,8 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace quibel {
@@ -37,6 +39,12 @@ class QUIBELSERVER_DATABASE_EXPORT EntityJsonSerializer : public EntitySerialize
 public:
     // Not owned.
     void setOutputData(nlohmann::json* data);
+
+    // Whether appendText writes this serializer's objects; serialize is the way otherwise.
+    virtual bool writesText() const;
+    // Appends the entity's object as dump(1) writes what serialize appends, the object's brace
+    // at depth, without building the object; false when nothing was written.
+    virtual bool appendText(const Entity* entity, std::string& text, std::size_t depth);
 
 protected:
     nlohmann::json* get_data() const;

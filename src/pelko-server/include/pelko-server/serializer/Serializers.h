@@ -46,6 +46,8 @@ namespace pelko::server {
         void serialize(const quibel::server::Entity* const entity) override;                                        \
         std::shared_ptr<quibel::server::Entity> deserialize() override;                                             \
         const char* entityClassName() const override;                                                               \
+        bool writesText() const override;                                                                           \
+        bool appendText(const quibel::server::Entity* entity, std::string& text, std::size_t depth) override;       \
     };                                                                                                              \
                                                                                                                     \
     class PELKO_SERIALIZER_VISIBILITY_##visibility Class##FlatbufferSerializer                                      \

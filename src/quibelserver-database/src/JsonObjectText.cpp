@@ -1,0 +1,142 @@
+#include <quibelserver-database/JsonObjectText.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace quibel {
+namespace server {
+
+namespace {
+
+void indent(std::string& out, std::size_t depth)
+{
+    out.append(depth, ' ');
+}
+
+} // namespace
+
+JsonObjectText::JsonObjectText()
+    : scratchText_(std::string())
+    , writer_(nlohmann::detail::output_adapter<char>(values_), ' ', nlohmann::json::error_handler_t::replace)
+{
+}
+
+void JsonObjectText::begin(std::size_t depth)
+{
+    depth_ = depth;
+    values_.clear();
+    members_.clear();
+}
+
+void JsonObjectText::startMember(const char* key)
+{
+    members_.push_back({key, values_.size(), 0});
+}
+
+void JsonObjectText::endMember()
+{
+    members_.back().end = values_.size();
+}
+
+void JsonObjectText::dumpValue(const nlohmann::json& value, std::size_t depth)
+{
+    writer_.dump(value, true, false, 1, static_cast<unsigned int>(depth));
+}
+
+void JsonObjectText::put(const char* key, const nlohmann::json& value)
+{
+    startMember(key);
+    dumpValue(value, depth_ + 1);
+    endMember();
+}
+
+void JsonObjectText::putString(const char* key, const std::string& text)
+{
+    // The one string value is reused, so a text costs no allocation once its capacity is there.
+    scratchText_.get_ref<std::string&>().assign(text);
+    put(key, scratchText_);
+}
+
+void JsonObjectText::writeId(const boost::uuids::uuid& id)
+{
+    // An id text never needs escaping: hex digits and dashes, as UuidToS writes them.
+    static constexpr char digits[] = "0123456789abcdef";
+    values_ += '"';
+    for (std::size_t i = 0; i < id.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            values_ += '-';
+        values_ += digits[id.data[i] >> 4];
+        values_ += digits[id.data[i] & 0x0f];
+    }
+    values_ += '"';
+}
+
+void JsonObjectText::putId(const char* key, const boost::uuids::uuid& id)
+{
+    startMember(key);
+    writeId(id);
+    endMember();
+}
+
+void JsonObjectText::putIds(const char* key, const std::vector<boost::uuids::uuid>& ids)
+{
+    beginArray(key, ids.empty());
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        arrayElement(i);
+        writeId(ids[i]);
+    }
+    endArray(ids.empty());
+}
+
+void JsonObjectText::beginArray(const char* key, bool empty)
+{
+    startMember(key);
+    values_ += empty ? "[]" : "[\n";
+}
+
+void JsonObjectText::arrayElement(std::size_t index)
+{
+    if (index > 0)
+        values_ += ",\n";
+    indent(values_, depth_ + 2);
+}
+
+void JsonObjectText::endArray(bool empty)
+{
+    if (!empty) {
+        values_ += '\n';
+        indent(values_, depth_ + 1);
+        values_ += ']';
+    }
+    endMember();
+}
+
+void JsonObjectText::appendTo(std::string& out)
+{
+    std::stable_sort(members_.begin(), members_.end(),
+                     [](const Member& a, const Member& b) { return std::strcmp(a.key, b.key) < 0; });
+    out += '{';
+    bool first = true;
+    for (std::size_t i = 0; i < members_.size(); ++i) {
+        // Of a key put twice the last value stands.
+        if (i + 1 < members_.size() && std::strcmp(members_[i].key, members_[i + 1].key) == 0)
+            continue;
+        out += first ? "\n" : ",\n";
+        first = false;
+        indent(out, depth_ + 1);
+        out += '"';
+        out += members_[i].key;
+        out += "\": ";
+        out.append(values_, members_[i].begin, members_[i].end - members_[i].begin);
+    }
+    if (first) {
+        out += '}';
+        return;
+    }
+    out += '\n';
+    indent(out, depth_);
+    out += '}';
+}
+
+} // namespace server
+} // namespace quibel
