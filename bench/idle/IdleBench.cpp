@@ -10,10 +10,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -31,14 +33,17 @@ constexpr auto Settle = 8s;
 constexpr auto Interval = 10s;
 
 struct Usage {
-    double cpuSeconds = 0;
+    double cpuSeconds = 0;  // time on a CPU of the threads alive now, to the nanosecond
+    double tickSeconds = 0; // of every thread the process had, in clock ticks
     double switches = 0;
+    std::set<std::string> threads;
 };
 
 Usage usageOf(pid_t pid)
 {
     Usage usage;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    const std::string proc = "/proc/" + std::to_string(pid);
+    std::ifstream stat(proc + "/stat");
     std::string line;
     std::getline(stat, line);
     // Fields after the command name in parentheses; utime and stime are fields 14 and 15.
@@ -48,9 +53,14 @@ Usage usageOf(pid_t pid)
     for (int i = 3; i <= 15 && rest >> field; ++i)
         if (i >= 14)
             ticks += std::stod(field);
-    usage.cpuSeconds = ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    usage.tickSeconds = ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
     std::error_code ec;
-    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    for (const auto& task : fs::directory_iterator(proc + "/task", ec)) {
+        usage.threads.insert(task.path().filename().string());
+        std::ifstream schedstat(task.path() / "schedstat");
+        double nanoseconds = 0;
+        if (schedstat >> nanoseconds)
+            usage.cpuSeconds += nanoseconds * 1e-9;
         std::ifstream status(task.path() / "status");
         for (std::string text; std::getline(status, text);) {
             if (text.rfind("voluntary_ctxt_switches:", 0) == 0 || text.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
@@ -58,6 +68,14 @@ Usage usageOf(pid_t pid)
         }
     }
     return usage;
+}
+
+// The threads' own times are exact; a thread that ended in between took its time along, and
+// then only the process's clock ticks (10 ms steps) count everything.
+double cpuSecondsBetween(const Usage& from, const Usage& to)
+{
+    const bool allStayed = std::includes(to.threads.begin(), to.threads.end(), from.threads.begin(), from.threads.end());
+    return allStayed ? to.cpuSeconds - from.cpuSeconds : to.tickSeconds - from.tickSeconds;
 }
 
 class Process {
@@ -116,9 +134,9 @@ void BM_IdleAfterStart(benchmark::State& state)
         const Usage vesk1 = usageOf(vesk.pid());
         const Usage floor1 = usageOf(floor.pid());
         const double seconds = std::chrono::duration<double>(Interval).count();
-        state.counters["vesk_cpu_percent"] = 100 * (vesk1.cpuSeconds - vesk0.cpuSeconds) / seconds;
+        state.counters["vesk_cpu_percent"] = 100 * cpuSecondsBetween(vesk0, vesk1) / seconds;
         state.counters["vesk_wakeups_per_s"] = (vesk1.switches - vesk0.switches) / seconds;
-        state.counters["floor_cpu_percent"] = 100 * (floor1.cpuSeconds - floor0.cpuSeconds) / seconds;
+        state.counters["floor_cpu_percent"] = 100 * cpuSecondsBetween(floor0, floor1) / seconds;
         state.counters["floor_wakeups_per_s"] = (floor1.switches - floor0.switches) / seconds;
     }
     std::error_code ec;

@@ -67,6 +67,7 @@ void SerialDeviceDiscoveryService::start() noexcept
         auto& io = m_eventLoop.loop();
         m_notifier->install(io, [this, &io] {
             io.post([this] {
+                m_enumerator->portsChanged();
                 m_scanTimer.expires_at(boost::asio::steady_timer::clock_type::now());
             });
         });

@@ -2,6 +2,7 @@
 
 #include <quibelcommon-log/Log.h>
 
+#include <QList>
 #include <QSerialPortInfo>
 #include <QStandardPaths>
 
@@ -88,7 +89,63 @@ bool openHere(const std::string& path)
     return found;
 }
 
+// What the kernel shows of its tty devices: each entry's name and where it points and, for a
+// device that is not virtual, the identity of its node. A port that comes, goes or is plugged
+// anew changes it. Empty when there is nothing to read, and then nothing is kept.
+std::string ttyEntries()
+{
+    static const std::string classDir = "/sys/class/tty/";
+    DIR* dir = ::opendir(classDir.c_str());
+    if (!dir)
+        return {};
+    std::vector<std::string> entries;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::string text = entry->d_name;
+        char target[PATH_MAX];
+        const ssize_t n = ::readlink((classDir + entry->d_name).c_str(), target, sizeof target);
+        if (n > 0) {
+            text.append(1, '\0').append(target, static_cast<std::size_t>(n));
+            struct stat st {};
+            if (!std::strstr(text.c_str() + std::strlen(entry->d_name) + 1, "/virtual/")
+                && ::stat((std::string("/dev/") + entry->d_name).c_str(), &st) == 0) {
+                text += '\0';
+                text += std::to_string(st.st_ino) + ' ' + std::to_string(st.st_rdev) + ' '
+                    + std::to_string(st.st_ctim.tv_sec) + '.' + std::to_string(st.st_ctim.tv_nsec);
+            }
+        }
+        entries.push_back(std::move(text));
+    }
+    ::closedir(dir);
+    std::sort(entries.begin(), entries.end());
+    std::string joined;
+    for (const std::string& text : entries)
+        joined.append(text).append(1, '\n');
+    return joined;
+}
+
+SerialPortDescription describe(const QSerialPortInfo& info)
+{
+    SerialPortDescription p;
+    p.portName = info.portName().toStdString();
+    p.description = info.description().toStdString();
+    p.manufacturer = info.manufacturer().toStdString();
+    p.hasVendorIdentifier = info.hasVendorIdentifier();
+    p.vendorIdentifier = info.vendorIdentifier();
+    p.hasProductIdentifier = info.hasProductIdentifier();
+    p.productIdentifier = info.productIdentifier();
+    return p;
+}
+
 } // namespace
+
+struct QtSerialPortEnumerator::Kept {
+    bool valid = false;
+    std::string entries;
+    QList<QSerialPortInfo> infos;
+    std::vector<SerialPortDescription> ports;
+};
 
 std::string defaultSerialSettingsFile()
 {
@@ -118,26 +175,38 @@ std::vector<std::string> simulatedPortPaths(const std::string& settingsFile)
 
 ISerialPortEnumerator::~ISerialPortEnumerator() = default;
 
+void ISerialPortEnumerator::portsChanged() {}
+
 QtSerialPortEnumerator::QtSerialPortEnumerator(std::vector<std::string> simulatedPaths)
-    : m_simulatedPaths(std::move(simulatedPaths))
+    : m_kept(std::make_unique<Kept>())
+    , m_simulatedPaths(std::move(simulatedPaths))
 {
+}
+
+QtSerialPortEnumerator::~QtSerialPortEnumerator() = default;
+
+void QtSerialPortEnumerator::portsChanged()
+{
+    // udev reports a device once its rules ran: what it adds to a port comes after the kernel's
+    // entry, which alone would not show it.
+    m_kept->valid = false;
 }
 
 std::vector<SerialPortDescription> QtSerialPortEnumerator::availablePorts()
 {
-    std::vector<SerialPortDescription> ports;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-        SerialPortDescription p;
-        p.portName = info.portName().toStdString();
-        p.description = info.description().toStdString();
-        p.manufacturer = info.manufacturer().toStdString();
-        p.hasVendorIdentifier = info.hasVendorIdentifier();
-        p.vendorIdentifier = info.vendorIdentifier();
-        p.hasProductIdentifier = info.hasProductIdentifier();
-        p.productIdentifier = info.productIdentifier();
-        p.busy = info.isBusy();
-        ports.push_back(std::move(p));
+    Kept& kept = *m_kept;
+    std::string entries = ttyEntries();
+    if (!kept.valid || entries.empty() || entries != kept.entries) {
+        kept.infos = QSerialPortInfo::availablePorts();
+        kept.ports.clear();
+        for (const QSerialPortInfo& info : kept.infos)
+            kept.ports.push_back(describe(info));
+        kept.entries = std::move(entries);
+        kept.valid = !kept.entries.empty();
     }
+    std::vector<SerialPortDescription> ports = kept.ports;
+    for (int i = 0; i < kept.infos.size(); ++i)
+        ports[static_cast<std::size_t>(i)].busy = kept.infos[i].isBusy();
     // A pseudo terminal is no udev device, so the port list never shows it.
     for (const std::string& path : m_simulatedPaths) {
         struct stat st {};

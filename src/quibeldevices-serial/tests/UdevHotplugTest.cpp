@@ -9,10 +9,12 @@
 
 #include <QCoreApplication>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 using namespace quibel::devices;
 using namespace std::chrono_literals;
@@ -36,12 +38,17 @@ struct Events {
     std::vector<std::pair<std::shared_ptr<SerialDeviceInformation>, bool>> list;
 };
 
+bool underUmockdev()
+{
+    const char* preload = std::getenv("LD_PRELOAD");
+    return preload && std::strstr(preload, "umockdev");
+}
+
 } // namespace
 
 TEST(UdevHotplug, FakeUsbSerialPortIsAnnouncedAndLost)
 {
-    const char* preload = std::getenv("LD_PRELOAD");
-    if (!preload || !std::strstr(preload, "umockdev"))
+    if (!underUmockdev())
         GTEST_SKIP() << "not running under umockdev-wrapper";
 
     UMockdevTestbed* bed = umockdev_testbed_new();
@@ -84,6 +91,81 @@ TEST(UdevHotplug, FakeUsbSerialPortIsAnnouncedAndLost)
     ASSERT_TRUE(events.waitFor(2));
     g_free(other);
     EXPECT_FALSE(events.list[1].second);
+    service.stop();
+    g_free(tty);
+    g_free(usb);
+    g_object_unref(bed);
+}
+
+// The port list is kept between scans while nothing changes: a port that comes or goes without
+// any event is still seen by the next periodic scan, by the kernel's entries alone.
+TEST(UdevHotplug, APortThatComesAndGoesWithoutAnEventIsSeenByTheNextScan)
+{
+    if (!underUmockdev())
+        GTEST_SKIP() << "not running under umockdev-wrapper";
+
+    UMockdevTestbed* bed = umockdev_testbed_new();
+    gchar* usb = umockdev_testbed_add_device(bed, "usb", "usb1", nullptr, "idVendor", "1209", "idProduct", "000d",
+                                             nullptr, "DEVTYPE", "usb_device", nullptr);
+    ASSERT_NE(usb, nullptr);
+    SerialDeviceDiscoveryService service(std::make_shared<QtSerialPortEnumerator>(), nullptr, 100ms);
+    Events events;
+    service.onFirstDeviceFound([](const DiscoveredDevicePtr& r) {
+        std::dynamic_pointer_cast<SerialDeviceInformation>(r)->setSerialnumber("A1");
+        return true;
+    });
+    service.onDeviceStatusChanged([&](const DiscoveredDevicePtr& r, bool a) { events(r, a); });
+    service.start();
+    std::this_thread::sleep_for(300ms); // a few scans keep the empty list
+
+    gchar* tty = umockdev_testbed_add_device(bed, "tty", "ttyUSB0", usb, nullptr, "DEVNAME", "/dev/ttyUSB0",
+                                             "ID_VENDOR_ID", "1209", "ID_MODEL_ID", "000d", nullptr);
+    ASSERT_NE(tty, nullptr);
+    ASSERT_TRUE(events.waitFor(1));
+    EXPECT_TRUE(events.list[0].second);
+    umockdev_testbed_remove_device(bed, tty);
+    ASSERT_TRUE(events.waitFor(2));
+    EXPECT_FALSE(events.list[1].second);
+    service.stop();
+    g_free(tty);
+    g_free(usb);
+    g_object_unref(bed);
+}
+
+// udev announces a port once its rules added what it knows (the USB ids), after the kernel made
+// the port: a scan in between saw the port without ids. The announcement makes the next scan
+// read the list afresh, though the kernel's entries stay the same.
+TEST(UdevHotplug, IdsThatUdevAddsLaterAreReadAfterItsEvent)
+{
+    if (!underUmockdev())
+        GTEST_SKIP() << "not running under umockdev-wrapper";
+
+    UMockdevTestbed* bed = umockdev_testbed_new();
+    gchar* usb = umockdev_testbed_add_device(bed, "usb", "usb1", nullptr, nullptr, "DEVTYPE", "usb_device", nullptr);
+    ASSERT_NE(usb, nullptr);
+    gchar* tty = umockdev_testbed_add_device(bed, "tty", "ttyUSB0", usb, nullptr, "DEVNAME", "/dev/ttyUSB0", nullptr);
+    ASSERT_NE(tty, nullptr);
+
+    SerialDeviceDiscoveryService service(std::make_shared<QtSerialPortEnumerator>(),
+                                         std::make_shared<DeviceNotificationWindow>(), 100ms);
+    Events events;
+    std::atomic<int> offered{0};
+    service.onFirstDeviceFound([&](const DiscoveredDevicePtr& r) {
+        ++offered;
+        std::dynamic_pointer_cast<SerialDeviceInformation>(r)->setSerialnumber("A1");
+        return true;
+    });
+    service.onDeviceStatusChanged([&](const DiscoveredDevicePtr& r, bool a) { events(r, a); });
+    service.start();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(offered, 0) << "a port without USB ids is no candidate";
+
+    umockdev_testbed_set_property(bed, tty, "ID_VENDOR_ID", "1209");
+    umockdev_testbed_set_property(bed, tty, "ID_MODEL_ID", "000d");
+    umockdev_testbed_uevent(bed, tty, "add");
+    ASSERT_TRUE(events.waitFor(1));
+    EXPECT_TRUE(events.list[0].second);
+    EXPECT_EQ(events.list[0].first->getVendorid(), "4617");
     service.stop();
     g_free(tty);
     g_free(usb);

@@ -4,6 +4,7 @@
 #include <quibeldevices-serial/quibeldevices-serial_export.h>
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,6 +26,8 @@ class QUIBELDEVICES_SERIAL_EXPORT ISerialPortEnumerator {
 public:
     virtual ~ISerialPortEnumerator();
     virtual std::vector<SerialPortDescription> availablePorts() = 0;
+    // The system reported a change of its ports: the next list must not come from anything kept.
+    virtual void portsChanged();
 };
 
 // The manufacturer text of the ports behind which a simulated amplifier runs.
@@ -39,12 +42,19 @@ QUIBELDEVICES_SERIAL_EXPORT std::vector<std::string> simulatedPortPaths(const st
 
 // The system's ports through QSerialPortInfo (udev on Linux), then the simulated ports that
 // exist, with the simulation's manufacturer text and no USB ids.
+// Reading the udev list costs far more than anything else an idle program does, so the list is
+// kept while the kernel's tty entries stay as they were and no change was reported; whether a
+// port is busy is read at every call.
 class QUIBELDEVICES_SERIAL_EXPORT QtSerialPortEnumerator : public ISerialPortEnumerator {
 public:
     explicit QtSerialPortEnumerator(std::vector<std::string> simulatedPaths = {});
+    ~QtSerialPortEnumerator() override;
     std::vector<SerialPortDescription> availablePorts() override;
+    void portsChanged() override;
 
 private:
+    struct Kept;
+    std::unique_ptr<Kept> m_kept;
     std::vector<std::string> m_simulatedPaths;
     std::set<std::string> m_reported; // paths whose absence is logged already
 };
