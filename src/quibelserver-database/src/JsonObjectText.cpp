@@ -1,6 +1,5 @@
 #include <quibelserver-database/JsonObjectText.h>
 
-#include <algorithm>
 #include <cstring>
 
 namespace quibel {
@@ -113,8 +112,14 @@ void JsonObjectText::endArray(bool empty)
 
 void JsonObjectText::appendTo(std::string& out)
 {
-    std::stable_sort(members_.begin(), members_.end(),
-                     [](const Member& a, const Member& b) { return std::strcmp(a.key, b.key) < 0; });
+    // An insertion sort: stable, with no buffer of its own, and quick for a few members.
+    for (std::size_t i = 1; i < members_.size(); ++i) {
+        const Member member = members_[i];
+        std::size_t j = i;
+        for (; j > 0 && std::strcmp(member.key, members_[j - 1].key) < 0; --j)
+            members_[j] = members_[j - 1];
+        members_[j] = member;
+    }
     out += '{';
     bool first = true;
     for (std::size_t i = 0; i < members_.size(); ++i) {
