@@ -30,7 +30,8 @@ using namespace std::chrono_literals;
 
 // Long enough for start-up (splash, first indexes, QML loading) to be over.
 constexpr auto Settle = 8s;
-constexpr auto Interval = 10s;
+// A whole minute: the serial scan reads the udev list afresh once a minute.
+constexpr auto Interval = 60s;
 
 struct Usage {
     double cpuSeconds = 0;  // time on a CPU of the threads alive now, to the nanosecond

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -142,6 +143,7 @@ SerialPortDescription describe(const QSerialPortInfo& info)
 
 struct QtSerialPortEnumerator::Kept {
     bool valid = false;
+    std::chrono::steady_clock::time_point read;
     std::string entries;
     QList<QSerialPortInfo> infos;
     std::vector<SerialPortDescription> ports;
@@ -177,8 +179,10 @@ ISerialPortEnumerator::~ISerialPortEnumerator() = default;
 
 void ISerialPortEnumerator::portsChanged() {}
 
-QtSerialPortEnumerator::QtSerialPortEnumerator(std::vector<std::string> simulatedPaths)
+QtSerialPortEnumerator::QtSerialPortEnumerator(std::vector<std::string> simulatedPaths,
+                                               std::chrono::milliseconds keptAtMost)
     : m_kept(std::make_unique<Kept>())
+    , m_keptAtMost(keptAtMost)
     , m_simulatedPaths(std::move(simulatedPaths))
 {
 }
@@ -196,7 +200,9 @@ std::vector<SerialPortDescription> QtSerialPortEnumerator::availablePorts()
 {
     Kept& kept = *m_kept;
     std::string entries = ttyEntries();
-    if (!kept.valid || entries.empty() || entries != kept.entries) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!kept.valid || entries.empty() || entries != kept.entries || now - kept.read >= m_keptAtMost) {
+        kept.read = now;
         kept.infos = QSerialPortInfo::availablePorts();
         kept.ports.clear();
         for (const QSerialPortInfo& info : kept.infos)

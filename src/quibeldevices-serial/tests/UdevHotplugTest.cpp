@@ -133,43 +133,57 @@ TEST(UdevHotplug, APortThatComesAndGoesWithoutAnEventIsSeenByTheNextScan)
 }
 
 // udev announces a port once its rules added what it knows (the USB ids), after the kernel made
-// the port: a scan in between saw the port without ids. The announcement makes the next scan
-// read the list afresh, though the kernel's entries stay the same.
-TEST(UdevHotplug, IdsThatUdevAddsLaterAreReadAfterItsEvent)
+// the port: a scan in between saw the port without ids, and the kernel's entries stay the same.
+// The announcement makes the next scan read the list afresh; without one, the kept list is read
+// again once it is old enough.
+TEST(UdevHotplug, IdsThatUdevAddsLaterAreRead)
 {
     if (!underUmockdev())
         GTEST_SKIP() << "not running under umockdev-wrapper";
 
-    UMockdevTestbed* bed = umockdev_testbed_new();
-    gchar* usb = umockdev_testbed_add_device(bed, "usb", "usb1", nullptr, nullptr, "DEVTYPE", "usb_device", nullptr);
-    ASSERT_NE(usb, nullptr);
-    gchar* tty = umockdev_testbed_add_device(bed, "tty", "ttyUSB0", usb, nullptr, "DEVNAME", "/dev/ttyUSB0", nullptr);
-    ASSERT_NE(tty, nullptr);
+    struct Case {
+        const char* name;
+        bool announced;
+        std::chrono::milliseconds keptAtMost;
+    };
+    for (const Case& c : {Case{"announced", true, std::chrono::minutes(1)}, Case{"kept list too old", false, 500ms}}) {
+        SCOPED_TRACE(c.name);
+        UMockdevTestbed* bed = umockdev_testbed_new();
+        gchar* usb = umockdev_testbed_add_device(bed, "usb", "usb1", nullptr, nullptr, "DEVTYPE", "usb_device", nullptr);
+        ASSERT_NE(usb, nullptr);
+        gchar* tty = umockdev_testbed_add_device(bed, "tty", "ttyUSB0", usb, nullptr, "DEVNAME", "/dev/ttyUSB0", nullptr);
+        ASSERT_NE(tty, nullptr);
 
-    SerialDeviceDiscoveryService service(std::make_shared<QtSerialPortEnumerator>(),
-                                         std::make_shared<DeviceNotificationWindow>(), 100ms);
-    Events events;
-    std::atomic<int> offered{0};
-    service.onFirstDeviceFound([&](const DiscoveredDevicePtr& r) {
-        ++offered;
-        std::dynamic_pointer_cast<SerialDeviceInformation>(r)->setSerialnumber("A1");
-        return true;
-    });
-    service.onDeviceStatusChanged([&](const DiscoveredDevicePtr& r, bool a) { events(r, a); });
-    service.start();
-    std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(offered, 0) << "a port without USB ids is no candidate";
+        SerialDeviceDiscoveryService service(std::make_shared<QtSerialPortEnumerator>(std::vector<std::string>{},
+                                                                                      c.keptAtMost),
+                                             std::make_shared<DeviceNotificationWindow>(), 100ms);
+        Events events;
+        std::atomic<int> offered{0};
+        service.onFirstDeviceFound([&](const DiscoveredDevicePtr& r) {
+            ++offered;
+            std::dynamic_pointer_cast<SerialDeviceInformation>(r)->setSerialnumber("A1");
+            return true;
+        });
+        service.onDeviceStatusChanged([&](const DiscoveredDevicePtr& r, bool a) { events(r, a); });
+        service.start();
+        std::this_thread::sleep_for(300ms);
+        EXPECT_EQ(offered, 0) << "a port without USB ids is no candidate";
 
-    umockdev_testbed_set_property(bed, tty, "ID_VENDOR_ID", "1209");
-    umockdev_testbed_set_property(bed, tty, "ID_MODEL_ID", "000d");
-    umockdev_testbed_uevent(bed, tty, "add");
-    ASSERT_TRUE(events.waitFor(1));
-    EXPECT_TRUE(events.list[0].second);
-    EXPECT_EQ(events.list[0].first->getVendorid(), "4617");
-    service.stop();
-    g_free(tty);
-    g_free(usb);
-    g_object_unref(bed);
+        umockdev_testbed_set_property(bed, tty, "ID_VENDOR_ID", "1209");
+        umockdev_testbed_set_property(bed, tty, "ID_MODEL_ID", "000d");
+        if (c.announced)
+            umockdev_testbed_uevent(bed, tty, "add");
+        EXPECT_TRUE(events.waitFor(1));
+        if (!events.list.empty()) {
+            EXPECT_TRUE(events.list[0].second);
+            EXPECT_EQ(events.list[0].first->getVendorid(), "4617");
+        }
+        service.stop();
+        umockdev_testbed_remove_device(bed, tty);
+        g_free(tty);
+        g_free(usb);
+        g_object_unref(bed);
+    }
 }
 
 int main(int argc, char** argv)

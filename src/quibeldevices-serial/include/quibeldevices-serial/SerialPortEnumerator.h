@@ -3,6 +3,7 @@
 
 #include <quibeldevices-serial/quibeldevices-serial_export.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -43,11 +44,13 @@ QUIBELDEVICES_SERIAL_EXPORT std::vector<std::string> simulatedPortPaths(const st
 // The system's ports through QSerialPortInfo (udev on Linux), then the simulated ports that
 // exist, with the simulation's manufacturer text and no USB ids.
 // Reading the udev list costs far more than anything else an idle program does, so the list is
-// kept while the kernel's tty entries stay as they were and no change was reported; whether a
-// port is busy is read at every call.
+// kept while the kernel's tty entries stay as they were and no change was reported, for at most
+// keptAtMost, so that a change udev made without telling still shows; whether a port is busy is
+// read at every call.
 class QUIBELDEVICES_SERIAL_EXPORT QtSerialPortEnumerator : public ISerialPortEnumerator {
 public:
-    explicit QtSerialPortEnumerator(std::vector<std::string> simulatedPaths = {});
+    explicit QtSerialPortEnumerator(std::vector<std::string> simulatedPaths = {},
+                                    std::chrono::milliseconds keptAtMost = std::chrono::minutes(1));
     ~QtSerialPortEnumerator() override;
     std::vector<SerialPortDescription> availablePorts() override;
     void portsChanged() override;
@@ -55,6 +58,7 @@ public:
 private:
     struct Kept;
     std::unique_ptr<Kept> m_kept;
+    std::chrono::milliseconds m_keptAtMost;
     std::vector<std::string> m_simulatedPaths;
     std::set<std::string> m_reported; // paths whose absence is logged already
 };
