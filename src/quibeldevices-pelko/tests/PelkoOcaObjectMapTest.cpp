@@ -229,10 +229,14 @@ protected:
 
     static std::string amp() { return std::string("Amp-") + ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
 
+    // The loop sets the state before it signals it: both must be there.
     bool goOnline()
     {
         driver->goOnline(true);
-        return waitUntil([&] { return driver->state == st::ONLINE; });
+        return waitUntil([&] {
+            const auto seen = states();
+            return driver->state == st::ONLINE && !seen.empty() && seen.back() == st::ONLINE;
+        });
     }
 
     std::vector<State> states()
