@@ -257,6 +257,23 @@ protected:
         return vesk->bridge->waitShown({{"screen", screen}}, timeout);
     }
 
+    // The item's place, name and type stay the same over a few polls.
+    bool steady(const Json& selector)
+    {
+        Json last;
+        int same = 0;
+        return pollUntil(
+            [&] {
+                const Rect r = vesk->bridge->rect(selector);
+                const Json now = {r.x, r.y, r.w, r.h, vesk->bridge->read(selector, "deviceName"),
+                                  vesk->bridge->read(selector, "amplifierTypeId")};
+                same = now == last ? same + 1 : 0;
+                last = now;
+                return same >= 3;
+            },
+            5s, 100ms);
+    }
+
     void clickItem(const Json& selector)
     {
         const Rect r = vesk->bridge->rect(selector);
@@ -319,8 +336,19 @@ TEST_F(EndToEnd, EmptyProjectToSavedAndReloadedRack)
     // 2. Rack: the product finds the amplifier by itself; a real drag puts it in slot 1.
     const Json found{{"screen", "rack"}, {"path", "discovered_amplifiers"}, {"type", "AmplifierItem"}};
     ASSERT_TRUE(ui.waitShown(found, 20s)) << "the simulated amplifier was never discovered";
-    input->drag(ui.rect(found), ui.rect({{"screen", "rack"}, {"path", "amplifier_1"}}));
-    ASSERT_TRUE(ui.waitValue({{"screen", "rack"}, {"path", "amplifier_1"}}, "test_isDeviceInSlot", 1, 5s));
+    const Json slot1{{"screen", "rack"}, {"path", "amplifier_1"}};
+    // The drag starts once the found item has its name, type and place; on a loaded X server a
+    // drag made as the item appears was seen to reach no drop area (no drop was ever sent), so a
+    // second drag tells that apart from a drop the product refuses.
+    const auto dragFoundIntoSlot = [&] {
+        EXPECT_TRUE(steady(found)) << "the found amplifier keeps changing";
+        input->drag(ui.rect(found), ui.rect(slot1));
+        return ui.waitValue(slot1, "test_isDeviceInSlot", 1, 5s);
+    };
+    if (!dragFoundIntoSlot()) {
+        std::cout << "the first drag into slot 1 did not arrive; dragging again" << std::endl;
+        ASSERT_TRUE(dragFoundIntoSlot());
+    }
     parkPointer();
     const Rect tile = ui.rect({{"screen", "rack"}, {"path", "amplifier_1"}});
     const Json gray05 = ui.read({{"context", "theme"}}, "gray05");
