@@ -41,16 +41,20 @@ boost::uuids::uuid random_uuid()
     return generator();
 }
 
-std::string UuidToS(const boost::uuids::uuid& id)
+void writeUuidText(const boost::uuids::uuid& id, char* out)
 {
-    std::string text;
-    text.reserve(36);
     for (std::size_t i = 0; i < id.size(); ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10)
-            text += '-';
-        text += kDigits[(id.data[i] >> 4) & 0x0f];
-        text += kDigits[id.data[i] & 0x0f];
+            *out++ = '-';
+        *out++ = kDigits[(id.data[i] >> 4) & 0x0f];
+        *out++ = kDigits[id.data[i] & 0x0f];
     }
+}
+
+std::string UuidToS(const boost::uuids::uuid& id)
+{
+    std::string text(UuidTextLength, '\0');
+    writeUuidText(id, text.data());
     return text;
 }
 

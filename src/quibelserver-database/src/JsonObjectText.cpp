@@ -1,5 +1,7 @@
 #include <quibelserver-database/JsonObjectText.h>
 
+#include <quibelserver-common/Uuid.h>
+
 #include <cstring>
 
 namespace quibel {
@@ -58,16 +60,12 @@ void JsonObjectText::putString(const char* key, const std::string& text)
 
 void JsonObjectText::writeId(const boost::uuids::uuid& id)
 {
-    // An id text never needs escaping: hex digits and dashes, as UuidToS writes them.
-    static constexpr char digits[] = "0123456789abcdef";
-    values_ += '"';
-    for (std::size_t i = 0; i < id.size(); ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10)
-            values_ += '-';
-        values_ += digits[id.data[i] >> 4];
-        values_ += digits[id.data[i] & 0x0f];
-    }
-    values_ += '"';
+    // An id text never needs escaping: hex digits and dashes.
+    char text[UuidTextLength + 2];
+    text[0] = '"';
+    writeUuidText(id, text + 1);
+    text[UuidTextLength + 1] = '"';
+    values_.append(text, sizeof text);
 }
 
 void JsonObjectText::putId(const char* key, const boost::uuids::uuid& id)

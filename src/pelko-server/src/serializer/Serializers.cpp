@@ -264,18 +264,9 @@ auto wireValue(flatbuffers::FlatBufferBuilder& builder, const T& value)
 // so that no text is made per call; false when the cached text is not one of an id.
 bool overwriteIdText(flatbuffers::String* cached, const boost::uuids::uuid& id)
 {
-    constexpr std::size_t IdTextLength = 36;
-    if (!cached || cached->size() != IdTextLength)
+    if (!cached || cached->size() != quibel::server::UuidTextLength)
         return false;
-    static constexpr char digits[] = "0123456789abcdef";
-    char* out = cached->data();
-    std::size_t at = 0;
-    for (std::size_t i = 0; i < id.size(); ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10)
-            out[at++] = '-';
-        out[at++] = digits[id.data[i] >> 4];
-        out[at++] = digits[id.data[i] & 0x0f];
-    }
+    quibel::server::writeUuidText(id, cached->data());
     return true;
 }
 
@@ -442,7 +433,7 @@ wireTargets(flatbuffers::FlatBufferBuilder& builder, const std::vector<Target*>&
             return false;                                                                                      \
         quibel::server::JsonObjectText& text = objectText();                                                   \
         text.begin(depth);                                                                                     \
-        text.putString("id", e->strId());                                                                      \
+        text.putId("id", e->id());                                                                             \
         PELKO_FIELDS(Class, Class, PELKO_TEXT_PUT, PELKO_TEXT_PUT_MANY, PELKO_TEXT_PUT_ONE)                    \
         text.appendTo(out);                                                                                    \
         return true;                                                                                           \

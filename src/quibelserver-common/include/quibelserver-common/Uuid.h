@@ -6,6 +6,7 @@
 
 #include <boost/uuid/uuid.hpp>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,12 @@ namespace server {
 // A new version 4 (random) uuid; safe to call from any thread.
 QUIBELSERVER_COMMON_EXPORT boost::uuids::uuid random_uuid();
 
+constexpr std::size_t UuidTextLength = 36;
+
 // Lower-case grouped form "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx".
 QUIBELSERVER_COMMON_EXPORT std::string UuidToS(const boost::uuids::uuid& id);
+// The same characters written over out[0, UuidTextLength), for texts that are not strings.
+QUIBELSERVER_COMMON_EXPORT void writeUuidText(const boost::uuids::uuid& id, char* out);
 
 // Accepts the grouped form in either case and nothing else; throws boost::bad_lexical_cast.
 QUIBELSERVER_COMMON_EXPORT boost::uuids::uuid UuidFromS(const std::string& text);
