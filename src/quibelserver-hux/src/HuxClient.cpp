@@ -257,7 +257,7 @@ void HuxClient::run(std::shared_ptr<State> state, std::promise<void> ready)
                 s.stopped = true;
         });
     closePollSockets(dealer, pull, controlEndpoint, warn);
-    QB_LOG_SUPPRESSED(limiter, WARNING);
+    QB_LOG_SUPPRESSED(limiter, ERROR);
     s.clientThread = std::thread::id();
 }
 

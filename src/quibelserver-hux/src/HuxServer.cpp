@@ -176,12 +176,13 @@ struct HuxServer::State {
             waiting.message = std::move(event);
             return true;
         }
-        const std::uint64_t number = endLocked();
+        if (!change) {
+            // As any other entry that is no change: the waiting changes before it are done with.
+            pushLocked(CommandEvent, std::move(event));
+            return false;
+        }
+        waitingChanges.emplace(event->uuid, endLocked());
         queue.push_back({CommandEvent, event});
-        if (change)
-            waitingChanges.emplace(event->uuid, number);
-        else
-            changesFrom = endLocked();
         return false;
     }
 
@@ -569,7 +570,7 @@ void HuxServer::run(std::shared_ptr<State> state, std::weak_ptr<HuxServer> self,
     // round does anyway.
     runPollLoop(router, pull, PollPeriod, s.stopped, warn, readMessage, [](const zmq::message_t&) {}, sendQueued);
     closePollSockets(router, pull, s.controlEndpoint, warn);
-    QB_LOG_SUPPRESSED(limiter, WARNING);
+    QB_LOG_SUPPRESSED(limiter, ERROR);
     s.serverThread = std::thread::id();
 }
 
