@@ -263,11 +263,7 @@ TEST_F(LogTest, SecondInstallationReplacesTheFirstAndCountersContinue)
 {
     fs::create_directories(folder_);
     std::ofstream(( folder_ / "log_00003.log").string()) << "from an earlier run\n";
-    config_.directory = folder_;
-    config_.fileName = "log_%5N.log";
-    config_.header.clear();
-    config_.footer.clear();
-    config_.formatter = logns::makeLineFormatter();
+    config_ = logns::test::lineSinkConfig(folder_, "log_%5N.log");
     logns::initializeDefaultSink(config_);
     logns::initializeDefaultSink(config_);
     QB_LOG_INFO << " once";

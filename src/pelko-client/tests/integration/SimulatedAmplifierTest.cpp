@@ -100,82 +100,94 @@ AmplifierRackSlot* onlineInSlotOne(ProductClient& c, const QSharedPointer<RackSc
 
 } // namespace
 
-TEST(SimulatedAmplifier, VeskFindsTheAmplifierOnThePtyTheSettingNames)
-{
-#ifndef VESK_EXECUTABLE
-    GTEST_SKIP() << "vesk is not configured in this build";
-#else
-    const fs::path home = fs::temp_directory_path() / fs::unique_path("vesk-simulated-%%%%-%%%%");
-    const auto simulator = simulatedAmplifier(home, "SIM70001");
+#ifdef VESK_EXECUTABLE
+// vesk started as a user starts it with the setting naming a simulated amplifier, in a home of
+// its own that goes with the test.
+class SimulatedAmplifier : public ::testing::Test {
+protected:
+    void TearDown() override
     {
-        testsupport::app();
-        vesk::testing::Vesk vesk(home, {"QUIBELDEVICES_SERIAL_SIMULATED_PORTS=" + simulator->linkPath()});
-        const std::string endpoint = huxEndpoint(home);
-        ASSERT_FALSE(endpoint.empty()) << vesk.out();
-
-        ProductClient c(endpoint);
-        ASSERT_TRUE(until([&] { return c.ready(); }));
-        const auto found = discoveredDevice(c);
-        ASSERT_TRUE(found) << "no discovered device";
-        EXPECT_EQ(found->serialNumber(), QStringLiteral("SIM70001"));
-        const auto type = c.entities.getById<AmplifierType>(found->typeId());
-        ASSERT_TRUE(type);
-        EXPECT_EQ(type->model(), QStringLiteral("TA-120"));
-
-        // Into the rack and online, as with an amplifier on USB: the driver now holds the port,
-        // and the scans that follow keep the device found.
-        AmplifierRackSlot* slot = onlineInSlotOne(c, found, [&] { simulator->clearLog(); });
-        ASSERT_TRUE(slot) << "not online in slot 1";
-        EXPECT_TRUE(until([&] { return !simulator->receivedFrames().empty(); })) << "nothing reached the amplifier";
-        // Two scan periods (5 s each) with the port held open.
-        EXPECT_FALSE(testsupport::processUntil([&] { return !slot->discovered(); }, 11000))
-            << "a scan lost the amplifier that is online";
-        EXPECT_TRUE(slot->online());
-        vesk.signal(SIGTERM);
-        EXPECT_NE(vesk.wait(), -1);
-        // The port the device was found on.
-        const QString log = logText(home);
-        EXPECT_TRUE(log.contains(QStringLiteral("adding pelko device ") + QString::fromStdString(simulator->linkPath())))
-            << log.toStdString();
+        client.reset();
+        vesk.reset();
+        simulator.reset();
+        fs::remove_all(home);
     }
-    fs::remove_all(home);
-#endif
+
+    // The discovered amplifier `serial`, seen by a client of the started vesk; null when vesk
+    // gave no endpoint or found nothing.
+    QSharedPointer<RackScreenDeviceDiscoveryEntry> start(const std::string& serial)
+    {
+        simulator = simulatedAmplifier(home, serial);
+        testsupport::app();
+        vesk = std::make_unique<vesk::testing::Vesk>(
+            home, std::vector<std::string>{"QUIBELDEVICES_SERIAL_SIMULATED_PORTS=" + simulator->linkPath()});
+        const std::string endpoint = huxEndpoint(home);
+        EXPECT_FALSE(endpoint.empty()) << vesk->out();
+        if (endpoint.empty())
+            return {};
+        client = std::make_unique<ProductClient>(endpoint);
+        EXPECT_TRUE(until([&] { return client->ready(); }));
+        return discoveredDevice(*client);
+    }
+
+    const fs::path home = fs::temp_directory_path() / fs::unique_path("vesk-simulated-%%%%-%%%%");
+    std::unique_ptr<sim::PtyAmplifierSimulator> simulator;
+    std::unique_ptr<vesk::testing::Vesk> vesk;
+    std::unique_ptr<ProductClient> client;
+};
+
+TEST_F(SimulatedAmplifier, VeskFindsTheAmplifierOnThePtyTheSettingNames)
+{
+    const auto found = start("SIM70001");
+    ASSERT_TRUE(found) << "no discovered device";
+    ProductClient& c = *client;
+    EXPECT_EQ(found->serialNumber(), QStringLiteral("SIM70001"));
+    const auto type = c.entities.getById<AmplifierType>(found->typeId());
+    ASSERT_TRUE(type);
+    EXPECT_EQ(type->model(), QStringLiteral("TA-120"));
+
+    // Into the rack and online, as with an amplifier on USB: the driver now holds the port,
+    // and the scans that follow keep the device found.
+    AmplifierRackSlot* slot = onlineInSlotOne(c, found, [&] { simulator->clearLog(); });
+    ASSERT_TRUE(slot) << "not online in slot 1";
+    EXPECT_TRUE(until([&] { return !simulator->receivedFrames().empty(); })) << "nothing reached the amplifier";
+    // Two scan periods (5 s each) with the port held open.
+    EXPECT_FALSE(testsupport::processUntil([&] { return !slot->discovered(); }, 11000))
+        << "a scan lost the amplifier that is online";
+    EXPECT_TRUE(slot->online());
+    vesk->signal(SIGTERM);
+    EXPECT_NE(vesk->wait(), -1);
+    // The port the device was found on.
+    const QString log = logText(home);
+    EXPECT_TRUE(log.contains(QStringLiteral("adding pelko device ") + QString::fromStdString(simulator->linkPath())))
+        << log.toStdString();
 }
 
 // An amplifier lost while online, then SIGTERM: the drivers have ended before the log closes,
 // so nothing follows the exit line.
-TEST(SimulatedAmplifier, AnAmplifierLostWhileOnlineEndsBeforeTheExitLine)
+TEST_F(SimulatedAmplifier, AnAmplifierLostWhileOnlineEndsBeforeTheExitLine)
 {
-#ifndef VESK_EXECUTABLE
-    GTEST_SKIP() << "vesk is not configured in this build";
-#else
-    const fs::path home = fs::temp_directory_path() / fs::unique_path("vesk-lost-%%%%-%%%%");
-    const auto simulator = simulatedAmplifier(home, "SIM70002");
-    {
-        testsupport::app();
-        vesk::testing::Vesk vesk(home, {"QUIBELDEVICES_SERIAL_SIMULATED_PORTS=" + simulator->linkPath()});
-        const std::string endpoint = huxEndpoint(home);
-        ASSERT_FALSE(endpoint.empty()) << vesk.out();
-        ProductClient c(endpoint);
-        ASSERT_TRUE(until([&] { return c.ready(); }));
-        const auto found = discoveredDevice(c);
-        ASSERT_TRUE(found) << "no discovered device";
-        ASSERT_TRUE(onlineInSlotOne(c, found)) << "not online in slot 1";
+    const auto found = start("SIM70002");
+    ASSERT_TRUE(found) << "no discovered device";
+    ASSERT_TRUE(onlineInSlotOne(*client, found)) << "not online in slot 1";
 
-        // Lost: the amplifier answers nothing more, and vesk is ended while its driver waits.
-        simulator->setFault(sim::PtyAmplifierSimulator::Fault::Silent);
-        testsupport::processUntil([] { return false; }, 1500);
-        vesk.signal(SIGTERM);
-        EXPECT_NE(vesk.wait(), -1);
+    // Lost: the amplifier answers nothing more, and vesk is ended while its driver waits.
+    simulator->setFault(sim::PtyAmplifierSimulator::Fault::Silent);
+    testsupport::processUntil([] { return false; }, 1500);
+    vesk->signal(SIGTERM);
+    EXPECT_NE(vesk->wait(), -1);
 
-        std::vector<std::string> lines;
-        std::istringstream out(vesk.out());
-        for (std::string line; std::getline(out, line);)
-            if (!line.empty())
-                lines.push_back(line);
-        ASSERT_FALSE(lines.empty());
-        EXPECT_EQ(lines.back().rfind("Exit with RESULTCODE ", 0), 0u) << vesk.out();
-    }
-    fs::remove_all(home);
-#endif
+    std::vector<std::string> lines;
+    std::istringstream out(vesk->out());
+    for (std::string line; std::getline(out, line);)
+        if (!line.empty())
+            lines.push_back(line);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind("Exit with RESULTCODE ", 0), 0u) << vesk->out();
 }
+#else
+TEST(SimulatedAmplifier, NeedsVesk)
+{
+    GTEST_SKIP() << "vesk is not configured in this build";
+}
+#endif
