@@ -103,20 +103,12 @@ void ControlGroupService::destroy(ControlGroup* group, bool resetMembers)
     require<RelativeFaderService>().destroy(group->getFader());
     require<VuService>().destroy(group->getVu());
     require<DelayService>().destroy(group->getDelay());
+    // A member that stays in other groups keeps its mute, as when it leaves a group: where the
+    // mute came from is not known here. Destroying the fader has judged it against those groups.
     for (AmplifierChannel* channel : members) {
-        auto groups = m_membership.groupsOfChannel(channel);
-        groups.erase(std::remove(groups.begin(), groups.end(), group), groups.end());
-        if (groups.empty()) {
+        const auto groups = m_membership.groupsOfChannel(channel);
+        if (std::all_of(groups.begin(), groups.end(), [group](const ControlGroup* other) { return other == group; }))
             silence(channel);
-            continue;
-        }
-        // The remaining groups decide the mute: one that came from this group alone goes with it.
-        const bool muted = std::any_of(groups.begin(), groups.end(), [](const ControlGroup* other) {
-            return other->getFader() && other->getFader()->getMute();
-        });
-        RelativeFader* fader = channel->getFader();
-        if (fader && fader->getMute() != muted)
-            require<RelativeFaderService>().setMute(fader, muted, false);
     }
     erase(group);
     renumberLowest<ControlGroup>(*db());

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -315,64 +316,99 @@ bool eventually(ProductServer& server, const std::function<bool()>& check)
 }
 
 // A channel in two control groups: deleting one leaves it to the other, whose level it no longer
-// plays; that shows until the remaining group's errors are resolved. A mute that came from the
-// deleted group alone goes with it.
+// plays; that shows until the remaining group's errors are resolved. Its mute stays as it was,
+// wherever it came from (the server cannot tell), as when the channel leaves a group: a mismatch
+// with the other members shows on the remaining group until the user sets that group's mute.
 TEST_F(WorkflowControllerTest, DeletingAGroupLeavesItsMembersToTheRemainingGroups)
 {
+    struct Case {
+        const char* name;
+        bool muteA, muteB;              // the groups muted first
+        std::optional<bool> muteShared; // then the shared channel's own mute, when the user set one
+    };
+    const Case cases[] = {
+        {"muted by the deleted group", true, false, std::nullopt},
+        {"muted on its own", false, false, true},
+        {"unmuted on its own", true, true, false},
+    };
     std::string typeId;
     server.onWorker([&] { typeId = server.db().first<AmplifierType>()->strId(); });
-    ASSERT_EQ(put("/createAmplifierTypeInRack", table({{0, std::uint32_t(0)}, {1, typeId}})).status, 200);
-    std::string shared, other; // in A and B; in B only
-    server.onWorker([&] {
-        const Amplifier* amplifier = server.db().first<Amplifier>();
-        ASSERT_NE(amplifier, nullptr);
-        ASSERT_EQ(amplifier->channels().size(), 2u);
-        shared = amplifier->channels()[0]->strId();
-        other = amplifier->channels()[1]->strId();
-    });
-    const std::string a = freshId(), b = freshId();
-    ASSERT_EQ(put("/createControlGroup", table({{0, a}, {1, std::string("A")}})).status, 200);
-    ASSERT_EQ(put("/createControlGroup", table({{0, b}, {1, std::string("B")}})).status, 200);
-    for (const auto& [group, channel] : {std::pair{a, shared}, {b, shared}, {b, other}})
-        ASSERT_EQ(put("/setControlGroupChannel", table({{0, group}, {1, channel}, {2, true}})).status, 200);
-
-    RelativeFader *faderB = nullptr, *sharedFader = nullptr, *otherFader = nullptr;
-    std::string faderA;
-    server.onWorker([&] {
-        faderA = server.db().get<ControlGroup>(quibel::server::UuidFromS(a))->getFader()->strId();
-        faderB = server.db().get<ControlGroup>(quibel::server::UuidFromS(b))->getFader();
-        sharedFader = server.db().get<AmplifierChannel>(quibel::server::UuidFromS(shared))->getFader();
-        otherFader = server.db().get<AmplifierChannel>(quibel::server::UuidFromS(other))->getFader();
-    });
-    // A at -10 dB and muted, B at -5 dB: the shared channel plays -15 dB, muted.
     const std::string Fader = RelativeFader::CLASS_NAME;
-    server.peer->request(PUT, Fader, "", table({{0, faderA}, {1, -10.0}, {4, true}}));
-    server.peer->request(PUT, Fader, "", table({{0, faderB->strId()}, {1, -5.0}}));
-    ASSERT_TRUE(eventually(server, [&] {
-        return sharedFader->getGain() == -15.0 && sharedFader->getMute() && otherFader->getGain() == -5.0 &&
-               !otherFader->getMute();
-    }));
+    std::uint32_t slot = 0;
+    std::set<std::string> seen; // amplifiers of the cases before
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(put("/createAmplifierTypeInRack", table({{0, slot++}, {1, typeId}})).status, 200);
+        std::string shared, other; // in A and B; in B only
+        server.onWorker([&] {
+            const Amplifier* amplifier = nullptr;
+            for (const Amplifier* made : server.db().all<Amplifier>())
+                if (seen.insert(made->strId()).second)
+                    amplifier = made;
+            ASSERT_NE(amplifier, nullptr);
+            ASSERT_EQ(amplifier->channels().size(), 2u);
+            shared = amplifier->channels()[0]->strId();
+            other = amplifier->channels()[1]->strId();
+        });
+        const std::string a = freshId(), b = freshId();
+        ASSERT_EQ(put("/createControlGroup", table({{0, a}, {1, std::string("A")}})).status, 200);
+        ASSERT_EQ(put("/createControlGroup", table({{0, b}, {1, std::string("B")}})).status, 200);
+        for (const auto& [group, channel] : {std::pair{a, shared}, {b, shared}, {b, other}})
+            ASSERT_EQ(put("/setControlGroupChannel", table({{0, group}, {1, channel}, {2, true}})).status, 200);
 
-    ASSERT_EQ(put("/deleteControlGroup", table({{0, a}})).status, 200);
-    server.onWorker([&] {
-        // Still at A's share of the level, which B alone no longer gives: the mismatch shows.
-        EXPECT_EQ(sharedFader->getGain(), -15.0);
-        EXPECT_FALSE(sharedFader->getGainConsistent());
-        EXPECT_FALSE(faderB->getGainConsistent());
-        // B mutes neither member.
-        EXPECT_FALSE(sharedFader->getMute());
-        EXPECT_FALSE(faderB->getMute());
-        EXPECT_TRUE(faderB->getMuteConsistent());
-    });
+        RelativeFader *faderB = nullptr, *sharedFader = nullptr, *otherFader = nullptr;
+        std::string faderA;
+        server.onWorker([&] {
+            faderA = server.db().get<ControlGroup>(quibel::server::UuidFromS(a))->getFader()->strId();
+            faderB = server.db().get<ControlGroup>(quibel::server::UuidFromS(b))->getFader();
+            sharedFader = server.db().get<AmplifierChannel>(quibel::server::UuidFromS(shared))->getFader();
+            otherFader = server.db().get<AmplifierChannel>(quibel::server::UuidFromS(other))->getFader();
+        });
+        // A at -10 dB, B at -5 dB: the shared channel plays -15 dB.
+        const auto gainAndMute = [](const std::string& fader, double gain, bool mute) {
+            std::vector<Field> fields{{0, fader}, {1, gain}};
+            if (mute)
+                fields.push_back({4, true});
+            return table(fields);
+        };
+        server.peer->request(PUT, Fader, "", gainAndMute(faderA, -10.0, c.muteA));
+        server.peer->request(PUT, Fader, "", gainAndMute(faderB->strId(), -5.0, c.muteB));
+        const bool sharedMute = c.muteShared.value_or(c.muteA || c.muteB);
+        if (c.muteShared)
+            server.peer->request(PUT, Fader, "", table({{0, sharedFader->strId()}, {4, *c.muteShared}}));
+        ASSERT_TRUE(eventually(server, [&] {
+            return sharedFader->getGain() == -15.0 && sharedFader->getMute() == sharedMute
+                   && otherFader->getGain() == -5.0 && otherFader->getMute() == c.muteB;
+        }));
 
-    ASSERT_EQ(put("/resolveControlGroupErrors", table({{0, b}})).status, 200);
-    EXPECT_TRUE(eventually(server, [&] { return faderB->getGainConsistent(); }));
-    server.onWorker([&] {
-        EXPECT_NEAR(sharedFader->getGain(), -5.0, 1e-9);
-        EXPECT_TRUE(sharedFader->getGainConsistent());
-        EXPECT_EQ(otherFader->getGain(), -5.0);
-        EXPECT_TRUE(otherFader->getGainConsistent());
-    });
+        ASSERT_EQ(put("/deleteControlGroup", table({{0, a}})).status, 200);
+        server.onWorker([&] {
+            // Still at A's share of the level, which B alone no longer gives: the mismatch shows.
+            EXPECT_EQ(sharedFader->getGain(), -15.0);
+            EXPECT_FALSE(sharedFader->getGainConsistent());
+            EXPECT_FALSE(faderB->getGainConsistent());
+            // Neither member's mute moves; B shows that they differ and keeps its own.
+            EXPECT_EQ(sharedFader->getMute(), sharedMute);
+            EXPECT_EQ(otherFader->getMute(), c.muteB);
+            EXPECT_EQ(faderB->getMute(), c.muteB);
+            EXPECT_FALSE(faderB->getMuteConsistent());
+        });
+
+        ASSERT_EQ(put("/resolveControlGroupErrors", table({{0, b}})).status, 200);
+        EXPECT_TRUE(eventually(server, [&] { return faderB->getGainConsistent(); }));
+        server.onWorker([&] {
+            EXPECT_NEAR(sharedFader->getGain(), -5.0, 1e-9);
+            EXPECT_TRUE(sharedFader->getGainConsistent());
+            EXPECT_EQ(otherFader->getGain(), -5.0);
+            EXPECT_TRUE(otherFader->getGainConsistent());
+        });
+        // B's mute settles the mismatch.
+        server.peer->request(PUT, Fader, "", table({{0, faderB->strId()}, {4, !c.muteB}}));
+        EXPECT_TRUE(eventually(server, [&] {
+            return faderB->getMuteConsistent() && sharedFader->getMute() == !c.muteB
+                   && otherFader->getMute() == !c.muteB;
+        }));
+    }
 }
 
 } // namespace
