@@ -117,7 +117,7 @@ void AmplifierScreenActionHandler::handle(const ClearFirmwareLogAction&)
 void AmplifierScreenActionHandler::handle(const AmplifierAddedOrChangedAction& action)
 {
     const auto* p = action.payload();
-    if (!screenGuards() || !p || !screenState->confirmAmplifierServerId(p->getId()))
+    if (!screenEventGuards() || !p || !screenState->confirmAmplifierServerId(p->getId()))
         return;
     if (p->hasName())
         screenState->setDeviceNameFromServer(p->getName(), false);
@@ -145,7 +145,7 @@ void AmplifierScreenActionHandler::handle(const AmplifierAddedOrChangedAction& a
 void AmplifierScreenActionHandler::handle(const FirmwareUpdateAddedOrChangedAction& action)
 {
     const auto* p = action.payload();
-    if (!screenGuards() || !p || !screenState->confirmFirmwareUpdateServerId(p->getId()))
+    if (!screenEventGuards() || !p || !screenState->confirmFirmwareUpdateServerId(p->getId()))
         return;
     screenState->setFirmwareUpdateMessageLog(p->getLog());
     screenState->setFirmwareUpdateActive(p->getState() == FirmwareUpdating);

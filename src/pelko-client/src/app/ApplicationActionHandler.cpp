@@ -71,7 +71,7 @@ void ApplicationActionHandler::clearSlot(AmplifierRackSlot& slot) const
 void ApplicationActionHandler::handle(const AmplifierTypeAddedOrChangedAction& action)
 {
     const auto* payload = action.payload();
-    if (!standardGuards() || !payload)
+    if (!eventGuards() || !payload)
         return;
     auto type = getOrCreate<AmplifierType>(payload->getId());
     type->setModel(payload->hasModel() ? payload->getModel() : QStringLiteral(""));
@@ -83,7 +83,7 @@ void ApplicationActionHandler::handle(const AmplifierTypeAddedOrChangedAction& a
 
 void ApplicationActionHandler::handle(const AmplifierTypeRemovedAction& action)
 {
-    if (!standardGuards())
+    if (!eventGuards())
         return;
     const QUuid id = action.entityId();
     applicationState->removeAmplifierType(id);
@@ -95,7 +95,7 @@ void ApplicationActionHandler::handle(const AmplifierTypeRemovedAction& action)
 void ApplicationActionHandler::handle(const AmplifierAddedOrChangedAction& action)
 {
     const auto* p = action.payload();
-    if (!standardGuards() || !p || p->getIndex() > AppConstants::RACK_SIZE)
+    if (!eventGuards() || !p || p->getIndex() > AppConstants::RACK_SIZE)
         return;
     for (const QUuid& slotId : AppConstants::RACK_SLOT_IDS) {
         auto slot = getOrCreate<AmplifierRackSlot>(slotId);
@@ -125,7 +125,7 @@ void ApplicationActionHandler::handle(const AmplifierAddedOrChangedAction& actio
 
 void ApplicationActionHandler::handle(const AmplifierRemovedAction& action)
 {
-    if (!standardGuards())
+    if (!eventGuards())
         return;
     const QUuid id = action.entityId();
     for (const QUuid& slotId : AppConstants::RACK_SLOT_IDS) {
@@ -138,7 +138,7 @@ void ApplicationActionHandler::handle(const AmplifierRemovedAction& action)
 void ApplicationActionHandler::handle(const AmplifierChannelAddedOrChangedAction& action)
 {
     const auto* p = action.payload();
-    if (!standardGuards() || !p)
+    if (!eventGuards() || !p)
         return;
     AmplifierRackSlot* slot = rackSlotByChannelId(p->getId());
     if (!slot)
@@ -152,7 +152,7 @@ void ApplicationActionHandler::handle(const AmplifierChannelAddedOrChangedAction
 void ApplicationActionHandler::handle(const AmplifierRackAddedOrChangedAction& action)
 {
     const auto* p = action.payload();
-    if (!standardGuards() || !p)
+    if (!eventGuards() || !p)
         return;
     applicationState->setAmplifierRackId(p->getId());
     applicationState->setStandbyVisible(p->hasStandbyVisible() && p->getStandbyVisible());
@@ -378,7 +378,7 @@ void ApplicationActionHandler::handle(const SetDefaultDelayUnitAction& action)
 void ApplicationActionHandler::handle(const SystemSettingAddedOrChangedAction& action)
 {
     const auto* p = action.payload();
-    if (!standardGuards() || !p)
+    if (!eventGuards() || !p)
         return;
     applicationState->setSystemSettingServerId(p->getId());
     applicationState->setTempMinValue(p->getTemperatureMin());
@@ -394,7 +394,7 @@ void ApplicationActionHandler::handle(const SystemSettingAddedOrChangedAction& a
 void ApplicationActionHandler::handle(const SceneAddedOrChangedAction& action)
 {
     const auto* p = action.payload();
-    if (!standardGuards() || !p)
+    if (!eventGuards() || !p)
         return;
     applicationState->setScenesConfigured(p->getUsedCount() != 0);
 }

@@ -49,7 +49,7 @@ void ConfigGroupPeqScreenActionHandler::handle(const SwitchToConfigGroupPeqScree
 void ConfigGroupPeqScreenActionHandler::handle(const ConfigGroupAddedOrChangedAction& action)
 {
     const auto* p = action.payload();
-    if (!screenGuards() || !p || !screenState->confirmConfigGroupServerId(p->getId()))
+    if (!screenEventGuards() || !p || !screenState->confirmConfigGroupServerId(p->getId()))
         return;
     ConfigGroupPeqScreenState& s = *screenState;
     s.setLabel(p->getLabel());
@@ -61,13 +61,13 @@ void ConfigGroupPeqScreenActionHandler::handle(const ConfigGroupAddedOrChangedAc
 
 void ConfigGroupPeqScreenActionHandler::handle(const PEQFilterBankAddedOrChangedAction& action)
 {
-    if (screenGuards() && action.payload())
+    if (screenEventGuards() && action.payload())
         updateEqualizerFromPeqFilterBank(*entities(), *api, *screenState->speakerSettingPeq(), *action.payload());
 }
 
 void ConfigGroupPeqScreenActionHandler::handle(const PEQFilterPointAddedOrChangedAction& action)
 {
-    if (screenGuards() && canEditPeq() && action.payload())
+    if (screenEventGuards() && canEditPeq() && action.payload())
         updateEqualizerFromPeqFilterPoint(*entities(), *screenState->speakerSettingPeq(), *action.payload());
 }
 
@@ -136,7 +136,7 @@ PELKO_BLOCK_EDIT(SetDelayBypass, sendEdit(*api, action))
 void ConfigGroupPeqScreenActionHandler::handle(const XOverFilterAddedOrChangedAction& action)
 {
     const auto* p = action.payload();
-    if (!screenGuards() || !p || !screenState->speakerSettingXOver()->confirmXOverFilterServerId(p->getId()))
+    if (!screenEventGuards() || !p || !screenState->speakerSettingXOver()->confirmXOverFilterServerId(p->getId()))
         return;
     updateXOverFilterFromPayload(*screenState->speakerSettingXOver(), *p);
     // The crossover's delay is found through the crossover.
@@ -147,13 +147,13 @@ void ConfigGroupPeqScreenActionHandler::handle(const XOverFilterAddedOrChangedAc
 
 void ConfigGroupPeqScreenActionHandler::handle(const PeakLimiterAddedOrChangedAction& action)
 {
-    if (screenGuards() && action.payload())
+    if (screenEventGuards() && action.payload())
         updatePeakLimiterFromPayload(*screenState->speakerSettingPeakLimiter(), *action.payload());
 }
 
 void ConfigGroupPeqScreenActionHandler::handle(const DelayAddedOrChangedAction& action)
 {
-    if (screenGuards() && action.payload())
+    if (screenEventGuards() && action.payload())
         updateDelayFromPayload(*screenState->speakerSettingXOverDelay(), *action.payload());
 }
 

@@ -65,7 +65,7 @@ void ConfigGroupScreenActionHandler::switchHere()
 void ConfigGroupScreenActionHandler::handle(const ConfigGroupAddedOrChangedAction& action)
 {
     const auto* p = action.payload();
-    if (!screenGuards() || !p)
+    if (!screenEventGuards() || !p)
         return;
     const QUuid id = p->getId();
     updateGroupTab<ConfigGroupTab>(*entities(), *screenState->configGroupTabs(), id,
@@ -95,7 +95,7 @@ void ConfigGroupScreenActionHandler::handle(const ConfigGroupAddedOrChangedActio
 
 void ConfigGroupScreenActionHandler::handle(const ConfigGroupRemovedAction& action)
 {
-    if (!screenGuards())
+    if (!screenEventGuards())
         return;
     const QUuid id = action.entityId();
     if (!id.isNull() && id == screenState->configGroupServerId()) {
@@ -199,25 +199,25 @@ void ConfigGroupScreenActionHandler::handle(const AddControlGroupFromConfigGroup
 
 void ConfigGroupScreenActionHandler::handle(const PEQFilterBankAddedOrChangedAction& action)
 {
-    if (screenGuards() && action.payload())
+    if (screenEventGuards() && action.payload())
         updateEqualizerFromPeqFilterBank(*entities(), *api, *screenState->speakerSettingPeq(), *action.payload());
 }
 
 void ConfigGroupScreenActionHandler::handle(const PEQFilterPointAddedOrChangedAction& action)
 {
-    if (screenGuards() && action.payload())
+    if (screenEventGuards() && action.payload())
         updateEqualizerFromPeqFilterPoint(*entities(), *screenState->speakerSettingPeq(), *action.payload());
 }
 
 void ConfigGroupScreenActionHandler::handle(const XOverFilterAddedOrChangedAction& action)
 {
-    if (screenGuards() && action.payload())
+    if (screenEventGuards() && action.payload())
         updateXOverFilterFromPayload(*screenState->speakerSettingXOver(), *action.payload());
 }
 
 void ConfigGroupScreenActionHandler::handle(const PeakLimiterAddedOrChangedAction& action)
 {
-    if (screenGuards() && action.payload())
+    if (screenEventGuards() && action.payload())
         updatePeakLimiterFromPayload(*screenState->speakerSettingPeakLimiter(), *action.payload());
 }
 

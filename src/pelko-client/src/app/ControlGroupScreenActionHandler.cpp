@@ -41,7 +41,7 @@ void ControlGroupScreenActionHandler::doResetProjectSpace()
 void ControlGroupScreenActionHandler::handle(const ControlGroupAddedOrChangedAction& action)
 {
     const auto* p = action.payload();
-    if (!screenGuards() || !p)
+    if (!screenEventGuards() || !p)
         return;
     const QUuid id = p->getId();
     const int index = p->getIndex();
@@ -78,7 +78,7 @@ void ControlGroupScreenActionHandler::handle(const ControlGroupAddedOrChangedAct
 
 void ControlGroupScreenActionHandler::handle(const ControlGroupRemovedAction& action)
 {
-    if (!screenGuards())
+    if (!screenEventGuards())
         return;
     const QUuid id = action.entityId();
     if (!id.isNull() && id == screenState->controlGroupServerId()) {

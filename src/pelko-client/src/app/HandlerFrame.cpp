@@ -100,11 +100,15 @@ SupervisionAmplifierChannelDetail* BaseActionHandler::channelDetailByVuId(const 
     });
 }
 
-bool BaseActionHandler::standardGuards() const
+bool BaseActionHandler::eventGuards() const
 {
     return !applicationState->serverApplicationId().isNull()
-           && applicationState->serverApplicationState() == ServerApplicationStatus::LOADED
-           && !applicationState->blockInteraction();
+           && applicationState->serverApplicationState() == ServerApplicationStatus::LOADED;
+}
+
+bool BaseActionHandler::standardGuards() const
+{
+    return eventGuards() && !applicationState->blockInteraction();
 }
 
 void BaseActionHandler::markDirty() const

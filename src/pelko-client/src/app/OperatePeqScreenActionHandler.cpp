@@ -53,7 +53,7 @@ void OperatePeqScreenActionHandler::handle(const SwitchToOperatePeqScreenAction&
 void OperatePeqScreenActionHandler::handle(const ControlGroupAddedOrChangedAction& action)
 {
     const auto* p = action.payload();
-    if (!screenGuards() || !p || !screenState->confirmControlGroupServerId(p->getId()))
+    if (!screenEventGuards() || !p || !screenState->confirmControlGroupServerId(p->getId()))
         return;
     OperatePeqScreenState& s = *screenState;
     s.setLabel(p->getLabel());
@@ -73,7 +73,7 @@ void OperatePeqScreenActionHandler::handle(const ControlGroupAddedOrChangedActio
 
 void OperatePeqScreenActionHandler::handle(const RelativeFaderAddedOrChangedAction& action)
 {
-    if (!screenGuards() || !action.payload())
+    if (!screenEventGuards() || !action.payload())
         return;
     updateRelativeFaderFromPayload(*screenState->relativeFader(), *action.payload());
     updateShowContent(*screenState);
@@ -81,13 +81,13 @@ void OperatePeqScreenActionHandler::handle(const RelativeFaderAddedOrChangedActi
 
 void OperatePeqScreenActionHandler::handle(const VuAddedOrChangedAction& action)
 {
-    if (screenGuards() && action.payload())
+    if (screenEventGuards() && action.payload())
         updateVuFromPayload(*screenState->vU(), *action.payload());
 }
 
 void OperatePeqScreenActionHandler::handle(const DelayAddedOrChangedAction& action)
 {
-    if (!screenGuards() || !action.payload())
+    if (!screenEventGuards() || !action.payload())
         return;
     updateDelayFromPayload(*screenState->delay(), *action.payload());
     updateShowContent(*screenState);
@@ -126,7 +126,7 @@ PELKO_DELAY_EDIT(SetDelayBypass)
 
 void OperatePeqScreenActionHandler::handle(const PEQFilterBankAddedOrChangedAction& action)
 {
-    if (!screenGuards() || !action.payload())
+    if (!screenEventGuards() || !action.payload())
         return;
     updateEqualizerFromPeqFilterBank(*entities(), *api, *screenState->equalizer(), *action.payload());
     updateShowContent(*screenState);
@@ -134,13 +134,13 @@ void OperatePeqScreenActionHandler::handle(const PEQFilterBankAddedOrChangedActi
 
 void OperatePeqScreenActionHandler::handle(const PEQFilterPointAddedOrChangedAction& action)
 {
-    if (screenGuards() && canEditEq() && action.payload())
+    if (screenEventGuards() && canEditEq() && action.payload())
         updateEqualizerFromPeqFilterPoint(*entities(), *screenState->equalizer(), *action.payload());
 }
 
 void OperatePeqScreenActionHandler::handle(const GEQFilterBankAddedOrChangedAction& action)
 {
-    if (!screenGuards() || !action.payload())
+    if (!screenEventGuards() || !action.payload())
         return;
     updateEqualizerFromGeqFilterBank(*entities(), *api, *screenState->equalizer(), *action.payload());
     updateShowContent(*screenState);
@@ -148,7 +148,7 @@ void OperatePeqScreenActionHandler::handle(const GEQFilterBankAddedOrChangedActi
 
 void OperatePeqScreenActionHandler::handle(const GEQFilterPointAddedOrChangedAction& action)
 {
-    if (screenGuards() && canEditEq() && action.payload())
+    if (screenEventGuards() && canEditEq() && action.payload())
         updateEqualizerFromGeqFilterPoint(*entities(), *screenState->equalizer(), *action.payload());
 }
 

@@ -120,7 +120,7 @@ void OperateScreenActionHandler::handle(const SwitchToOperateScreenAction&)
 void OperateScreenActionHandler::handle(const ControlGroupIndexResultAction& action)
 {
     const auto* p = action.payload();
-    if (!screenGuards() || !p)
+    if (!screenEventGuards() || !p)
         return;
     screenState->setExpectedGroupCount(p->getIds().size());
     sortGroupsWhenComplete(*screenState);
@@ -129,7 +129,7 @@ void OperateScreenActionHandler::handle(const ControlGroupIndexResultAction& act
 void OperateScreenActionHandler::handle(const ControlGroupAddedOrChangedAction& action)
 {
     const auto* p = action.payload();
-    if (!screenGuards() || !p)
+    if (!screenEventGuards() || !p)
         return;
     const QUuid id = p->getId();
     OperateScreenGroup* tile = groupByControlGroupId(id);
@@ -159,7 +159,7 @@ void OperateScreenActionHandler::handle(const ControlGroupAddedOrChangedAction& 
 
 void OperateScreenActionHandler::handle(const ControlGroupRemovedAction& action)
 {
-    if (!screenGuards())
+    if (!screenEventGuards())
         return;
     if (OperateScreenGroup* tile = groupByControlGroupId(action.entityId())) {
         const QUuid tileId = tile->getId();
@@ -174,7 +174,7 @@ void OperateScreenActionHandler::handle(const ControlGroupRemovedAction& action)
 void OperateScreenActionHandler::handle(const RelativeFaderAddedOrChangedAction& action)
 {
     const auto* p = action.payload();
-    if (!screenGuards() || !p || p->getId().isNull())
+    if (!screenEventGuards() || !p || p->getId().isNull())
         return;
     if (OperateScreenGroup* tile = groupByRelativeFaderId(p->getId())) {
         updateRelativeFaderFromPayload(*tile->relativeFader(), *p);
@@ -185,7 +185,7 @@ void OperateScreenActionHandler::handle(const RelativeFaderAddedOrChangedAction&
 void OperateScreenActionHandler::handle(const VuAddedOrChangedAction& action)
 {
     const auto* p = action.payload();
-    if (!screenGuards() || !p || p->getId().isNull())
+    if (!screenEventGuards() || !p || p->getId().isNull())
         return;
     if (OperateScreenGroup* tile = groupByVuId(p->getId())) {
         updateVuFromPayload(*tile->vU(), *p);
@@ -196,7 +196,7 @@ void OperateScreenActionHandler::handle(const VuAddedOrChangedAction& action)
 void OperateScreenActionHandler::handle(const SceneAddedOrChangedAction& action)
 {
     const auto* p = action.payload();
-    if (!screenGuards() || !p)
+    if (!screenEventGuards() || !p)
         return;
     screenState->activeSystemPreset()->setSystemPresetServerId(p->getSelected());
     screenState->setGpi1PresetServerId(p->getGpi1Preset());
@@ -208,7 +208,7 @@ void OperateScreenActionHandler::handle(const SceneAddedOrChangedAction& action)
 void OperateScreenActionHandler::handle(const SystemPresetAddedOrChangedAction& action)
 {
     const auto* p = action.payload();
-    if (!screenGuards() || !p)
+    if (!screenEventGuards() || !p)
         return;
     if (p->getIndex() == 0 && p->getName().isEmpty())
         return;

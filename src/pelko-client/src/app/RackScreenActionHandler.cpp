@@ -32,7 +32,7 @@ void RackScreenActionHandler::handle(const SwitchToRackScreenAction&)
 void RackScreenActionHandler::handle(const DiscoveredDeviceAddedOrChangedAction& action)
 {
     const auto* p = action.payload();
-    if (!screenGuards() || !p || !p->hasSerialNumber())
+    if (!screenEventGuards() || !p || !p->hasSerialNumber())
         return;
     auto entry = getOrCreate<RackScreenDeviceDiscoveryEntry>(p->getId());
     entry->setDeviceName(p->hasName() ? p->getName() : QStringLiteral(""));
@@ -45,7 +45,7 @@ void RackScreenActionHandler::handle(const DiscoveredDeviceAddedOrChangedAction&
 
 void RackScreenActionHandler::handle(const DiscoveredDeviceRemovedAction& action)
 {
-    if (!screenGuards())
+    if (!screenEventGuards())
         return;
     const QUuid id = action.entityId();
     screenState->rackScreenDeviceDiscoveryEntrys()->remove(id);
@@ -54,14 +54,14 @@ void RackScreenActionHandler::handle(const DiscoveredDeviceRemovedAction& action
 
 void RackScreenActionHandler::handle(const AmplifierAddedOrChangedAction& action)
 {
-    if (!standardGuards() || !action.payload() || applicationState->activeScreen() != screen)
+    if (!eventGuards() || !action.payload() || applicationState->activeScreen() != screen)
         return;
     updateDiscoveredDeviceVisibility(*entities());
 }
 
 void RackScreenActionHandler::handle(const AmplifierRemovedAction&)
 {
-    if (!screenGuards())
+    if (!screenEventGuards())
         return;
     updateDiscoveredDeviceVisibility(*entities());
 }

@@ -89,7 +89,7 @@ void SupervisionScreenActionHandler::handle(const SwitchToSupervisionScreenActio
 void SupervisionScreenActionHandler::handle(const AmplifierAddedOrChangedAction& action)
 {
     const auto* p = action.payload();
-    if (!screenGuards() || !p)
+    if (!screenEventGuards() || !p)
         return;
     AmplifierRackSlot* slot = rackSlotByAmplifierId(p->getId());
     if (!slot)
@@ -105,7 +105,7 @@ void SupervisionScreenActionHandler::handle(const AmplifierAddedOrChangedAction&
 void SupervisionScreenActionHandler::handle(const AmplifierChannelAddedOrChangedAction& action)
 {
     const auto* p = action.payload();
-    if (!screenGuards() || !p)
+    if (!screenEventGuards() || !p)
         return;
     AmplifierRackSlot* slot = rackSlotByChannelId(p->getId());
     if (!slot)
@@ -134,7 +134,7 @@ void SupervisionScreenActionHandler::handle(const AmplifierChannelAddedOrChanged
 void SupervisionScreenActionHandler::handle(const VuAddedOrChangedAction& action)
 {
     const auto* p = action.payload();
-    if (!screenGuards() || !p)
+    if (!screenEventGuards() || !p)
         return;
     if (auto* detail = channelDetailByVuId(p->getId()))
         applyVuToChannelDetail(*detail, *p);
@@ -143,7 +143,7 @@ void SupervisionScreenActionHandler::handle(const VuAddedOrChangedAction& action
 void SupervisionScreenActionHandler::handle(const RelativeFaderAddedOrChangedAction& action)
 {
     const auto* p = action.payload();
-    if (!screenGuards() || !p)
+    if (!screenEventGuards() || !p)
         return;
     const QUuid id = p->getId();
     if (auto* detail = channelDetailWhere([&id](auto* d) { return d->requestedRelativeFaderServerId() == id; })) {
@@ -155,7 +155,7 @@ void SupervisionScreenActionHandler::handle(const RelativeFaderAddedOrChangedAct
 void SupervisionScreenActionHandler::handle(const PEQFilterBankAddedOrChangedAction& action)
 {
     const auto* p = action.payload();
-    if (!screenGuards() || !p)
+    if (!screenEventGuards() || !p)
         return;
     const QUuid id = p->getId();
     if (auto* detail = channelDetailWhere([&id](auto* d) { return d->requestedPeqBankServerId() == id; }))
@@ -165,7 +165,7 @@ void SupervisionScreenActionHandler::handle(const PEQFilterBankAddedOrChangedAct
 void SupervisionScreenActionHandler::handle(const GEQFilterBankAddedOrChangedAction& action)
 {
     const auto* p = action.payload();
-    if (!screenGuards() || !p)
+    if (!screenEventGuards() || !p)
         return;
     const QUuid id = p->getId();
     if (auto* detail = channelDetailWhere([&id](auto* d) { return d->requestedGeqBankServerId() == id; }))
@@ -175,7 +175,7 @@ void SupervisionScreenActionHandler::handle(const GEQFilterBankAddedOrChangedAct
 void SupervisionScreenActionHandler::handle(const DelayAddedOrChangedAction& action)
 {
     const auto* p = action.payload();
-    if (!screenGuards() || !p)
+    if (!screenEventGuards() || !p)
         return;
     const QUuid id = p->getId();
     if (auto* detail = channelDetailWhere([&id](auto* d) { return d->requestedDelayServerId() == id; }))
@@ -185,7 +185,7 @@ void SupervisionScreenActionHandler::handle(const DelayAddedOrChangedAction& act
 void SupervisionScreenActionHandler::handle(const AmplifierErrorFlagsAddedOrChangedAction& action)
 {
     const auto* p = action.payload();
-    if (!screenGuards() || !p)
+    if (!screenEventGuards() || !p)
         return;
     SupervisionAmplifierDetail* detail = amplifierDetailByErrorFlagsId(p->getId());
     if (!detail)
@@ -200,7 +200,7 @@ void SupervisionScreenActionHandler::handle(const AmplifierErrorFlagsAddedOrChan
 void SupervisionScreenActionHandler::handle(const AmplifierChannelErrorFlagsAddedOrChangedAction& action)
 {
     const auto* p = action.payload();
-    if (!screenGuards() || !p)
+    if (!screenEventGuards() || !p)
         return;
     SupervisionAmplifierChannelDetail* d = channelDetailByErrorFlagsId(p->getId());
     if (!d)

@@ -8,6 +8,7 @@
 #include <pelko-client/GuiApplication.h>
 #include <pelko-client/app/AppConstants.h>
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -16,6 +17,7 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -137,11 +139,11 @@ struct Group {
         p->setSelected({QUuid::createUuid()});
         return p->toByteArray();
     }
-    QByteArray faderEvent() const
+    QByteArray faderEvent(double gain = -3.0) const
     {
         auto p = fbs::RelativeFaderQBean::create();
         p->setId(fader);
-        p->setGain(-3.0);
+        p->setGain(gain);
         p->setMute(false);
         return p->toByteArray();
     }
@@ -231,6 +233,56 @@ TEST(ScreenRoundTrip, MuteOnAStripSendsTheRelativeFadersMute)
         ASSERT_TRUE(bean);
         EXPECT_TRUE(bean->hasMute());
         EXPECT_TRUE(bean->getMute());
+    });
+}
+
+// While a save holds the user back, what another client changes still reaches the screen; the
+// user's own clicks wait for the save.
+TEST(ScreenRoundTrip, AChangeByAnotherClientDuringASaveShows)
+{
+    apitest::MessageCapture quiet;
+    Server server;
+    const Group group;
+    runClient(server, [&](QQmlEngine* engine, QQuickWindow* window, QObject* actions) {
+        server.loadedProject(engine);
+        ASSERT_TRUE(QMetaObject::invokeMethod(actions, "switchToOperateScreen"));
+        const auto count = server.waitFor([](const apitest::SeenRequest& r) {
+            return r.resource == AppConstants::RESOURCE_CONTROLGROUP && !r.uuid.isNull();
+        });
+        ASSERT_TRUE(count);
+        auto ids = fbs::ControlGroupsQBean::create();
+        ids->setIds({group.id});
+        server.peer.respond(*count, 200, 1, ids->toByteArray());
+        server.changed(AppConstants::RESOURCE_CONTROLGROUP, group.id, group.event());
+        server.changed(AppConstants::RESOURCE_RELATIVEFADER, group.fader, group.faderEvent(-20.0));
+        server.changed(AppConstants::RESOURCE_VU, group.vu, group.meterEvent());
+        QQuickItem* strip = nullptr;
+        ASSERT_TRUE(testsupport::processUntil([&] {
+            strip = byKey(window->contentItem(), QStringLiteral("controlGroup_0"));
+            return strip && strip->property("gain").toDouble() == -20.0;
+        })) << "the strip shows " << (strip ? strip->property("gain").toDouble() : 0.0);
+
+        const QString file = QUrl::fromLocalFile(QDir::temp().filePath(QStringLiteral("during-save.vesk"))).toString();
+        ASSERT_TRUE(QMetaObject::invokeMethod(actions, "saveProjectAs", Q_ARG(QString, file), Q_ARG(bool, false),
+                                              Q_ARG(bool, false)));
+        const auto save = server.waitFor(
+            [](const apitest::SeenRequest& r) { return r.target == QStringLiteral("/projectSave"); });
+        ASSERT_TRUE(save);
+        // The save is not answered yet: another client's fader move arrives.
+        server.changed(AppConstants::RESOURCE_RELATIVEFADER, group.fader, group.faderEvent(-3.0));
+        EXPECT_TRUE(testsupport::processUntil([&] { return strip->property("gain").toDouble() == -3.0; }))
+            << "the screen still shows " << strip->property("gain").toDouble();
+        // The user's own mute is held back until the save is over.
+        QQuickItem* mute = byKey(strip, QStringLiteral("mute"));
+        ASSERT_TRUE(mute);
+        click(window, mute);
+        EXPECT_FALSE(server.waitFor(
+            [&](const apitest::SeenRequest& r) {
+                return is(r, AppConstants::RESOURCE_RELATIVEFADER, group.fader) && decode<fbs::RelativeFaderQBean>(r);
+            },
+            500))
+            << "a click went out during the save";
+        server.peer.respond(*save, 200, 0, QByteArray());
     });
 }
 

@@ -93,8 +93,11 @@ public:
 protected:
     quibel::client::EntityContext* entities() const { return context.entityContext; }
     void dispatch(const quibel::client::Action& action) const { context.actionDispatcher->dispatch(action); }
-    // A server application, a loaded project, interaction not blocked.
+    // A server application, a loaded project, interaction not blocked: the user's actions.
     bool standardGuards() const;
+    // The same but for the block: what the server reports is taken in also while a save holds
+    // the user back, so a change made meanwhile by another client or an amplifier shows.
+    bool eventGuards() const;
     // After a request that changes the server project.
     void markDirty() const;
 
@@ -141,6 +144,8 @@ protected:
 
     // The standard guards and this screen active.
     bool screenGuards() const { return standardGuards() && applicationState->activeScreen() == screen; }
+    // The event guards and this screen active.
+    bool screenEventGuards() const { return eventGuards() && applicationState->activeScreen() == screen; }
 
     QSharedPointer<S> screenState;
     Screen::Type screen;
