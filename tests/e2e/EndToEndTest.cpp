@@ -571,6 +571,89 @@ TEST_F(EndToEnd, EmptyProjectToSavedAndReloadedRack)
     EXPECT_TRUE(WIFEXITED(end) && WEXITSTATUS(end) == 0) << end;
 }
 
+std::string fileBytes(const fs::path& file)
+{
+    std::ifstream in(file.string(), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Save As on a new project never writes over another show unasked: the name field starts empty,
+// a bare name that is an existing show's asks first, and a name with a dot of its own is still
+// saved as a project file that Load lists.
+TEST_F(EndToEnd, SaveAsAsksBeforeReplacingAnotherShow)
+{
+    const fs::path desktop = g_stage->root / "save-as" / "Desktop";
+    const fs::path scratch = desktop / "scratch.vesk";
+    vesk = std::make_unique<Vesk>("save-as");
+    Bridge& ui = *vesk->bridge;
+    ASSERT_TRUE(ui.connect(30s)) << "no automation bridge: " << vesk->process->output();
+    ASSERT_TRUE(waitScreen("rack", 20s));
+    // Clicks go to the main window once the splash has gone.
+    ASSERT_TRUE(pollUntil(
+        [&] {
+            const auto shown = shownWindows(VESK_XDOTOOL, g_stage->x->display());
+            return std::any_of(shown.begin(), shown.end(), [](const XWindow& w) { return endsWith(w.name, "Helvanor VESK"); })
+                   && std::none_of(shown.begin(), shown.end(), [](const XWindow& w) { return w.width == 640 && w.height == 360; });
+        },
+        20s));
+    shot("14-save-as-start");
+    const std::string dialogTitle = "Please choose project file";
+    const Json nameField{{"window", dialogTitle}, {"objectName", "fileNameEdit"}};
+    const auto saveAs = [&](const std::string& name) {
+        fileMenu({{"path", "fileMenu/saveAsProject"}});
+        ASSERT_TRUE(ui.waitShown(nameField, 5s)) << "no file dialog with a name field";
+        clickItem(nameField);
+        input->replaceText(name);
+        input->key("Return");
+    };
+
+    // A first show, saved under a bare name.
+    saveAs("scratch");
+    ASSERT_TRUE(ui.waitGone(nameField, 5s));
+    ASSERT_TRUE(ui.waitValue({{"path", "mainWindow"}}, "title", "scratch - Helvanor VESK", 10s));
+    ASSERT_TRUE(pollUntil([&] { return zipHolds(scratch, "entities.json"); }, 5s)) << scratch;
+    const std::string saved = fileBytes(scratch);
+
+    // A new show: its Save As dialog does not offer the last one's name.
+    fileMenu({{"path", "fileMenu/newProject"}});
+    ASSERT_TRUE(ui.waitValue({{"path", "mainWindow"}}, "title", "Untitled - Helvanor VESK", 10s));
+    ASSERT_TRUE(waitScreen("rack", 10s));
+    fileMenu({{"path", "fileMenu/saveAsProject"}});
+    ASSERT_TRUE(ui.waitShown(nameField, 5s));
+    EXPECT_EQ(ui.read(nameField, "text"), "");
+
+    // The bare name of the first show: the dialog asks, and No leaves the show as it was.
+    clickItem(nameField);
+    input->replaceText("scratch");
+    input->key("Return");
+    const Json question{{"window", dialogTitle}, {"type", "QMessageBox"}};
+    ASSERT_TRUE(ui.waitShown(question, 5s)) << "no question before scratch.vesk is replaced";
+    const Json text = ui.read(question, "text");
+    EXPECT_TRUE(text.is_string() && text.get<std::string>().find("scratch.vesk") != std::string::npos) << text;
+    shot("15-save-as-replace-question", Json::array(), dialogTitle);
+    input->key("Escape");
+    ASSERT_TRUE(ui.waitGone(question, 5s));
+    ASSERT_TRUE(ui.waitShown(nameField, 5s)) << "the dialog went with the question";
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(fileBytes(scratch), saved) << "scratch.vesk was written over";
+
+    // A name with a dot gets the suffix too. (The pointer still rests on the field's centre,
+    // where a move would never end.)
+    const Rect field = ui.rect(nameField);
+    input->click(field.x + 8, field.cy());
+    input->replaceText("Show 2.1");
+    input->key("Return");
+    EXPECT_TRUE(ui.waitGone(nameField, 5s));
+    EXPECT_TRUE(ui.waitValue({{"path", "mainWindow"}}, "title", "Show 2.1 - Helvanor VESK", 10s));
+    EXPECT_TRUE(pollUntil([&] { return zipHolds(desktop / "Show 2.1.vesk", "entities.json"); }, 5s));
+    EXPECT_FALSE(fs::exists(desktop / "Show 2.1"));
+    EXPECT_EQ(fileBytes(scratch), saved);
+
+    vesk->process->signal(SIGTERM);
+    const int end = vesk->process->wait(20s);
+    EXPECT_TRUE(WIFEXITED(end) && WEXITSTATUS(end) == 0) << end;
+}
+
 // A damaged project file: an error in the log, no project shown as loaded, the file as it was.
 TEST_F(EndToEnd, DamagedProjectIsRefusedAndLeftAlone)
 {

@@ -7,6 +7,7 @@ import QuibelClient.ModelQmlBridge 1.0
 import QuibelClient.Control 1.0
 import QuibelClient.AudioControl 1.0
 import Pelko.Enums 1.0
+import Pelko.Dialogs 1.0
 
 // The top band of the main window: file menu, standby and online buttons, navigation.
 // It holds no project data; every change is a userActions call, and what a call may do
@@ -294,15 +295,15 @@ Item {
                         root.openFileDialog(saveProjectFileDialog, saveProjectFileDialogPopup);
                     }
 
-                    FileDialog {
+                    // Opens with an empty name and asks before a file of the name as saved,
+                    // suffix included, is replaced.
+                    ProjectSaveDialog {
                         id: saveProjectFileDialog
                         readonly property string test_key: "saveProjectFileDialog"
                         title: APP.TEXT_APPBAR_FILE_SAVE_DIALOG_TITLE
-                        selectExisting: false
-                        selectMultiple: false
                         nameFilters: [APP.FILEFILTER_PROJECTFILE]
                         defaultSuffix: APP.PROJECT_FILE_EXTENSION
-                        folder: applicationState.data ? applicationState.data.projectFolder : shortcuts.home
+                        folder: applicationState.data ? applicationState.data.projectFolder : ""
                         onAccepted: {
                             userActions.saveProjectAs(saveProjectFileDialog.fileUrl.toString(),
                                                       appBar.createNewAfterSave, root.closeApplicationAfterSave);

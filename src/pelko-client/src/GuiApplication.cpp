@@ -4,6 +4,7 @@
 #include <pelko-client/app/AppConstants.h>
 #include <pelko-client/app/EventIntake.h>
 #include <pelko-client/app/ProductHandlers.h>
+#include <pelko-client/app/ProjectSaveDialog.h>
 #include <pelko-client/app/UserActions.h>
 #include <pelko-client/entity/ConfigGroupTab.h>
 #include <pelko-client/entity/ControlGroupTab.h>
@@ -76,6 +77,7 @@ protected:
     {
         registerItemTypes();
         registerEnumTypes();
+        registerDialogTypes();
         registerServerEventHandlers(*huxClient(), actionDispatcher());
         // A child object owns the API, so it is deleted after the frame has released the
         // handlers that use it.

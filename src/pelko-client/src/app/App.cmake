@@ -5,7 +5,10 @@ target_sources(pelko-client PRIVATE
   include/pelko-client/app/ActionCatalogue.h include/pelko-client/app/Actions.h src/app/Actions.cpp
   include/pelko-client/app/UserActions.h src/app/UserActions.cpp
   include/pelko-client/app/OptionTables.h src/app/OptionTables.cpp
-  include/pelko-client/app/VisibilityHelpers.h src/app/VisibilityHelpers.cpp)
+  include/pelko-client/app/VisibilityHelpers.h src/app/VisibilityHelpers.cpp
+  include/pelko-client/app/ProjectSaveDialog.h src/app/ProjectSaveDialog.cpp)
+# Save As runs Qt's widget file dialog.
+target_link_libraries(pelko-client PRIVATE Qt5::Widgets)
 # The action classes derive from the framework's action and name its handler interfaces.
 target_link_libraries(pelko-client PUBLIC quibelclient-action)
 

@@ -3,6 +3,7 @@
 #include <pelko-client/app/Api.h>
 #include <pelko-client/app/AppConstants.h>
 #include <pelko-client/app/OptionTables.h>
+#include <pelko-client/app/ProjectSaveDialog.h>
 
 #include <quibelclient-hux/HuxMessages.h>
 
@@ -274,11 +275,10 @@ void ApplicationActionHandler::handle(const SaveProjectAsAction& action)
         return;
     applicationState->setBlockInteraction(true);
     applicationState->setModelLoadingMessage(AppConstants::TEXT_LOADING_MESSAGE_PROJECT_SAVE);
-    QString path = QUrl(action.fileUri, QUrl::TolerantMode).toLocalFile();
-    // A name typed without a suffix becomes a project file, which Load's filter lists.
-    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-    if (name.lastIndexOf(QLatin1Char('.')) <= 0)
-        path += QLatin1Char('.') + AppConstants::PROJECT_FILE_EXTENSION;
+    // Any other name becomes a project file, which Load's filter lists ("Show 2.1" too); the save
+    // dialog has already added the suffix before it asked about replacing a file.
+    const QString path = ProjectSaveDialog::withSuffix(QUrl(action.fileUri, QUrl::TolerantMode).toLocalFile(),
+                                                       AppConstants::PROJECT_FILE_EXTENSION);
     api->setApplicationStateProjectName(applicationState->serverApplicationId(), projectNameOfPath(path));
     applicationState->setProjectFileUriPending(path);
     applicationState->setCloseApplicationAfterSave(action.closeApplicationAfterSave);

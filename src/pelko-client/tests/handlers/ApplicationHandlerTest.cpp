@@ -259,13 +259,15 @@ TEST(ApplicationHandler, FailedCommandNamesTheProjectAfterTheLastGoodFile)
     EXPECT_EQ(s.app->projectFileUri(), QStringLiteral("/shows/a#b.vesk"));
 }
 
-// A name typed without a suffix is saved as a project file, so Load's filter lists it.
+// A name that does not end in the project suffix is saved as a project file, so Load's filter
+// lists it; a dot of its own does not count as a suffix.
 TEST(ApplicationHandler, SaveAsGivesANameWithoutSuffixTheProjectSuffix)
 {
     const std::vector<std::pair<QString, QString>> cases = {
         {"file:///shows/stage", "/shows/stage.vesk"},
         {"file:///shows/stage.vesk", "/shows/stage.vesk"},
-        {"file:///shows/stage.bak", "/shows/stage.bak"},
+        {"file:///shows/stage.bak", "/shows/stage.bak.vesk"},
+        {"file:///shows/Show%202.1", "/shows/Show 2.1.vesk"},
         {"file:///shows/v1.2/stage", "/shows/v1.2/stage.vesk"},
         {"file:///shows/Rack%20A", "/shows/Rack A.vesk"},
         {"file:///shows/.stage", "/shows/.stage.vesk"},

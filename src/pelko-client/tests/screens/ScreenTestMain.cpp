@@ -3,6 +3,7 @@
 #include "EntityFixture.h"
 #include "ScreenTestHost.h"
 
+#include <pelko-client/app/ProjectSaveDialog.h>
 #include <pelko-client/entity/Enums.h>
 
 #include <quibelclient-control/QmlTestHost.h>
@@ -42,6 +43,7 @@ public slots:
         qmlRegisterType<quibel::client::QmlEntityProxy>("QuibelClient.ModelQmlBridge", 1, 0, "QbEntityProxy");
         qmlRegisterAnonymousType<pelko::client::ApplicationState>("Pelko.Test", 1);
         pelko::client::registerEnumTypes();
+        pelko::client::registerDialogTypes();
     }
 
     void qmlEngineAvailable(QQmlEngine* engine)
