@@ -280,11 +280,18 @@ protected:
         input->click(r);
     }
 
-    // Opens the file menu, waits for it to slide in, and clicks the entry.
+    // Opens the file menu, waits for it to slide in, and clicks the entry. A click that enters a
+    // window was seen to open nothing on a loaded X server: it is made again a little aside (a
+    // move to where the pointer already is would never end).
     void fileMenu(const Json& entry)
     {
-        clickItem({{"path", "appBar/file"}});
-        ASSERT_TRUE(vesk->bridge->waitValue({{"path", "fileMenu"}}, "opened", true, 3s)) << "the file menu stays shut";
+        const Rect button = vesk->bridge->rect({{"path", "appBar/file"}});
+        bool opened = false;
+        for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+            input->click(button.cx() + 4 * attempt, button.cy());
+            opened = vesk->bridge->waitValue({{"path", "fileMenu"}}, "opened", true, 3s);
+        }
+        ASSERT_TRUE(opened) << "the file menu stays shut";
         clickItem(entry);
     }
 

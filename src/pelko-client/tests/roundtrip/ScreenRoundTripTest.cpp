@@ -139,7 +139,7 @@ struct Group {
         p->setSelected({QUuid::createUuid()});
         return p->toByteArray();
     }
-    QByteArray faderEvent(double gain = -3.0) const
+    QByteArray faderEvent(double gain) const
     {
         auto p = fbs::RelativeFaderQBean::create();
         p->setId(fader);
@@ -195,6 +195,32 @@ bool is(const apitest::SeenRequest& r, const QString& resource, const QUuid& tar
     return r.resource == resource && r.target == target.toString(QUuid::WithoutBraces);
 }
 
+// The operate screen with the group's strip, its fader at gain; null when it did not show.
+QQuickItem* operateStrip(Server& server, const Group& group, QQuickWindow* window, QObject* actions, double gain)
+{
+    if (!QMetaObject::invokeMethod(actions, "switchToOperateScreen"))
+        return nullptr;
+    // The count of control groups is a request the screen waits for.
+    const auto count = server.waitFor([](const apitest::SeenRequest& r) {
+        return r.resource == AppConstants::RESOURCE_CONTROLGROUP && !r.uuid.isNull();
+    });
+    if (!count)
+        return nullptr;
+    auto ids = fbs::ControlGroupsQBean::create();
+    ids->setIds({group.id});
+    server.peer.respond(*count, 200, 1, ids->toByteArray());
+    server.changed(AppConstants::RESOURCE_CONTROLGROUP, group.id, group.event());
+    server.changed(AppConstants::RESOURCE_RELATIVEFADER, group.fader, group.faderEvent(gain));
+    server.changed(AppConstants::RESOURCE_VU, group.vu, group.meterEvent());
+    QQuickItem* strip = nullptr;
+    testsupport::processUntil([&] {
+        strip = byKey(window->contentItem(), QStringLiteral("controlGroup_0"));
+        return strip && strip->property("label").toString() == QStringLiteral("Front")
+               && strip->property("gain").toDouble() == gain;
+    });
+    return strip && strip->property("gain").toDouble() == gain ? strip : nullptr;
+}
+
 } // namespace
 
 TEST(ScreenRoundTrip, MuteOnAStripSendsTheRelativeFadersMute)
@@ -204,23 +230,8 @@ TEST(ScreenRoundTrip, MuteOnAStripSendsTheRelativeFadersMute)
     const Group group;
     runClient(server, [&](QQmlEngine* engine, QQuickWindow* window, QObject* actions) {
         server.loadedProject(engine);
-        ASSERT_TRUE(QMetaObject::invokeMethod(actions, "switchToOperateScreen"));
-        // The count of control groups is a request the screen waits for.
-        const auto count = server.waitFor([](const apitest::SeenRequest& r) {
-            return r.resource == AppConstants::RESOURCE_CONTROLGROUP && !r.uuid.isNull();
-        });
-        ASSERT_TRUE(count);
-        auto ids = fbs::ControlGroupsQBean::create();
-        ids->setIds({group.id});
-        server.peer.respond(*count, 200, 1, ids->toByteArray());
-        server.changed(AppConstants::RESOURCE_CONTROLGROUP, group.id, group.event());
-        server.changed(AppConstants::RESOURCE_RELATIVEFADER, group.fader, group.faderEvent());
-        server.changed(AppConstants::RESOURCE_VU, group.vu, group.meterEvent());
-        QQuickItem* strip = nullptr;
-        ASSERT_TRUE(testsupport::processUntil([&] {
-            strip = byKey(window->contentItem(), QStringLiteral("controlGroup_0"));
-            return strip && strip->property("label").toString() == QStringLiteral("Front");
-        })) << "the strip shows";
+        QQuickItem* strip = operateStrip(server, group, window, actions, -3.0);
+        ASSERT_TRUE(strip) << "the strip shows";
         QQuickItem* mute = byKey(strip, QStringLiteral("mute"));
         ASSERT_TRUE(mute);
         click(window, mute);
@@ -245,22 +256,8 @@ TEST(ScreenRoundTrip, AChangeByAnotherClientDuringASaveShows)
     const Group group;
     runClient(server, [&](QQmlEngine* engine, QQuickWindow* window, QObject* actions) {
         server.loadedProject(engine);
-        ASSERT_TRUE(QMetaObject::invokeMethod(actions, "switchToOperateScreen"));
-        const auto count = server.waitFor([](const apitest::SeenRequest& r) {
-            return r.resource == AppConstants::RESOURCE_CONTROLGROUP && !r.uuid.isNull();
-        });
-        ASSERT_TRUE(count);
-        auto ids = fbs::ControlGroupsQBean::create();
-        ids->setIds({group.id});
-        server.peer.respond(*count, 200, 1, ids->toByteArray());
-        server.changed(AppConstants::RESOURCE_CONTROLGROUP, group.id, group.event());
-        server.changed(AppConstants::RESOURCE_RELATIVEFADER, group.fader, group.faderEvent(-20.0));
-        server.changed(AppConstants::RESOURCE_VU, group.vu, group.meterEvent());
-        QQuickItem* strip = nullptr;
-        ASSERT_TRUE(testsupport::processUntil([&] {
-            strip = byKey(window->contentItem(), QStringLiteral("controlGroup_0"));
-            return strip && strip->property("gain").toDouble() == -20.0;
-        })) << "the strip shows " << (strip ? strip->property("gain").toDouble() : 0.0);
+        QQuickItem* strip = operateStrip(server, group, window, actions, -20.0);
+        ASSERT_TRUE(strip) << "the strip shows the fader";
 
         const QString file = QUrl::fromLocalFile(QDir::temp().filePath(QStringLiteral("during-save.vesk"))).toString();
         ASSERT_TRUE(QMetaObject::invokeMethod(actions, "saveProjectAs", Q_ARG(QString, file), Q_ARG(bool, false),
