@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QQmlEngine>
 
+#include <utility>
+
 namespace pelko::client {
 
 namespace {
@@ -48,7 +50,7 @@ ProjectSaveDialog::~ProjectSaveDialog()
 QString ProjectSaveDialog::withSuffix(const QString& path, const QString& suffix)
 {
     const QString end = QLatin1Char('.') + suffix;
-    return path.endsWith(end) ? path : path + end;
+    return suffix.isEmpty() || path.endsWith(end) ? path : path + end;
 }
 
 void ProjectSaveDialog::setTitle(const QString& title)

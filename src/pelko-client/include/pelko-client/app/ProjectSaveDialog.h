@@ -44,8 +44,7 @@ public:
     // The name as it is saved: with the suffix unless it already ends in it.
     static QString withSuffix(const QString& path, const QString& suffix);
 
-    Q_INVOKABLE void open() { setVisible(true); }
-    Q_INVOKABLE void close() { setVisible(false); }
+    // Hides the dialog and tells so, as a cancel in it does.
     Q_INVOKABLE void reject();
 
 signals:
