@@ -105,6 +105,7 @@ struct Show {
     int put(const std::string& target, const std::string& path)
     {
         const int status = peer->respond(PUT, "application", target, projectPayload(path)).status;
+        events = peer->events().size();
         peer->events().clear();
         return status;
     }
@@ -112,6 +113,7 @@ struct Show {
     int argc = 0;
     std::shared_ptr<pelko::server::Application> app = std::make_shared<pelko::server::Application>(argc, nullptr);
     std::unique_ptr<apptest::Peer> peer;
+    std::size_t events = 0; // what the client took in before the last answer
     fs::path scratch;
     std::string file;
 };
@@ -124,6 +126,7 @@ std::string readAll(const std::string& path)
 
 void report(benchmark::State& state, const Show& show, double figure, double floor)
 {
+    state.counters["events"] = static_cast<double>(show.events);
     state.counters["file_kb"] = static_cast<double>(fs::file_size(show.file)) / 1024.0;
     std::size_t entities = 0;
     show.app->getGlobals()->get<quibel::server::EntityContext>()->work(
