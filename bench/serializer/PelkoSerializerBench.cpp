@@ -13,6 +13,8 @@
 #include <quibelserver-model/EntityContext.h>
 #include <quibelserver-model/SerializeService.h>
 
+#include "../support/ProjectFill.h"
+
 #include <benchmark/benchmark.h>
 
 #include <nlohmann/json.hpp>
@@ -40,13 +42,6 @@ struct World {
         quibel::server::QueuedAccessor<quibel::server::EntityContext>* loop = context.get();
         service = std::make_shared<quibel::server::SerializeService>(context->db(), context->zg(), loop,
                                                                       context->services().get());
-    }
-    template <typename E>
-    E* make()
-    {
-        auto entity = std::make_shared<E>(random_uuid());
-        context->db()->add(entity);
-        return entity.get();
     }
 };
 
@@ -106,65 +101,6 @@ void BM_MeterRebuilt(benchmark::State& state)
 }
 BENCHMARK(BM_MeterRebuilt);
 
-PEQFilterBank* peqBank(World& world, int points)
-{
-    auto* bank = world.make<PEQFilterBank>();
-    for (int i = 0; i < points; ++i) {
-        auto* point = world.make<PEQFilterPoint>();
-        point->setIndex(static_cast<std::uint32_t>(i), false);
-        point->setFrequency(100.0 * (i + 1), false);
-        point->setGain(-1.5 * i, false);
-        point->setQuality(1.4, false);
-        point->setBank(bank);
-        bank->addEq(point);
-    }
-    return bank;
-}
-
-// 100 amplifiers, each with error flags, a firmware update and two channels; each channel with
-// its meter, fader, delay, PEQ and speaker PEQ of 10 points, GEQ of 31 bands, crossover with its
-// delay, peak limiter and error flags.
-void fillProject(World& world)
-{
-    auto* rack = world.make<AmplifierRack>();
-    for (int a = 0; a < 100; ++a) {
-        auto* amplifier = world.make<Amplifier>();
-        amplifier->setIndex(static_cast<std::uint32_t>(a), false);
-        amplifier->setName("Amplifier " + std::to_string(a), false);
-        amplifier->setSerialNumber("SN" + std::to_string(100000 + a), false);
-        amplifier->setErrorFlags(world.make<AmplifierErrorFlags>());
-        amplifier->setFirmwareUpdate(world.make<FirmwareUpdate>());
-        amplifier->setRack(rack);
-        rack->addAmplifier(amplifier);
-        for (int c = 0; c < 2; ++c) {
-            auto* channel = world.make<AmplifierChannel>();
-            channel->setLabel("Ch " + std::to_string(c + 1), false);
-            channel->setIndex(static_cast<std::uint32_t>(c), false);
-            channel->setVu(world.make<Vu>());
-            channel->setFader(world.make<RelativeFader>());
-            channel->setDelay(world.make<Delay>());
-            channel->setPeq(peqBank(world, 10));
-            channel->setSpeakerPeq(peqBank(world, 10));
-            auto* geq = world.make<GEQFilterBank>();
-            for (int b = 0; b < 31; ++b) {
-                auto* band = world.make<GEQFilterPoint>();
-                band->setIndex(static_cast<std::uint32_t>(b), false);
-                band->setFrequency(20.0 * (b + 1), false);
-                band->setBank(geq);
-                geq->addEq(band);
-            }
-            channel->setGeq(geq);
-            auto* crossover = world.make<XOverFilter>();
-            crossover->setDelay(world.make<Delay>());
-            channel->setXover(crossover);
-            channel->setPeakLimiter(world.make<PeakLimiter>());
-            channel->setErrorFlags(world.make<AmplifierChannelErrorFlags>());
-            channel->setAmplifier(amplifier);
-            amplifier->addChannel(channel);
-        }
-    }
-}
-
 // Figure: the save and the load. Floor, timed in the same iteration: the JSON library parsing
 // the saved "entities.json" and dumping it again, its document destroyed. Aim: ratio_to_floor
 // within 2.
@@ -176,7 +112,7 @@ void BM_ProjectSaveAndLoad(benchmark::State& state)
     auto container = std::make_shared<quibel::server::FileContainer>(std::make_shared<quibel::server::HostInterface>(),
                                                                      pattern, true);
     World saving;
-    fillProject(saving);
+    vesk::bench::fillProject(*saving.context->db(), 100);
     state.counters["entities"] = static_cast<double>(saving.context->db()->all().size());
     double figure = 0;
     double floor = 0;
@@ -212,7 +148,7 @@ BENCHMARK(BM_ProjectSaveAndLoad)->UseManualTime()->Unit(benchmark::kMillisecond)
 void BM_ProjectDocument(benchmark::State& state)
 {
     World saving;
-    fillProject(saving);
+    vesk::bench::fillProject(*saving.context->db(), 100);
     const nlohmann::json document = saving.service->serialize();
     for (auto _ : state) {
         if (state.range(0) == 0) {

@@ -45,8 +45,12 @@ void Database::add(std::shared_ptr<Entity> entity)
     // Held through the slots, which may delete it again.
     const std::shared_ptr<Entity> added = entity;
     // The replaced entity, if any, is released here without a remove signal.
-    entities_[added->id()] = std::move(entity);
+    auto& stored = entities_[added->id()];
+    if (stored)
+        unindex(*stored);
+    stored = std::move(entity);
     index_[added->id()] = added.get();
+    byClass_[added->typeId()].emplace(added->id(), added.get());
     fireAdd(added.get());
 }
 
@@ -63,6 +67,7 @@ void Database::deleteEntity(const boost::uuids::uuid& id)
     if (it == entities_.end())
         return;
     std::shared_ptr<Entity> removed = it->second; // keeps it alive through the slots
+    unindex(*removed);
     entities_.erase(it);
     index_.erase(id);
     fireDelete(std::move(removed));
@@ -81,6 +86,17 @@ void Database::clear()
 {
     entities_.clear();
     index_.clear();
+    byClass_.clear();
+}
+
+void Database::unindex(const Entity& entity)
+{
+    const auto members = byClass_.find(entity.typeId());
+    if (members == byClass_.end())
+        return;
+    members->second.erase(entity.id());
+    if (members->second.empty())
+        byClass_.erase(members);
 }
 
 std::uint64_t Database::size() const

@@ -180,6 +180,40 @@ TEST(Database, QueriesFollowUuidByteOrderAndTheDynamicType)
     EXPECT_EQ(copy.get<Named>(idD), d.get());
 }
 
+// Queries follow every change of the store: a base class over several classes stays in uuid
+// order, a replacement under the same uuid by another class moves it, a delete takes it out.
+TEST(Database, QueriesFollowReplacementsDeletesAndSeveralDerivedClasses)
+{
+    Database db;
+    auto d = std::make_shared<Processor>(idD);
+    auto c = std::make_shared<Amplifier>(idC);
+    auto b = std::make_shared<Processor>(idB);
+    auto a = std::make_shared<Amplifier>(idA);
+    for (const auto& e : std::vector<std::shared_ptr<Entity>>{d, c, b, a})
+        db.add(e);
+    EXPECT_EQ(db.all<Device>(), (std::vector<Device*>{a.get(), b.get(), c.get(), d.get()}));
+    EXPECT_EQ(db.all<Entity>(), (std::vector<Entity*>{a.get(), b.get(), c.get(), d.get()}));
+    EXPECT_EQ(db.first<Device>(), a.get());
+    EXPECT_EQ(db.first<Processor>(), b.get());
+
+    auto named = std::make_shared<Named>(idA);
+    db.add(named);
+    EXPECT_EQ(db.all<Amplifier>(), (std::vector<Amplifier*>{c.get()}));
+    EXPECT_EQ(db.all<Named>(), (std::vector<Named*>{named.get()}));
+    EXPECT_EQ(db.first<Device>(), b.get());
+
+    db.deleteEntity(idB);
+    EXPECT_EQ(db.all<Device>(), (std::vector<Device*>{c.get(), d.get()}));
+    EXPECT_EQ(db.first<Processor>(), d.get());
+    db.deleteEntity(idD);
+    EXPECT_EQ(db.first<Processor>(), nullptr);
+    EXPECT_TRUE(db.all<Processor>().empty());
+
+    db.clear();
+    EXPECT_EQ(db.first<Entity>(), nullptr);
+    EXPECT_TRUE(db.all<Device>().empty());
+}
+
 TEST(Database, SerializerRegistryKeepsOnePerFamilyAndClass)
 {
     Database db;

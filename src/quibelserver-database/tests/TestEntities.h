@@ -35,6 +35,12 @@ public:
     const char* className() const override { return "testentities::Amplifier"; }
 };
 
+class Processor : public Device {
+public:
+    using Device::Device;
+    const char* className() const override { return "testentities::Processor"; }
+};
+
 // One string field with its own change signal, emitted as derived classes are meant to.
 class Named : public quibel::server::Entity {
 public:

@@ -12,6 +12,7 @@
 #include <boost/signals2/signal.hpp>
 #include <boost/uuid/uuid.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -73,25 +74,52 @@ public:
     // Room for that many entities in all, so that a load does not grow the index step by step.
     void reserve(std::size_t entities);
 
+    // Only the classes that are T or derive from it are walked: one check per class.
     template <typename T>
     std::vector<T*> all()
     {
         std::vector<T*> result;
-        for (const auto& entry : entities_) {
-            if (T* entity = dynamic_cast<T*>(entry.second.get()))
-                result.push_back(entity);
+        const ClassMembers* single = nullptr;
+        std::size_t classes = 0;
+        for (const auto& entry : byClass_) {
+            if (!entry.second.empty() && dynamic_cast<T*>(entry.second.begin()->second)) {
+                single = &entry.second;
+                ++classes;
+            }
         }
+        if (classes == 0)
+            return result;
+        if (classes == 1) {
+            result.reserve(single->size());
+            for (const auto& member : *single)
+                result.push_back(static_cast<T*>(member.second));
+            return result;
+        }
+        // Several classes: merged back into uuid order.
+        std::vector<std::pair<boost::uuids::uuid, Entity*>> merged;
+        for (const auto& entry : byClass_)
+            if (!entry.second.empty() && dynamic_cast<T*>(entry.second.begin()->second))
+                merged.insert(merged.end(), entry.second.begin(), entry.second.end());
+        std::sort(merged.begin(), merged.end(),
+                  [](const auto& a, const auto& b) { return UuidOrder()(a.first, b.first); });
+        result.reserve(merged.size());
+        for (const auto& member : merged)
+            result.push_back(dynamic_cast<T*>(member.second));
         return result;
     }
 
     template <typename T>
     T* first()
     {
-        for (const auto& entry : entities_) {
-            if (T* entity = dynamic_cast<T*>(entry.second.get()))
-                return entity;
+        const std::pair<const boost::uuids::uuid, Entity*>* best = nullptr;
+        for (const auto& entry : byClass_) {
+            if (entry.second.empty() || !dynamic_cast<T*>(entry.second.begin()->second))
+                continue;
+            const auto& candidate = *entry.second.begin();
+            if (!best || UuidOrder()(candidate.first, best->first))
+                best = &candidate;
         }
-        return nullptr;
+        return best ? dynamic_cast<T*>(best->second) : nullptr;
     }
 
     template <typename T>
@@ -167,11 +195,17 @@ private:
     std::shared_ptr<SerializerMap> serializerFamily(std::type_index family) const;
     void fireAdd(Entity* entity);
     void fireDelete(std::shared_ptr<Entity> entity);
+    void unindex(const Entity& entity);
+
+    // The entities of one exact class, in uuid order.
+    using ClassMembers = std::map<boost::uuids::uuid, Entity*, UuidOrder>;
 
     std::map<std::type_index, std::shared_ptr<SerializerMap>> serializers_;
     // Ordered for all() (the project file lists entities in this order), hashed for get().
     std::map<boost::uuids::uuid, std::shared_ptr<Entity>, UuidOrder> entities_;
     std::unordered_map<boost::uuids::uuid, Entity*, UuidHash> index_;
+    // By exact class, so that all<T>() and first<T>() do not walk every entity.
+    std::map<std::type_index, ClassMembers> byClass_;
     std::map<std::type_index, std::shared_ptr<AddSignal>> addSignals_;
     std::map<std::type_index, std::shared_ptr<RemoveSignal>> removeSignals_;
 };
