@@ -71,9 +71,10 @@ std::string describe(const std::optional<double>& fraction)
 
 } // namespace
 
-// An amplifier without input reads silence: both meters of the group's strip stand at the
-// bottom. With a steady -20 dBFS on the inputs and unity gain, the input meter (-40 to +20,
-// showing the level raised by 21 dB) stands at +1 and the output meter (-50 to 0) at -20.
+// An amplifier without input reads silence: both meters of the group's strip, and the input and
+// output bars of its channel on the supervision screen, stand at the bottom. With a steady
+// -20 dBFS on the inputs and unity gain, the strip's input meter (-40 to +20, showing the level
+// raised by 21 dB) stands at +1 and its output meter (-50 to 0) at -20.
 TEST(MeterWindow, OperateMetersRestAtTheBottomAndShowTheTestLevelAtItsMark)
 {
     QTemporaryDir folder;
