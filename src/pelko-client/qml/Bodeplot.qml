@@ -23,6 +23,8 @@ QbBodeplot {
     xMaximum: APP.PEQ_GEQ_FREQ_MAX
     yMinimum: APP.PEQ_GAIN_VISUAL_MIN
     yMaximum: APP.PEQ_GAIN_VISUAL_MAX
+    xAxisUnit: APP.PEQ_GEQ_FREQ_UNIT
+    yAxisUnit: APP.PEQ_GEQ_GAIN_UNIT
     showAxis: !preview
     allowZoom: !preview
 

@@ -26,6 +26,9 @@ QbBodeplot {
     yMinimum: root.vpkAxisMin
     yMaximum: root.vpkAxisMax
     yIncrement: 0
+    // Input level in dB along the bottom, output level in peak volts up the side.
+    xAxisUnit: APP.PEQ_GEQ_GAIN_UNIT
+    yAxisUnit: APP.CONFIGGROUP_PEAKLIMITER_THRESHOLD_UNIT
     showAxis: !preview
     allowZoom: false
     dedicatedXAxisLine: false

@@ -88,6 +88,32 @@ QB_SETTER(QbBodeplotAxis, setOrientation, Qt::Orientation, orientation_, orienta
 QB_SETTER(QbBodeplotAxis, setDelta, double, delta_, deltaChanged)
 QB_SETTER(QbBodeplotAxis, setAxisScale, int, scale_, scaleChanged)
 
+void QbBodeplotAxis::setUnit(const QString& v)
+{
+    if (!assignIfChanged(unit_, v))
+        return;
+    emit unitChanged(v);
+    update();
+}
+
+QRectF QbBodeplotAxis::unitRect() const
+{
+    const int w = static_cast<int>(width());
+    const int h = static_cast<int>(height());
+    if (unit_.isEmpty() || w <= 0 || h <= 0)
+        return {};
+    // Measured as the number labels are, one pixel inside the upper end.
+    QRectF r = QFontMetricsF{QFont()}.boundingRect(unit_);
+    if (orientation_ == Qt::Horizontal) {
+        r.moveCenter(QPointF(0, h / 2.0));
+        r.moveRight(w - 1);
+    } else {
+        r.moveCenter(QPointF(w / 2.0, 0));
+        r.moveTop(1);
+    }
+    return r;
+}
+
 void QbBodeplotAxis::rebuild()
 {
     if (static_cast<int>(width()) <= 0 || static_cast<int>(height()) <= 0)
@@ -159,7 +185,9 @@ std::vector<QbBodeplotAxis::Label> QbBodeplotAxis::labelsToPaint() const
     if (w <= 0 || h <= 0)
         return drawn;
     const bool horizontal = orientation_ == Qt::Horizontal;
-    QRectF last;
+    QRectF last = unitRect();
+    if (!last.isNull())
+        last = horizontal ? last.adjusted(-1, 0, 1, 0) : last.adjusted(0, -1, 0, 1);
     for (auto it = axisItems_.rbegin(); it != axisItems_.rend(); ++it) {
         const QRectF& r = it->rect;
         if (!last.isNull() && r.intersects(last))
@@ -177,7 +205,8 @@ std::vector<QbBodeplotAxis::Label> QbBodeplotAxis::labelsToPaint() const
 void QbBodeplotAxis::paint(QPainter* painter)
 {
     const std::vector<Label> drawn = labelsToPaint();
-    if (drawn.empty())
+    const QRectF unit = unitRect();
+    if (drawn.empty() && unit.isNull())
         return;
     QPen pen = painter->pen();
     pen.setWidthF(style::real(style_, "width"));
@@ -193,6 +222,8 @@ void QbBodeplotAxis::paint(QPainter* painter)
     painter->setRenderHint(QPainter::TextAntialiasing, true);
     for (const Label& label : drawn)
         painter->drawText(label.rect, Qt::AlignCenter, label.text);
+    if (!unit.isNull())
+        painter->drawText(unit, Qt::AlignCenter, unit_);
 }
 
 // ---- grid ----

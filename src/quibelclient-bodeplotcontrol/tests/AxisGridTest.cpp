@@ -6,6 +6,7 @@
 
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace quibel::client;
@@ -71,6 +72,62 @@ TEST(Axis, CrowdedLogarithmicLabelsThinOutFromTheTop)
     // Below 1 a logarithmic axis keeps what it had.
     axis.setMinimum(0.5);
     EXPECT_EQ(axis.labels().size(), 26u);
+}
+
+// The unit stands one pixel inside the upper end; a label it would touch yields to it as crowded
+// labels yield to each other, and every other label keeps its place.
+TEST(Axis, UnitAtTheUpperEndTakesThePlaceOfALabelItTouches)
+{
+    struct Case {
+        Qt::Orientation orientation;
+        double minimum, maximum, delta;
+        QSizeF size;
+        QString unit;
+    };
+    const Case cases[] = {
+        {Qt::Horizontal, -19, 22, 5, QSizeF(300, 20), "dB"},
+        {Qt::Vertical, -18, 18, 10, QSizeF(20, 300), "dB"},
+        {Qt::Horizontal, -19, 22, 5, QSizeF(300, 20), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unit.toStdString() + (c.orientation == Qt::Horizontal ? " horizontal" : " vertical"));
+        QbBodeplotAxis axis;
+        axis.setOrientation(c.orientation);
+        axis.setDelta(c.delta);
+        axis.setMinimum(c.minimum);
+        axis.setMaximum(c.maximum);
+        axis.setSize(c.size);
+        const auto without = axis.labelsToPaint();
+        QSignalSpy changed(&axis, &QbBodeplotAxis::unitChanged);
+        axis.setUnit(c.unit);
+        EXPECT_EQ(changed.count(), c.unit.isEmpty() ? 0 : 1);
+        const QRectF unit = axis.unitRect();
+        const auto with = axis.labelsToPaint();
+        if (c.unit.isEmpty()) {
+            EXPECT_TRUE(unit.isNull());
+            EXPECT_EQ(with.size(), without.size());
+            continue;
+        }
+        if (c.orientation == Qt::Horizontal) {
+            EXPECT_DOUBLE_EQ(unit.right(), c.size.width() - 1);
+            EXPECT_DOUBLE_EQ(unit.center().y(), c.size.height() / 2);
+        } else {
+            EXPECT_DOUBLE_EQ(unit.top(), 1);
+            EXPECT_DOUBLE_EQ(unit.center().x(), c.size.width() / 2);
+        }
+        // What is still drawn was drawn without the unit too, at the same place, clear of it.
+        for (const auto& label : with) {
+            EXPECT_FALSE(label.rect.intersects(unit)) << label.text.toStdString();
+            const bool before = std::any_of(without.begin(), without.end(), [&](const auto& l) {
+                return l.text == label.text && l.rect == label.rect;
+            });
+            EXPECT_TRUE(before) << label.text.toStdString();
+        }
+        for (const auto& label : without) {
+            const bool kept = std::any_of(with.begin(), with.end(), [&](const auto& l) { return l.text == label.text; });
+            EXPECT_EQ(kept, !label.rect.adjusted(-1, -1, 1, 1).intersects(unit)) << label.text.toStdString();
+        }
+    }
 }
 
 TEST(Grid, LinesAndTheZeroLine)

@@ -30,7 +30,7 @@ TEST(SimulatorProgram, AnswersAReadThroughQSerialPort)
     const std::string link = folder.file("ttyUSBSIM");
     const std::string program = std::string(bin) + "/tbx-amplifier-simulator";
     std::vector<std::string> args = {program, "--link", link, "--serial", "PROG-7", "--version", "9.9",
-                                     "--device", "Bench Amp"};
+                                     "--device", "Bench Amp", "--test-level", "-20"};
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back(a.data());
@@ -53,6 +53,13 @@ TEST(SimulatorProgram, AnswersAReadThroughQSerialPort)
     ASSERT_TRUE(TBXDevice::RequestTBXParameter(port, 1, 28, 0, nullptr, 0, 5000));
     ASSERT_TRUE(TBXDevice::ReadTBXMessage(port, 1, 28, 0, serial, sizeof serial, 5000));
     EXPECT_EQ(std::string(serial), "PROG-7");
+    // The test level on both inputs and, at the fresh unity gain, on both outputs.
+    std::uint8_t meter[72] = {};
+    ASSERT_TRUE(TBXDevice::RequestTBXParameter(port, 1, Simulator::kMeterObjectId, 0, nullptr, 0, 5000));
+    ASSERT_TRUE(TBXDevice::ReadTBXMessage(port, 1, Simulator::kMeterObjectId, 0, reinterpret_cast<char*>(meter),
+                                          sizeof meter, 5000));
+    for (const std::size_t at : {8, 9, 10, 11, 44, 45, 46, 47})
+        EXPECT_EQ(static_cast<std::int8_t>(meter[at]), -20) << "byte " << at;
     TBXDevice::closeSerialport(port);
 
     ::kill(pid, SIGTERM);

@@ -137,6 +137,60 @@ TEST_F(TBXLink, AcknowledgementsIgnoreTheSubIndexReadsDoNot)
     EXPECT_EQ(log.recordsWith("error for object 0x0036 <-> 0x0000 " + portNameOf(port)).size(), 2u);
 }
 
+// The meter block as the link reads it: an amplifier without input shows -128 dB on every level;
+// a test level reaches both inputs and each output with that channel's gain, none while muted.
+TEST_F(TBXLink, MeterBlockIsSilentWithoutATestLevelAndFollowsGainAndMute)
+{
+    const auto port = connectedPort();
+    const auto levels = [&](std::size_t channel) {
+        Bytes block(72, 0x55);
+        EXPECT_TRUE(read(port, 1, Simulator::kMeterObjectId, 0, block));
+        return Bytes(block.begin() + 36 * channel + 8, block.begin() + 36 * channel + 12);
+    };
+    const auto gain = [](float db) {
+        Bytes bytes(4);
+        std::memcpy(bytes.data(), &db, 4);
+        return bytes;
+    };
+    const Bytes silent{0x80, 0x80, 0x80, 0x80};
+    EXPECT_EQ(levels(0), silent);
+    EXPECT_EQ(levels(1), silent);
+    Bytes block(72);
+    ASSERT_TRUE(read(port, 1, Simulator::kMeterObjectId, 0, block));
+    for (std::size_t i = 0; i < block.size(); ++i) {
+        if (i % 36 < 8 || i % 36 > 11) {
+            EXPECT_EQ(block[i], 0) << "byte " << i;
+        }
+    }
+
+    struct Case {
+        const char* what;
+        int level;
+        float gainA, gainB;
+        std::uint8_t muteA, muteB;
+        std::int8_t inputs, outputA, outputB;
+    };
+    const Case cases[] = {
+        {"unity gain", -20, 0.0f, 0.0f, 0, 0, -20, -20, -20},
+        {"gains apply per channel", -20, -6.0f, -12.4f, 0, 0, -20, -26, -32},
+        {"a muted channel is silent", -20, -6.0f, 0.0f, 1, 0, -20, -128, -20},
+        {"far below full scale", -120, -30.0f, 0.0f, 0, 1, -120, -128, -128},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        simulator->setTestLevel(c.level);
+        ASSERT_TRUE(write(port, 0x30090, 0, gain(c.gainA)));
+        ASSERT_TRUE(write(port, 0x31090, 0, gain(c.gainB)));
+        ASSERT_TRUE(write(port, 0x3008F, 0, Bytes{c.muteA}));
+        ASSERT_TRUE(write(port, 0x3108F, 0, Bytes{c.muteB}));
+        const auto byte = [](std::int8_t db) { return static_cast<std::uint8_t>(db); };
+        EXPECT_EQ(levels(0), (Bytes{byte(c.inputs), byte(c.outputA), byte(c.inputs), byte(c.outputA)}));
+        EXPECT_EQ(levels(1), (Bytes{byte(c.inputs), byte(c.outputB), byte(c.inputs), byte(c.outputB)}));
+    }
+    simulator->setTestLevel(std::nullopt);
+    EXPECT_EQ(levels(0), silent);
+}
+
 TEST_F(TBXLink, PayloadLengthsAreBoundedBySixteenBits)
 {
     const auto port = connectedPort();

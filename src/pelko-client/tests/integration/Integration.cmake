@@ -18,3 +18,23 @@ if(TARGET pelko-server AND TARGET quibeldevices-pelko-simulator)
     endif()
   endif()
 endif()
+
+# The product's window on the real stack with a simulated amplifier: what the screens draw of
+# the amplifier's values, read by pixels.
+if(TARGET pelko-server AND TARGET quibeldevices-pelko-simulator)
+  vesk_test(pelko-client-live-window-tests
+    SOURCES tests/integration/ProductStack.h tests/integration/MeterWindowTest.cpp
+    DEPENDS pelko-client pelko-server quibeldevices-pelko-simulator quibelclient-hux quibelclient-action
+            Qt5::Quick Qt5::Test Boost::filesystem)
+  if(TARGET pelko-client-live-window-tests)
+    target_include_directories(pelko-client-live-window-tests PRIVATE
+      ${CMAKE_SOURCE_DIR}/src/quibelclient-hux/tests ${CMAKE_SOURCE_DIR}/src/pelko-server/tests/service)
+    foreach(plugin quibelclient-control quibelclient-bodeplotcontrol quibelclient-flyoutcontrol quibelclient-audiocontrol)
+      if(TARGET ${plugin})
+        add_dependencies(pelko-client-live-window-tests ${plugin})
+      endif()
+    endforeach()
+    vesk_test_environment(pelko-client-live-window-tests "QT_QPA_PLATFORM=xcb;QML2_IMPORT_PATH=${VESK_BIN_DIR}" "" "gui")
+    set_tests_properties(pelko-client-live-window-tests PROPERTIES RESOURCE_LOCK vesk-x-display)
+  endif()
+endif()

@@ -18,6 +18,8 @@
 #include <pelko-client/entity/AmplifierRackSlot.h>
 #include <pelko-client/entity/AmplifierType.h>
 #include <pelko-client/entity/ApplicationState.h>
+#include <pelko-client/entity/RackScreenDeviceDiscoveryEntry.h>
+#include <pelko-client/entity/RackScreenState.h>
 
 #include <pelko-server/Application.h>
 #include <pelko-server/driver/DriverService.h>
@@ -222,6 +224,36 @@ inline QUuid typeOfModel(const ProductClient& c, const QString& model)
             return type->id();
     }
     return {};
+}
+
+// The discovered device with a known type, once the rack screen lists one.
+inline QSharedPointer<RackScreenDeviceDiscoveryEntry> discoveredDevice(ProductClient& c)
+{
+    QSharedPointer<RackScreenDeviceDiscoveryEntry> found;
+    until([&] {
+        for (const auto& row :
+             c.entities.getByAlias<RackScreenState>(RackScreenState::ALIAS)->rackScreenDeviceDiscoveryEntrys()->items()) {
+            auto entry = c.entities.getById<RackScreenDeviceDiscoveryEntry>(row.id());
+            if (entry && !entry->typeId().isNull())
+                found = entry;
+        }
+        return !found.isNull();
+    });
+    return found;
+}
+
+// The device dropped into slot 1, then beforeOnline, then the project taken online writing.
+// Null when the slot never gets there.
+inline AmplifierRackSlot* onlineInSlotOne(ProductClient& c, const QSharedPointer<RackScreenDeviceDiscoveryEntry>& found,
+                                   const std::function<void()>& beforeOnline = [] {})
+{
+    c.dispatch(DropDiscoveredDeviceIntoRackSlotAction(found->id(), 1));
+    AmplifierRackSlot* slot = c.slot(1);
+    if (!until([&] { return slot->state() == AmplifierRackSlotState::DEVICE && slot->discovered(); }))
+        return nullptr;
+    beforeOnline();
+    c.dispatch(GoOnlineAction(true));
+    return until([&] { return c.app->online() && slot->online(); }) ? slot : nullptr;
 }
 
 // The server first (the client's first request needs its endpoint), the client gone first.

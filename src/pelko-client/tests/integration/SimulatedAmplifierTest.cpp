@@ -68,36 +68,6 @@ std::string huxEndpoint(const fs::path& home)
     return endpoint;
 }
 
-// The discovered device with a known type, once the rack screen lists one.
-QSharedPointer<RackScreenDeviceDiscoveryEntry> discoveredDevice(ProductClient& c)
-{
-    QSharedPointer<RackScreenDeviceDiscoveryEntry> found;
-    until([&] {
-        for (const auto& row :
-             c.entities.getByAlias<RackScreenState>(RackScreenState::ALIAS)->rackScreenDeviceDiscoveryEntrys()->items()) {
-            auto entry = c.entities.getById<RackScreenDeviceDiscoveryEntry>(row.id());
-            if (entry && !entry->typeId().isNull())
-                found = entry;
-        }
-        return !found.isNull();
-    });
-    return found;
-}
-
-// The device dropped into slot 1, then beforeOnline, then the project taken online writing.
-// Null when the slot never gets there.
-AmplifierRackSlot* onlineInSlotOne(ProductClient& c, const QSharedPointer<RackScreenDeviceDiscoveryEntry>& found,
-                                   const std::function<void()>& beforeOnline = [] {})
-{
-    c.dispatch(DropDiscoveredDeviceIntoRackSlotAction(found->id(), 1));
-    AmplifierRackSlot* slot = c.slot(1);
-    if (!until([&] { return slot->state() == AmplifierRackSlotState::DEVICE && slot->discovered(); }))
-        return nullptr;
-    beforeOnline();
-    c.dispatch(GoOnlineAction(true));
-    return until([&] { return c.app->online() && slot->online(); }) ? slot : nullptr;
-}
-
 } // namespace
 
 #ifdef VESK_EXECUTABLE

@@ -3,6 +3,7 @@
 // actions and handlers and leaves as the request the server would get.
 
 #include "ApiTestSupport.h"
+#include "ClientWindow.h"
 #include "app/QtPrinters.h"
 
 #include <pelko-client/GuiApplication.h>
@@ -28,45 +29,7 @@ namespace {
 
 using pelko::client::AppConstants;
 namespace fbs = pelko::server::fbs;
-
-struct ClientArguments {
-    std::string name = "vesk";
-    std::vector<char*> argv{name.data(), nullptr};
-    int argc = 1;
-};
-
-QQuickWindow* mainWindow()
-{
-    for (QWindow* window : QGuiApplication::topLevelWindows()) {
-        if (auto* quick = qobject_cast<QQuickWindow*>(window); quick && window->isVisible())
-            return quick;
-    }
-    return nullptr;
-}
-
-QQuickItem* findItem(QQuickItem* item, const std::function<bool(QQuickItem*)>& match)
-{
-    if (!item)
-        return nullptr;
-    if (match(item))
-        return item;
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = findItem(child, match))
-            return found;
-    }
-    return nullptr;
-}
-
-QQuickItem* byKey(QQuickItem* root, const QString& key)
-{
-    return findItem(root, [&](QQuickItem* i) { return i->isVisible() && i->property("test_key").toString() == key; });
-}
-
-void click(QQuickWindow* window, QQuickItem* item)
-{
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-}
+using namespace clientwindow;
 
 // Plays the server: answers what must be answered, hands out events and reads requests.
 struct Server {

@@ -30,6 +30,9 @@ class QUIBELCLIENT_BODEPLOTCONTROL_EXPORT QbBodeplotAxis : public QQuickPaintedI
     Q_PROPERTY(Qt::Orientation orientation READ orientation WRITE setOrientation NOTIFY orientationChanged)
     Q_PROPERTY(double delta READ delta WRITE setDelta NOTIFY deltaChanged)
     Q_PROPERTY(int scale READ axisScale WRITE setAxisScale NOTIFY scaleChanged)
+    // Shown at the axis's upper end (right, or top when vertical); a number label it would
+    // touch is left out as crowded labels are. Empty: none.
+    Q_PROPERTY(QString unit READ unit WRITE setUnit NOTIFY unitChanged)
 public:
     struct Label {
         double value;
@@ -44,14 +47,18 @@ public:
     Qt::Orientation orientation() const { return orientation_; }
     double delta() const { return delta_; }
     int axisScale() const { return scale_; }
+    const QString& unit() const { return unit_; }
     void setStyle(QObject* v);
     void setMinimum(double v);
     void setMaximum(double v);
     void setOrientation(Qt::Orientation v);
     void setDelta(double v);
     void setAxisScale(int v);
+    void setUnit(const QString& v);
 
     const std::vector<Label>& labels() const { return axisItems_; }
+    // The unit's place; a null rectangle without a unit or a size.
+    QRectF unitRect() const;
     // The labels the next paint draws, from the highest value down, without overlap.
     std::vector<Label> labelsToPaint() const;
     void paint(QPainter* painter) override;
@@ -63,6 +70,7 @@ signals:
     void orientationChanged(Qt::Orientation orientation);
     void deltaChanged(double delta);
     void scaleChanged(int scale);
+    void unitChanged(const QString& unit);
 
 private slots:
     void onWidthChanged();
@@ -81,6 +89,7 @@ private:
     Qt::Orientation orientation_ = Qt::Horizontal;
     double delta_ = 1.0;
     int scale_ = 0;
+    QString unit_;
     std::vector<Label> axisItems_;
 };
 

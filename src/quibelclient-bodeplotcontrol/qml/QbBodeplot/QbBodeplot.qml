@@ -8,6 +8,9 @@ QbBodeplotTemplate {
     property bool showAxis: true
     property bool allowZoom: true
     property bool dedicatedXAxisLine: true
+    // Shown at the upper end of each axis; empty: none.
+    property string xAxisUnit: ""
+    property string yAxisUnit: ""
     // Curves declared inside the plot land in the grid's drawing area.
     default property alias content: placeholder.children
     property alias gridStyle: grid.style
@@ -104,6 +107,7 @@ QbBodeplotTemplate {
         maximum: root.xMaximum
         delta: root.xIncrement
         scale: root.xAxisScale
+        unit: root.xAxisUnit
     }
 
     QbBodeplotAxis {
@@ -118,5 +122,6 @@ QbBodeplotTemplate {
         maximum: root.yMaximum
         delta: root.yIncrement
         scale: root.yAxisScale
+        unit: root.yAxisUnit
     }
 }

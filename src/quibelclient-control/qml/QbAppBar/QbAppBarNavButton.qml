@@ -60,8 +60,24 @@ Item {
 
         MouseArea {
             id: mouseArea
+
+            // Hover counts once the pointer moves inside the tile. A pointer resting where a
+            // closing popup left it (the file menu's entries lie over the tiles) is handed to
+            // the tile again without moving, and must not make it look like a second selection.
+            property bool pointerMoved: false
+            property point enteredAt
+
             anchors.fill: parent
             hoverEnabled: root.visible && theme.hoverEnabled
+            onEntered: {
+                enteredAt = Qt.point(mouseX, mouseY);
+                pointerMoved = false;
+            }
+            onExited: pointerMoved = false
+            onPositionChanged: {
+                if (mouse.x !== enteredAt.x || mouse.y !== enteredAt.y)
+                    pointerMoved = true;
+            }
             onClicked: {
                 if (root.enabled)
                     root.clicked();
@@ -86,7 +102,7 @@ Item {
             },
             State {
                 name: "HOVER"
-                when: theme.hoverEnabled && mouseArea.containsMouse
+                when: theme.hoverEnabled && mouseArea.containsMouse && mouseArea.pointerMoved
                 PropertyChanges { target: root; style: root.styleHover }
             }
         ]

@@ -370,6 +370,8 @@ TestCase {
             { tag: "fresh", enabled: true, selected: true, hover: false, state: "ACTIVE", slot: "styleSelected" },
             { tag: "selected and hovered", enabled: true, selected: true, hover: true, state: "ACTIVE", slot: "styleSelected" },
             { tag: "hovered", enabled: true, selected: false, hover: true, state: "HOVER", slot: "styleHover" },
+            { tag: "pointer handed over without moving", enabled: true, selected: false, hover: true, resting: true,
+              state: "", slot: "styleDefault" },
             { tag: "disabled selected", enabled: false, selected: true, hover: false, state: "DISABLED", slot: "styleDisabled" },
             { tag: "disabled hovered", enabled: false, selected: false, hover: true, state: "DISABLED", slot: "styleDisabled" },
         ];
@@ -380,17 +382,25 @@ TestCase {
         compare(b.height, 68);
         b.enabled = data.enabled;
         b.selected = data.selected;
-        if (data.hover)
+        if (data.hover && data.resting)
             mouseMove(b, 80, 34);
+        else if (data.hover)
+            pointInto(b, 80, 34);
         compare(b.children[0].state, data.state);
         verify(b.style === b[data.slot]);
+    }
+
+    // A navigation tile hovers once the pointer moves inside it: enter, then move.
+    function pointInto(tile, x, y) {
+        mouseMove(tile, x - 1, y);
+        mouseMove(tile, x, y);
     }
 
     function test_navButtonClicksAndHover() {
         var b = make(navComponent);
         var clicks = spy(b, "clicked");
         compare(b.children[0].state, "ACTIVE");
-        mouseMove(b, 80, 34);
+        pointInto(b, 80, 34);
         b.selected = false;
         compare(b.children[0].state, "HOVER");
         b.enabled = false;
@@ -416,7 +426,7 @@ TestCase {
         theme.hoverEnabled = false;
         var b = make(navComponent, { selected: false });
         var clicks = spy(b, "clicked");
-        mouseMove(b, 80, 34);
+        pointInto(b, 80, 34);
         compare(b.children[0].state, "");
         verify(b.style === b.styleDefault);
         mouseClick(b, 80, 34);

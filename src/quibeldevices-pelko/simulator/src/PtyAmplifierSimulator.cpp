@@ -2,7 +2,9 @@
 
 #include <quibeldevices-common/PresetFingerprint.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <system_error>
 
@@ -322,9 +324,47 @@ std::optional<Bytes> PtyAmplifierSimulator::parameterLocked(std::uint32_t object
     const auto stored = m_store.find({objectId, subIndex});
     if (stored != m_store.end())
         return stored->second;
+    if (objectId == kMeterObjectId && subIndex == 0)
+        return meterLocked();
     if (const auto size = payloadSize(objectId, subIndex))
         return Bytes(*size, 0);
     return std::nullopt;
+}
+
+// Two 36-byte channel blocks: input, output, input peak-hold and output peak-hold levels at bytes
+// 8 to 11 (signed dB, -128 for no signal); status bytes and impedance stay zero.
+Bytes PtyAmplifierSimulator::meterLocked() const
+{
+    static constexpr std::size_t kBlock = 36;
+    static constexpr int kSilent = -128;
+    Bytes block(2 * kBlock, 0);
+    for (std::uint32_t c = 0; c < 2; ++c) {
+        int input = kSilent;
+        int output = kSilent;
+        if (m_testLevel) {
+            input = *m_testLevel;
+            const auto mute = parameterLocked(0x3008F + 0x1000 * c, 0);
+            const auto gain = parameterLocked(0x30090 + 0x1000 * c, 0);
+            float level = 0.0f;
+            if (gain && gain->size() == sizeof level)
+                std::memcpy(&level, gain->data(), sizeof level);
+            if (!(mute && !mute->empty() && ((*mute)[0] & 1)))
+                output = input + static_cast<int>(std::lround(level));
+        }
+        const auto levelByte = [](int db) { return static_cast<std::uint8_t>(std::clamp(db, kSilent, 127)); };
+        std::uint8_t* at = block.data() + kBlock * c + 8;
+        at[0] = levelByte(input);
+        at[1] = levelByte(output);
+        at[2] = levelByte(input);
+        at[3] = levelByte(output);
+    }
+    return block;
+}
+
+void PtyAmplifierSimulator::setTestLevel(std::optional<int> dbfs)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_testLevel = dbfs;
 }
 
 void PtyAmplifierSimulator::setFault(Fault fault)

@@ -5,7 +5,9 @@
 #include <quibeldevices-pelko-simulator/PtyAmplifierSimulator.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -17,14 +19,18 @@ namespace {
 void usage()
 {
     std::cerr << "usage: tbx-amplifier-simulator --link PATH [--serial TEXT] [--version TEXT] [--device TEXT]\n"
+                 "                               [--test-level DBFS]\n"
                  "Makes PATH a link to the amplifier's serial port and serves it until SIGINT or SIGTERM.\n"
-                 "The device line defaults to \"Helvanor TA-120\"; the presets are the factory presets.\n";
+                 "The device line defaults to \"Helvanor TA-120\"; the presets are the factory presets.\n"
+                 "Without --test-level the inputs are silent; with it both carry a steady signal of DBFS\n"
+                 "(for example -20), and the meters show it with each channel's gain and mute applied.\n";
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::string link;
+    std::string testLevel;
     AmplifierIdentity identity;
     identity.device = "Helvanor TA-120";
     for (int i = 1; i < argc; ++i) {
@@ -33,6 +39,7 @@ int main(int argc, char** argv)
             : arg == "--serial"                ? &identity.serial
             : arg == "--version"               ? &identity.version
             : arg == "--device"                ? &identity.device
+            : arg == "--test-level"            ? &testLevel
                                                : nullptr;
         if (arg == "--help" || arg == "-h") {
             usage();
@@ -49,6 +56,16 @@ int main(int argc, char** argv)
         usage();
         return 2;
     }
+    std::optional<int> level;
+    if (!testLevel.empty()) {
+        char* end = nullptr;
+        const long dbfs = std::strtol(testLevel.c_str(), &end, 10);
+        if (*end != '\0' || dbfs < -128 || dbfs > 0) {
+            std::cerr << "bad test level: " << testLevel << " (whole dBFS from -128 to 0)\n";
+            return 2;
+        }
+        level = static_cast<int>(dbfs);
+    }
     // Blocked before the simulator's thread starts, so only sigwait sees them.
     sigset_t signals;
     sigemptyset(&signals);
@@ -58,6 +75,7 @@ int main(int argc, char** argv)
     try {
         const auto simulator = PtyAmplifierSimulator::atLink(link, identity);
         loadFactoryPresets(*simulator);
+        simulator->setTestLevel(level);
         std::cout << "serving " << simulator->slavePath() << " as " << link << std::endl;
         int received = 0;
         sigwait(&signals, &received);

@@ -361,6 +361,66 @@ TestCase {
         compare(dialogShown("loadProjectFileDialog"), data.loadDialog);
     }
 
+    // After a question from the file menu is put away with Escape, the pointer rests where the
+    // menu entry was, over the first tiles: exactly one tile shows as selected, by its pixels.
+    function test_oneSelectedTileAfterEscape_data() {
+        return [
+            { tag: "new", entry: "newProject", question: true },
+            { tag: "load", entry: "loadProject", question: true },
+            { tag: "exit", entry: "exit", question: true },
+            { tag: "menu alone", entry: "newProject", question: false }
+        ];
+    }
+    function test_oneSelectedTileAfterEscape(data) {
+        dirty(true);
+        fixture.setState("activeScreen", ScreenEnum.CONTROLGROUP);
+        var menu = el("fileMenu");
+        mouseClick(el("file"));
+        tryCompare(menu, "opened", true);
+        if (data.question) {
+            mouseClick(el(data.entry));
+            tryVerify(function() { return H.openDialog(win) !== null; }, 2000, "no question");
+            tryCompare(menu, "visible", false);
+        } else {
+            // Over the entry, without taking it: Escape closes the menu itself.
+            mouseMove(el(data.entry), el(data.entry).width / 2, el(data.entry).height / 2);
+        }
+        keyClick(Qt.Key_Escape);
+        tryVerify(function() { return H.openDialog(win) === null && !menu.visible; }, 2000, "still open");
+        compare(H.names(), []);
+        wait(100);
+        compare(litTiles(), ["controls"]);
+
+        // A pointer that moves over a tile still gives it the hover look (no bottom line).
+        var rack = el("rack");
+        mouseMove(rack, 20, 20);
+        mouseMove(rack, 24, 22);
+        tryVerify(function() { return tileLook(rack).fill; }, 2000, "no hover on a moving pointer");
+        verify(!tileLook(rack).line);
+        compare(litTiles(), ["rack", "controls"]);
+    }
+
+    // The look of a tile by its pixels: the accent fill at a corner clear of icon and label, the
+    // accent line along its bottom.
+    function tileLook(tile) {
+        var bar = el("appBar");
+        var image = grabImage(bar);
+        var p = tile.mapToItem(bar, 0, 0);
+        var fill = Qt.colorEqual(image.pixel(p.x + 6, p.y + 6), theme.accentColor2);
+        var line = Qt.colorEqual(image.pixel(p.x + tile.width / 2, p.y + tile.height - 2), theme.accentColor1);
+        return { fill: fill, line: line };
+    }
+    function litTiles() {
+        var keys = ["rack", "amplifier", "configuration", "controls", "operate", "supervision"];
+        var lit = [];
+        for (var i = 0; i < keys.length; ++i) {
+            var look = tileLook(el(keys[i]));
+            if (look.fill || look.line)
+                lit.push(keys[i]);
+        }
+        return lit;
+    }
+
     function test_saveShortcutWithoutFileOpensDialog() {
         win.requestActivate();
         keySequence(StandardKey.Save);

@@ -408,4 +408,52 @@ TestCase {
         // The curve recomputes on the next turn of the event loop.
         tryVerify(function() { return curve.filterPointModels.length === 3; });
     }
+    // ---- axis units
+
+    // The Bode plot and the limiter name their axes' units at the upper ends, in the strips the
+    // plot already lays out: the grid and the strips keep their places.
+    function test_axisUnits_data() {
+        return [
+            { tag: "bode plot", file: "Bodeplot.qml", x: "Hz", y: "dB" },
+            { tag: "limiter", file: "Limiter.qml", x: "dB", y: "Vpk" }
+        ];
+    }
+    function test_axisUnits(data) {
+        var view = make(data.file, { width: 700, height: 400 });
+        var axes = allOf(view, function(c) { return c.orientation !== undefined && c.delta !== undefined; });
+        compare(axes.length, 2);
+        var xaxis = axes[0].orientation === Qt.Horizontal ? axes[0] : axes[1];
+        var yaxis = xaxis === axes[0] ? axes[1] : axes[0];
+        compare(xaxis.unit, data.x);
+        compare(yaxis.unit, data.y);
+
+        var grid = childOf(view, function(c) { return c.dedicatedXAxisLine !== undefined && c.xIncrement !== undefined && c !== view; });
+        compare(grid.x, theme.dp(28));
+        compare(grid.y, theme.dp(8));
+        compare(grid.width, 700 - theme.dp(36));
+        compare(grid.height, 400 - theme.dp(36));
+        compare(xaxis.height, theme.dp(20));
+        compare(xaxis.x, grid.x);
+        compare(xaxis.width, grid.width);
+        compare(yaxis.width, theme.dp(20));
+        compare(yaxis.height, grid.height);
+
+        // Ink where each unit stands: the right end of the frequency or input strip, the top of
+        // the level strip; no number label reaches there at these ranges.
+        waitForRendering(view);
+        var background = view.gridStyle.backgroundColor;
+        compare(inkIn(grabImage(xaxis), xaxis.width - 20, 0, 20, xaxis.height, background) > 4, true, "x unit");
+        compare(inkIn(grabImage(yaxis), 0, 0, yaxis.width, 14, background) > 4, true, "y unit");
+    }
+
+    function inkIn(image, x0, y0, w, h, background) {
+        var ink = 0;
+        for (var y = y0; y < y0 + h; ++y) {
+            for (var x = x0; x < x0 + w; ++x) {
+                if (!Qt.colorEqual(image.pixel(x, y), background))
+                    ++ink;
+            }
+        }
+        return ink;
+    }
 }

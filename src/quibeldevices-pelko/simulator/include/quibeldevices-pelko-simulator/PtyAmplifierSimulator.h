@@ -106,6 +106,12 @@ public:
 
     void setFault(Fault fault);
 
+    // The meter block (parameter 10) reads as an amplifier's with no signal (every level at
+    // -128 dB) until a test level is set: a steady signal of that many dBFS on both inputs,
+    // and on each output that level plus the channel's output level, or none while muted.
+    static constexpr std::uint32_t kMeterObjectId = 10;
+    void setTestLevel(std::optional<int> dbfs);
+
     // Bootloader mode: firmware-update command 1 enters it (the next open sends a welcome whose
     // device line names the bootloader), commands 2, 3 and 4 are acknowledged, state requests
     // answer busy for busyPolls requests after each command and then finished, one file frame
@@ -140,6 +146,7 @@ private:
     std::optional<Bytes> handleBootloaderLocked(const Bytes& frame, bool& handled);
     void send(const Bytes& bytes);
     std::optional<Bytes> parameterLocked(std::uint32_t objectId, std::uint32_t subIndex) const;
+    Bytes meterLocked() const;
     template <typename Pred>
     bool waitUntil(std::chrono::milliseconds timeout, Pred pred) const;
 
@@ -155,6 +162,7 @@ private:
     std::map<std::pair<std::uint32_t, std::uint32_t>, Bytes> m_store;
     std::optional<std::string> m_welcome;
     Fault m_fault = Fault::None;
+    std::optional<int> m_testLevel;
     std::size_t m_pieceSize = 0;
     std::vector<Bytes> m_frames;
     std::size_t m_welcomes = 0;
