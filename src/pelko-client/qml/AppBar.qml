@@ -89,6 +89,7 @@ Item {
                     id: onlineOfflineButton
                     readonly property string test_key: "online"
                     online: applicationState.data ? applicationState.data.online : false
+                    lostCount: applicationState.data ? applicationState.data.lostAmplifierCount : 0
                     onClicked: {
                         if (online)
                             userActions.goOffline();

@@ -44,6 +44,7 @@ Item {
                 isTemplate: modelData ? modelData.state === AmplifierRackSlotStateEnum.TEMPLATE : false
                 isDiscovered: modelData ? modelData.discovered : false
                 isOnline: modelData ? modelData.online : false
+                isLost: modelData ? modelData.lost === true : false
                 channelAAcronym: modelData ? modelData.channelAAcronym : ""
                 channelBAcronym: modelData ? modelData.channelBAcronym : ""
             }
@@ -145,6 +146,7 @@ Item {
                         readonly property var slot: applicationState.data ? applicationState.data.amplifierRackSlots[index] : null
                         readonly property bool isEmptySlot: !slot || slot.state === AmplifierRackSlotStateEnum.EMPTY
                         readonly property bool isStandby: slot ? slot.standby === true : false
+                        readonly property bool isLost: slot ? slot.lost === true : false
                         readonly property real tileHeight: theme.amplifierTile.size.height
 
                         color: "transparent"
@@ -167,6 +169,7 @@ Item {
                                 width: amplifierRow.tileHeight
                                 active: supervisionState.data ? supervisionState.data.protectFlag === true
                                                                 && root.isOnline && !amplifierRow.isStandby
+                                                                && !amplifierRow.isLost
                                                               : false
                             }
                             SupervisionLed {
@@ -194,6 +197,7 @@ Item {
                                                                  : amplifierRow.tileHeight
                                     isOnline: root.isOnline
                                     isStandby: amplifierRow.isStandby
+                                    isLost: amplifierRow.isLost
                                 }
                                 SupervisionChannelInfo {
                                     id: channelBInfo
@@ -205,6 +209,7 @@ Item {
                                     height: visible ? amplifierRow.tileHeight / 2 - theme.dp(2) : amplifierRow.tileHeight
                                     isOnline: root.isOnline
                                     isStandby: amplifierRow.isStandby
+                                    isLost: amplifierRow.isLost
                                 }
                             }
                         }

@@ -388,6 +388,7 @@ const Expected expectedConstants[] = {
         {"TEXT_SUPERVISION_OVERLAY_OFFLINE", S(u8"offline")},
         {"TEXT_SUPERVISION_IMP_TOO_BIG", S(u8"∞")},
         {"TEXT_SUPERVISION_IMP_INVALID", S(u8"-")},
+        {"TEXT_AMPLIFIER_LOST", S(u8"lost")},
 };
 
 // A copy shares the constant's data, so it shows whether that data is literal.

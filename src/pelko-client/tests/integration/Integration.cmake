@@ -7,6 +7,23 @@ if(TARGET pelko-server AND TARGET quibeldevices-pelko-simulator)
             tests/integration/SimulatedAmplifierTest.cpp
     DEPENDS pelko-client pelko-server quibeldevices-pelko-simulator quibelclient-hux quibelclient-action
             Boost::filesystem)
+  # The main window on the display over the same stack: what the user sees of it.
+  vesk_test(pelko-client-window-tests
+    SOURCES tests/integration/ProductStack.h tests/integration/WindowStack.h
+            tests/integration/LostAmplifierWindowTest.cpp
+    DEPENDS pelko-client pelko-server quibeldevices-pelko-simulator quibelclient-hux quibelclient-action
+            Qt5::Quick Boost::filesystem)
+  if(TARGET pelko-client-window-tests)
+    target_include_directories(pelko-client-window-tests PRIVATE
+      ${CMAKE_SOURCE_DIR}/src/quibelclient-hux/tests ${CMAKE_SOURCE_DIR}/src/pelko-server/tests/service)
+    foreach(plugin quibelclient-control quibelclient-bodeplotcontrol quibelclient-flyoutcontrol quibelclient-audiocontrol)
+      if(TARGET ${plugin})
+        add_dependencies(pelko-client-window-tests ${plugin})
+      endif()
+    endforeach()
+    vesk_test_environment(pelko-client-window-tests "QT_QPA_PLATFORM=xcb;QML2_IMPORT_PATH=${VESK_BIN_DIR}" "" "gui")
+    set_tests_properties(pelko-client-window-tests PROPERTIES RESOURCE_LOCK vesk-x-display)
+  endif()
   if(TARGET pelko-client-integration-tests)
     target_include_directories(pelko-client-integration-tests PRIVATE
       ${CMAKE_SOURCE_DIR}/src/quibelclient-hux/tests ${CMAKE_SOURCE_DIR}/src/pelko-server/tests/service

@@ -143,10 +143,15 @@ void finishUpdate(Context& context, Amplifier* amplifier, FirmwareUpdateState st
 void applyState(Context& context, Amplifier* amplifier, State state, const std::string& text, float progress)
 {
     switch (state) {
-    case quibel::devices::common::OFFLINE: amplifier->setOnline(false, true); break;
+    case quibel::devices::common::OFFLINE:
+        if (const auto amplifiers = serviceOf<AmplifierService>(context))
+            amplifiers->connectionChanged(amplifier, false);
+        amplifier->setOnline(false, true);
+        break;
     case quibel::devices::common::ONLINE: {
         const auto amplifiers = serviceOf<AmplifierService>(context);
         if (const DriverPtr driver = driverOf(context, amplifiers, amplifier)) {
+            amplifiers->connectionChanged(amplifier, true);
             amplifier->setOnline(true, true);
             amplifiers->readBack(amplifier, driver);
         }

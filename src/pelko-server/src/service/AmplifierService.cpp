@@ -101,6 +101,8 @@ void AmplifierService::unload()
 
 void AmplifierService::goOnline(bool reading)
 {
+    m_projectOnline = true;
+    m_lost.clear();
     for (Amplifier* amplifier : db()->all<Amplifier>()) {
         if (const DriverPtr driver = findDriver(amplifier)) {
             driver->setLock(1);
@@ -120,6 +122,8 @@ void AmplifierService::goOnline(bool reading)
 void AmplifierService::goOffline()
 {
     ++m_onlineGeneration;
+    m_projectOnline = false;
+    m_lost.clear();
     setAllFrontPanelsLocked(false);
     for (Amplifier* amplifier : db()->all<Amplifier>())
         disconnectAmplifier(amplifier);
@@ -443,6 +447,35 @@ void AmplifierService::updateFirmware(Amplifier* amplifier, const std::string& p
             notifications->create(message);
         QB_LOG_INFO << message;
     }
+}
+
+// ---- connection ----------------------------------------------------------------------------
+
+std::string AmplifierService::displayName(const Amplifier* amplifier)
+{
+    if (!amplifier)
+        return std::string();
+    return amplifier->getName().empty() ? amplifier->getSerialNumber() : amplifier->getName();
+}
+
+void AmplifierService::connectionChanged(Amplifier* amplifier, bool online)
+{
+    if (!amplifier || online == amplifier->getOnline())
+        return;
+    const bool wasLost = m_lost.erase(amplifier->id()) > 0;
+    const char* format = nullptr;
+    if (!online && m_projectOnline) {
+        m_lost.insert(amplifier->id());
+        format = "Connection to amplifier %s lost";
+    } else if (online && wasLost) {
+        format = "Connection to amplifier %s is back";
+    }
+    if (!format)
+        return;
+    const std::string message = formatMessage(format, displayName(amplifier));
+    QB_LOG_INFO << message;
+    if (const auto notifications = services()->get<quibel::server::NotificationService>())
+        notifications->create(message);
 }
 
 // ---- read-back -----------------------------------------------------------------------------

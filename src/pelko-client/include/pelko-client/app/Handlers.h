@@ -35,6 +35,8 @@ public:
 
 private:
     void clearSlot(AmplifierRackSlot& slot) const;
+    // Marks the device slots whose amplifier is not online while the project is, and counts them.
+    void markLostAmplifiers() const;
     // A new project waits for the save before it: a failed save keeps the unsaved project.
     bool m_createNewAfterSave = false;
     // The project command in flight is a load: when it fails the server holds another project.
