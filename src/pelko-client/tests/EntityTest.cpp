@@ -33,7 +33,7 @@ TEST(EntityShape, PropertiesAreReadOnlyAndSignalsComeInPropertyOrder)
     expectEntityShape(AmplifierType::staticMetaObject, {}, 1);
     expectEntityShape(AmplifierRackSlot::staticMetaObject, {}, 23);
     expectEntityShape(ApplicationState::staticMetaObject,
-                      {"notification", "projectLoadSaveSuccess", "projectLoadSaveFailure"}, 33);
+                      {"notification", "projectLoadSaveSuccess", "projectLoadSaveFailure"}, 34);
     expectEntityShape(Delay::staticMetaObject, {}, 7);
     expectEntityShape(Equalizer::staticMetaObject, {"refresh"}, 6);
     expectEntityShape(EqualizerFilter::staticMetaObject, {}, 15);
@@ -53,7 +53,8 @@ TEST(EntityShape, PropertiesAreReadOnlyAndSignalsComeInPropertyOrder)
     expectEntityShape(OperatePeqScreenState::staticMetaObject, {}, 17);
     expectEntityShape(RackScreenDeviceDiscoveryEntry::staticMetaObject, {}, 6);
     expectEntityShape(RackScreenState::staticMetaObject, {}, 1);
-    expectEntityShape(SupervisionScreenState::staticMetaObject, {}, 0);
+    expectEntityShape(SupervisionScreenState::staticMetaObject, {}, 2);
+    expectEntityShape(FaultJournalEntry::staticMetaObject, {}, 7);
     expectEntityShape(SupervisionAmplifierDetail::staticMetaObject, {}, 7);
     expectEntityShape(SupervisionAmplifierChannelDetail::staticMetaObject, {}, 34);
 }
@@ -70,7 +71,7 @@ TEST(AmplifierTypeEntity, ModelStartsEmptyAndResetAlwaysSignals)
     EXPECT_EQ(recorder.names(), QStringList{"modelChanged"});
 }
 
-TEST(ApplicationStateEntity, ResetSignalsItsTwentySevenValuesInOrderAndKeepsTheRest)
+TEST(ApplicationStateEntity, ResetSignalsItsTwentyEightValuesInOrderAndKeepsTheRest)
 {
     auto state = ApplicationState::create();
     state->setActiveScreen(Screen::RACK);
@@ -87,7 +88,7 @@ TEST(ApplicationStateEntity, ResetSignalsItsTwentySevenValuesInOrderAndKeepsTheR
         "projectTitleChanged", "projectFileUriPendingChanged", "projectFileUriChanged", "projectDirtyFlagChanged",
         "amplifierRackIdChanged", "selectedAmplifierSerialNumberChanged", "selectedAmplifierIdChanged",
         "selectedAmplifierChannelIdChanged", "notificationTextChanged", "onlineChanged", "lostAmplifierCountChanged",
-        "standbyVisibleChanged",
+        "unseenFaultCountChanged", "standbyVisibleChanged",
         "standbyChanged", "standbyConsistentChanged", "gpiSupportedChanged", "closeApplicationAfterSaveChanged",
         "scenesConfiguredChanged", "systemSettingServerIdChanged", "tempUnitChanged", "tempChanged",
         "tempMinValueChanged", "tempMaxValueChanged", "defaultDelayUnitChanged"};

@@ -4,7 +4,7 @@ if(TARGET pelko-server AND TARGET quibeldevices-pelko-simulator)
   vesk_test(pelko-client-integration-tests
     SOURCES tests/integration/ProductStack.h tests/integration/RackProjectTest.cpp
             tests/integration/GroupEditTest.cpp tests/integration/ProjectFileTest.cpp
-            tests/integration/SimulatedAmplifierTest.cpp
+            tests/integration/SimulatedAmplifierTest.cpp tests/integration/FaultJournalTest.cpp
     DEPENDS pelko-client pelko-server quibeldevices-pelko-simulator quibelclient-hux quibelclient-action
             Boost::filesystem)
   # The main window on the display over the same stack: what the user sees of it.

@@ -7,6 +7,7 @@
 #include <pelko-server/service/DelayXOverServices.h>
 #include <pelko-server/service/DiscoveryServices.h>
 #include <pelko-server/service/EqualiserServices.h>
+#include <pelko-server/service/FaultJournalService.h>
 #include <pelko-server/service/LimiterFaderServices.h>
 #include <pelko-server/service/PresetSceneServices.h>
 #include <pelko-server/service/StoreTimerServices.h>
@@ -49,6 +50,14 @@ std::string formatMessage(const char* format, const std::string& argument)
     char buffer[512];
     std::snprintf(buffer, sizeof buffer, format, argument.c_str());
     return buffer;
+}
+
+// An entry of the fault journal, where the journal is registered.
+void journal(quibel::server::ServiceResolver* services, const Amplifier* amplifier, const char* event,
+             const char* change)
+{
+    if (const auto journal = services ? services->get<FaultJournalService>() : nullptr)
+        journal->record(amplifier, "", event, change);
 }
 
 } // namespace
@@ -103,6 +112,7 @@ void AmplifierService::goOnline(bool reading)
 {
     m_projectOnline = true;
     m_lost.clear();
+    journal(services(), nullptr, "project", reading ? "online reading" : "online writing");
     for (Amplifier* amplifier : db()->all<Amplifier>()) {
         if (const DriverPtr driver = findDriver(amplifier)) {
             driver->setLock(1);
@@ -124,6 +134,7 @@ void AmplifierService::goOffline()
     ++m_onlineGeneration;
     m_projectOnline = false;
     m_lost.clear();
+    journal(services(), nullptr, "project", "offline");
     setAllFrontPanelsLocked(false);
     for (Amplifier* amplifier : db()->all<Amplifier>())
         disconnectAmplifier(amplifier);
@@ -472,6 +483,7 @@ void AmplifierService::connectionChanged(Amplifier* amplifier, bool online)
     }
     if (!format)
         return;
+    journal(services(), amplifier, "connection", online ? "back" : "lost");
     const std::string message = formatMessage(format, displayName(amplifier));
     QB_LOG_INFO << message;
     if (const auto notifications = services()->get<quibel::server::NotificationService>())
