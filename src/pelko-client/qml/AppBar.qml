@@ -127,6 +127,8 @@ Item {
                     readonly property string test_appbar_button: modelData.key
                     label: modelData.label
                     iconKey: modelData.icon
+                    badgeText: modelData.key === "supervision" && applicationState.data && applicationState.data.unseenFaultCount > 0
+                               ? String(applicationState.data.unseenFaultCount) : ""
                     selected: applicationState.data ? modelData.screens.indexOf(applicationState.data.activeScreen) >= 0 : false
                     onClicked: userActions[modelData.action]()
                 }

@@ -51,6 +51,29 @@ Item {
         }
     }
 
+    // Below the rack's tiles, in the pane's free bottom band: nothing of the table moves.
+    QbButton {
+        id: journalButton
+        readonly property string test_key: "journalOpen"
+        anchors.left: leftPane.left
+        anchors.right: leftPane.right
+        anchors.bottom: leftPane.bottom
+        anchors.margins: theme.margin
+        height: theme.dp(32)
+        selectable: true
+        selected: journal.opened
+        label: APP.TEXT_SUPERVISION_JOURNAL
+        onClicked: journal.opened ? journal.close() : journal.open()
+    }
+
+    FaultJournalPanel {
+        id: journal
+        x: leftPane.width
+        y: 0
+        width: root.width - leftPane.width
+        height: root.height
+    }
+
     ScrollView {
         id: sv
         anchors.top: parent.top

@@ -397,6 +397,7 @@ const Expected expectedConstants[] = {
         {"TEXT_SUPERVISION_JOURNAL_CLOSE", S(u8"Close")},
         {"FILEFILTER_CSVFILE", S(u8"CSV files (*.csv)")},
         {"CSV_FILE_EXTENSION", S(u8"csv")},
+        {"ALIAS_SUPERVISIONSCREENSTATE", S(u8"SupervisionScreenState")},
 };
 
 // A copy shares the constant's data, so it shows whether that data is literal.

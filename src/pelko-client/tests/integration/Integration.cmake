@@ -10,9 +10,9 @@ if(TARGET pelko-server AND TARGET quibeldevices-pelko-simulator)
   # The main window on the display over the same stack: what the user sees of it.
   vesk_test(pelko-client-window-tests
     SOURCES tests/integration/ProductStack.h tests/integration/WindowStack.h
-            tests/integration/LostAmplifierWindowTest.cpp
+            tests/integration/LostAmplifierWindowTest.cpp tests/integration/FaultJournalWindowTest.cpp
     DEPENDS pelko-client pelko-server quibeldevices-pelko-simulator quibelclient-hux quibelclient-action
-            Qt5::Quick Boost::filesystem)
+            Qt5::Quick Qt5::Test Boost::filesystem)
   if(TARGET pelko-client-window-tests)
     target_include_directories(pelko-client-window-tests PRIVATE
       ${CMAKE_SOURCE_DIR}/src/quibelclient-hux/tests ${CMAKE_SOURCE_DIR}/src/pelko-server/tests/service)

@@ -374,4 +374,5 @@
     S(TEXT_SUPERVISION_JOURNAL_EXPORT_DIALOG_TITLE, "Export the fault journal") \
     S(TEXT_SUPERVISION_JOURNAL_CLOSE, "Close") \
     S(FILEFILTER_CSVFILE, "CSV files (*.csv)") \
-    S(CSV_FILE_EXTENSION, "csv")
+    S(CSV_FILE_EXTENSION, "csv") \
+    S(ALIAS_SUPERVISIONSCREENSTATE, "SupervisionScreenState")
