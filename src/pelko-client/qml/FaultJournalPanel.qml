@@ -16,7 +16,10 @@ Controls.Popup {
     closePolicy: Controls.Popup.CloseOnEscape
     padding: theme.margin
 
-    onOpened: userActions.viewFaultJournal(true)
+    onOpened: {
+        list.positionViewAtEnd();
+        userActions.viewFaultJournal(true);
+    }
     onClosed: userActions.viewFaultJournal(false)
 
     background: Rectangle {
@@ -90,7 +93,8 @@ Controls.Popup {
         }
     }
 
-    // Listed oldest first: laid out from the bottom, the newest entry is the top row.
+    // Listed oldest first: laid out from the bottom, the newest entry is the top row. No higher
+    // than its rows, so a short list starts under the header.
     ListView {
         id: list
         readonly property string test_key: "journalList"
@@ -98,10 +102,12 @@ Controls.Popup {
         anchors.topMargin: theme.spacing
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.bottom: parent.bottom
+        height: Math.min(parent.height - header.height - theme.spacing, contentHeight)
         clip: true
         verticalLayoutDirection: ListView.BottomToTop
         model: root.rows
+        // The newest row stays in sight as entries come.
+        onCountChanged: Qt.callLater(list.positionViewAtEnd)
         delegate: Item {
             readonly property string test_key: "journalRow"
             readonly property string test_text: rowText.text

@@ -101,6 +101,15 @@ TEST(FaultJournalWindow, FaultsAreCountedOnTheTabAndListedNewestFirst)
         EXPECT_TRUE(rows[2].contains(QStringLiteral("rose"))) << rows[2].toStdString();
         EXPECT_TRUE(rows[3].contains(QStringLiteral("rose"))) << rows[3].toStdString();
         EXPECT_EQ(WindowStack::sceneRect(s.item(QStringLiteral("supervisiontable"))), table);
+        // A short list starts right under the header.
+        QQuickItem* list = s.item(QStringLiteral("journalList"));
+        double top = 1e9;
+        findItem(list, [&](QQuickItem* i) {
+            if (i->isVisible() && i->property("test_key").toString() == QLatin1String("journalRow"))
+                top = std::min(top, i->mapToScene(QPointF(0, 0)).y());
+            return false;
+        });
+        EXPECT_NEAR(top, list->mapToScene(QPointF(0, 0)).y(), 1.0);
 
         // Filtered to another amplifier, nothing is listed.
         ASSERT_TRUE(s.ask("setFaultJournalFilter", Q_ARG(QString, QStringLiteral("OTHER"))));
