@@ -95,13 +95,27 @@ function(vesk_gui_test name)
     add_test(NAME ${name} COMMAND $<TARGET_FILE:${name}>)
   endif()
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  vesk_window_test_environment(${name} "${A_TIMEOUT}" "${A_LABELS}")
+endfunction()
+
+# vesk_window_test_environment(name [timeout [labels]]): a test that renders, as vesk_gui_test
+# sets it up; also for a vesk_test whose client opens the product's window.
+function(vesk_window_test_environment name)
+  set(timeout "")
+  set(labels "")
+  if(ARGC GREATER 1)
+    set(timeout "${ARGV1}")
+  endif()
+  if(ARGC GREATER 2)
+    set(labels "${ARGV2}")
+  endif()
   # The QML plug-ins are loaded at run time, so the test waits for all of them.
   foreach(plugin quibelclient-control quibelclient-bodeplotcontrol quibelclient-flyoutcontrol quibelclient-audiocontrol)
     if(TARGET ${plugin})
       add_dependencies(${name} ${plugin})
     endif()
   endforeach()
-  vesk_test_environment(${name} "QT_QPA_PLATFORM=xcb;QML2_IMPORT_PATH=${VESK_BIN_DIR}" "${A_TIMEOUT}" "gui;${A_LABELS}")
+  vesk_test_environment(${name} "QT_QPA_PLATFORM=xcb;QML2_IMPORT_PATH=${VESK_BIN_DIR}" "${timeout}" "gui;${labels}")
   # One X server without a window manager: windows of parallel tests would take the
   # keyboard focus from each other, so GUI tests run one at a time (others beside them).
   set_tests_properties(${name} PROPERTIES RESOURCE_LOCK vesk-x-display)

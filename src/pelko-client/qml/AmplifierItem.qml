@@ -26,6 +26,7 @@ Item {
     property bool isTemplate: false
     property bool isDiscovered: false
     property bool isOnline: false
+    property bool isLost: false
     property bool showDragHandle: false
     property Item dragParent: null
     property bool dragAndDropEnabled: false
@@ -70,9 +71,11 @@ Item {
         height: theme.amplifierTile.size.height
         clip: true
         visible: !root.hideContent
-        color: visible && isHoverOrDrag ? theme.hoverColor : currentColorSet.backgroundColor
-        border.color: currentColorSet.borderColor
-        border.width: theme.borderWidth
+        color: visible && isHoverOrDrag ? theme.hoverColor
+                                        : root.isLost ? theme.amplifierTile.lostSlot.backgroundColor
+                                                      : currentColorSet.backgroundColor
+        border.color: root.isLost ? theme.amplifierTile.lostSlot.borderColor : currentColorSet.borderColor
+        border.width: root.isLost ? theme.amplifierTile.lostSlot.borderWidth : theme.borderWidth
 
         Drag.active: root.enabled && mouseAreaForDragAndDrop.drag.active
         Drag.source: root
@@ -128,6 +131,13 @@ Item {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
             }
+        }
+
+        LostMark {
+            visible: root.isLost
+            y: theme.dp(20)
+            anchors.right: amplifierImageContainer.left
+            anchors.rightMargin: theme.margin
         }
 
         Item {

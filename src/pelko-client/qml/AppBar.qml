@@ -90,6 +90,7 @@ Item {
                     id: onlineOfflineButton
                     readonly property string test_key: "online"
                     online: applicationState.data ? applicationState.data.online : false
+                    lostCount: applicationState.data ? applicationState.data.lostAmplifierCount : 0
                     onClicked: {
                         if (online)
                             userActions.goOffline();
@@ -127,6 +128,8 @@ Item {
                     readonly property string test_appbar_button: modelData.key
                     label: modelData.label
                     iconKey: modelData.icon
+                    badgeText: modelData.key === "supervision" && applicationState.data && applicationState.data.unseenFaultCount > 0
+                               ? String(applicationState.data.unseenFaultCount) : ""
                     selected: applicationState.data ? modelData.screens.indexOf(applicationState.data.activeScreen) >= 0 : false
                     onClicked: userActions[modelData.action]()
                 }

@@ -77,6 +77,7 @@ Item {
                 readonly property bool isEmptySlot: slotState === AmplifierRackSlotStateEnum.EMPTY
                 readonly property bool isTemplateSlot: slotState === AmplifierRackSlotStateEnum.TEMPLATE
                 readonly property bool isDeviceSlot: slotState === AmplifierRackSlotStateEnum.DEVICE
+                readonly property bool isLost: slot ? slot.lost === true : false
                 readonly property bool isDragOverEmptySlot:
                     (isEmptySlot && dropAreaForRackSlot.containsDrag)
                     || (mouseAreaForRearrange.drag.active && mouseAreaForRearrange.containsMouse)
@@ -128,13 +129,15 @@ Item {
                     height: theme.amplifierTile.size.height
                     anchors.top: parent.top
                     anchors.horizontalCenter: parent.horizontalCenter
-                    border.width: theme.borderWidth
-                    border.color: theme.amplifierTile.filledSlot.borderColor
+                    border.width: slotItem.isLost ? theme.amplifierTile.lostSlot.borderWidth : theme.borderWidth
+                    border.color: slotItem.isLost ? theme.amplifierTile.lostSlot.borderColor
+                                                  : theme.amplifierTile.filledSlot.borderColor
                     color: mouseAreaForRearrange.containsMouse || mouseAreaForRearrange.drag.active
                            || dropAreaForRackSlot.containsDrag
                            ? theme.hoverColor
-                           : (root.isOnline ? theme.amplifierTile.readonlySlot.backgroundColor
-                                            : theme.amplifierTile.filledSlot.backgroundColor)
+                           : (slotItem.isLost ? theme.amplifierTile.lostSlot.backgroundColor
+                                              : root.isOnline ? theme.amplifierTile.readonlySlot.backgroundColor
+                                                              : theme.amplifierTile.filledSlot.backgroundColor)
 
                     Drag.active: !root.isOnline && mouseAreaForRearrange.drag.active
                     Drag.proposedAction: Qt.MoveAction
@@ -195,6 +198,13 @@ Item {
                             elide: Text.ElideRight
                             font.pixelSize: theme.dp(10)
                         }
+                    }
+
+                    LostMark {
+                        visible: slotItem.isLost
+                        y: theme.dp(20)
+                        anchors.right: amplifierImageContainer.left
+                        anchors.rightMargin: theme.margin
                     }
 
                     Item {

@@ -36,11 +36,5 @@ if(TARGET pelko-client-roundtrip-tests)
   target_include_directories(pelko-client-roundtrip-tests PRIVATE ${CMAKE_SOURCE_DIR}/src/quibelclient-hux/tests
                                                                   ${CMAKE_CURRENT_SOURCE_DIR}/tests/api
                                                                   ${CMAKE_CURRENT_SOURCE_DIR}/tests)
-  foreach(plugin quibelclient-control quibelclient-bodeplotcontrol quibelclient-flyoutcontrol quibelclient-audiocontrol)
-    if(TARGET ${plugin})
-      add_dependencies(pelko-client-roundtrip-tests ${plugin})
-    endif()
-  endforeach()
-  vesk_test_environment(pelko-client-roundtrip-tests "QT_QPA_PLATFORM=xcb;QML2_IMPORT_PATH=${VESK_BIN_DIR}" "" "gui")
-  set_tests_properties(pelko-client-roundtrip-tests PROPERTIES RESOURCE_LOCK vesk-x-display)
+  vesk_window_test_environment(pelko-client-roundtrip-tests)
 endif()

@@ -11,12 +11,15 @@ Row {
 
     property bool isOnline: false
     property bool isStandby: false
-    readonly property bool isLiveDataVisible: isOnline && !isStandby
+    // Online, and this amplifier's connection is not: its last values are no longer live.
+    property bool isLost: false
+    readonly property bool isLiveDataVisible: isOnline && !isStandby && !isLost
     property alias supervisionChannelStateId: supervisionChannelState.entityId
 
     readonly property var detail: supervisionChannelState.data
-    readonly property string overlayText: isOnline && isStandby ? APP.TEXT_SUPERVISION_OVERLAY_STANDBY
-                                                                : APP.TEXT_SUPERVISION_OVERLAY_OFFLINE
+    readonly property string overlayText: isLost ? APP.TEXT_AMPLIFIER_LOST
+                                         : isOnline && isStandby ? APP.TEXT_SUPERVISION_OVERLAY_STANDBY
+                                                                 : APP.TEXT_SUPERVISION_OVERLAY_OFFLINE
 
     spacing: theme.spacing
     height: theme.amplifierTile.size.height
@@ -71,6 +74,7 @@ Row {
         readonly property string test_key: "offlineStandbyOverlay"
         width: theme.dp(80)
         visible: !root.isLiveDataVisible
+        active: root.isLost
         labelText: root.overlayText
     }
     QbMeter {
@@ -117,6 +121,7 @@ Row {
     TextCell {
         width: theme.dp(208)
         visible: !root.isLiveDataVisible
+        active: root.isLost
         labelText: root.overlayText
     }
     QbMeter {

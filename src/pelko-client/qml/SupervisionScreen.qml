@@ -44,10 +44,34 @@ Item {
                 isTemplate: modelData ? modelData.state === AmplifierRackSlotStateEnum.TEMPLATE : false
                 isDiscovered: modelData ? modelData.discovered : false
                 isOnline: modelData ? modelData.online : false
+                isLost: modelData ? modelData.lost === true : false
                 channelAAcronym: modelData ? modelData.channelAAcronym : ""
                 channelBAcronym: modelData ? modelData.channelBAcronym : ""
             }
         }
+    }
+
+    // Below the rack's tiles, in the pane's free bottom band: nothing of the table moves.
+    QbButton {
+        id: journalButton
+        readonly property string test_key: "journalOpen"
+        anchors.left: leftPane.left
+        anchors.right: leftPane.right
+        anchors.bottom: leftPane.bottom
+        anchors.margins: theme.margin
+        height: theme.dp(32)
+        selectable: true
+        selected: journal.opened
+        label: APP.TEXT_SUPERVISION_JOURNAL
+        onClicked: journal.opened ? journal.close() : journal.open()
+    }
+
+    FaultJournalPanel {
+        id: journal
+        x: leftPane.width
+        y: 0
+        width: root.width - leftPane.width
+        height: root.height
     }
 
     ScrollView {
@@ -145,6 +169,7 @@ Item {
                         readonly property var slot: applicationState.data ? applicationState.data.amplifierRackSlots[index] : null
                         readonly property bool isEmptySlot: !slot || slot.state === AmplifierRackSlotStateEnum.EMPTY
                         readonly property bool isStandby: slot ? slot.standby === true : false
+                        readonly property bool isLost: slot ? slot.lost === true : false
                         readonly property real tileHeight: theme.amplifierTile.size.height
 
                         color: "transparent"
@@ -167,6 +192,7 @@ Item {
                                 width: amplifierRow.tileHeight
                                 active: supervisionState.data ? supervisionState.data.protectFlag === true
                                                                 && root.isOnline && !amplifierRow.isStandby
+                                                                && !amplifierRow.isLost
                                                               : false
                             }
                             SupervisionLed {
@@ -194,6 +220,7 @@ Item {
                                                                  : amplifierRow.tileHeight
                                     isOnline: root.isOnline
                                     isStandby: amplifierRow.isStandby
+                                    isLost: amplifierRow.isLost
                                 }
                                 SupervisionChannelInfo {
                                     id: channelBInfo
@@ -205,6 +232,7 @@ Item {
                                     height: visible ? amplifierRow.tileHeight / 2 - theme.dp(2) : amplifierRow.tileHeight
                                     isOnline: root.isOnline
                                     isStandby: amplifierRow.isStandby
+                                    isLost: amplifierRow.isLost
                                 }
                             }
                         }

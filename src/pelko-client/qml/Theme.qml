@@ -49,6 +49,12 @@ QbTheme {
             readonly property color borderColor: theme.gray09
             readonly property color foregroundColor: theme.gray01
         }
+        // A device lost while the project is online.
+        readonly property QtObject lostSlot: QtObject {
+            readonly property color backgroundColor: theme.red03
+            readonly property color borderColor: theme.red01
+            readonly property real borderWidth: theme.dp(2)
+        }
         readonly property QtObject readonlySlot: QtObject {
             readonly property color backgroundColor: "black"
             readonly property color borderColor: theme.gray04

@@ -31,9 +31,9 @@ using namespace pelko::client;
 TEST(EntityShape, PropertiesAreReadOnlyAndSignalsComeInPropertyOrder)
 {
     expectEntityShape(AmplifierType::staticMetaObject, {}, 1);
-    expectEntityShape(AmplifierRackSlot::staticMetaObject, {}, 22);
+    expectEntityShape(AmplifierRackSlot::staticMetaObject, {}, 23);
     expectEntityShape(ApplicationState::staticMetaObject,
-                      {"notification", "projectLoadSaveSuccess", "projectLoadSaveFailure"}, 32);
+                      {"notification", "projectLoadSaveSuccess", "projectLoadSaveFailure"}, 34);
     expectEntityShape(Delay::staticMetaObject, {}, 7);
     expectEntityShape(Equalizer::staticMetaObject, {"refresh"}, 6);
     expectEntityShape(EqualizerFilter::staticMetaObject, {}, 15);
@@ -53,7 +53,8 @@ TEST(EntityShape, PropertiesAreReadOnlyAndSignalsComeInPropertyOrder)
     expectEntityShape(OperatePeqScreenState::staticMetaObject, {}, 17);
     expectEntityShape(RackScreenDeviceDiscoveryEntry::staticMetaObject, {}, 6);
     expectEntityShape(RackScreenState::staticMetaObject, {}, 1);
-    expectEntityShape(SupervisionScreenState::staticMetaObject, {}, 0);
+    expectEntityShape(SupervisionScreenState::staticMetaObject, {}, 2);
+    expectEntityShape(FaultJournalEntry::staticMetaObject, {}, 7);
     expectEntityShape(SupervisionAmplifierDetail::staticMetaObject, {}, 7);
     expectEntityShape(SupervisionAmplifierChannelDetail::staticMetaObject, {}, 34);
 }
@@ -70,7 +71,7 @@ TEST(AmplifierTypeEntity, ModelStartsEmptyAndResetAlwaysSignals)
     EXPECT_EQ(recorder.names(), QStringList{"modelChanged"});
 }
 
-TEST(ApplicationStateEntity, ResetSignalsItsTwentySixValuesInOrderAndKeepsTheRest)
+TEST(ApplicationStateEntity, ResetSignalsItsTwentyEightValuesInOrderAndKeepsTheRest)
 {
     auto state = ApplicationState::create();
     state->setActiveScreen(Screen::RACK);
@@ -86,7 +87,8 @@ TEST(ApplicationStateEntity, ResetSignalsItsTwentySixValuesInOrderAndKeepsTheRes
         "versionChanged", "blockInteractionChanged", "modelLoadingMessageChanged", "serverApplicationIdChanged",
         "projectTitleChanged", "projectFileUriPendingChanged", "projectFileUriChanged", "projectDirtyFlagChanged",
         "amplifierRackIdChanged", "selectedAmplifierSerialNumberChanged", "selectedAmplifierIdChanged",
-        "selectedAmplifierChannelIdChanged", "notificationTextChanged", "onlineChanged", "standbyVisibleChanged",
+        "selectedAmplifierChannelIdChanged", "notificationTextChanged", "onlineChanged", "lostAmplifierCountChanged",
+        "unseenFaultCountChanged", "standbyVisibleChanged",
         "standbyChanged", "standbyConsistentChanged", "gpiSupportedChanged", "closeApplicationAfterSaveChanged",
         "scenesConfiguredChanged", "systemSettingServerIdChanged", "tempUnitChanged", "tempChanged",
         "tempMinValueChanged", "tempMaxValueChanged", "defaultDelayUnitChanged"};
@@ -217,7 +219,7 @@ TEST_F(Lists, TypesSortByModelWithUpperCaseFirstAndUnresolvedLast)
     EXPECT_EQ(models(), (QStringList{"Amp", "amp", "b"}));
 }
 
-TEST(AmplifierRackSlotEntity, ResetSignalsNineteenValuesAndKeepsTheStates)
+TEST(AmplifierRackSlotEntity, ResetSignalsTwentyValuesAndKeepsTheStates)
 {
     auto slot = AmplifierRackSlot::create();
     slot->setIndex(3);
@@ -231,7 +233,7 @@ TEST(AmplifierRackSlotEntity, ResetSignalsNineteenValuesAndKeepsTheStates)
     const QStringList expected{
         "indexChanged", "amplifierIdChanged", "typeIdChanged", "deviceNameChanged", "discoveredChanged",
         "standbyChanged", "identificationActiveChanged", "bridgedChanged", "serialnumberChanged", "onlineChanged",
-        "channelAIdChanged", "channelBIdChanged", "channelAAcronymChanged", "channelBAcronymChanged",
+        "lostChanged", "channelAIdChanged", "channelBIdChanged", "channelAAcronymChanged", "channelBAcronymChanged",
         "channelAErrorFlagChanged", "channelBErrorFlagChanged", "supervisionDetailsIdChanged",
         "supervisionChannelADetailsIdChanged", "supervisionChannelBDetailsIdChanged"};
     EXPECT_EQ(recorder.names(), expected);

@@ -133,6 +133,8 @@ TEST(EntityModel, EveryClassHasItsNameFlagsAndFieldsInMemberOrder)
         {"pelko::server::SystemSetting", true,
          {"temperatureUnit", "temperature", "temperatureMin", "temperatureMax", "defaultDelayUnit",
           "temperatureMinCelsius", "temperatureMaxCelsius"}},
+        {"pelko::server::FaultJournalEntry", false,
+         {"time", "amplifierName", "serialNumber", "channel", "event", "change"}},
     };
 
     const auto all = factsOfAllClasses();
@@ -157,8 +159,8 @@ TEST(EntityModel, EveryClassHasItsNameFlagsAndFieldsInMemberOrder)
             uuids.insert(id);
         }
     }
-    EXPECT_EQ(fieldCount, 155u);
-    EXPECT_EQ(uuids.size(), 155u) << "the uuid constants are not distinct";
+    EXPECT_EQ(fieldCount, 161u);
+    EXPECT_EQ(uuids.size(), 161u) << "the uuid constants are not distinct";
 }
 
 TEST(EntityModel, ConstructorsSetNoValuesOfTheirOwn)

@@ -67,6 +67,20 @@ void ApplicationActionHandler::clearSlot(AmplifierRackSlot& slot) const
     slot.setState(AmplifierRackSlotState::EMPTY);
 }
 
+void ApplicationActionHandler::markLostAmplifiers() const
+{
+    int lost = 0;
+    for (const QUuid& slotId : AppConstants::RACK_SLOT_IDS) {
+        const auto slot = entities()->getById<AmplifierRackSlot>(slotId);
+        if (!slot)
+            continue;
+        slot->setLost(applicationState->online() && slot->state() == AmplifierRackSlotState::DEVICE
+                      && !slot->online());
+        lost += slot->lost() ? 1 : 0;
+    }
+    applicationState->setLostAmplifierCount(lost);
+}
+
 // Amplifier types ---------------------------------------------------------------------------
 
 void ApplicationActionHandler::handle(const AmplifierTypeAddedOrChangedAction& action)
@@ -122,6 +136,7 @@ void ApplicationActionHandler::handle(const AmplifierAddedOrChangedAction& actio
             slot->setChannelBId(channels.at(1));
         }
     }
+    markLostAmplifiers();
 }
 
 void ApplicationActionHandler::handle(const AmplifierRemovedAction& action)
@@ -134,6 +149,7 @@ void ApplicationActionHandler::handle(const AmplifierRemovedAction& action)
         if (slot->amplifierId() == id)
             clearSlot(*slot);
     }
+    markLostAmplifiers();
 }
 
 void ApplicationActionHandler::handle(const AmplifierChannelAddedOrChangedAction& action)
@@ -188,6 +204,7 @@ void ApplicationActionHandler::handle(const ServerApplicationStateAddedOrChanged
         applicationState->setProjectTitle(p->hasProjectName() ? p->getProjectName()
                                                               : AppConstants::DEFAULT_PROJECT_NAME);
         applicationState->setOnline(p->getState() == GOING_ONLINE || p->getState() == ONLINE);
+        markLostAmplifiers();
         applicationState->setModelLoadingMessage(QStringLiteral(""));
         applicationState->setBlockInteraction(false);
         break;
@@ -211,6 +228,7 @@ void ApplicationActionHandler::handle(const ServerApplicationStateAddedOrChanged
         slot->setIndex(n);
         applicationState->addAmplifierRackSlot(entities(), id);
     }
+    markLostAmplifiers();
     api->indexAmplifierRacks();
     api->indexAmplifiers();
     api->indexAmplifierChannels();

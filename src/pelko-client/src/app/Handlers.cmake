@@ -29,11 +29,5 @@ vesk_test(pelko-client-startup-tests
 if(TARGET pelko-client-startup-tests)
   target_include_directories(pelko-client-startup-tests PRIVATE ${CMAKE_SOURCE_DIR}/src/quibelclient-hux/tests
                                                                  ${CMAKE_CURRENT_SOURCE_DIR}/tests/api)
-  foreach(plugin quibelclient-control quibelclient-bodeplotcontrol quibelclient-flyoutcontrol quibelclient-audiocontrol)
-    if(TARGET ${plugin})
-      add_dependencies(pelko-client-startup-tests ${plugin})
-    endif()
-  endforeach()
-  vesk_test_environment(pelko-client-startup-tests "QT_QPA_PLATFORM=xcb;QML2_IMPORT_PATH=${VESK_BIN_DIR}" "" "gui")
-  set_tests_properties(pelko-client-startup-tests PROPERTIES RESOURCE_LOCK vesk-x-display)
+  vesk_window_test_environment(pelko-client-startup-tests)
 endif()

@@ -1,6 +1,12 @@
 #include <pelko-client/app/Handlers.h>
 
 #include <pelko-client/app/Api.h>
+#include <pelko-client/app/AppConstants.h>
+
+#include <QDateTime>
+#include <QDebug>
+#include <QSaveFile>
+#include <QUrl>
 
 namespace pelko::client {
 
@@ -23,6 +29,7 @@ void SupervisionScreenActionHandler::doEnterScreen()
 
 void SupervisionScreenActionHandler::doLeaveScreen()
 {
+    m_journalShown = false;
     screenState->reset();
     for (const auto& slot : entities()->all<AmplifierRackSlot>()) {
         slot->setSupervisionDetailsId(QUuid());
@@ -217,6 +224,144 @@ void SupervisionScreenActionHandler::handle(const AmplifierChannelErrorFlagsAdde
     d->setShortFlag(p->hasShortFlag() && p->getShortFlag());
     d->setLimitSummaryFlag(d->limitAmpFlag() || d->limitPeakFlag() || d->limitPowerFlag() || d->limitSpeakerFlag()
                            || d->limitVoltageFlag());
+}
+
+// Fault journal ----------------------------------------------------------------------------
+// Followed on every screen: the unseen count grows while the list is not shown.
+
+namespace {
+
+// A CSV field: quoted when it holds a separator, a quote or a line break.
+QString csvField(const QString& text)
+{
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
+        && !text.contains(QLatin1Char('\r')))
+        return text;
+    QString quoted = text;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+} // namespace
+
+// After the application handler: a project that has just become available lists its journal.
+void SupervisionScreenActionHandler::handle(const ServerApplicationStateAddedOrChangedAction&)
+{
+    const bool loaded = applicationState->serverApplicationState() == ServerApplicationStatus::LOADED;
+    if (loaded && !m_journalProject)
+        startJournal();
+    m_journalProject = loaded;
+}
+
+void SupervisionScreenActionHandler::startJournal()
+{
+    screenState->faultJournalEntrys()->clear();
+    for (const QUuid& id : m_journal)
+        entities()->detach(id);
+    m_journal.clear();
+    screenState->setJournalFilter(QString());
+    applicationState->setUnseenFaultCount(0);
+    m_journalSince = quint64(QDateTime::currentMSecsSinceEpoch());
+    api->indexFaultJournalEntrys();
+}
+
+bool SupervisionScreenActionHandler::passesFilter(const FaultJournalEntry& entry) const
+{
+    return screenState->journalFilter().isEmpty() || entry.serialNumber() == screenState->journalFilter();
+}
+
+void SupervisionScreenActionHandler::listJournal()
+{
+    auto* rows = screenState->faultJournalEntrys();
+    rows->clear();
+    for (const QUuid& id : m_journal) {
+        const auto entry = entities()->getById<FaultJournalEntry>(id);
+        if (entry && passesFilter(*entry))
+            rows->add(entities(), id);
+    }
+}
+
+void SupervisionScreenActionHandler::handle(const FaultJournalEntryAddedOrChangedAction& action)
+{
+    const auto* p = action.payload();
+    if (!p || p->getId().isNull())
+        return;
+    const bool known = m_journal.contains(p->getId());
+    auto entry = getOrCreate<FaultJournalEntry>(p->getId());
+    entry->setTime(p->getTime());
+    entry->setTimeText(QDateTime::fromMSecsSinceEpoch(qint64(p->getTime())).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+    entry->setAmplifierName(p->getAmplifierName());
+    entry->setSerialNumber(p->getSerialNumber());
+    entry->setChannel(p->getChannel());
+    entry->setEvent(p->getEvent());
+    entry->setChange(p->getChange());
+    if (known)
+        return;
+    m_journal.append(entry->getId());
+    if (passesFilter(*entry))
+        screenState->faultJournalEntrys()->add(entities(), entry->getId());
+    if (!m_journalShown && entry->time() >= m_journalSince)
+        applicationState->setUnseenFaultCount(applicationState->unseenFaultCount() + 1);
+}
+
+void SupervisionScreenActionHandler::handle(const FaultJournalEntryRemovedAction& action)
+{
+    const QUuid id = action.entityId();
+    if (!m_journal.removeOne(id))
+        return;
+    screenState->faultJournalEntrys()->remove(id);
+    entities()->detach(id);
+}
+
+void SupervisionScreenActionHandler::handle(const ViewFaultJournalAction& action)
+{
+    m_journalShown = action.shown;
+    if (m_journalShown)
+        applicationState->setUnseenFaultCount(0);
+}
+
+void SupervisionScreenActionHandler::handle(const SetFaultJournalFilterAction& action)
+{
+    if (screenState->journalFilter() == action.serialNumber)
+        return;
+    screenState->setJournalFilter(action.serialNumber);
+    listJournal();
+}
+
+void SupervisionScreenActionHandler::handle(const ExportFaultJournalAction& action)
+{
+    QString path = QUrl(action.fileUri, QUrl::TolerantMode).toLocalFile();
+    if (path.isEmpty())
+        path = action.fileUri;
+    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    if (name.lastIndexOf(QLatin1Char('.')) <= 0)
+        path += QLatin1Char('.') + AppConstants::CSV_FILE_EXTENSION;
+    // The listed entries, oldest first, with the time in UTC as the server keeps it.
+    QString text = QStringLiteral("time,amplifier,serial number,channel,event,change\r\n");
+    for (const QUuid& id : m_journal) {
+        const auto entry = entities()->getById<FaultJournalEntry>(id);
+        if (!entry || !passesFilter(*entry))
+            continue;
+        const QString time =
+            QDateTime::fromMSecsSinceEpoch(qint64(entry->time()), Qt::UTC).toString(Qt::ISODateWithMs);
+        const QStringList fields{time, entry->amplifierName(), entry->serialNumber(), entry->channel(), entry->event(),
+                                 entry->change()};
+        QStringList quoted;
+        for (const QString& field : fields)
+            quoted << csvField(field);
+        text += quoted.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+    }
+    QSaveFile file(path);
+    const QByteArray bytes = text.toUtf8();
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    if (written)
+        qInfo().noquote() << "Fault journal exported to" << path;
+    else
+        qWarning().noquote() << "Fault journal could not be exported to" << path << file.errorString();
+    if (!written) {
+        applicationState->setNotificationText(QStringLiteral("The fault journal could not be written to ") + path);
+        applicationState->fireNotification();
+    }
 }
 
 } // namespace pelko::client

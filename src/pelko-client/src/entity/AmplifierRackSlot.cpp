@@ -23,7 +23,7 @@ AmplifierRackSlot::~AmplifierRackSlot() = default;
 void AmplifierRackSlot::reset()
 {
     resetMembers(m_index, m_amplifierId, m_typeId, m_deviceName, m_discovered, m_standby,
-                 m_identificationActive, m_bridged, m_serialnumber, m_online, m_channelAId,
+                 m_identificationActive, m_bridged, m_serialnumber, m_online, m_lost, m_channelAId,
                  m_channelBId, m_channelAAcronym, m_channelBAcronym, m_channelAErrorFlag,
                  m_channelBErrorFlag, m_supervisionDetailsId, m_supervisionChannelADetailsId,
                  m_supervisionChannelBDetailsId);

@@ -6,6 +6,7 @@ set(PELKO_CLIENT_ENTITIES
   AmplifierScreenState ConfigGroupPeqScreenState ConfigGroupTab ConfigGroupScreenState
   ControlGroupTab ControlGroupScreenState OperateScreenSystemPreset OperateScreenGroup
   OperateScreenState OperatePeqScreenState RackScreenDeviceDiscoveryEntry RackScreenState
+  FaultJournalEntry
   SupervisionScreenState SupervisionAmplifierDetail SupervisionAmplifierChannelDetail)
 
 target_sources(pelko-client PRIVATE

@@ -388,6 +388,16 @@ const Expected expectedConstants[] = {
         {"TEXT_SUPERVISION_OVERLAY_OFFLINE", S(u8"offline")},
         {"TEXT_SUPERVISION_IMP_TOO_BIG", S(u8"∞")},
         {"TEXT_SUPERVISION_IMP_INVALID", S(u8"-")},
+        {"TEXT_AMPLIFIER_LOST", S(u8"lost")},
+        {"RESOURCE_FAULTJOURNALENTRY", S(u8"pelko::server::FaultJournalEntry")},
+        {"TEXT_SUPERVISION_JOURNAL", S(u8"Fault journal")},
+        {"TEXT_SUPERVISION_JOURNAL_ALL", S(u8"All amplifiers")},
+        {"TEXT_SUPERVISION_JOURNAL_EXPORT", S(u8"Export CSV")},
+        {"TEXT_SUPERVISION_JOURNAL_EXPORT_DIALOG_TITLE", S(u8"Export the fault journal")},
+        {"TEXT_SUPERVISION_JOURNAL_CLOSE", S(u8"Close")},
+        {"FILEFILTER_CSVFILE", S(u8"CSV files (*.csv)")},
+        {"CSV_FILE_EXTENSION", S(u8"csv")},
+        {"ALIAS_SUPERVISIONSCREENSTATE", S(u8"SupervisionScreenState")},
 };
 
 // A copy shares the constant's data, so it shows whether that data is literal.

@@ -4,9 +4,20 @@ if(TARGET pelko-server AND TARGET quibeldevices-pelko-simulator)
   vesk_test(pelko-client-integration-tests
     SOURCES tests/integration/ProductStack.h tests/integration/RackProjectTest.cpp
             tests/integration/GroupEditTest.cpp tests/integration/ProjectFileTest.cpp
-            tests/integration/SimulatedAmplifierTest.cpp
+            tests/integration/SimulatedAmplifierTest.cpp tests/integration/FaultJournalTest.cpp
     DEPENDS pelko-client pelko-server quibeldevices-pelko-simulator quibelclient-hux quibelclient-action
             Boost::filesystem)
+  # The main window on the display over the same stack: what the user sees of it.
+  vesk_test(pelko-client-window-tests
+    SOURCES tests/integration/ProductStack.h tests/integration/WindowStack.h
+            tests/integration/LostAmplifierWindowTest.cpp tests/integration/FaultJournalWindowTest.cpp
+    DEPENDS pelko-client pelko-server quibeldevices-pelko-simulator quibelclient-hux quibelclient-action
+            Qt5::Quick Qt5::Test Boost::filesystem)
+  if(TARGET pelko-client-window-tests)
+    target_include_directories(pelko-client-window-tests PRIVATE
+      ${CMAKE_SOURCE_DIR}/src/quibelclient-hux/tests ${CMAKE_SOURCE_DIR}/src/pelko-server/tests/service)
+    vesk_window_test_environment(pelko-client-window-tests)
+  endif()
   if(TARGET pelko-client-integration-tests)
     target_include_directories(pelko-client-integration-tests PRIVATE
       ${CMAKE_SOURCE_DIR}/src/quibelclient-hux/tests ${CMAKE_SOURCE_DIR}/src/pelko-server/tests/service

@@ -196,15 +196,15 @@ TEST(BeanCatalog, EveryTableHasOneBeanWithItsFieldCount)
             EXPECT_EQ(bean.fields[0].kind, FieldKind::ids);
         }
     }
-    EXPECT_EQ(beanCatalog().size(), 82u);
+    EXPECT_EQ(beanCatalog().size(), 84u);
     EXPECT_EQ(perGroup, (std::map<std::string, int>{
-                            {"EntityBeans", 23}, {"FrameworkBeans", 3}, {"ListBeans", 25}, {"RequestBeans", 31}}));
+                            {"EntityBeans", 24}, {"FrameworkBeans", 3}, {"ListBeans", 26}, {"RequestBeans", 31}}));
     const std::map<std::string, std::size_t> expected = {
         {"AmplifierChannelErrorFlags", 10}, {"Delay", 7}, {"GEQFilterBank", 7}, {"GEQFilterPoint", 6},
         {"PEQFilterBank", 4}, {"PEQFilterPoint", 9}, {"PeakLimiter", 6}, {"RelativeFader", 8}, {"Vu", 10},
         {"XOverFilter", 10}, {"Amplifier", 23}, {"AmplifierChannel", 17}, {"AmplifierRack", 8}, {"AmplifierType", 3},
         {"AmplifierErrorFlags", 5}, {"ErrorFlags", 2}, {"DiscoveredDevice", 9}, {"FirmwareUpdate", 5},
-        {"ConfigGroup", 14}, {"ControlGroup", 18}, {"Scene", 5}, {"SystemPreset", 6}, {"SystemSetting", 6},
+        {"ConfigGroup", 14}, {"ControlGroup", 18}, {"Scene", 5}, {"SystemPreset", 6}, {"SystemSetting", 6}, {"FaultJournalEntry", 7},
         {"Notification", 3}, {"WorkflowSetConfigGroupChannel", 3}, {"WorkflowStoreSystemPreset", 3},
         {"WorkflowCreateControlGroup", 2}, {"DeleteAmplifierInRack", 1}};
     for (const auto& [table, count] : expected)

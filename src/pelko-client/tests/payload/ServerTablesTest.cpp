@@ -432,7 +432,7 @@ TEST(ServerTables, ProductIndexAnswersReadAsTheirListBeans)
         PELKO_ENTITY_CLASSES(ADD_ONE)
 #undef ADD_ONE
     });
-    ASSERT_EQ(ids.size(), 23u);
+    ASSERT_EQ(ids.size(), 24u);
     for (const auto& [name, id] : ids) {
         SCOPED_TRACE(name);
         const auto response = rig.peer->respond(1, "pelko::server::" + name, "");

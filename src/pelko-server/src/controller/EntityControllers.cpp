@@ -8,6 +8,7 @@
 #include <pelko-server/service/DelayXOverServices.h>
 #include <pelko-server/service/DiscoveryServices.h>
 #include <pelko-server/service/EqualiserServices.h>
+#include <pelko-server/service/FaultJournalService.h>
 #include <pelko-server/service/GroupServices.h>
 #include <pelko-server/service/LimiterFaderServices.h>
 #include <pelko-server/service/PresetSceneServices.h>

@@ -138,3 +138,8 @@
     APPLIED(C, LOG, Text, setLog, Request)
 
 #define PELKO_UPDATE_AmplifierType(C, REFUSED, APPLIED) REFUSED(C, MODEL) REFUSED(C, INTERNAL)
+
+// The journal is the server's record: no field is written by a client.
+#define PELKO_UPDATE_FaultJournalEntry(C, REFUSED, APPLIED)                                        \
+    REFUSED(C, TIME) REFUSED(C, AMPLIFIERNAME) REFUSED(C, SERIALNUMBER) REFUSED(C, CHANNEL)        \
+    REFUSED(C, EVENT) REFUSED(C, CHANGE)

@@ -9,6 +9,7 @@
 #include <pelko-server/service/DiscoveryServices.h>
 #include <pelko-server/service/DriverLink.h>
 #include <pelko-server/service/EqualiserServices.h>
+#include <pelko-server/service/FaultJournalService.h>
 #include <pelko-server/service/LimiterFaderServices.h>
 #include <pelko-server/service/VuSettingServices.h>
 
@@ -131,6 +132,8 @@ void finishUpdate(Context& context, Amplifier* amplifier, FirmwareUpdateState st
     }
     amplifier->setFirmwareVersion(version, true);
     const bool succeeded = state == FW_UPDATED;
+    if (const auto journal = serviceOf<FaultJournalService>(context))
+        journal->record(amplifier, "", "firmware update", succeeded ? "ended" : "failed");
     const std::string message = deviceMessage(succeeded ? "succeded" : "failed", amplifier->getName());
     QB_LOG_INFO << message;
     // A failure repeated while the entity already shows it is not announced again.
@@ -143,10 +146,15 @@ void finishUpdate(Context& context, Amplifier* amplifier, FirmwareUpdateState st
 void applyState(Context& context, Amplifier* amplifier, State state, const std::string& text, float progress)
 {
     switch (state) {
-    case quibel::devices::common::OFFLINE: amplifier->setOnline(false, true); break;
+    case quibel::devices::common::OFFLINE:
+        if (const auto amplifiers = serviceOf<AmplifierService>(context))
+            amplifiers->connectionChanged(amplifier, false);
+        amplifier->setOnline(false, true);
+        break;
     case quibel::devices::common::ONLINE: {
         const auto amplifiers = serviceOf<AmplifierService>(context);
         if (const DriverPtr driver = driverOf(context, amplifiers, amplifier)) {
+            amplifiers->connectionChanged(amplifier, true);
             amplifier->setOnline(true, true);
             amplifiers->readBack(amplifier, driver);
         }
@@ -154,6 +162,9 @@ void applyState(Context& context, Amplifier* amplifier, State state, const std::
     }
     case quibel::devices::common::FIRMWARE_UPDATE: {
         if (FirmwareUpdate* update = amplifier->getFirmwareUpdate()) {
+            if (update->getState() != FW_UPDATING)
+                if (const auto journal = serviceOf<FaultJournalService>(context))
+                    journal->record(amplifier, "", "firmware update", "started");
             update->setState(FW_UPDATING, false);
             update->setProgress(double(progress), false);
             if (text != update->getFilename())
@@ -171,23 +182,31 @@ void applyState(Context& context, Amplifier* amplifier, State state, const std::
 
 // ---- flags and meters ----------------------------------------------------------------------
 
-void applyDeviceFlags(Context& context, const Uuid& flagsId, unsigned int word)
+void applyDeviceFlags(Context& context, const Uuid& ampId, const Uuid& flagsId, unsigned int word)
 {
     const auto service = serviceOf<AmplifierErrorFlagsService>(context);
     AmplifierErrorFlags* flags = context.db()->get<AmplifierErrorFlags>(flagsId);
     if (!service || !flags)
         return;
+    const std::vector<bool> before = FaultJournalService::flagValues(*flags);
     service->setProtect(flags, bit(word, 31), false);
     service->setGpi1state(flags, bit(word, 30), false);
     service->setGpi2state(flags, bit(word, 29), false);
     service->setWatchdogReset(flags, bit(word, 28), false);
+    if (const auto journal = serviceOf<FaultJournalService>(context))
+        journal->recordFlags(context.db()->get<Amplifier>(ampId), before, *flags);
 }
 
-void applyChannelFlags(Context& context, const Uuid& flagsId, const Uuid& vuId, unsigned int word)
+void applyChannelFlags(Context& context, const Uuid& ampId, const std::string& channel, const Uuid& flagsId,
+                       const Uuid& vuId, unsigned int word)
 {
     const auto service = serviceOf<AmplifierChannelErrorFlagsService>(context);
-    if (AmplifierChannelErrorFlags* flags = context.db()->get<AmplifierChannelErrorFlags>(flagsId); service && flags)
+    if (AmplifierChannelErrorFlags* flags = context.db()->get<AmplifierChannelErrorFlags>(flagsId); service && flags) {
+        const std::vector<bool> before = FaultJournalService::flagValues(*flags);
         service->setWord(flags, word, false);
+        if (const auto journal = serviceOf<FaultJournalService>(context))
+            journal->recordFlags(context.db()->get<Amplifier>(ampId), channel, before, *flags);
+    }
     const auto meters = serviceOf<VuService>(context);
     if (Vu* vu = context.db()->get<Vu>(vuId); meters && vu) {
         // Published with the meter's next commit, normally the next meter block.
@@ -270,7 +289,7 @@ void AmplifierService::bindIncoming(Amplifier* amplifier, const DriverPtr& drive
     if (const auto flagsId = amplifier->errorFlagsId()) {
         const Uuid id = *flagsId;
         link->onDebouncedDeviceFlagsValueChanged(post.run<unsigned int>(
-            [id](Context& context, unsigned int word) { applyDeviceFlags(context, id, word); }));
+            [ampId, id](Context& context, unsigned int word) { applyDeviceFlags(context, ampId, id, word); }));
     }
     const auto& channels = amplifier->channels();
     const auto withIndex = [&channels](std::uint32_t index) -> AmplifierChannel* {
@@ -308,9 +327,10 @@ void AmplifierService::bindIncoming(Amplifier* amplifier, const DriverPtr& drive
         if (const auto flagsId = channel->errorFlagsId()) {
             const Uuid id = *flagsId;
             const Uuid vuId = channel->getVu() ? channel->getVu()->id() : Uuid();
+            const std::string name = ch == 1 ? "B" : "A";
             link->onDebouncedChannelFlagsValueChanged(
-                ch, post.run<unsigned int>([id, vuId](Context& context, unsigned int word) {
-                    applyChannelFlags(context, id, vuId, word);
+                ch, post.run<unsigned int>([ampId, name, id, vuId](Context& context, unsigned int word) {
+                    applyChannelFlags(context, ampId, name, id, vuId, word);
                 }));
         }
 

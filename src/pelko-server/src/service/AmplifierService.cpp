@@ -7,6 +7,7 @@
 #include <pelko-server/service/DelayXOverServices.h>
 #include <pelko-server/service/DiscoveryServices.h>
 #include <pelko-server/service/EqualiserServices.h>
+#include <pelko-server/service/FaultJournalService.h>
 #include <pelko-server/service/LimiterFaderServices.h>
 #include <pelko-server/service/PresetSceneServices.h>
 #include <pelko-server/service/StoreTimerServices.h>
@@ -49,6 +50,14 @@ std::string formatMessage(const char* format, const std::string& argument)
     char buffer[512];
     std::snprintf(buffer, sizeof buffer, format, argument.c_str());
     return buffer;
+}
+
+// An entry of the fault journal, where the journal is registered.
+void journal(quibel::server::ServiceResolver* services, const Amplifier* amplifier, const char* event,
+             const char* change)
+{
+    if (const auto journal = services ? services->get<FaultJournalService>() : nullptr)
+        journal->record(amplifier, "", event, change);
 }
 
 } // namespace
@@ -101,6 +110,9 @@ void AmplifierService::unload()
 
 void AmplifierService::goOnline(bool reading)
 {
+    m_projectOnline = true;
+    m_lost.clear();
+    journal(services(), nullptr, "project", reading ? "online reading" : "online writing");
     for (Amplifier* amplifier : db()->all<Amplifier>()) {
         if (const DriverPtr driver = findDriver(amplifier)) {
             driver->setLock(1);
@@ -120,6 +132,9 @@ void AmplifierService::goOnline(bool reading)
 void AmplifierService::goOffline()
 {
     ++m_onlineGeneration;
+    m_projectOnline = false;
+    m_lost.clear();
+    journal(services(), nullptr, "project", "offline");
     setAllFrontPanelsLocked(false);
     for (Amplifier* amplifier : db()->all<Amplifier>())
         disconnectAmplifier(amplifier);
@@ -443,6 +458,36 @@ void AmplifierService::updateFirmware(Amplifier* amplifier, const std::string& p
             notifications->create(message);
         QB_LOG_INFO << message;
     }
+}
+
+// ---- connection ----------------------------------------------------------------------------
+
+std::string AmplifierService::displayName(const Amplifier* amplifier)
+{
+    if (!amplifier)
+        return std::string();
+    return amplifier->getName().empty() ? amplifier->getSerialNumber() : amplifier->getName();
+}
+
+void AmplifierService::connectionChanged(Amplifier* amplifier, bool online)
+{
+    if (!amplifier || online == amplifier->getOnline())
+        return;
+    const bool wasLost = m_lost.erase(amplifier->id()) > 0;
+    const char* format = nullptr;
+    if (!online && m_projectOnline) {
+        m_lost.insert(amplifier->id());
+        format = "Connection to amplifier %s lost";
+    } else if (online && wasLost) {
+        format = "Connection to amplifier %s is back";
+    }
+    if (!format)
+        return;
+    journal(services(), amplifier, "connection", online ? "back" : "lost");
+    const std::string message = formatMessage(format, displayName(amplifier));
+    QB_LOG_INFO << message;
+    if (const auto notifications = services()->get<quibel::server::NotificationService>())
+        notifications->create(message);
 }
 
 // ---- read-back -----------------------------------------------------------------------------

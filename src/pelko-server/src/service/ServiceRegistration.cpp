@@ -7,6 +7,7 @@
 #include <pelko-server/service/DelayXOverServices.h>
 #include <pelko-server/service/DiscoveryServices.h>
 #include <pelko-server/service/EqualiserServices.h>
+#include <pelko-server/service/FaultJournalService.h>
 #include <pelko-server/service/GroupServices.h>
 #include <pelko-server/service/LimiterFaderServices.h>
 #include <pelko-server/service/PresetSceneServices.h>
@@ -41,7 +42,7 @@ using EntityServices =
              GEQFilterBankService, XOverFilterService, ControlGroupService, ConfigGroupService,
              AmplifierChannelErrorFlagsService, AmplifierErrorFlagsService, AmplifierChannelService,
              AmplifierService, AmplifierRackService, SystemSettingService, DiscoveredDeviceService,
-             FirmwareUpdateService, AmplifierTypeService>;
+             FirmwareUpdateService, AmplifierTypeService, FaultJournalService>;
 
 using ModuleServices = Services<TimerService, DriverService, WorkflowService, SpeakerSettingService>;
 using ModuleRemoval = Services<WorkflowService, DriverService, TimerService, SpeakerSettingService>;

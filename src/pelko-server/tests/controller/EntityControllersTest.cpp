@@ -232,6 +232,7 @@ TEST_F(EntityControllersTest, EveryControllerRefusesItsFieldsAndOtherClassesIds)
         {DiscoveredDevice::CLASS_NAME, {fbs::DiscoveredDevice::VT_SERIALNUMBER, std::string("1")}},
         {FirmwareUpdate::CLASS_NAME, {fbs::FirmwareUpdate::VT_PROGRESS, 0.5}},
         {AmplifierType::CLASS_NAME, {fbs::AmplifierType::VT_MODEL, std::string("m")}},
+        {FaultJournalEntry::CLASS_NAME, {fbs::FaultJournalEntry::VT_EVENT, std::string("clip")}},
     };
     ASSERT_EQ(cases.size(), createEntityControllers().size());
     for (const Case& c : cases) {

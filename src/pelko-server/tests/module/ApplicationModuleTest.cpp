@@ -3,6 +3,7 @@
 
 #include "ProductServer.h"
 
+#include <pelko-server/service/FaultJournalService.h>
 #include <pelko-server/controller/WorkflowController.h>
 #include <pelko-server/custom/WorkflowService.h>
 #include <pelko-server/serializer/Migration20170613_AddXOverDelay.h>
@@ -38,7 +39,7 @@ const std::vector<std::string> ProductResources = {
     "pelko::server::AmplifierChannelErrorFlags", "pelko::server::AmplifierErrorFlags",
     "pelko::server::AmplifierChannel", "pelko::server::Amplifier", "pelko::server::AmplifierRack",
     "pelko::server::SystemSetting", "pelko::server::DiscoveredDevice", "pelko::server::FirmwareUpdate",
-    "pelko::server::AmplifierType", "pelko::server::Workflow"};
+    "pelko::server::AmplifierType", "pelko::server::FaultJournalEntry", "pelko::server::Workflow"};
 
 std::vector<std::string> productOnly(const std::vector<std::string>& names)
 {
@@ -48,7 +49,7 @@ std::vector<std::string> productOnly(const std::vector<std::string>& names)
     return product;
 }
 
-// A weak hold on each of the 27 product services, by type.
+// A weak hold on each of the 28 product services, by type.
 struct Held {
     std::vector<std::type_index> types;
     std::vector<std::weak_ptr<quibel::server::Service>> services;
@@ -70,7 +71,8 @@ Held productServices(const quibel::server::ServiceResolver& resolver)
                 PEQFilterPointService, PEQFilterBankService, GEQFilterPointService, GEQFilterBankService,
                 XOverFilterService, ControlGroupService, ConfigGroupService, AmplifierChannelErrorFlagsService,
                 AmplifierErrorFlagsService, AmplifierChannelService, AmplifierService, AmplifierRackService,
-                SystemSettingService, DiscoveredDeviceService, FirmwareUpdateService, AmplifierTypeService>(resolver);
+                SystemSettingService, DiscoveredDeviceService, FirmwareUpdateService, AmplifierTypeService,
+                FaultJournalService>(resolver);
 }
 
 bool migrationListed(quibel::server::EntityContext& context)

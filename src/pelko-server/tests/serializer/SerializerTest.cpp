@@ -222,6 +222,10 @@ const std::vector<Format> formats = {
       "temperatureMinCelsius", "temperatureMaxCelsius"},
      {{"id", Kind::Str}, {"temperatureUnit", Kind::I16}, {"temperature", Kind::F32}, {"temperatureMin", Kind::F32},
       {"temperatureMax", Kind::F32}, {"defaultDelayUnit", Kind::I16}}},
+    {"pelko::server::FaultJournalEntry",
+     {"id", "time", "amplifierName", "serialNumber", "channel", "event", "change"},
+     {{"id", Kind::Str}, {"time", Kind::I64}, {"amplifierName", Kind::Str}, {"serialNumber", Kind::Str},
+      {"channel", Kind::Str}, {"event", Kind::Str}, {"change", Kind::Str}}},
     {"pelko::server::Vu",
      {"id", "input", "inputPeak", "inputClip", "output", "outputPeak", "outputClip", "reduction", "impedanceValid",
       "impedance", "children", "parent"},
@@ -438,7 +442,8 @@ TEST(PelkoSerializers, AProjectOfEveryClassSurvivesItsArchive)
         else
             EXPECT_EQ(loading.json(loaded), saving.json(entity)) << entity->className();
     }
-    EXPECT_EQ(classes.size(), makers.size() - 2) << "every class but the two kept at run time";
+    // The journal has a file of its own.
+    EXPECT_EQ(classes.size(), makers.size() - 3) << "every class but the two kept at run time and the journal";
 
     saveInto(loading, folder + "/second.vesk");
     const std::string first = entitiesOf(folder + "/first.vesk");

@@ -15,6 +15,8 @@ Item {
     property QbAppBarNavButtonStyle styleSelected: QbAppBarNavButtonDefaultStyles.selectedStyle
     property QbAppBarNavButtonStyle styleDisabled: QbAppBarNavButtonDefaultStyles.disabledStyle
     property alias label: label.text
+    // A short count shown in the tile's corner; empty shows none.
+    property string badgeText: ""
 
     signal clicked()
 
@@ -56,6 +58,28 @@ Item {
             height: root.style.bottomLineHeight
             color: root.style.bottomLineColor
             visible: root.style.bottomLineVisible
+        }
+
+        Rectangle {
+            objectName: "badge"
+            readonly property string test_text: badgeLabel.text
+            visible: root.badgeText !== ""
+            anchors.top: parent.top
+            anchors.right: parent.right
+            anchors.margins: 2
+            width: Math.max(height, badgeLabel.implicitWidth + 6)
+            height: 14
+            radius: height / 2
+            color: theme.yellow01
+            Text {
+                id: badgeLabel
+                anchors.centerIn: parent
+                text: root.badgeText
+                color: theme.gray09
+                font.pixelSize: 10
+                font.bold: true
+                textFormat: Text.PlainText
+            }
         }
 
         MouseArea {

@@ -128,6 +128,9 @@
     X(SetGeqFilterPointBypass, setGeqFilterPointBypass, 2, (QUuid, geqFilterPointServerId), (bool, value)) \
     /* Supervision screen */ \
     X(SwitchToSupervisionScreen, switchToSupervisionScreen, 0) \
+    X(ViewFaultJournal, viewFaultJournal, 1, (bool, shown)) \
+    X(SetFaultJournalFilter, setFaultJournalFilter, 1, (QString, serialNumber)) \
+    X(ExportFaultJournal, exportFaultJournal, 1, (QString, fileUri)) \
     /* Peak limiter and crossover */ \
     X(SetPeakLimiterThreshold, setPeakLimiterThreshold, 2, (QUuid, peakLimiterServerId), (double, threshold)) \
     X(SetPeakLimiterAttack, setPeakLimiterAttack, 2, (QUuid, peakLimiterServerId), (double, attack)) \

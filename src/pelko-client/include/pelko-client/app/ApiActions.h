@@ -56,6 +56,8 @@
     X(SystemPresetRemoved, pelko::server::fbs::SystemPresetQBean)                               \
     X(SystemSettingAddedOrChanged, pelko::server::fbs::SystemSettingQBean)                      \
     X(SystemSettingRemoved, pelko::server::fbs::SystemSettingQBean)                             \
+    X(FaultJournalEntryAddedOrChanged, pelko::server::fbs::FaultJournalEntryQBean)              \
+    X(FaultJournalEntryRemoved, pelko::server::fbs::FaultJournalEntryQBean)                     \
     X(NotificationAddedOrChanged, pelko::server::fbs::NotificationQBean)                        \
     X(VuAddedOrChanged, pelko::server::fbs::VuQBean)                                            \
     X(VuRemoved, pelko::server::fbs::VuQBean)
@@ -92,6 +94,7 @@
     X(pelko::server::fbs::SceneQBean)                                                           \
     X(pelko::server::fbs::SystemPresetQBean)                                                    \
     X(pelko::server::fbs::SystemSettingQBean)                                                   \
+    X(pelko::server::fbs::FaultJournalEntryQBean)                                               \
     X(pelko::server::fbs::NotificationQBean)                                                    \
     X(pelko::server::fbs::VuQBean)                                                              \
     X(pelko::server::fbs::ConfigGroupsQBean)                                                    \

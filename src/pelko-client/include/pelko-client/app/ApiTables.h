@@ -20,7 +20,8 @@
     X(indexGEQFilterPoints, RESOURCE_GEQFILTERPOINT)                                           \
     X(indexSystemPresets, RESOURCE_SYSTEMPRESET)                                               \
     X(indexScenes, RESOURCE_SCENE)                                                             \
-    X(indexSystemSettings, RESOURCE_SYSTEMSETTING)
+    X(indexSystemSettings, RESOURCE_SYSTEMSETTING)                                             \
+    X(indexFaultJournalEntrys, RESOURCE_FAULTJOURNALENTRY)
 
 #define PELKO_API_GET_READS(X)                                                                 \
     X(getAmplifier, RESOURCE_AMPLIFIER)                                                        \

@@ -33,7 +33,8 @@ namespace pelko::client {
     X(RESOURCE_PEAKLIMITER, PeakLimiter)                                                       \
     X(RESOURCE_SCENE, Scene)                                                                   \
     X(RESOURCE_SYSTEMPRESET, SystemPreset)                                                     \
-    X(RESOURCE_SYSTEMSETTING, SystemSetting)
+    X(RESOURCE_SYSTEMSETTING, SystemSetting)                                                   \
+    X(RESOURCE_FAULTJOURNALENTRY, FaultJournalEntry)
 
 // Registers the handler functions of every followed resource on the receiver (notifications:
 // added events only; the meters last). The dispatcher is not owned and outlives the receiver.

@@ -35,6 +35,8 @@ public:
 
 private:
     void clearSlot(AmplifierRackSlot& slot) const;
+    // Marks the device slots whose amplifier is not online while the project is, and counts them.
+    void markLostAmplifiers() const;
     // A new project waits for the save before it: a failed save keeps the unsaved project.
     bool m_createNewAfterSave = false;
     // The project command in flight is a load: when it fails the server holds another project.
@@ -83,7 +85,9 @@ private:
     X(SwitchToSupervisionScreen) X(AmplifierAddedOrChanged) X(AmplifierChannelAddedOrChanged)   \
     X(RelativeFaderAddedOrChanged) X(VuAddedOrChanged) X(PEQFilterBankAddedOrChanged)           \
     X(GEQFilterBankAddedOrChanged) X(DelayAddedOrChanged) X(AmplifierErrorFlagsAddedOrChanged)  \
-    X(AmplifierChannelErrorFlagsAddedOrChanged)
+    X(AmplifierChannelErrorFlagsAddedOrChanged) X(FaultJournalEntryAddedOrChanged)             \
+    X(FaultJournalEntryRemoved) X(ViewFaultJournal) X(SetFaultJournalFilter) X(ExportFaultJournal) \
+    X(ServerApplicationStateAddedOrChanged)
 
 class PELKO_CLIENT_EXPORT SupervisionScreenActionHandler : public ScreenBaseActionHandler<SupervisionScreenState>
     PELKO_SUPERVISION_HANDLER_ACTIONS(PELKO_HANDLER_BASE) {
@@ -102,6 +106,17 @@ protected:
     void doLeaveScreen() override;
 
 private:
+    // A new project: the journal is listed afresh from the server's.
+    void startJournal();
+    bool m_journalProject = false;
+    // The journal's rows, listed again for the filter; entries of every amplifier are kept.
+    void listJournal();
+    bool passesFilter(const FaultJournalEntry& entry) const;
+    // Every journal entry the server has, in the order it sent them.
+    QList<QUuid> m_journal;
+    // Entries older than this came with a project, not while it ran: they are not unseen.
+    quint64 m_journalSince = 0;
+    bool m_journalShown = false;
     // The channel detail whose requested id of one referenced entity is the given one.
     SupervisionAmplifierChannelDetail*
     channelDetailWhere(const std::function<bool(SupervisionAmplifierChannelDetail*)>& predicate) const;

@@ -22,6 +22,7 @@ class PELKO_CLIENT_EXPORT AmplifierRackSlot : public quibel::client::Entity {
     Q_PROPERTY(bool bridged READ bridged NOTIFY bridgedChanged)
     Q_PROPERTY(QString serialnumber READ serialnumber NOTIFY serialnumberChanged)
     Q_PROPERTY(bool online READ online NOTIFY onlineChanged)
+    Q_PROPERTY(bool lost READ lost NOTIFY lostChanged)
     Q_PROPERTY(QUuid channelAId READ channelAId NOTIFY channelAIdChanged)
     Q_PROPERTY(QUuid channelBId READ channelBId NOTIFY channelBIdChanged)
     Q_PROPERTY(QString channelAAcronym READ channelAAcronym NOTIFY channelAAcronymChanged)
@@ -53,6 +54,8 @@ public:
     PELKO_PLAIN_VALUE(bool, bridged, Bridged)
     PELKO_PLAIN_VALUE(QString, serialnumber, Serialnumber)
     PELKO_PLAIN_VALUE(bool, online, Online)
+    // The project is online and this device's driver is not.
+    PELKO_PLAIN_VALUE(bool, lost, Lost)
     PELKO_PLAIN_VALUE(QUuid, channelAId, ChannelAId)
     PELKO_PLAIN_VALUE(QUuid, channelBId, ChannelBId)
     PELKO_PLAIN_VALUE(QString, channelAAcronym, ChannelAAcronym)
@@ -82,6 +85,7 @@ Q_SIGNALS:
     void bridgedChanged(bool bridged);
     void serialnumberChanged(const QString& serialnumber);
     void onlineChanged(bool online);
+    void lostChanged(bool lost);
     void channelAIdChanged(const QUuid& channelAId);
     void channelBIdChanged(const QUuid& channelBId);
     void channelAAcronymChanged(const QString& channelAAcronym);
@@ -108,6 +112,7 @@ private:
     PlainValue<Self, bool> m_bridged{this, &Self::bridgedChanged};
     PlainValue<Self, QString> m_serialnumber{this, &Self::serialnumberChanged};
     PlainValue<Self, bool> m_online{this, &Self::onlineChanged};
+    PlainValue<Self, bool> m_lost{this, &Self::lostChanged};
     PlainValue<Self, QUuid> m_channelAId{this, &Self::channelAIdChanged};
     PlainValue<Self, QUuid> m_channelBId{this, &Self::channelBIdChanged};
     PlainValue<Self, QString> m_channelAAcronym{this, &Self::channelAAcronymChanged};

@@ -27,6 +27,8 @@ class PELKO_CLIENT_EXPORT ApplicationState : public quibel::client::Entity {
     Q_PROPERTY(QUuid selectedAmplifierChannelId READ selectedAmplifierChannelId NOTIFY selectedAmplifierChannelIdChanged)
     Q_PROPERTY(QString notificationText READ notificationText NOTIFY notificationTextChanged)
     Q_PROPERTY(bool online READ online NOTIFY onlineChanged)
+    Q_PROPERTY(int lostAmplifierCount READ lostAmplifierCount NOTIFY lostAmplifierCountChanged)
+    Q_PROPERTY(int unseenFaultCount READ unseenFaultCount NOTIFY unseenFaultCountChanged)
     Q_PROPERTY(bool standbyVisible READ standbyVisible NOTIFY standbyVisibleChanged)
     Q_PROPERTY(bool standby READ standby NOTIFY standbyChanged)
     Q_PROPERTY(bool standbyConsistent READ standbyConsistent NOTIFY standbyConsistentChanged)
@@ -70,6 +72,10 @@ public:
     PELKO_PLAIN_VALUE(QUuid, selectedAmplifierChannelId, SelectedAmplifierChannelId)
     PELKO_PLAIN_VALUE(QString, notificationText, NotificationText)
     PELKO_PLAIN_VALUE(bool, online, Online)
+    // The rack slots marked lost.
+    PELKO_PLAIN_VALUE(int, lostAmplifierCount, LostAmplifierCount)
+    // Fault journal entries that came while the journal was not shown.
+    PELKO_PLAIN_VALUE(int, unseenFaultCount, UnseenFaultCount)
     PELKO_PLAIN_VALUE(bool, standbyVisible, StandbyVisible)
     PELKO_PLAIN_VALUE(bool, standby, Standby)
     PELKO_PLAIN_VALUE(bool, standbyConsistent, StandbyConsistent)
@@ -114,6 +120,8 @@ Q_SIGNALS:
     void selectedAmplifierChannelIdChanged(const QUuid& selectedAmplifierChannelId);
     void notificationTextChanged(const QString& notificationText);
     void onlineChanged(bool online);
+    void lostAmplifierCountChanged(int lostAmplifierCount);
+    void unseenFaultCountChanged(int unseenFaultCount);
     void standbyVisibleChanged(bool standbyVisible);
     void standbyChanged(bool standby);
     void standbyConsistentChanged(bool standbyConsistent);
@@ -150,6 +158,8 @@ private:
     PlainValue<Self, QUuid> m_selectedAmplifierChannelId{this, &Self::selectedAmplifierChannelIdChanged};
     PlainValue<Self, QString> m_notificationText{this, &Self::notificationTextChanged};
     PlainValue<Self, bool> m_online{this, &Self::onlineChanged};
+    PlainValue<Self, int> m_lostAmplifierCount{this, &Self::lostAmplifierCountChanged};
+    PlainValue<Self, int> m_unseenFaultCount{this, &Self::unseenFaultCountChanged};
     PlainValue<Self, bool> m_standbyVisible{this, &Self::standbyVisibleChanged};
     PlainValue<Self, bool> m_standby{this, &Self::standbyChanged};
     PlainValue<Self, bool> m_standbyConsistent{this, &Self::standbyConsistentChanged};

@@ -1,13 +1,16 @@
 #pragma once
-// The supervision screen's state. It holds nothing: the screen reads the amplifier and
-// channel details that the rack slots name; the state exists so the screen has one.
+// The supervision screen's state: the fault journal as listed (oldest first; the screen shows
+// the newest on top) and the amplifier it is filtered by. The table reads the amplifier and
+// channel details that the rack slots name.
 
-#include <pelko-client/entity/ProxyListModel.h>
+#include <pelko-client/entity/FaultJournalEntry.h>
 
 namespace pelko::client {
 
 class PELKO_CLIENT_EXPORT SupervisionScreenState : public quibel::client::Entity {
     Q_OBJECT
+    Q_PROPERTY(pelko::client::FaultJournalEntryProxyListModel* faultJournalEntrys READ faultJournalEntrys CONSTANT)
+    Q_PROPERTY(QString journalFilter READ journalFilter NOTIFY journalFilterChanged)
 public:
     static const QString ALIAS;
 
@@ -15,12 +18,23 @@ public:
     ~SupervisionScreenState() override;
     PELKO_ENTITY_CREATE(SupervisionScreenState)
 
+    PELKO_OWNED_MODEL(FaultJournalEntryProxyListModel, faultJournalEntrys)
+    // The serial number whose entries are listed; empty for every amplifier.
+    PELKO_PLAIN_VALUE(QString, journalFilter, JournalFilter)
+
     PELKO_NO_LISTS
     PELKO_NO_CHILDREN
+    // The journal outlives a visit of the screen: nothing to reset.
     virtual void reset();
 
 Q_SIGNALS:
+    void journalFilterChanged(const QString& journalFilter);
     void serverValueDelayTimeout();
+
+private:
+    using Self = SupervisionScreenState;
+    OwnedModel<FaultJournalEntryProxyListModel> m_faultJournalEntrys{this};
+    PlainValue<Self, QString> m_journalFilter{this, &Self::journalFilterChanged};
 };
 
 class PELKO_CLIENT_EXPORT SupervisionScreenStateProxyListModel : public ProxyListModelOf<SupervisionScreenState> {

@@ -44,7 +44,8 @@
     X(SystemSetting, Local, SystemSettingService, Fresh)                                           \
     X(DiscoveredDevice, Local, DiscoveredDeviceService, Fresh)                                     \
     X(FirmwareUpdate, Local, FirmwareUpdateService, Fresh)                                         \
-    X(AmplifierType, Local, AmplifierTypeService, Fresh)
+    X(AmplifierType, Local, AmplifierTypeService, Fresh)                                           \
+    X(FaultJournalEntry, Local, FaultJournalService, Fresh)
 
 namespace pelko::server {
 

@@ -49,7 +49,8 @@
     X(ControlGroup, Plain, true)                                                                   \
     X(Scene, Plain, true)                                                                          \
     X(SystemPreset, Plain, true)                                                                   \
-    X(SystemSetting, Plain, true)
+    X(SystemSetting, Plain, true)                                                                  \
+    X(FaultJournalEntry, Plain, false)
 
 #define PELKO_FIELDS(Class, C, PROPERTY, MANY, ONE) PELKO_FIELDS_##Class(C, PROPERTY, MANY, ONE)
 
@@ -313,6 +314,17 @@
     P(C, DefaultDelayUnit, defaultDelayUnit, DEFAULTDELAYUNIT, ::pelko::server::DelayUnitType, "0b09c61a-2c6d-4c3c-af07-9e7f1f5ced7b") \
     P(C, TemperatureMinCelsius, temperatureMinCelsius, TEMPERATUREMINCELSIUS, float, "8a20f558-c8f3-4246-9a5b-db547245eb10")           \
     P(C, TemperatureMaxCelsius, temperatureMaxCelsius, TEMPERATUREMAXCELSIUS, float, "84afa9d6-5f39-4683-af14-e66e736a156d")
+
+// One event of the fault journal: when (wall clock, ms since 1970), which amplifier and channel
+// ("A", "B", or "" for the whole amplifier), what ("protect", "clip", "connection", ...) and how
+// ("rose", "fell", "lost", "back", ...). Kept in a file of its own, not with the entities.
+#define PELKO_FIELDS_FaultJournalEntry(C, P, MANY, ONE)                                                    \
+    P(C, Time, time, TIME, std::uint64_t, "406fdd44-3129-4042-9ab6-2ae4db086c5e")                          \
+    P(C, AmplifierName, amplifierName, AMPLIFIERNAME, std::string, "02f335ed-8ba8-4540-8904-f136010ef982") \
+    P(C, SerialNumber, serialNumber, SERIALNUMBER, std::string, "1ac06017-d542-4e1a-9616-c99544b245cd")    \
+    P(C, Channel, channel, CHANNEL, std::string, "d00842b3-2012-4bcc-9c3f-f0dccb0b6e54")                   \
+    P(C, Event, event, EVENT, std::string, "06436d95-4831-4628-b426-213154f0a143")                         \
+    P(C, Change, change, CHANGE, std::string, "7e6dfec9-e265-481f-befe-8a2df9376fe1")
 
 // Enumerations: PELKO_ENUMERATIONS(E) calls E(Enum, MAX) per enumeration, and
 // PELKO_ENUM_<Enum>(X) calls X(NAME, value) per valid value; #NAME is the value's text.

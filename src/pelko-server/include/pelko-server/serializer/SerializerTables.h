@@ -50,7 +50,8 @@
     X(SystemSetting, internal, all, built)                                                         \
     X(DiscoveredDevice, internal, only, built)                                                     \
     X(FirmwareUpdate, internal, only, built)                                                       \
-    X(AmplifierType, internal, only, built)
+    X(AmplifierType, internal, only, built)                                                        \
+    X(FaultJournalEntry, internal, all, built)
 
 // The flags text is not kept; a type is rebuilt from the static type table; a discovered device
 // lives for the run only; an update keeps its log.
@@ -290,6 +291,14 @@
     VALUE(Filename, filename)                                                                      \
     VALUE(Progress, progress)                                                                      \
     VALUE(Log, log)
+
+#define PELKO_WIRE_FaultJournalEntry(VALUE, ONE, MANY)                                             \
+    VALUE(Time, time)                                                                              \
+    VALUE(AmplifierName, amplifierName)                                                            \
+    VALUE(SerialNumber, serialNumber)                                                              \
+    VALUE(Channel, channel)                                                                        \
+    VALUE(Event, event)                                                                            \
+    VALUE(Change, change)
 
 // Whether a model supports standby is not sent.
 #define PELKO_WIRE_AmplifierType(VALUE, ONE, MANY)                                                 \

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,11 @@ public:
     void updateFirmware(Amplifier* amplifier, const std::string& path);
 
     void readBack(Amplifier* amplifier, const DriverPtr& driver);
+    // The driver of this amplifier reached ONLINE or left it. While the project is online a
+    // connection that ends is announced as lost, and its return as back.
+    void connectionChanged(Amplifier* amplifier, bool online);
+    // The amplifier's name as a user reads it: its name, else its serial number.
+    static std::string displayName(const Amplifier* amplifier);
     static void applyGraphicEq(GEQFilterBank* bank, const GEQ_PRM& record);
     static GEQ_PRM toGraphicEq(const GEQFilterBank* bank);
 
@@ -88,6 +94,9 @@ private:
     double m_lockDelay = 5.0;
     // Counts goOffline calls: a lock timer armed before a later offline does nothing.
     std::uint64_t m_onlineGeneration = 0;
+    bool m_projectOnline = false;
+    // Amplifiers whose connection ended while the project was online, until it is back.
+    std::set<boost::uuids::uuid> m_lost;
 };
 
 } // namespace pelko::server

@@ -1,0 +1,63 @@
+#pragma once
+// One entry of the server's fault journal as the supervision screen lists it. The entry's own
+// uuid is the server's id of the entry.
+
+#include <pelko-client/entity/ProxyListModel.h>
+
+namespace pelko::client {
+
+class PELKO_CLIENT_EXPORT FaultJournalEntry : public quibel::client::Entity {
+    Q_OBJECT
+    Q_PROPERTY(quint64 time READ time NOTIFY timeChanged)
+    Q_PROPERTY(QString timeText READ timeText NOTIFY timeTextChanged)
+    Q_PROPERTY(QString amplifierName READ amplifierName NOTIFY amplifierNameChanged)
+    Q_PROPERTY(QString serialNumber READ serialNumber NOTIFY serialNumberChanged)
+    Q_PROPERTY(QString channel READ channel NOTIFY channelChanged)
+    Q_PROPERTY(QString event READ event NOTIFY eventChanged)
+    Q_PROPERTY(QString change READ change NOTIFY changeChanged)
+public:
+    explicit FaultJournalEntry(const QUuid& id, QObject* parent = nullptr);
+    ~FaultJournalEntry() override;
+    PELKO_ENTITY_CREATE(FaultJournalEntry)
+
+    // Milliseconds since 1970, and as local time with milliseconds.
+    PELKO_PLAIN_VALUE(quint64, time, Time)
+    PELKO_PLAIN_VALUE(QString, timeText, TimeText)
+    PELKO_PLAIN_VALUE(QString, amplifierName, AmplifierName)
+    PELKO_PLAIN_VALUE(QString, serialNumber, SerialNumber)
+    PELKO_PLAIN_VALUE(QString, channel, Channel)
+    PELKO_PLAIN_VALUE(QString, event, Event)
+    PELKO_PLAIN_VALUE(QString, change, Change)
+
+    PELKO_NO_LISTS
+    PELKO_NO_CHILDREN
+    virtual void reset();
+
+Q_SIGNALS:
+    void timeChanged(quint64 time);
+    void timeTextChanged(const QString& timeText);
+    void amplifierNameChanged(const QString& amplifierName);
+    void serialNumberChanged(const QString& serialNumber);
+    void channelChanged(const QString& channel);
+    void eventChanged(const QString& event);
+    void changeChanged(const QString& change);
+    void serverValueDelayTimeout();
+
+private:
+    using Self = FaultJournalEntry;
+    PlainValue<Self, quint64> m_time{this, &Self::timeChanged};
+    PlainValue<Self, QString> m_timeText{this, &Self::timeTextChanged};
+    PlainValue<Self, QString> m_amplifierName{this, &Self::amplifierNameChanged};
+    PlainValue<Self, QString> m_serialNumber{this, &Self::serialNumberChanged};
+    PlainValue<Self, QString> m_channel{this, &Self::channelChanged};
+    PlainValue<Self, QString> m_event{this, &Self::eventChanged};
+    PlainValue<Self, QString> m_change{this, &Self::changeChanged};
+};
+
+class PELKO_CLIENT_EXPORT FaultJournalEntryProxyListModel : public ProxyListModelOf<FaultJournalEntry> {
+    Q_OBJECT
+public:
+    using ProxyListModelOf::ProxyListModelOf;
+};
+
+} // namespace pelko::client

@@ -1,0 +1,183 @@
+// The fault journal over the real stack: a simulated amplifier reports protect for a moment and a
+// clip on channel B; the client's journal lists one entry per rise and per fall, the saved
+// project brings them back, and the export writes them as CSV.
+
+#include "ProductStack.h"
+
+#include <pelko-client/entity/FaultJournalEntry.h>
+#include <pelko-client/entity/RackScreenDeviceDiscoveryEntry.h>
+#include <pelko-client/entity/RackScreenState.h>
+#include <pelko-client/entity/SupervisionScreenState.h>
+
+#include <quibeldevices-pelko-simulator/FactoryFresh.h>
+#include <quibeldevices-pelko-simulator/PtyAmplifierSimulator.h>
+#include <quibeldevices-pelko/PelkoData.h>
+
+#include <QDateTime>
+#include <QFile>
+#include <QUrl>
+
+#include <cstring>
+
+using namespace integration;
+
+namespace {
+
+using quibel::devices::tbx::sim::AmplifierIdentity;
+using quibel::devices::tbx::sim::PtyAmplifierSimulator;
+
+constexpr std::uint32_t kDeviceFlags = 64;
+constexpr std::uint32_t kMeter = 10;
+
+struct Seen {
+    QString amplifier, serial, channel, event, change;
+    quint64 time;
+};
+
+// The journal as the supervision state lists it (oldest first), without the project's own
+// online and offline entries.
+std::vector<Seen> faults(ProductClient& c)
+{
+    std::vector<Seen> seen;
+    const auto state = c.entities.getByAlias<SupervisionScreenState>(SupervisionScreenState::ALIAS);
+    for (const auto& row : state->faultJournalEntrys()->items()) {
+        const auto e = c.entities.getById<FaultJournalEntry>(row.id());
+        if (e && e->event() != QLatin1String("project"))
+            seen.push_back({e->amplifierName(), e->serialNumber(), e->channel(), e->event(), e->change(), e->time()});
+    }
+    return seen;
+}
+
+std::vector<std::uint8_t> meterWithClipOnB(bool clip)
+{
+    quibel::devices::pelko::SUPERMETER meter{};
+    if (clip)
+        meter.channel[1].statusWord = 0x0001;
+    std::vector<std::uint8_t> bytes(sizeof meter);
+    std::memcpy(bytes.data(), &meter, sizeof meter);
+    return bytes;
+}
+
+quint64 nowMs()
+{
+    return quint64(QDateTime::currentMSecsSinceEpoch());
+}
+
+} // namespace
+
+TEST(FaultJournal, ProtectAndAClipOnBAreFourEntriesOverHuxInTheProjectAndInTheCsv)
+{
+    QTemporaryDir folder;
+    AmplifierIdentity identity;
+    identity.serial = "JRN00001";
+    identity.device = "Helvanor TA-120";
+    auto simulator = PtyAmplifierSimulator::atLink(folder.filePath("ttyAMP").toStdString(), identity);
+    quibel::devices::tbx::sim::loadFactoryPresets(*simulator);
+    simulator->setParameter(kDeviceFlags, 0, {0x00, 0x00});
+    simulator->setParameter(kMeter, 0, meterWithClipOnB(false));
+    Stack s{{simulator->linkPath()}};
+    ProductClient& c = s.client;
+    ASSERT_TRUE(until([&] { return c.ready(); }));
+
+    QSharedPointer<RackScreenDeviceDiscoveryEntry> found;
+    ASSERT_TRUE(until([&] {
+        for (const auto& row :
+             c.entities.getByAlias<RackScreenState>(RackScreenState::ALIAS)->rackScreenDeviceDiscoveryEntrys()->items())
+            if (auto e = c.entities.getById<RackScreenDeviceDiscoveryEntry>(row.id()); e && !e->typeId().isNull())
+                found = e;
+        return !found.isNull();
+    }));
+    c.dispatch(DropDiscoveredDeviceIntoRackSlotAction(found->id(), 1));
+    AmplifierRackSlot* slot = c.slot(1);
+    ASSERT_TRUE(until([&] { return slot->state() == AmplifierRackSlotState::DEVICE && slot->discovered(); }));
+    c.dispatch(GoOnlineAction(true));
+    ASSERT_TRUE(until([&] { return c.app->online() && slot->online(); }));
+    const QString name = slot->deviceName();
+    EXPECT_TRUE(faults(c).empty());
+
+    // Protect for 1.5 s; the driver holds the flag 3 s after it was last seen.
+    const quint64 raised = nowMs();
+    simulator->setParameter(kDeviceFlags, 0, {0x01, 0x00});
+    ASSERT_TRUE(until([&] { return faults(c).size() == 1; }));
+    testsupport::processFor(1500);
+    simulator->setParameter(kDeviceFlags, 0, {0x00, 0x00});
+    // A clip on channel B, held 1 s.
+    simulator->setParameter(kMeter, 0, meterWithClipOnB(true));
+    ASSERT_TRUE(until([&] { return faults(c).size() >= 2; }));
+    simulator->setParameter(kMeter, 0, meterWithClipOnB(false));
+    ASSERT_TRUE(until([&] { return faults(c).size() == 4; }));
+    testsupport::processFor(500);
+
+    struct Expected {
+        const char* channel;
+        const char* event;
+        const char* change;
+    };
+    // The clip rises while protect is held, and falls before it.
+    const Expected expected[] = {
+        {"", "protect", "rose"}, {"B", "clip", "rose"}, {"B", "clip", "fell"}, {"", "protect", "fell"}};
+    const auto check = [&](const std::vector<Seen>& seen) {
+        ASSERT_EQ(seen.size(), std::size(expected));
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(seen[i].amplifier, name);
+            EXPECT_EQ(seen[i].serial, QStringLiteral("JRN00001"));
+            EXPECT_EQ(seen[i].channel, QLatin1String(expected[i].channel));
+            EXPECT_EQ(seen[i].event, QLatin1String(expected[i].event));
+            EXPECT_EQ(seen[i].change, QLatin1String(expected[i].change));
+            if (i > 0) {
+                EXPECT_GE(seen[i].time, seen[i - 1].time);
+            }
+        }
+        // Raised for 1.5 s and held 3 s after: at least 4.5 s from rise to fall.
+        EXPECT_GE(seen[0].time + 500, raised);
+        EXPECT_GE(seen[3].time - seen[0].time, 4400u);
+    };
+    const std::vector<Seen> live = faults(c);
+    check(live);
+    EXPECT_GE(c.app->unseenFaultCount(), 4);
+    c.dispatch(ViewFaultJournalAction(true));
+    EXPECT_EQ(c.app->unseenFaultCount(), 0);
+
+    // The CSV of the listed entries, oldest first, with the time in UTC.
+    const QString csv = folder.filePath("journal.csv");
+    c.dispatch(ExportFaultJournalAction(QUrl::fromLocalFile(csv).toString()));
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.front(), QStringLiteral("time,amplifier,serial number,channel,event,change"));
+    QStringList faultLines;
+    for (const QString& line : lines.mid(1))
+        if (!line.contains(QStringLiteral(",project,")))
+            faultLines << line;
+    ASSERT_EQ(faultLines.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        const QString time = QDateTime::fromMSecsSinceEpoch(qint64(live[i].time), Qt::UTC).toString(Qt::ISODateWithMs);
+        EXPECT_EQ(faultLines[i], QStringLiteral("%1,%2,JRN00001,%3,%4,%5")
+                                     .arg(time, name, QLatin1String(expected[i].channel), QLatin1String(expected[i].event),
+                                          QLatin1String(expected[i].change)));
+    }
+
+    // Filtered to another amplifier, nothing is listed; to this one, all four again.
+    c.dispatch(SetFaultJournalFilterAction(QStringLiteral("OTHER")));
+    EXPECT_TRUE(faults(c).empty());
+    c.dispatch(SetFaultJournalFilterAction(QStringLiteral("JRN00001")));
+    EXPECT_EQ(faults(c).size(), 4u);
+
+    // Saved and loaded again: the entries come back from the project, not as unseen ones.
+    c.dispatch(GoOfflineAction());
+    ASSERT_TRUE(until([&] { return !c.app->online(); }));
+    const QString path = folder.filePath("Show.vesk");
+    c.dispatch(SaveProjectAsAction(QUrl::fromLocalFile(path).toString(), false, false));
+    ASSERT_TRUE(until([&] { return !c.watch.projectResults.empty() && !c.app->blockInteraction(); }));
+    ASSERT_EQ(c.watch.projectResults.back(), 200);
+    c.dispatch(LoadProjectAction(QUrl::fromLocalFile(path).toString()));
+    ASSERT_TRUE(until([&] { return c.watch.projectResults.size() == 2 && c.ready(); }));
+    ASSERT_TRUE(until([&] { return faults(c).size() == 4; }));
+    const std::vector<Seen> loaded = faults(c);
+    check(loaded);
+    for (std::size_t i = 0; i < loaded.size(); ++i)
+        EXPECT_EQ(loaded[i].time, live[i].time);
+    EXPECT_EQ(c.app->unseenFaultCount(), 0);
+}

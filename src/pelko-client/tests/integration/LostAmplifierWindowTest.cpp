@@ -1,0 +1,125 @@
+// An amplifier unplugged during a show, seen in the main window: the app bar's online button,
+// the rack tile and the supervision row mark it lost, a notification names it; plugged in again
+// on the same port, everything is as before.
+
+#include "WindowStack.h"
+
+#include <QColor>
+
+using namespace integration;
+using namespace integration::window;
+
+namespace {
+
+struct Marks {
+    bool warning = false;
+    int count = 0;
+    bool badge = false;
+    bool tileText = false;
+    QColor tileColour;
+    QString overlay;
+};
+
+// What the window shows of slot 1 and the app bar now. The supervision screen is read only
+// while it is the one shown.
+Marks marks(WindowStack& s)
+{
+    Marks m;
+    if (QQuickItem* online = s.item(QStringLiteral("online"))) {
+        m.warning = online->property("warning").toBool();
+        m.count = online->property("lostCount").toInt();
+        QQuickItem* badge = byName(online, QStringLiteral("lostBadge"));
+        m.badge = badge && badge->isVisible() && badge->property("test_text").toString() == QString::number(m.count);
+    }
+    if (QQuickItem* rack = s.screen(QStringLiteral("rack"))) {
+        QQuickItem* slot = byKey(rack, QStringLiteral("amplifier_1"));
+        m.tileText = slot && byKey(slot, QStringLiteral("lost"));
+        if (QQuickItem* face = slot ? byName(slot, QStringLiteral("amplifierVisual")) : nullptr)
+            m.tileColour = face->property("color").value<QColor>();
+    }
+    if (QQuickItem* supervision = s.screen(QStringLiteral("supervision"))) {
+        QQuickItem* row = byKey(supervision, QStringLiteral("supervisionAmplifier_0"));
+        QQuickItem* channel = row ? byKey(row, QStringLiteral("channelA")) : nullptr;
+        QQuickItem* overlay = channel ? byKey(channel, QStringLiteral("offlineStandbyOverlay")) : nullptr;
+        m.overlay = overlay ? shownTexts(overlay).trimmed() : QStringLiteral("<live>");
+        if (overlay && overlay->property("test_active").toString() == QLatin1String("true"))
+            m.overlay += QStringLiteral(" (red)");
+    }
+    return m;
+}
+
+// Waits for a shown notification holding text; they stay two seconds, so it is watched on
+// every pass of the event loop.
+bool notified(WindowStack& s, const QString& text)
+{
+    return until([&] {
+        return findItem(s.root(), [&](QQuickItem* i) {
+                   return i->isVisible() && i->property("test_key").toString() == QLatin1String("notification")
+                          && shownTexts(i).contains(text);
+               }) != nullptr;
+    });
+}
+
+} // namespace
+
+TEST(LostAmplifierWindow, UnpluggedWhileOnlineIsMarkedAndNamedThenBackToNormal)
+{
+    WindowStack s({"LOST0001"});
+    s.run([&] {
+        ASSERT_TRUE(until([&] { return s.screen(QStringLiteral("rack")) != nullptr; })) << "no rack screen";
+        ASSERT_TRUE(s.placeFound(1)) << "the amplifier did not reach slot 1";
+        QQuickItem* tileName = byKey(byKey(s.screen(QStringLiteral("rack")), QStringLiteral("amplifier_1")),
+                                     QStringLiteral("name"));
+        ASSERT_TRUE(s.ask("goOnline", Q_ARG(bool, true)));
+        QQuickItem* online = nullptr;
+        ASSERT_TRUE(until([&] {
+            online = s.item(QStringLiteral("online"));
+            QQuickItem* icon = byKey(s.item(QStringLiteral("amplifier_1")), QStringLiteral("state"));
+            return online && online->property("online").toBool() && icon && icon->property("isOnline").toBool();
+        })) << "the amplifier never comes online";
+        EXPECT_FALSE(online->property("warning").toBool());
+        EXPECT_FALSE(marks(s).tileText);
+        const QRectF onlinePlace = WindowStack::sceneRect(online);
+        const QRectF powerPlace = WindowStack::sceneRect(s.item(QStringLiteral("power")));
+        // Online and connected: green, no badge, the tile in the read-only colour.
+        ASSERT_TRUE(until([&] {
+            const QQuickItem* face = byName(s.item(QStringLiteral("amplifier_1")), QStringLiteral("amplifierVisual"));
+            return face && face->property("color").value<QColor>() == QColor("black");
+        })) << "the tile never shows the online colour";
+        const QString name = tileName && !tileName->property("text").toString().isEmpty()
+                                 ? tileName->property("text").toString()
+                                 : QStringLiteral("LOST0001");
+
+        // Unplugged: the simulator and its port are gone.
+        s.amplifiers[0].reset();
+        EXPECT_TRUE(notified(s, QStringLiteral("Connection to amplifier %1 lost").arg(name)));
+        ASSERT_TRUE(until([&] { return marks(s).tileText; })) << "the tile is not marked";
+        Marks m = marks(s);
+        EXPECT_TRUE(m.warning);
+        EXPECT_EQ(m.count, 1);
+        EXPECT_TRUE(m.badge);
+        EXPECT_EQ(m.tileColour, QColor("#713424"));
+        // Seen as drawn: the button red, the face of the tile dark red; nothing of the bar moved.
+        EXPECT_TRUE(until([&] { return s.pixel(online, {online->width() - 3, online->height() / 2}) == QColor("#8d3b25"); }));
+        QQuickItem* face = byName(s.item(QStringLiteral("amplifier_1")), QStringLiteral("amplifierVisual"));
+        EXPECT_EQ(s.pixel(face, {face->width() * 0.4, 4}), QColor("#713424"));
+        EXPECT_EQ(WindowStack::sceneRect(online), onlinePlace);
+        EXPECT_EQ(WindowStack::sceneRect(s.item(QStringLiteral("power"))), powerPlace);
+        ASSERT_TRUE(s.ask("switchToSupervisionScreen"));
+        ASSERT_TRUE(until([&] { return marks(s).overlay == QStringLiteral("lost (red)"); }))
+            << marks(s).overlay.toStdString();
+
+        // Plugged in again on the same port: the driver connects again by itself.
+        s.amplifiers[0] = amplifierAt(s.links[0], "LOST0001");
+        EXPECT_TRUE(notified(s, QStringLiteral("Connection to amplifier %1 is back").arg(name)));
+        EXPECT_TRUE(until([&] { return marks(s).overlay == QStringLiteral("<live>"); })) << marks(s).overlay.toStdString();
+        m = marks(s);
+        EXPECT_FALSE(m.warning);
+        EXPECT_EQ(m.count, 0);
+        EXPECT_FALSE(m.badge);
+        ASSERT_TRUE(s.ask("switchToRackScreen"));
+        EXPECT_TRUE(until([&] { return s.screen(QStringLiteral("rack")) && !marks(s).tileText
+                                       && marks(s).tileColour == QColor("black"); }));
+        EXPECT_TRUE(online->property("online").toBool());
+    });
+}

@@ -1,0 +1,203 @@
+#pragma once
+// The product as vesk runs it, in this process: the client's main window on the display, the
+// real server stack behind it with its serial discovery over pty amplifier simulators. The test
+// reads the window's items by their test keys and asks through the window's own user actions.
+
+#include "ProductStack.h"
+
+#include <pelko-client/GuiApplication.h>
+
+#include <quibeldevices-pelko-simulator/FactoryFresh.h>
+#include <quibeldevices-pelko-simulator/PtyAmplifierSimulator.h>
+
+#include <boost/filesystem.hpp>
+
+#include <QColor>
+#include <QGuiApplication>
+#include <QImage>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace integration::window {
+
+namespace fs = boost::filesystem;
+namespace sim = quibel::devices::tbx::sim;
+
+// A factory-fresh TA-120 whose pty is reachable at link.
+inline std::unique_ptr<sim::PtyAmplifierSimulator> amplifierAt(const fs::path& link, const std::string& serial)
+{
+    sim::AmplifierIdentity identity;
+    identity.serial = serial;
+    identity.device = "Helvanor TA-120";
+    auto simulator = sim::PtyAmplifierSimulator::atLink(link.string(), identity);
+    sim::loadFactoryPresets(*simulator);
+    return simulator;
+}
+
+inline QQuickItem* findItem(QQuickItem* item, const std::function<bool(QQuickItem*)>& match)
+{
+    if (!item)
+        return nullptr;
+    if (match(item))
+        return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = findItem(child, match))
+            return found;
+    return nullptr;
+}
+
+// The shown item with that test key below root.
+inline QQuickItem* byKey(QQuickItem* root, const QString& key)
+{
+    return findItem(root, [&](QQuickItem* i) { return i->isVisible() && i->property("test_key").toString() == key; });
+}
+
+// The item with that object name below root, shown or not.
+inline QQuickItem* byName(QQuickItem* root, const QString& name)
+{
+    return findItem(root, [&](QQuickItem* i) { return i->objectName() == name; });
+}
+
+// Every shown text below root, joined by new lines.
+inline QString shownTexts(QQuickItem* root)
+{
+    QString texts;
+    findItem(root, [&](QQuickItem* i) {
+        if (i->isVisible() && i->property("text").isValid())
+            texts += i->property("text").toString() + QLatin1Char('\n');
+        return false;
+    });
+    return texts;
+}
+
+// The client and the server of one run, and the amplifiers on their ptys below home.
+class WindowStack {
+public:
+    // serials: one amplifier each, at home/amplifier-<n>.
+    explicit WindowStack(const std::vector<std::string>& serials)
+    {
+        fs::create_directories(home);
+        for (std::size_t n = 0; n < serials.size(); ++n) {
+            links.push_back(home / ("amplifier-" + std::to_string(n + 1)));
+            amplifiers.push_back(amplifierAt(links.back(), serials[n]));
+        }
+    }
+    ~WindowStack()
+    {
+        amplifiers.clear();
+        fs::remove_all(home);
+    }
+
+    // Starts the client, then the server (as vesk does), and runs body once the main window
+    // shows; the client's event loop ends after it.
+    void run(const std::function<void()>& body)
+    {
+        std::string name = "vesk";
+        std::vector<char*> argv{name.data(), nullptr};
+        int argc = 1;
+        pelko::client::GuiApplication client(argc, argv.data());
+        std::vector<std::string> ports;
+        for (const fs::path& link : links)
+            ports.push_back(link.string());
+        ProductServer server(ports);
+        client.setHuxEndpoint(QString::fromStdString(server.endpoint()));
+        bool ran = false;
+        QTimer::singleShot(0, [&] {
+            testsupport::processUntil([&] { return (window = mainWindow()) != nullptr; }, kPatienceMs);
+            QQmlEngine* engine = window ? qmlEngine(static_cast<QObject*>(window->contentItem())) : nullptr;
+            actions = engine ? engine->rootContext()->contextProperty(QStringLiteral("userActions")).value<QObject*>()
+                             : nullptr;
+            EXPECT_TRUE(window && actions) << "no main window";
+            if (window && actions) {
+                window->requestActivate();
+                body();
+            }
+            ran = true;
+            client.exit();
+        });
+        EXPECT_EQ(client.exec(), 0);
+        EXPECT_TRUE(ran);
+        window = nullptr;
+        actions = nullptr;
+    }
+
+    QQuickItem* root() const { return window ? window->contentItem() : nullptr; }
+    // The colour the window shows at a point of item (item coordinates).
+    QColor pixel(QQuickItem* item, QPointF at) const
+    {
+        if (!window || !item)
+            return QColor();
+        const QImage image = window->grabWindow();
+        const QPointF scene = item->mapToScene(at) * window->effectiveDevicePixelRatio();
+        return image.pixelColor(scene.toPoint());
+    }
+    static QRectF sceneRect(QQuickItem* item)
+    {
+        return item ? item->mapRectToScene(QRectF(0, 0, item->width(), item->height())) : QRectF();
+    }
+    QQuickItem* item(const QString& key) const { return byKey(root(), key); }
+    QQuickItem* screen(const QString& name) const
+    {
+        return findItem(root(), [&](QQuickItem* i) { return i->isVisible() && i->property("test_screen").toString() == name; });
+    }
+
+    // A user action of the window, as a control would call it.
+    template <typename... Args>
+    bool ask(const char* action, Args... args)
+    {
+        return QMetaObject::invokeMethod(actions, action, args...);
+    }
+
+    // A found amplifier of the rack screen not placed before dropped into slot index; false
+    // when none is found or it never arrives in the slot.
+    bool placeFound(int index)
+    {
+        QUuid found;
+        if (!until([&] {
+                QQuickItem* tile = findItem(item(QStringLiteral("discovered_amplifiers")), [&](QQuickItem* i) {
+                    return i->isVisible() && i->property("discoveredDeviceId").isValid()
+                           && !i->property("amplifierTypeId").toString().isEmpty()
+                           && !usedFound.contains(i->property("discoveredDeviceId").toUuid());
+                });
+                if (tile)
+                    found = tile->property("discoveredDeviceId").toUuid();
+                return !found.isNull();
+            }))
+            return false;
+        usedFound << found;
+        ask("dropDiscoveredDeviceIntoRackSlot", Q_ARG(QUuid, found), Q_ARG(int, index));
+        const QString key = QStringLiteral("amplifier_%1").arg(index);
+        return until([&] {
+            QQuickItem* slot = item(key);
+            return slot && slot->property("test_isDeviceInSlot").toInt() == 1;
+        });
+    }
+
+    const fs::path home = fs::temp_directory_path() / fs::unique_path("vesk-window-%%%%-%%%%");
+    std::vector<fs::path> links;
+    std::vector<std::unique_ptr<sim::PtyAmplifierSimulator>> amplifiers;
+    QQuickWindow* window = nullptr;
+    QObject* actions = nullptr;
+
+private:
+    static QQuickWindow* mainWindow()
+    {
+        for (QWindow* w : QGuiApplication::topLevelWindows())
+            if (auto* quick = qobject_cast<QQuickWindow*>(w); quick && w->isVisible()
+                                                              && quick->contentItem()->childItems().size() > 0
+                                                              && byKey(quick->contentItem(), QStringLiteral("appBar")))
+                return quick;
+        return nullptr;
+    }
+    QList<QUuid> usedFound;
+};
+
+} // namespace integration::window

@@ -1,0 +1,206 @@
+#include <pelko-server/service/FaultJournalService.h>
+
+#include <quibelcommon-log/Log.h>
+#include <quibelserver-common/FileContainer.h>
+#include <quibelserver-database/EntitySerializer.h>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <ctime>
+#include <exception>
+
+namespace pelko::server {
+
+namespace {
+
+using nlohmann::json;
+
+std::uint64_t wallClockMs()
+{
+    using namespace std::chrono;
+    return std::uint64_t(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+}
+
+// UTC with milliseconds, as the log and the export show it.
+std::string timeText(std::uint64_t ms)
+{
+    const std::time_t seconds = std::time_t(ms / 1000);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03u", utc.tm_year + 1900, utc.tm_mon + 1,
+                  utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, unsigned(ms % 1000));
+    return text;
+}
+
+template <typename Flags>
+struct Watched {
+    bool (Flags::*get)() const;
+    const char* event;
+};
+
+const Watched<AmplifierErrorFlags> kDeviceFlags[] = {
+    {&AmplifierErrorFlags::getProtect, "protect"},
+};
+
+const Watched<AmplifierChannelErrorFlags> kChannelFlags[] = {
+    {&AmplifierChannelErrorFlags::getClip, "clip"},
+    {&AmplifierChannelErrorFlags::getLimitamp, "amplifier limit"},
+    {&AmplifierChannelErrorFlags::getLimitpeak, "peak limit"},
+    {&AmplifierChannelErrorFlags::getLimitspeaker, "speaker limit"},
+    {&AmplifierChannelErrorFlags::getLimitpower, "power limit"},
+    {&AmplifierChannelErrorFlags::getLimitvoltage, "voltage limit"},
+    {&AmplifierChannelErrorFlags::getOpenFlag, "open load"},
+    {&AmplifierChannelErrorFlags::getShortFlag, "short load"},
+};
+
+template <typename Flags, std::size_t N>
+std::vector<bool> valuesOf(const Flags& flags, const Watched<Flags> (&table)[N])
+{
+    std::vector<bool> values;
+    for (const auto& flag : table)
+        values.push_back((flags.*flag.get)());
+    return values;
+}
+
+template <typename Flags, std::size_t N, typename Record>
+void changesOf(const std::vector<bool>& before, const Flags& now, const Watched<Flags> (&table)[N], Record record)
+{
+    for (std::size_t i = 0; i < N && i < before.size(); ++i) {
+        const bool value = (now.*table[i].get)();
+        if (value != before[i])
+            record(table[i].event, value ? "rose" : "fell");
+    }
+}
+
+} // namespace
+
+FaultJournalService::~FaultJournalService() = default;
+
+FaultJournalEntry* FaultJournalService::record(const Amplifier* amplifier, const std::string& channel,
+                                               const std::string& event, const std::string& change)
+{
+    const auto entry = make<FaultJournalEntry>();
+    entry->setTime(m_clock ? m_clock() : wallClockMs(), false);
+    entry->setAmplifierName(amplifier ? amplifier->getName() : std::string(), false);
+    entry->setSerialNumber(amplifier ? amplifier->getSerialNumber() : std::string(), false);
+    entry->setChannel(channel, false);
+    entry->setEvent(event, false);
+    entry->setChange(change, false);
+    QB_LOG_INFO << "Fault journal: " << timeText(entry->getTime()) << " amplifier \"" << entry->getAmplifierName()
+                << "\" (" << entry->getSerialNumber() << ")" << (channel.empty() ? "" : " channel ") << channel << " "
+                << event << " " << change;
+    add(entry);
+    return entry.get();
+}
+
+std::vector<bool> FaultJournalService::flagValues(const AmplifierErrorFlags& flags)
+{
+    return valuesOf(flags, kDeviceFlags);
+}
+
+std::vector<bool> FaultJournalService::flagValues(const AmplifierChannelErrorFlags& flags)
+{
+    return valuesOf(flags, kChannelFlags);
+}
+
+void FaultJournalService::recordFlags(const Amplifier* amplifier, const std::vector<bool>& before,
+                                      const AmplifierErrorFlags& now)
+{
+    changesOf(before, now, kDeviceFlags, [&](const char* event, const char* change) { record(amplifier, "", event, change); });
+}
+
+void FaultJournalService::recordFlags(const Amplifier* amplifier, const std::string& channel,
+                                      const std::vector<bool>& before, const AmplifierChannelErrorFlags& now)
+{
+    changesOf(before, now, kChannelFlags,
+              [&](const char* event, const char* change) { record(amplifier, channel, event, change); });
+}
+
+void FaultJournalService::add(const std::shared_ptr<FaultJournalEntry>& entry)
+{
+    db()->add(entry);
+    m_order.push_back(entry->id());
+    while (m_order.size() > MAXIMUM_ENTRIES) {
+        db()->deleteEntity(boost::uuids::uuid(m_order.front()));
+        m_order.pop_front();
+    }
+}
+
+std::vector<FaultJournalEntry*> FaultJournalService::entries() const
+{
+    std::vector<FaultJournalEntry*> list;
+    list.reserve(m_order.size());
+    for (const auto& id : m_order)
+        if (FaultJournalEntry* entry = db()->get<FaultJournalEntry>(id))
+            list.push_back(entry);
+    return list;
+}
+
+std::string FaultJournalService::text() const
+{
+    json entries = json::array();
+    const auto serializer = db()->serializer<quibel::server::EntityJsonSerializer>(FaultJournalEntry::CLASS_NAME);
+    if (serializer) {
+        serializer->setOutputData(&entries);
+        for (const FaultJournalEntry* entry : this->entries())
+            serializer->serialize(entry);
+        serializer->setOutputData(nullptr);
+    }
+    const json document = {
+        {"note", "The newest " + std::to_string(MAXIMUM_ENTRIES) + " entries are kept, oldest first."},
+        {"maximumEntries", MAXIMUM_ENTRIES},
+        {"entries", std::move(entries)},
+    };
+    return document.dump(1, ' ', false, json::error_handler_t::replace);
+}
+
+bool FaultJournalService::load(const std::shared_ptr<quibel::server::FileContainer>& container)
+{
+    m_order.clear();
+    if (!container || !container->exists(FILENAME))
+        return true;
+    // A damaged journal costs the journal only: the project itself still loads.
+    try {
+        json document = container->load(FILENAME);
+        const auto serializer = db()->serializer<quibel::server::EntityJsonSerializer>(FaultJournalEntry::CLASS_NAME);
+        if (!serializer || !document.is_object() || !document["entries"].is_array())
+            throw std::runtime_error("no list of entries");
+        for (json& element : document["entries"]) {
+            serializer->setOutputData(&element);
+            std::shared_ptr<quibel::server::Entity> entity;
+            try {
+                entity = serializer->deserialize();
+            } catch (...) {
+                serializer->setOutputData(nullptr);
+                throw;
+            }
+            serializer->setOutputData(nullptr);
+            if (const auto entry = std::dynamic_pointer_cast<FaultJournalEntry>(entity);
+                entry && !db()->get<FaultJournalEntry>(entry->id()))
+                add(entry);
+        }
+    } catch (const std::exception& e) {
+        QB_LOG_ERROR << "Loading " << FILENAME << " failed, the fault journal starts empty: " << e.what();
+        for (const auto& id : m_order)
+            db()->deleteEntity(boost::uuids::uuid(id));
+        m_order.clear();
+    }
+    return true;
+}
+
+void FaultJournalService::save(const std::shared_ptr<quibel::server::FileContainer>& container)
+{
+    if (!container)
+        return;
+    const std::string document = text();
+    container->storeBinary(FILENAME, document.data(), document.size());
+}
+
+void FaultJournalService::unload()
+{
+    m_order.clear();
+}
+
+} // namespace pelko::server

@@ -1,0 +1,125 @@
+// The fault journal kept by the server: bounded to its newest entries, written into the project
+// folder as a file of its own and read back from it; a project without the file, or with a
+// damaged one, still loads.
+
+#include "DriverFixture.h"
+
+#include <pelko-server/serializer/Serializers.h>
+#include <pelko-server/service/FaultJournalService.h>
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace pelko::server::test {
+namespace {
+
+class FaultJournalTest : public DriverTest {
+protected:
+    void SetUp() override
+    {
+        DriverTest::SetUp();
+        onWorker([this] {
+            registerAllSerializers(context->db());
+            quibel::server::QueuedAccessor<quibel::server::EntityContext>* loop = context.get();
+            const auto resolver = context->services();
+            resolver->add(std::make_shared<FaultJournalService>(context->db(), context->zg(), loop, resolver.get()));
+            service<FaultJournalService>().setClock([this] { return ++clock; });
+            amplifier = service<AmplifierService>().createAmplifier("J0000001", USB_TBX);
+            service<AmplifierService>().setName(amplifier, "Stage L", true);
+        });
+    }
+
+    std::vector<FaultJournalEntry*> entries()
+    {
+        std::vector<FaultJournalEntry*> list;
+        onWorker([&] { list = service<FaultJournalService>().entries(); });
+        return list;
+    }
+
+    std::uint64_t clock = 1700000000000;
+    Amplifier* amplifier = nullptr;
+};
+
+TEST_F(FaultJournalTest, TwentyThousandEventsKeepTheNewestTenThousand)
+{
+    onWorker([&] {
+        for (int i = 0; i < 20000; ++i)
+            service<FaultJournalService>().record(amplifier, i % 2 ? "B" : "A", "clip", i % 2 ? "fell" : "rose");
+    });
+    const auto kept = entries();
+    ASSERT_EQ(kept.size(), FaultJournalService::MAXIMUM_ENTRIES);
+    EXPECT_EQ(kept.front()->getTime(), 1700000000000u + 10001u);
+    EXPECT_EQ(kept.back()->getTime(), 1700000000000u + 20000u);
+    std::size_t inDatabase = 0;
+    onWorker([&] { inDatabase = db().all<FaultJournalEntry>().size(); });
+    EXPECT_EQ(inDatabase, 10000u);
+}
+
+TEST_F(FaultJournalTest, SavedAsItsOwnFileAndReadBackInOrder)
+{
+    onWorker([&] {
+        auto& journal = service<FaultJournalService>();
+        journal.record(amplifier, "", "protect", "rose");
+        journal.record(amplifier, "B", "clip", "rose");
+        journal.record(nullptr, "", "project", "offline");
+        journal.save(project);
+    });
+    ASSERT_TRUE(project->exists(FaultJournalService::FILENAME));
+    const nlohmann::json saved = project->load(FaultJournalService::FILENAME);
+    EXPECT_EQ(saved["maximumEntries"], 10000);
+    EXPECT_NE(saved["note"].get<std::string>().find("newest 10000"), std::string::npos);
+    ASSERT_EQ(saved["entries"].size(), 3u);
+    const nlohmann::json& clip = saved["entries"][1];
+    EXPECT_EQ(clip["time"], 1700000000002u);
+    EXPECT_EQ(clip["amplifierName"], "Stage L");
+    EXPECT_EQ(clip["serialNumber"], "J0000001");
+    EXPECT_EQ(clip["channel"], "B");
+    EXPECT_EQ(clip["event"], "clip");
+    EXPECT_EQ(clip["change"], "rose");
+
+    // Into an empty journal, as a load does it.
+    onWorker([&] {
+        for (FaultJournalEntry* entry : service<FaultJournalService>().entries())
+            db().deleteEntity(boost::uuids::uuid(entry->id()));
+        service<FaultJournalService>().unload();
+        EXPECT_TRUE(service<FaultJournalService>().load(project));
+    });
+    const auto loaded = entries();
+    ASSERT_EQ(loaded.size(), 3u);
+    EXPECT_EQ(loaded[0]->getEvent(), "protect");
+    EXPECT_EQ(loaded[1]->getChannel(), "B");
+    EXPECT_EQ(loaded[1]->getTime(), 1700000000002u);
+    EXPECT_EQ(loaded[2]->getSerialNumber(), "");
+}
+
+TEST_F(FaultJournalTest, AProjectWithoutTheFileOrWithADamagedOneLoadsWithAnEmptyJournal)
+{
+    struct Case {
+        const char* name;
+        const char* content; // nullptr: no file
+    };
+    const Case cases[] = {
+        {"older project", nullptr},
+        {"not JSON", "{\"entries\": [ {"},
+        {"no list", "{\"entries\": 5}"},
+        {"an entry of the wrong shape", "{\"entries\": [ {\"id\": \"x\", \"time\": \"soon\"} ]}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir folder;
+        const auto other = std::make_shared<quibel::server::FileContainer>(
+            std::make_shared<quibel::server::HostInterface>(), folder.file("project"), true);
+        if (c.content)
+            other->storeBinary(FaultJournalService::FILENAME, c.content, std::strlen(c.content));
+        bool loaded = false;
+        onWorker([&] { loaded = service<FaultJournalService>().load(other); });
+        EXPECT_TRUE(loaded);
+        EXPECT_TRUE(entries().empty());
+    }
+}
+
+} // namespace
+} // namespace pelko::server::test
