@@ -129,3 +129,30 @@ TEST_F(Scripts, RunStartsVeskInTheCallersFolderAndSaysHowWithoutADisplay)
     EXPECT_NE(simulated.find("vesk in " + shows.string() + " with --simulated-amplifier stage.vesk\n"), std::string::npos)
         << simulated;
 }
+
+TEST_F(Scripts, UdevRuleScriptInstallsThePackagesRuleAndAppliesIt)
+{
+    const fs::path rules = root / "rules.d";
+    writeProgram(fakes / "udevadm", "echo \"udevadm $*\" >>'" + log.string() + "'\n");
+    const std::string out = (root / "out.txt").string();
+    ASSERT_EQ(run("env VESK_UDEV_RULES_DIR='" + rules.string() + "' '" + source + "/scripts/install-udev-rule.sh'", root,
+                  out),
+              0)
+        << readFile(out);
+    EXPECT_EQ(readFile(rules / "70-vesk.rules"), readFile(fs::path(source) / "packaging" / "70-vesk.rules"));
+    EXPECT_EQ(fs::status(rules / "70-vesk.rules").permissions(), fs::owner_read | fs::owner_write | fs::group_read
+                                                                      | fs::others_read);
+    const std::string called = calls();
+    EXPECT_NE(called.find("udevadm control --reload-rules\n"), std::string::npos) << called;
+    EXPECT_NE(called.find("udevadm trigger --subsystem-match=tty --action=change\n"), std::string::npos) << called;
+    EXPECT_NE(readFile(out).find("Installed " + (rules / "70-vesk.rules").string()), std::string::npos) << readFile(out);
+
+    // Without a running udev it says when the rule takes effect.
+    forget();
+    writeProgram(fakes / "udevadm", "exit 1\n");
+    ASSERT_EQ(run("env VESK_UDEV_RULES_DIR='" + rules.string() + "' '" + source + "/scripts/install-udev-rule.sh'", root,
+                  out),
+              0)
+        << readFile(out);
+    EXPECT_NE(readFile(out).find("udev is not running here"), std::string::npos) << readFile(out);
+}
