@@ -4,15 +4,7 @@
 #   ./run.sh --simulated-amplifier [project.vesk]    with a simulated amplifier on a pseudo terminal
 set -euo pipefail
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-BUILD=${VESK_BUILD_DIR:-build-release}
-case "$BUILD" in /*) ;; *) BUILD="$HERE/$BUILD" ;; esac
-
-VESK_STAMP_DIR="$BUILD" "$HERE/scripts/install-deps.sh"
-# Configured once; after that the build re-configures itself when its inputs change.
-if [ ! -f "$BUILD/build.ninja" ]; then
-  cmake -S "$HERE" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVESK_BUILD_TESTS=OFF -DVESK_BUILD_BENCH=OFF
-fi
-cmake --build "$BUILD" -j "$(nproc)"
+source "$HERE/scripts/build-release.sh"
 VESK="$BUILD/bin/vesk"
 if [ ! -x "$VESK" ]; then
   echo "vesk is not built yet: the launcher does not exist in this tree."

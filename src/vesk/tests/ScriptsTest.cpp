@@ -156,3 +156,23 @@ TEST_F(Scripts, UdevRuleScriptInstallsThePackagesRuleAndAppliesIt)
         << readFile(out);
     EXPECT_NE(readFile(out).find("udev is not running here"), std::string::npos) << readFile(out);
 }
+
+TEST_F(Scripts, PackageBuildsTheReleaseTreeAndLeavesTheDebianPackageInTheCallersFolder)
+{
+    const fs::path build = root / "build-release";
+    fs::create_directories(build);
+    std::ofstream((build / "build.ninja").string()) << "";
+    writeProgram(fakes / "cpack", "echo \"cpack $*\" >>'" + log.string() + "'\nmkdir -p \"$4\"\n: >\"$4/vesk_1.2.3.4_amd64.deb\"\n");
+    const fs::path here = root / "here";
+    fs::create_directories(here);
+    const std::string out = (root / "out.txt").string();
+    ASSERT_EQ(run("env VESK_BUILD_DIR='" + build.string() + "' '" + source + "/scripts/package.sh'", here, out), 0)
+        << readFile(out);
+    const std::string called = calls();
+    EXPECT_NE(called.find("cmake --build " + build.string()), std::string::npos) << called;
+    EXPECT_NE(called.find("cpack --config " + (build / "CPackConfig.cmake").string() + " -B " + (build / "package").string()),
+              std::string::npos)
+        << called;
+    EXPECT_TRUE(fs::exists(here / "vesk_1.2.3.4_amd64.deb"));
+    EXPECT_NE(readFile(out).find("sudo apt install ./vesk_1.2.3.4_amd64.deb"), std::string::npos) << readFile(out);
+}
