@@ -23,6 +23,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <iostream>
+#include <memory>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -107,12 +108,13 @@ public:
     // The simulator's pseudo terminal once it is there; empty, with the reason on stderr, if not.
     std::string start(const std::string& program)
     {
-        if (!m_folder.isValid()) {
+        m_folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/vesk-simulator-XXXXXX");
+        if (!m_folder->isValid()) {
             std::cerr << "The simulated amplifier did not start: no temporary folder." << std::endl;
             return {};
         }
-        const std::string link = (m_folder.path() + "/amplifier").toStdString();
-        const std::string log = (m_folder.path() + "/simulator.log").toStdString();
+        const std::string link = (m_folder->path() + "/amplifier").toStdString();
+        const std::string log = (m_folder->path() + "/simulator.log").toStdString();
         const char* const args[] = {program.c_str(), "--link", link.c_str(), nullptr};
         const pid_t parent = ::getpid();
         m_pid = ::fork();
@@ -148,7 +150,7 @@ public:
     }
 
 private:
-    QTemporaryDir m_folder{QDir::tempPath() + "/vesk-simulator-XXXXXX"};
+    std::unique_ptr<QTemporaryDir> m_folder;
     pid_t m_pid = -1;
 };
 
