@@ -73,9 +73,13 @@ TEST(Guide, NoHeadingStandsAloneAtAPageFoot)
                                + pdf.string() + "'")
                                   .c_str()),
                   0);
-        const auto text = pages(pdf);
+        auto text = pages(pdf);
         ASSERT_GE(text.size(), 2u) << "lead " << lead;
         for (std::size_t page = 0; page < text.size(); ++page) {
+            // The page's number in its foot comes last.
+            ASSERT_GE(text[page].size(), 2u);
+            EXPECT_EQ(text[page].back(), std::to_string(page + 1)) << "lead " << lead;
+            text[page].pop_back();
             for (const std::string& line : text[page])
                 headingsSeen += line.rfind("Heading ", 0) == 0;
             EXPECT_NE(text[page].back().rfind("Heading ", 0), 0u)

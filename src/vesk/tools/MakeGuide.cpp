@@ -4,9 +4,11 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPainter>
 #include <QPdfWriter>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -82,6 +84,27 @@ void keepHeadingsWithTheirText(QTextDocument& document)
     }
 }
 
+// Each page of the laid-out document, its number centred in the foot below the text.
+void printPages(QTextDocument& document, QPdfWriter& writer, qreal foot)
+{
+    QPainter painter(&writer);
+    const QSizeF page = document.pageSize();
+    for (int i = 0; i < document.pageCount(); ++i) {
+        if (i > 0)
+            writer.newPage();
+        painter.save();
+        painter.translate(0, -i * page.height());
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.clip = QRectF(QPointF(0, i * page.height()), page);
+        painter.setClipRect(context.clip);
+        document.documentLayout()->draw(&painter, context);
+        painter.restore();
+        painter.setFont(document.defaultFont());
+        painter.drawText(QRectF(0, page.height(), page.width(), foot), Qt::AlignHCenter | Qt::AlignBottom,
+                         QString::number(i + 1));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -114,9 +137,12 @@ int main(int argc, char** argv)
         document.setMetaInformation(QTextDocument::DocumentTitle, title);
         writer.setTitle(title);
         setFaces(document);
-        document.setPageSize(QSizeF(writer.width(), writer.height()));
+        // The foot of each page keeps a line for its number.
+        const QFontMetricsF numberMetrics(document.defaultFont(), &writer);
+        const qreal foot = 2 * numberMetrics.height();
+        document.setPageSize(QSizeF(writer.width(), writer.height() - foot));
         keepHeadingsWithTheirText(document);
-        document.print(&writer);
+        printPages(document, writer, foot);
     }
     QFile::remove(target);
     if (!QFile::rename(partial, target)) {
