@@ -9,6 +9,8 @@ function(vesk_library name)
     add_library(${name} STATIC ${A_SOURCES})
   else()
     add_library(${name} SHARED ${A_SOURCES})
+    # Installed with vesk (packaging/), each in its place below the output folder.
+    set_property(GLOBAL APPEND PROPERTY VESK_SHIPPED_LIBRARIES ${name})
   endif()
   string(REPLACE "-" "_" ident ${name})
   string(TOUPPER ${ident} IDENT)

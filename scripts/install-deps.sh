@@ -33,6 +33,12 @@ PACKAGES=(
   libssl-dev                           # aes70: TLS with a pre-shared key for secure OCP.1
   openssl                              # aes70 tests: s_client as an independent TLS-PSK peer
   poppler-utils                        # guide test: reads the built quick start guide back
+  fonts-dejavu-core                    # the guide's text and monospace faces
+  xdg-utils                            # Help: xdg-open shows the guide with the desktop's viewer
+  librsvg2-bin                         # packaging: the icon's PNG sizes from its SVG
+  dpkg-dev file                        # packaging: CPack's dependency look-up (dpkg-shlibdeps)
+  desktop-file-utils shared-mime-info  # package check: the desktop entry and the file type
+  udev python3                         # package check: udevadm test on the rule, a project file
 )
 
 # Node.js and npm drive the AES70.js peer check; take Debian's only where none is installed.

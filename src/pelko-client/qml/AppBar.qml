@@ -363,8 +363,25 @@ Item {
                     label: APP.TEXT_APPBAR_FILE_HELP
                     onClicked: {
                         hamburgerMenu.close();
-                        if (applicationState.data)
-                            Qt.openUrlExternally(applicationState.data.helpFilePath);
+                        if (!applicationState.data)
+                            return;
+                        // Without a viewer on the desktop, the reader learns where the file is.
+                        const url = applicationState.data.helpFilePath;
+                        if (!Qt.openUrlExternally(url)) {
+                            helpNotShown.text = APP.TEXT_APPBAR_FILE_HELP_NOVIEWER.arg(
+                                decodeURIComponent(url.toString().replace(/^file:\/\//, "")));
+                            helpNotShown.open();
+                        }
+                    }
+
+                    ConfirmDialog {
+                        id: helpNotShown
+                        readonly property string test_key: "helpNotShown"
+                        supportOk: true
+                        supportYes: false
+                        supportNo: false
+                        supportCancel: false
+                        onOk: helpNotShown.close()
                     }
                 }
                 QbButton {

@@ -325,15 +325,17 @@ Item {
                 model: rackScreenState.data ? rackScreenState.data.rackScreenDeviceDiscoveryEntrys : 0
                 AmplifierItem {
                     readonly property var discoveredDeviceId: modelData ? modelData.id : undefined
+                    // A port closed to the user: its tile only says so (its name) and is not placed.
+                    readonly property bool placeable: modelData ? modelData.serialNumber !== "" : false
                     enabled: !root.isOnline
-                    dragAndDropEnabled: !root.isOnline
-                    showDragHandle: !root.isOnline
+                    dragAndDropEnabled: !root.isOnline && placeable
+                    showDragHandle: !root.isOnline && placeable
                     dragParent: root
                     deviceName: modelData ? modelData.deviceName : ""
                     amplifierTypeId: modelData ? String(modelData.typeId) : ""
                     showState: false
                     visible: modelData ? modelData.visible : false
-                    showIdentify: true
+                    showIdentify: placeable
                     flash: modelData ? modelData.identificationActive : false
                     onIdentify: {
                         if (modelData)

@@ -4,6 +4,7 @@
 #include <pelko-client/app/AppConstants.h>
 #include <pelko-client/app/EventIntake.h>
 #include <pelko-client/app/ProductHandlers.h>
+#include <pelko-client/app/ProgramFolders.h>
 #include <pelko-client/app/ProjectSaveDialog.h>
 #include <pelko-client/app/UserActions.h>
 #include <pelko-client/entity/ConfigGroupTab.h>
@@ -47,6 +48,8 @@ public:
         : quibel::client::GuiApplication(argc, argv)
     {
         registerProductResources();
+        // Installed, our QML modules are not beside the executable, where Qt looks by itself.
+        qmlEngine()->addImportPath(programFolders().libraries);
         qmlContext()->setContextProperty(QStringLiteral("BUILD_VERSION"), QString::fromLatin1(BuildVersion));
         // The main window's test banner reads them; only a test runner fills them in.
         qmlContext()->setContextProperty(QStringLiteral("TEST_RUNNER_TITLE"), QString());

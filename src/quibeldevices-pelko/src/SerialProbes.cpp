@@ -7,11 +7,16 @@
 #include <quibeldevices-serial/SerialDeviceDiscoveryService.h>
 #include <quibeldevices-serial/SerialDeviceInformation.h>
 
+#include <quibelcommon-log/Log.h>
+
 #include <QSerialPort>
 
+#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <utility>
+
+#include <unistd.h>
 
 namespace quibel::devices::pelko {
 
@@ -36,6 +41,11 @@ std::string textOf(const char (&field)[N])
     return std::string(field, ::strnlen(field, N));
 }
 
+bool accessDenied(const std::string& portName)
+{
+    return ::access(SerialProbes::devicePath(portName).c_str(), R_OK | W_OK) != 0 && errno == EACCES;
+}
+
 bool isBootloader(const std::string& device)
 {
     return device.find("Bootloader") != std::string::npos;
@@ -51,6 +61,11 @@ bool runProbe(Args&&... args)
 }
 
 } // namespace
+
+std::string SerialProbes::devicePath(const std::string& portName)
+{
+    return !portName.empty() && portName.front() == '/' ? portName : "/dev/" + portName;
+}
 
 bool SerialProbes::getDeviceInformation(std::shared_ptr<SerialDeviceInformation> information)
 {
@@ -79,8 +94,14 @@ void DeviceInformation::run()
 {
     SerialDeviceInformation& record = *m_information;
     const auto port = std::make_shared<QSerialPort>();
-    if (!tbx::TBXDevice::openSerialport(port, record.getPortname()))
+    if (!tbx::TBXDevice::openSerialport(port, record.getPortname())) {
+        // Told apart from a port that another program holds: the user may not open the node.
+        record.setAccessDenied(port->error() == QSerialPort::PermissionError && accessDenied(record.getPortname()));
+        if (record.getAccessDenied())
+            QB_LOG_WARNING << "no permission to open the amplifier's port "
+                           << SerialProbes::devicePath(record.getPortname());
         return;
+    }
     std::string device;
     std::string version;
     if (tbx::TBXDevice::ReadWelcomeMessage(port, device, version, kWelcomeTimeout)) {

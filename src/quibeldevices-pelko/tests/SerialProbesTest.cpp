@@ -10,8 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace tbxtest;
 using namespace quibel::devices;
@@ -136,6 +142,40 @@ TEST_F(SerialProbe, ABootloaderGivesItsLineVersionAndSerialOnly)
     EXPECT_EQ(simulator->receivedFrames().size(), 2u);
 }
 
+// The port's node is there but closed to this user (root drops to nobody for it): the record
+// says so, and the device hears nothing.
+TEST_F(SerialProbe, APortClosedToTheUserIsMarked)
+{
+    char node[PATH_MAX];
+    ASSERT_NE(::realpath(link.c_str(), node), nullptr);
+    struct stat before {};
+    ASSERT_EQ(::stat(node, &before), 0);
+    ASSERT_EQ(::chmod(node, 0), 0);
+    const auto probe = [this] {
+        const auto info = record();
+        const bool opened = SerialProbes::getDeviceInformation(info);
+        return !opened && info->getAccessDenied() && info->getSerialnumber().empty();
+    };
+    bool marked = false;
+    if (::geteuid() == 0) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const bool dropped = ::setgid(65534) == 0 && ::setuid(65534) == 0;
+            ::_exit(dropped && probe() ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        marked = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    } else {
+        marked = probe();
+    }
+    ::chmod(node, before.st_mode & 07777);
+    EXPECT_TRUE(marked);
+    EXPECT_EQ(simulator->welcomesSent(), 0u);
+    EXPECT_EQ(SerialProbes::devicePath("ttyUSB0"), "/dev/ttyUSB0");
+    EXPECT_EQ(SerialProbes::devicePath(link), link);
+}
+
 TEST_F(SerialProbe, OtherIdsAndBusyOrSilentPortsAreTold)
 {
     // Compared as whole texts, before the port is touched.
@@ -151,6 +191,7 @@ TEST_F(SerialProbe, OtherIdsAndBusyOrSilentPortsAreTold)
         const auto info = record();
         EXPECT_FALSE(SerialProbes::getDeviceInformation(info));
         EXPECT_EQ(info->getSerialnumber(), "");
+        EXPECT_FALSE(info->getAccessDenied()) << "a busy port is no matter of permission";
         EXPECT_FALSE(SerialProbes::findDevice(nullptr, link, findParams()));
     }
 

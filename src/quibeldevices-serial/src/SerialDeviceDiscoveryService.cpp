@@ -148,7 +148,8 @@ void SerialDeviceDiscoveryService::checkPorts() noexcept
             m_firstFound(record);
 
             // A simulated port that its driver holds keeps its device, as a busy USB port does.
-            if (!record->getSerialnumber().empty() || (simulated && !port.busy)) {
+            // An amplifier whose port this user may not open is known too, so the user is told.
+            if (!record->getSerialnumber().empty() || (simulated && !port.busy) || record->getAccessDenied()) {
                 addService(record);
             } else if (port.busy) {
                 // The driver holds the port open: its device is still there.

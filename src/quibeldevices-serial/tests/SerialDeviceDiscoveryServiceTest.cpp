@@ -108,7 +108,13 @@ struct Probe {
     {
         auto rec = std::dynamic_pointer_cast<SerialDeviceInformation>(r);
         std::lock_guard<std::mutex> l(mutex);
-        if (answering && rec->getVendorid() == "4617" && rec->getProductid() == "13")
+        if (rec->getVendorid() != "4617" || rec->getProductid() != "13")
+            return false;
+        if (denied) {
+            rec->setAccessDenied(true);
+            return false;
+        }
+        if (answering)
             rec->setSerialnumber(serialFor(rec->getPortname()));
         return true;
     }
@@ -116,6 +122,7 @@ struct Probe {
     std::mutex mutex;
     bool answering = true;
     bool sameSerial = false;
+    bool denied = false; // the port may not be opened by this user
 };
 
 struct Fixture : ::testing::Test {
@@ -192,6 +199,51 @@ TEST_F(Fixture, KnownDeviceFoundAgainSignalsNothingAndBusyPortKeepsEntry)
     auto kept = service.getServiceInformation({"SN-1", "13", "4617"});
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(kept->getLastSeen(), firstSeen);
+}
+
+// An amplifier whose port this user may not open is announced all the same, so the user learns
+// of it; once the port opens, the device with its serial number takes its place.
+TEST_F(Fixture, APortClosedToTheUserIsAnnouncedUntilItOpens)
+{
+    ports->set({usbPort("ttyUSB0")});
+    probe.denied = true;
+    connect();
+    service.start();
+    ASSERT_EQ(events.size(), 1u);
+    Event e = events.at(0);
+    EXPECT_TRUE(e.added);
+    EXPECT_TRUE(e.record->getAccessDenied());
+    EXPECT_EQ(e.record->getPortname(), "ttyUSB0");
+    EXPECT_EQ(e.record->getSerialnumber(), "");
+    EXPECT_FALSE(e.record->id().is_nil());
+
+    // Still closed: a whole scan later, nothing new (scans never overlap, so a scan that
+    // started after a second notification follows a finished one).
+    const auto scans = [this] {
+        std::lock_guard<std::mutex> l(ports->mutex);
+        return ports->scans;
+    };
+    const int before = scans();
+    for (int fired = 1; fired <= 2; ++fired) {
+        ASSERT_TRUE(notifier->fire());
+        for (int i = 0; i < 500 && scans() < before + fired; ++i)
+            std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_GE(scans(), before + 2);
+    EXPECT_EQ(events.size(), 1u);
+
+    {
+        std::lock_guard<std::mutex> l(probe.mutex);
+        probe.denied = false;
+    }
+    ASSERT_TRUE(notifier->fire());
+    ASSERT_TRUE(events.waitFor(3, 5s));
+    EXPECT_TRUE(events.at(1).added);
+    EXPECT_EQ(events.at(1).record->getSerialnumber(), "SN-ttyUSB0");
+    EXPECT_FALSE(events.at(1).record->getAccessDenied());
+    EXPECT_FALSE(events.at(2).added);
+    EXPECT_EQ(events.at(2).record, e.record);
+    service.stop();
 }
 
 TEST_F(Fixture, LateSubscriberIsToldOfEveryKnownDeviceOnce)

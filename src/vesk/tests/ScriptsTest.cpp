@@ -104,15 +104,9 @@ TEST_F(Scripts, RunStartsVeskInTheCallersFolderAndSaysHowWithoutADisplay)
 {
     // A configured build folder: no configure, only the build, which the stand-in does.
     const fs::path build = root / "build-release";
-    const std::string stamp = (root / "stamp").string();
     fs::create_directories(build);
     std::ofstream((build / "build.ninja").string()) << "";
-    writeProgram(build / "bin" / "vesk",
-                 "echo \"vesk in $PWD with $*\" >>'" + log.string() + "'\necho \"ports=${QUIBELDEVICES_SERIAL_SIMULATED_PORTS:-}\" >>'"
-                     + log.string() + "'\n");
-    writeProgram(build / "bin" / "tbx-amplifier-simulator",
-                 "echo \"simulator $*\" >>'" + log.string() + "'\nln -s /dev/null \"$2\"\necho $$ >'" + stamp
-                     + "'\nexec sleep 60\n");
+    writeProgram(build / "bin" / "vesk", "echo \"vesk in $PWD with $*\" >>'" + log.string() + "'\n");
     const fs::path shows = root / "shows";
     fs::create_directories(shows);
     const std::string runSh = "env -u DISPLAY -u WAYLAND_DISPLAY VESK_BUILD_DIR='" + build.string() + "' '" + source + "/run.sh'";
@@ -124,24 +118,61 @@ TEST_F(Scripts, RunStartsVeskInTheCallersFolderAndSaysHowWithoutADisplay)
     EXPECT_NE(plain.find("cmake --build " + build.string()), std::string::npos) << plain;
     EXPECT_NE(plain.find("xvfb-run"), std::string::npos) << plain;
     EXPECT_NE(plain.find("vesk in " + shows.string() + " with stage.vesk\n"), std::string::npos) << plain;
-    EXPECT_NE(plain.find("ports=\n"), std::string::npos) << plain;
     const std::string said = readFile(out);
     EXPECT_NE(said.find("vesk runs on a virtual display"), std::string::npos) << said;
     EXPECT_NE(said.find("Ctrl+C"), std::string::npos) << said;
     forget();
 
-    // The simulated amplifier: built by name, its port named to vesk, stopped after vesk.
+    // The simulated amplifier is vesk's own affair, as in an installed vesk.
     ASSERT_EQ(run(runSh + " --simulated-amplifier stage.vesk", shows, out), 0) << readFile(out);
     const std::string simulated = calls();
-    EXPECT_NE(simulated.find("--target all tbx-amplifier-simulator"), std::string::npos) << simulated;
-    EXPECT_NE(simulated.find("simulator --link "), std::string::npos) << simulated;
-    EXPECT_NE(simulated.find("vesk in " + shows.string() + " with stage.vesk\n"), std::string::npos) << simulated;
-    const auto at = simulated.find("ports=");
-    ASSERT_NE(at, std::string::npos);
-    const std::string port = simulated.substr(at + 6, simulated.find('\n', at) - at - 6);
-    EXPECT_NE(port.find("/amplifier"), std::string::npos) << simulated;
-    EXPECT_FALSE(fs::exists(fs::symlink_status(port))) << "the simulator's folder is left";
-    const std::string pid = std::to_string(std::atoi(readFile(stamp).c_str()));
-    ASSERT_NE(pid, "0");
-    EXPECT_NE(std::system(("kill -0 " + pid + " 2>/dev/null").c_str()), 0) << "the simulator still runs";
+    EXPECT_NE(simulated.find("vesk in " + shows.string() + " with --simulated-amplifier stage.vesk\n"), std::string::npos)
+        << simulated;
+}
+
+TEST_F(Scripts, UdevRuleScriptInstallsThePackagesRuleAndAppliesIt)
+{
+    const fs::path rules = root / "rules.d";
+    writeProgram(fakes / "udevadm", "echo \"udevadm $*\" >>'" + log.string() + "'\n");
+    const std::string out = (root / "out.txt").string();
+    ASSERT_EQ(run("env VESK_UDEV_RULES_DIR='" + rules.string() + "' '" + source + "/scripts/install-udev-rule.sh'", root,
+                  out),
+              0)
+        << readFile(out);
+    EXPECT_EQ(readFile(rules / "70-vesk.rules"), readFile(fs::path(source) / "packaging" / "70-vesk.rules"));
+    EXPECT_EQ(fs::status(rules / "70-vesk.rules").permissions(), fs::owner_read | fs::owner_write | fs::group_read
+                                                                      | fs::others_read);
+    const std::string called = calls();
+    EXPECT_NE(called.find("udevadm control --reload-rules\n"), std::string::npos) << called;
+    EXPECT_NE(called.find("udevadm trigger --subsystem-match=tty --action=change\n"), std::string::npos) << called;
+    EXPECT_NE(readFile(out).find("Installed " + (rules / "70-vesk.rules").string()), std::string::npos) << readFile(out);
+
+    // Without a running udev it says when the rule takes effect.
+    forget();
+    writeProgram(fakes / "udevadm", "exit 1\n");
+    ASSERT_EQ(run("env VESK_UDEV_RULES_DIR='" + rules.string() + "' '" + source + "/scripts/install-udev-rule.sh'", root,
+                  out),
+              0)
+        << readFile(out);
+    EXPECT_NE(readFile(out).find("udev is not running here"), std::string::npos) << readFile(out);
+}
+
+TEST_F(Scripts, PackageBuildsTheReleaseTreeAndLeavesTheDebianPackageInTheCallersFolder)
+{
+    const fs::path build = root / "build-release";
+    fs::create_directories(build);
+    std::ofstream((build / "build.ninja").string()) << "";
+    writeProgram(fakes / "cpack", "echo \"cpack $*\" >>'" + log.string() + "'\nmkdir -p \"$4\"\n: >\"$4/vesk_1.2.3.4_amd64.deb\"\n");
+    const fs::path here = root / "here";
+    fs::create_directories(here);
+    const std::string out = (root / "out.txt").string();
+    ASSERT_EQ(run("env VESK_BUILD_DIR='" + build.string() + "' '" + source + "/scripts/package.sh'", here, out), 0)
+        << readFile(out);
+    const std::string called = calls();
+    EXPECT_NE(called.find("cmake --build " + build.string()), std::string::npos) << called;
+    EXPECT_NE(called.find("cpack --config " + (build / "CPackConfig.cmake").string() + " -B " + (build / "package").string()),
+              std::string::npos)
+        << called;
+    EXPECT_TRUE(fs::exists(here / "vesk_1.2.3.4_amd64.deb"));
+    EXPECT_NE(readFile(out).find("sudo apt install ./vesk_1.2.3.4_amd64.deb"), std::string::npos) << readFile(out);
 }

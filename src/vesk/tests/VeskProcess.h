@@ -23,9 +23,15 @@ using namespace std::chrono_literals;
 
 class Vesk {
 public:
-    // `environment` ("NAME=value" each) is set last, over the defaults.
-    explicit Vesk(const boost::filesystem::path& home, const std::vector<std::string>& environment = {})
+    // `environment` ("NAME=value" each) is set last, over the defaults; `arguments` follow the
+    // program's name.
+    explicit Vesk(const boost::filesystem::path& home, const std::vector<std::string>& environment = {},
+                  const std::vector<std::string>& arguments = {})
     {
+        std::vector<const char*> argv{VESK_EXECUTABLE};
+        for (const std::string& argument : arguments)
+            argv.push_back(argument.c_str());
+        argv.push_back(nullptr);
         int out[2];
         if (::pipe(out) != 0)
             throw std::runtime_error("pipe");
@@ -44,7 +50,7 @@ public:
             ::setenv("QT_QUICK_BACKEND", "software", 1); // no OpenGL on the offscreen platform
             for (const std::string& setting : environment)
                 ::putenv(const_cast<char*>(setting.c_str())); // the strings outlive the exec
-            ::execl(VESK_EXECUTABLE, VESK_EXECUTABLE, static_cast<char*>(nullptr));
+            ::execv(VESK_EXECUTABLE, const_cast<char* const*>(argv.data()));
             ::_exit(127);
         }
         ::close(out[1]);

@@ -1,5 +1,6 @@
 // Black-box tests of the built vesk program: banner, log file, Hux endpoint, SIGTERM, crash dump.
 
+#include "LogFiles.h"
 #include "VeskProcess.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 
 #include <zmq.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <ctime>
@@ -195,4 +197,65 @@ TEST_F(VeskTest, FatalMessageReachesTheLogBeforeTheAbort)
     }
     EXPECT_NE(last.find(";FATAL;vesk;"), std::string::npos) << log;
     EXPECT_NE(last.find("no Qt platform plugin could be initialized"), std::string::npos) << log;
+}
+
+// vesk --simulated-amplifier starts the simulator beside it on a pty of its own folder, the serial
+// discovery finds that port, and both the simulator and its folder go with vesk. Without the
+// option no such folder is made.
+TEST_F(VeskTest, SimulatedAmplifierComesAndGoesWithVesk)
+{
+    const fs::path tmp = home / "tmp";
+    fs::create_directories(tmp);
+    const auto simulatorFolders = [&] {
+        int n = 0;
+        for (fs::directory_iterator it(tmp), end; it != end; ++it)
+            n += it->path().filename().string().rfind("vesk-simulator-", 0) == 0;
+        return n;
+    };
+    {
+        Vesk vesk(home, {"TMPDIR=" + tmp.string()}, {"--simulated-amplifier"});
+        std::string port;
+        ASSERT_TRUE(vesk.readUntil([&](const std::string& s) {
+            const std::regex said("Simulated amplifier on (\\S+/vesk-simulator-\\w+/amplifier)\\.\n");
+            std::smatch m;
+            if (std::regex_search(s, m, said))
+                port = m[1];
+            return !port.empty();
+        })) << vesk.out();
+        EXPECT_EQ(port.rfind(tmp.string(), 0), 0u) << port;
+        bool found = false;
+        for (int i = 0; i < 600 && !found; ++i) {
+            found = !vesk::testing::logLinesWhere(appData / "log", [&](const std::string& line) {
+                         return line.find("adding pelko device " + port) != std::string::npos;
+                     }).empty();
+            if (!found)
+                std::this_thread::sleep_for(100ms);
+        }
+        EXPECT_TRUE(found) << "the serial discovery did not find " << port;
+        EXPECT_EQ(simulatorFolders(), 1);
+        vesk.signal(SIGTERM);
+        const int status = vesk.wait();
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(port)));
+    }
+    EXPECT_EQ(simulatorFolders(), 0);
+    {
+        Vesk vesk(home, {"TMPDIR=" + tmp.string()});
+        // Its server runs (the second endpoint line, after the first run's): a simulator would
+        // have been started before it.
+        bool serving = false;
+        for (int i = 0; i < 600 && !serving; ++i) {
+            const std::string lines = vesk::testing::logLinesWhere(appData / "log", [](const std::string& line) {
+                return line.find("Hux server endpoint") != std::string::npos;
+            });
+            serving = std::count(lines.begin(), lines.end(), '\n') >= 2;
+            if (!serving)
+                std::this_thread::sleep_for(100ms);
+        }
+        ASSERT_TRUE(serving);
+        EXPECT_EQ(simulatorFolders(), 0);
+        vesk.signal(SIGTERM);
+        vesk.wait();
+    }
 }

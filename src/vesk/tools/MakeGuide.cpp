@@ -1,14 +1,111 @@
 // Build tool: turns the Markdown quick start guide into the PDF that Help opens, with Qt's own
 // Markdown reader and PDF writer.
+#include <QAbstractTextDocumentLayout>
 #include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPainter>
 #include <QPdfWriter>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <cstdio>
+
+namespace {
+
+// Commands in a monospace face, and no text shaped into ligatures: what a reader copies from
+// the PDF is what was written ("fi", not one glyph).
+void setFaces(QTextDocument& document)
+{
+    // The Markdown reader marks code with the platform's fixed font, which without a desktop
+    // (the build runs offscreen) is no monospace face at all.
+    const QString codeFamily = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+    QFont mono(QStringLiteral("monospace"));
+    mono.setStyleHint(QFont::TypeWriter);
+    const QString monoFamily = QFontInfo(mono).family();
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            QTextCharFormat format = fragment.charFormat();
+            if (format.fontFixedPitch() || format.fontFamily() == codeFamily
+                || block.blockFormat().hasProperty(QTextFormat::BlockCodeFence)) {
+                format.setFontFamily(monoFamily);
+                format.setFontFixedPitch(true);
+            }
+            format.setFontStyleStrategy(QFont::PreferNoShaping);
+            QTextCursor cursor(&document);
+            cursor.setPosition(fragment.position());
+            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+            cursor.setCharFormat(format);
+        }
+    }
+}
+
+// Top of the block's first line and bottom of its last, in document coordinates.
+QPair<qreal, qreal> lineSpan(const QTextDocument& document, const QTextBlock& block)
+{
+    const QRectF box = document.documentLayout()->blockBoundingRect(block);
+    const QTextLayout* layout = block.layout();
+    if (!layout || layout->lineCount() == 0)
+        return {box.top(), box.bottom()};
+    const QTextLine first = layout->lineAt(0);
+    const QTextLine last = layout->lineAt(layout->lineCount() - 1);
+    return {box.top() + first.y(), box.top() + last.y() + last.height()};
+}
+
+// A heading whose next block starts on the following page moves to that page.
+void keepHeadingsWithTheirText(QTextDocument& document)
+{
+    const qreal page = document.pageSize().height();
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (QTextBlock block = document.begin(); block.isValid() && block.next().isValid(); block = block.next()) {
+            QTextBlockFormat format = block.blockFormat();
+            if (format.headingLevel() == 0 || format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+                continue;
+            const int headingPage = int(lineSpan(document, block).first / page);
+            const QTextBlock next = block.next();
+            const QTextLine first = next.layout() ? next.layout()->lineAt(0) : QTextLine();
+            const qreal nextTop = document.documentLayout()->blockBoundingRect(next).top();
+            const qreal firstBottom = first.isValid() ? nextTop + first.y() + first.height() : nextTop;
+            if (int(firstBottom / page) == headingPage)
+                continue;
+            format.setPageBreakPolicy(format.pageBreakPolicy() | QTextFormat::PageBreak_AlwaysBefore);
+            QTextCursor(block).setBlockFormat(format);
+            moved = true;
+            break;
+        }
+    }
+}
+
+// Each page of the laid-out document, its number centred in the foot below the text.
+void printPages(QTextDocument& document, QPdfWriter& writer, qreal foot)
+{
+    QPainter painter(&writer);
+    const QSizeF page = document.pageSize();
+    for (int i = 0; i < document.pageCount(); ++i) {
+        if (i > 0)
+            writer.newPage();
+        painter.save();
+        painter.translate(0, -i * page.height());
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.clip = QRectF(QPointF(0, i * page.height()), page);
+        painter.setClipRect(context.clip);
+        document.documentLayout()->draw(&painter, context);
+        painter.restore();
+        painter.setFont(document.defaultFont());
+        painter.drawText(QRectF(0, page.height(), page.width(), foot), Qt::AlignHCenter | Qt::AlignBottom,
+                         QString::number(i + 1));
+    }
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -22,22 +119,30 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot read %s\n", argv[1]);
         return 1;
     }
-    QTextDocument document;
-    document.setMarkdown(QString::fromUtf8(in.readAll()));
-    const QString title = document.firstBlock().text();
-    document.setMetaInformation(QTextDocument::DocumentTitle, title);
-
     // Written next to its name and renamed, so a failed run leaves no half file for Help.
     const QString target = QString::fromLocal8Bit(argv[2]);
     const QString partial = target + QStringLiteral(".partial");
     {
         QPdfWriter writer(partial);
-        writer.setTitle(title);
         writer.setCreator(QStringLiteral("Helvanor VESK"));
         writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter);
+        writer.setPageMargins(QMarginsF(25, 25, 25, 25), QPageLayout::Millimeter);
         writer.setResolution(300);
-        document.print(&writer);
+
+        // Laid out for the writer's pages here, so the page breaks are known before printing.
+        QTextDocument document;
+        document.documentLayout()->setPaintDevice(&writer);
+        document.setMarkdown(QString::fromUtf8(in.readAll()));
+        const QString title = document.firstBlock().text();
+        document.setMetaInformation(QTextDocument::DocumentTitle, title);
+        writer.setTitle(title);
+        setFaces(document);
+        // The foot of each page keeps a line for its number.
+        const QFontMetricsF numberMetrics(document.defaultFont(), &writer);
+        const qreal foot = 2 * numberMetrics.height();
+        document.setPageSize(QSizeF(writer.width(), writer.height() - foot));
+        keepHeadingsWithTheirText(document);
+        printPages(document, writer, foot);
     }
     QFile::remove(target);
     if (!QFile::rename(partial, target)) {

@@ -6,6 +6,7 @@ target_sources(pelko-client PRIVATE
   include/pelko-client/app/UserActions.h src/app/UserActions.cpp
   include/pelko-client/app/OptionTables.h src/app/OptionTables.cpp
   include/pelko-client/app/VisibilityHelpers.h src/app/VisibilityHelpers.cpp
+  include/pelko-client/app/ProgramFolders.h src/app/ProgramFolders.cpp
   include/pelko-client/app/ProjectSaveDialog.h src/app/ProjectSaveDialog.cpp)
 # Save As runs Qt's widget file dialog.
 target_link_libraries(pelko-client PRIVATE Qt5::Widgets)
@@ -14,7 +15,7 @@ target_link_libraries(pelko-client PUBLIC quibelclient-action)
 
 vesk_test(pelko-client-app-tests
   SOURCES tests/app/AppConstantsTest.cpp tests/app/ActionCatalogueTest.cpp tests/app/QmlActionsTest.cpp
-          tests/app/OptionTablesTest.cpp tests/app/VisibilityHelpersTest.cpp tests/app/ActionRecorder.h tests/app/QtPrinters.h
+          tests/app/OptionTablesTest.cpp tests/app/VisibilityHelpersTest.cpp tests/app/ProgramFoldersTest.cpp tests/app/ActionRecorder.h tests/app/QtPrinters.h
           tests/TestMain.cpp
   DEPENDS pelko-client Qt5::Quick)
 if(TARGET pelko-client-app-tests)

@@ -3,6 +3,7 @@
 #include <pelko-client/app/Api.h>
 #include <pelko-client/app/AppConstants.h>
 #include <pelko-client/app/OptionTables.h>
+#include <pelko-client/app/ProgramFolders.h>
 #include <pelko-client/app/ProjectSaveDialog.h>
 
 #include <quibelclient-hux/HuxMessages.h>
@@ -37,9 +38,7 @@ ApplicationActionHandler::ApplicationActionHandler(HandlerContext context)
     : BaseActionHandler(context)
 {
     applicationState->setModelLoadingMessage(AppConstants::TEXT_LOADING_MESSAGE_INTITALIZING);
-    QDir parent(QCoreApplication::applicationDirPath());
-    parent.cdUp();
-    applicationState->setHelpFilePath(QUrl::fromLocalFile(parent.absolutePath()).toString()
+    applicationState->setHelpFilePath(QUrl::fromLocalFile(programFolders().documents).toString()
                                       + AppConstants::APPLICATIONDIRECTORY_QUICKSTARTGUIDE);
     // The dialogs open on a folder that exists: an absent desktop folder would list the
     // working folder instead, and a typed name would land there.

@@ -14,7 +14,8 @@ void updateDiscoveredDeviceVisibility(quibel::client::EntityContext& context)
     const auto rackSlots = context.all<AmplifierRackSlot>();
     for (const auto& entry : context.all<RackScreenDeviceDiscoveryEntry>()) {
         const QString serial = entry->serialNumber();
-        const bool inRack = std::any_of(rackSlots.cbegin(), rackSlots.cend(),
+        // Without a serial number (a port closed to the user) it is in no slot, empty or not.
+        const bool inRack = !serial.isEmpty() && std::any_of(rackSlots.cbegin(), rackSlots.cend(),
                                         [&](const auto& slot) { return slot->serialnumber() == serial; });
         entry->setVisible(!inRack);
     }

@@ -255,6 +255,7 @@ const Expected expectedConstants[] = {
         {"TEXT_APPBAR_FILE_SAVE_DIALOG_TITLE", S(u8"Please choose project file")},
         {"TEXT_APPBAR_FILE_SETTINGS", S(u8"Settings")},
         {"TEXT_APPBAR_FILE_HELP", S(u8"Quick Start Guide")},
+        {"TEXT_APPBAR_FILE_HELP_NOVIEWER", S(u8"No program to show the Quick Start Guide was found. It is the file %1.")},
         {"TEXT_APPBAR_FILE_EXIT", S(u8"Exit")},
         {"TEXT_APPBAR_FILE_VERSION", S(u8"Version: ")},
         {"TEXT_APPBAR_FILE_SETTINGS_SECTION_TITLE", S(u8"Settings")},

@@ -67,12 +67,12 @@ TEST(DiscoveredDeviceVisibility, ADeviceInARackSlotIsHiddenUntilTheSlotIsCleared
     EXPECT_TRUE(unnamed->visible());
     EXPECT_TRUE(caseDiffers->visible());
 
-    // A cleared slot has an empty serial: the device is offered again, and an entry without
-    // a serial now matches the empty slot.
+    // A cleared slot has an empty serial: the device is offered again. An entry without a
+    // serial (a port closed to the user) is in no slot, empty ones included: it stays shown.
     rack[2]->reset();
     updateDiscoveredDeviceVisibility(context);
     EXPECT_TRUE(inRack->visible());
-    EXPECT_FALSE(unnamed->visible());
+    EXPECT_TRUE(unnamed->visible());
 }
 
 TEST_F(OperateTiles, ATileShowsOnceItsIdsAreConfirmedAndItHasChannels)

@@ -321,11 +321,18 @@ TEST(ApplicationHandler, HelpFileIsTheBuiltQuickStartGuide)
     text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     ASSERT_TRUE(text.waitForFinished(30000)) << "pdftotext (poppler-utils) did not run";
     ASSERT_EQ(text.exitCode(), 0);
-    // Compatibility form: the PDF's text keeps ligatures such as "ﬁ".
-    const QString content = QString::fromUtf8(text.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
-    for (const char* heading : {"1. Start", "2. Find or simulate an amplifier",
-                                "3. Rack", "4. Groups", "5. Online", "6. Save"})
-        EXPECT_TRUE(content.contains(QLatin1String(heading))) << heading << "\n" << content.toStdString();
+    // As written: a command copied from the PDF runs, with no "fi" set as one glyph.
+    const QString content = QString::fromUtf8(text.readAllStandardOutput());
+    for (const char* expected : {"1. Start", "2. Find or simulate an amplifier", "3. Rack", "4. Groups", "5. Online",
+                                 "6. Save", "./run.sh --simulated-amplifier", "vesk --simulated-amplifier",
+                                 "sudo scripts/install-udev-rule.sh"})
+        EXPECT_TRUE(content.contains(QLatin1String(expected))) << expected << "\n" << content.toStdString();
+    EXPECT_EQ(content, content.normalized(QString::NormalizationForm_KC)) << content.toStdString();
+    QProcess fonts;
+    fonts.start(QStringLiteral("pdffonts"), {pdf});
+    ASSERT_TRUE(fonts.waitForFinished(30000));
+    EXPECT_TRUE(QString::fromUtf8(fonts.readAllStandardOutput()).contains(QStringLiteral("Mono")))
+        << "the commands are not set in a monospace face";
     QProcess info;
     info.start(QStringLiteral("pdfinfo"), {pdf});
     ASSERT_TRUE(info.waitForFinished(30000));

@@ -152,6 +152,7 @@ Setter confirmed(bool (T::*request)(const QUuid&), bool (T::*confirm)(const QUui
     P(AmplifierType, model, Model)                                                             \
     P(RackScreenDeviceDiscoveryEntry, deviceName, DeviceName)                                  \
     P(RackScreenDeviceDiscoveryEntry, typeId, TypeId)                                          \
+    P(RackScreenDeviceDiscoveryEntry, serialNumber, SerialNumber)                              \
     P(RackScreenDeviceDiscoveryEntry, visible, Visible)                                        \
     P(RackScreenDeviceDiscoveryEntry, identificationActive, IdentificationActive)              \
     S(AmplifierScreenState, amplifier, Amplifier) D(AmplifierScreenState, deviceName, DeviceName) \

@@ -129,6 +129,16 @@ void ScreenFixture::setMaximumTouchPoints(int count)
     m_engine.rootContext()->setContextProperty(QStringLiteral("maximumTouchPoints"), count);
 }
 
+QString ScreenFixture::setEnvironment(const QString& name, const QString& value)
+{
+    const QString before = qEnvironmentVariable(name.toLocal8Bit().constData());
+    if (value.isEmpty())
+        qunsetenv(name.toLocal8Bit().constData());
+    else
+        qputenv(name.toLocal8Bit().constData(), value.toLocal8Bit());
+    return before;
+}
+
 QVariantList ScreenFixture::actions() const
 {
     QVariantList list;
@@ -179,7 +189,9 @@ bool ScreenFixture::expectedWarning(const QString& text)
 {
     // The screens of later work are not in the resources yet; their loaders stay empty.
     static const QRegularExpression missingScreen(QStringLiteral("^qrc:/[A-Za-z]+Screen\\.qml: No such file or directory$"));
-    return missingScreen.match(text).hasMatch();
+    // Help on a desktop without a document viewer, which the app bar test sets up.
+    static const QRegularExpression noLauncher(QStringLiteral("^Unable to detect a launcher for 'file:///"));
+    return missingScreen.match(text).hasMatch() || noLauncher.match(text).hasMatch();
 }
 
 } // namespace pelko::client::testing

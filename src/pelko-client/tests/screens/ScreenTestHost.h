@@ -36,6 +36,9 @@ public:
     // A new ApplicationState with its defaults, attached under its alias (or none at all).
     Q_INVOKABLE void resetState(bool attached = true);
     Q_INVOKABLE void setMaximumTouchPoints(int count);
+    // Sets or (with an empty value) removes an environment variable of the test process;
+    // returns its value before.
+    Q_INVOKABLE QString setEnvironment(const QString& name, const QString& value);
 
     // Every recorded action as {name, args}, oldest first; clearActions forgets them.
     Q_INVOKABLE QVariantList actions() const;

@@ -330,6 +330,9 @@ void AmplifierService::findDevice(const std::string& serialNumber, bool on, cons
 
 void AmplifierService::setDiscovered(const std::string& serialNumber, bool discovered)
 {
+    // A device without a serial number (a port closed to the user) is no amplifier of the rack.
+    if (serialNumber.empty())
+        return;
     for (Amplifier* amplifier : db()->all<Amplifier>())
         if (amplifier->getSerialNumber() == serialNumber)
             amplifier->setState(discovered ? DISCOVERED : NOT_DISCOVERED, false);

@@ -2,8 +2,10 @@
 
 #include <pelko-server/driver/DriverService.h>
 
+#include <quibeldevices-pelko/SerialProbes.h>
 #include <quibeldevices-serial/SerialDeviceDiscoveryService.h>
 #include <quibeldevices-serial/SerialDeviceInformation.h>
+#include <quibelserver-application/FrameworkServices.h>
 #include <quibelserver-common/Uuid.h>
 #include <quibelserver-model/EntityContext.h>
 
@@ -35,6 +37,23 @@ const std::array<AmplifierTypeInfo, 10> AMPLIFIER_TYPES = {{
 const std::array<const char*, 10> DiscoveredDeviceService::IDENTIFY_MESSAGES = {
     "HELLO", "HERE I AM", "FOUND ME", "THIS ONE", "IDENTIFY", "LOOK HERE", "OVER HERE", "PICK ME", "SPOTTED",
     "WAVING"};
+
+const char* const DiscoveredDeviceService::NO_ACCESS_NAME = "No access to %s";
+const char* const DiscoveredDeviceService::NO_ACCESS_NOTICE =
+    "No permission to open the amplifier's port %s. Install the udev rule of Helvanor VESK (in a checkout: "
+    "scripts/install-udev-rule.sh) or join the group dialout (sudo adduser $USER dialout, then log in again), "
+    "and plug the amplifier in again.";
+
+namespace {
+
+std::string withPort(const char* text, const std::string& port)
+{
+    std::string out = text;
+    out.replace(out.find("%s"), 2, port);
+    return out;
+}
+
+} // namespace
 
 AmplifierTypeService::~AmplifierTypeService() = default;
 
@@ -113,7 +132,21 @@ void DiscoveredDeviceService::deviceStatusChanged(const std::shared_ptr<SerialDe
         db()->deleteEntity(information->id());
         return;
     }
-    if (information->getSerialnumber().empty() || db()->get<DiscoveredDevice>(information->id()))
+    if (db()->get<DiscoveredDevice>(information->id()))
+        return;
+    if (information->getAccessDenied()) {
+        // Shown to the user as found, with no serial number: nothing can be placed from it.
+        const std::string port = quibel::devices::pelko::SerialProbes::devicePath(information->getPortname());
+        auto device = std::make_shared<DiscoveredDevice>(information->id());
+        device->setName(quibel::common::utf8::valid(withPort(NO_ACCESS_NAME, port)), false);
+        device->setAddressInformation(information->getPortname(), false);
+        device->setInterfaceType(USB_TBX, false);
+        db()->add(device);
+        if (const auto notifications = services()->get<quibel::server::NotificationService>())
+            notifications->create(quibel::common::utf8::valid(withPort(NO_ACCESS_NOTICE, port)));
+        return;
+    }
+    if (information->getSerialnumber().empty())
         return;
     AmplifierType* type = findAmplifierType(information->getApplicationRunning() ? information->getDeviceType()
                                                                                  : BOOTLOADER_DEVICE_NAME);

@@ -137,6 +137,44 @@ TEST_F(DiscoveryTest, FoundDevicesBecomeEntities)
     });
 }
 
+// An amplifier's port closed to the user: a found device that says so, and one notice naming
+// the port and the fix; an amplifier planned without a serial number is not taken for it.
+TEST_F(DiscoveryTest, APortClosedToTheUserIsFoundAndExplained)
+{
+    auto closed = std::make_shared<SerialDeviceInformation>();
+    closed->setId(quibel::server::random_uuid());
+    closed->setPortname("ttyUSB0");
+    closed->setVendorid("4617");
+    closed->setProductid("13");
+    closed->setAccessDenied(true);
+    onWorker([&] {
+        Amplifier* planned = service<AmplifierService>().createAmplifier("", USB_TBX);
+        ASSERT_TRUE(planned);
+        const auto before = planned->getState();
+        notifications.clear();
+        auto& discovered = service<DiscoveredDeviceService>();
+        discovered.deviceStatusChanged(closed, true);
+        DiscoveredDevice* device = db().get<DiscoveredDevice>(closed->id());
+        ASSERT_TRUE(device);
+        EXPECT_EQ(device->getName(), "No access to /dev/ttyUSB0");
+        EXPECT_EQ(device->getSerialNumber(), "");
+        EXPECT_EQ(device->getType(), nullptr);
+        EXPECT_EQ(device->getAddressInformation(), "ttyUSB0");
+        ASSERT_EQ(notifications.size(), 1u);
+        EXPECT_NE(notifications[0].find("/dev/ttyUSB0"), std::string::npos) << notifications[0];
+        EXPECT_NE(notifications[0].find("scripts/install-udev-rule.sh"), std::string::npos) << notifications[0];
+        EXPECT_NE(notifications[0].find("dialout"), std::string::npos) << notifications[0];
+        EXPECT_EQ(planned->getState(), before);
+
+        // Found again in later scans: no second notice.
+        discovered.deviceStatusChanged(closed, true);
+        EXPECT_EQ(notifications.size(), 1u);
+        discovered.deviceStatusChanged(closed, false);
+        EXPECT_FALSE(db().get<DiscoveredDevice>(closed->id()));
+        EXPECT_EQ(planned->getState(), before);
+    });
+}
+
 TEST_F(DiscoveryTest, DiscoveryOverInjectedPortsPostsTheProbedDevice)
 {
     const auto discovery = discoveryOver({dir.file("ttyA")});

@@ -27,8 +27,11 @@ public:
     static constexpr int PELKO_PRODUCT_ID = 13;
 
     // Fills the record of a newly found port; true once its port opened, whatever could be
-    // read. False at once, the port untouched, for other vendor or product ids.
+    // read. False at once, the port untouched, for other vendor or product ids. A port this
+    // user may not open is marked in the record (getAccessDenied).
     static bool getDeviceInformation(std::shared_ptr<SerialDeviceInformation> information);
+    // The device node of a port name as the port list gives it ("ttyUSB0", or a full path).
+    static std::string devicePath(const std::string& portName);
     // Writes the identify request to the amplifier listed under deviceName (a serial number),
     // or on the port deviceName; true when a running application acknowledged it.
     static bool findDevice(SerialDeviceDiscoveryService* service, std::string deviceName, FIND_PARAMS params);

@@ -28,6 +28,8 @@ public:
     std::uint32_t getHardwareId() { return m_hardwareId; }
     std::uint32_t getHardwareRevision() { return m_hardwareRevision; }
     bool hasStandby() { return m_hasStandby; }
+    // The probe found the device's port but may not open it (no permission for this user).
+    bool getAccessDenied() const { return m_accessDenied; }
 
     void setPortname(const std::string& v) { m_portname = v; }
     void setPortlocation(const std::string& v) { m_portlocation = v; }
@@ -40,6 +42,7 @@ public:
     void setHasStandby(bool v) { m_hasStandby = v; }
     void setHardwareId(const std::uint32_t& v) { m_hardwareId = v; }
     void setHardwareRevision(const std::uint32_t& v) { m_hardwareRevision = v; }
+    void setAccessDenied(bool v) { m_accessDenied = v; }
 
 private:
     std::string m_portname;
@@ -53,6 +56,7 @@ private:
     std::uint32_t m_hardwareId = 0;
     std::uint32_t m_hardwareRevision = 0;
     bool m_hasStandby = false;
+    bool m_accessDenied = false;
 };
 
 } // namespace quibel::devices

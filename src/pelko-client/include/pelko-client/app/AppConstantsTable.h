@@ -233,6 +233,7 @@
     S(TEXT_APPBAR_FILE_SAVE_DIALOG_TITLE, "Please choose project file") \
     S(TEXT_APPBAR_FILE_SETTINGS, "Settings") \
     S(TEXT_APPBAR_FILE_HELP, "Quick Start Guide") \
+    S(TEXT_APPBAR_FILE_HELP_NOVIEWER, "No program to show the Quick Start Guide was found. It is the file %1.") \
     S(TEXT_APPBAR_FILE_EXIT, "Exit") \
     S(TEXT_APPBAR_FILE_VERSION, "Version: ") \
     S(TEXT_APPBAR_FILE_SETTINGS_SECTION_TITLE, "Settings") \

@@ -332,6 +332,21 @@ TestCase {
 
     // Opened from the sliding file menu, the question takes the keys at once, also after the
     // menu's closing transition has ended.
+    // No launcher on the desktop (no xdg-open on the path): a message names the file instead.
+    function test_helpWithoutViewerNamesTheFile() {
+        fixture.setState("helpFilePath", "file:///opt/Helvanor%20VESK/share/QuickStartGuide.pdf");
+        var path = fixture.setEnvironment("PATH", "/nonexistent");
+        press("help");
+        fixture.setEnvironment("PATH", path);
+        var message = el("helpNotShown");
+        tryVerify(function() { return H.openDialog(win) !== null; }, 2000, "no message");
+        compare(message.text, "No program to show the Quick Start Guide was found. It is the file "
+                + "/opt/Helvanor VESK/share/QuickStartGuide.pdf.");
+        H.answer(testCase, win, "ok");
+        tryVerify(function() { return H.openDialog(win) === null; });
+        compare(H.names(), []);
+    }
+
     function test_fileMenuQuestionsAnswerKeys_data() {
         var yes = ["userActions.SaveProject"];
         return [

@@ -46,7 +46,8 @@ TestCase {
         slots[5] = { state: 2, amplifierId: amp6, typeId: typeIds.ta, deviceName: "Sub", discovered: true };
         slotIds = entities.rackSlots(slots);
         entities.screenState("RackScreenState");
-        foundId = entities.foundDevice({ deviceName: "Found one", typeId: typeIds.ta, visible: true });
+        foundId = entities.foundDevice({ deviceName: "Found one", typeId: typeIds.ta, serialNumber: "SN-F1",
+                                         visible: true });
         var component = Qt.createComponent("qrc:/RackScreen.qml");
         verify(component.status === Component.Ready, component.errorString());
         screen = component.createObject(stage.contentItem, { width: stage.width, height: stage.height });
@@ -247,6 +248,27 @@ TestCase {
         mouseClick(find);
         compare(H.lastArgs()[1], false, "asks for the opposite of what the model shows");
         verify(foundTile().showIdentify);
+    }
+
+    // An amplifier whose port the user may not open: its tile says so and is not placed.
+    function test_foundPortClosedToTheUserOnlySaysSo() {
+        entities.set(foundId, "visible", false);
+        var closedId = entities.foundDevice({ deviceName: "No access to /dev/ttyUSB0", serialNumber: "",
+                                              visible: true });
+        var tile = null;
+        tryVerify(function() {
+            var flow = H.item(testCase, screen, "discovered_amplifiers");
+            for (var i = 0; i < flow.children.length; ++i) {
+                if (String(flow.children[i].discoveredDeviceId) === closedId)
+                    tile = flow.children[i];
+            }
+            return tile !== null && tile.visible;
+        }, 2000, "the closed port's tile");
+        compare(H.item(testCase, tile, "name").text, "No access to /dev/ttyUSB0");
+        compare(tile.dragAndDropEnabled, false);
+        compare(findChild(tile, "identifyIcon").visible, false);
+        drop(dragTo(tile, 20, 20, slotItem(7), 20, 20));
+        compare(H.names(), []);
     }
 
     function test_foundDeviceIdentifyAndFlash() {

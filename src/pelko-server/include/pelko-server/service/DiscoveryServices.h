@@ -55,6 +55,10 @@ public:
 
     static constexpr std::size_t kDisplayChars = 20;
     static const std::array<const char*, 10> IDENTIFY_MESSAGES;
+    // An amplifier whose port this user may not open: its found tile's name and the notice,
+    // each with the port's device node for %s.
+    static const char* const NO_ACCESS_NAME;
+    static const char* const NO_ACCESS_NOTICE;
 
     // The port probe and the identify write; the driver's by default, a test's own.
     using Probe = std::function<bool(std::shared_ptr<quibel::devices::SerialDeviceInformation>)>;
