@@ -12,6 +12,7 @@
 #include <quibelserver-module/RootModule.h>
 
 #include <quibelcommon-common/Singleton.h>
+#include <quibelcommon-log/LineSink.h>
 
 #include <boost/filesystem.hpp>
 #include <boost/uuid/uuid_io.hpp>
@@ -214,6 +215,35 @@ TEST_F(ApplicationTest, IndexAndShowAnswerAndAreFollowedByChangedEvents)
     peer->sync();
     for (const auto& e : peer->events())
         EXPECT_EQ(e.payload, shown.payload) << "only the show's changed event is expected";
+}
+
+// Shows of ids that are no uuid, sent over and over, are each refused and add a few lines a
+// second to the launcher's log file, not one line each.
+TEST_F(ApplicationTest, AFloodOfBadShowIdsAddsLittleToTheLog)
+{
+    namespace logns = quibel::common::log;
+    const boost::filesystem::path logFolder = folder / "log";
+    boost::filesystem::create_directories(logFolder);
+    logns::initializeDefaultSink(logns::test::lineSinkConfig(logFolder, "log_%5N.log"));
+    // In batches, so that no answer waits behind a full queue.
+    for (int batch = 0; batch < 200; ++batch) {
+        boost::uuids::uuid last{};
+        for (int i = 0; i < 200; ++i)
+            last = peer->request(GET, StateResource, "bad id " + std::to_string(i));
+        Response answer;
+        ASSERT_TRUE(peer->awaitResponse(last, answer)) << batch;
+        EXPECT_EQ(answer.status, 400);
+        peer->responses().clear();
+    }
+    logns::terminateDefaultSink();
+
+    std::string text;
+    for (const auto& entry : boost::filesystem::directory_iterator(logFolder)) {
+        std::ifstream in(entry.path().string(), std::ios::binary);
+        text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    EXPECT_LT(text.size(), 100u * 1024u);
+    EXPECT_NE(text.find("Bad show request with bad id"), std::string::npos);
 }
 
 TEST_F(ApplicationTest, UpdatesAreCheckedBeforeTheyChangeTheState)

@@ -510,7 +510,8 @@ void HuxServer::run(std::shared_ptr<State> state, std::weak_ptr<HuxServer> self,
             control->type = header->type;
             serveControl(control);
         } else {
-            QB_LOG_LIMITED(limiter, "type " + std::to_string(header->type), ERROR)
+            // One kind for every unknown type: a peer cycling through the numbers is one flood.
+            QB_LOG_LIMITED(limiter, "unknown type", ERROR)
                 << "Bad request. Unknown message type " << static_cast<int>(header->type);
             discardRemainingFrames(router);
         }

@@ -9,7 +9,6 @@
 
 #include <quibelcommon-common/Utf8.h>
 #include <quibelcommon-log/Log.h>
-#include <quibelcommon-log/RepeatLimiter.h>
 
 #include <cstdint>
 #include <exception>
@@ -106,13 +105,6 @@ std::optional<Refusal> refusalOf(quibel::server::Database& db, const std::vector
     return std::nullopt;
 }
 
-// One kind per path: a client repeating a stale id cannot fill the log.
-quibel::common::log::RepeatLimiter& refusals()
-{
-    static quibel::common::log::RepeatLimiter limiter;
-    return limiter;
-}
-
 void answerOk(const Replier& replier, const Request& request)
 {
     if (const auto live = replier.lock())
@@ -157,7 +149,7 @@ void WorkflowController::addPath(const char* path, std::initializer_list<int> re
                 try {
                     const Fields fields(flatbuffers::GetRoot<flatbuffers::Table>(request->payload.data()));
                     if (const auto refusal = refusalOf(*context.db(), needs, fields)) {
-                        QB_LOG_LIMITED(refusals(), path, WARNING)
+                        QB_LOG_LIMITED(quibel::server::fbcontroller::refusalLogLimiter(), path, WARNING)
                             << "Refused workflow request " << path << ": field " << refusal->field
                             << (refusal->status == Status::NOT_FOUND ? " names no entity"
                                                                       : " names an entity of the wrong kind");

@@ -16,6 +16,7 @@
 
 #include <quibelcommon-common/HuxTypes.h>
 #include <quibelcommon-log/Log.h>
+#include <quibelcommon-log/RepeatLimiter.h>
 
 #include <flatbuffers/flatbuffers.h>
 
@@ -62,6 +63,10 @@ bool hasField(const T* table, flatbuffers::voffset_t field)
 {
     return table && reinterpret_cast<const flatbuffers::Table*>(table)->CheckField(field);
 }
+
+// One limiter for the log lines of refused requests of every FlatBuffers controller, so that a
+// flood of them adds a few lines a second whatever the controllers.
+QUIBELSERVER_STACK_EXPORT common::log::RepeatLimiter& refusalLogLimiter();
 
 } // namespace fbcontroller
 
@@ -128,7 +133,8 @@ public:
             try {
                 id = UuidFromS(request->target);
             } catch (...) {
-                QB_LOG_WARNING << "Bad show request with bad id";
+                QB_LOG_LIMITED(fbcontroller::refusalLogLimiter(), "bad show id", WARNING)
+                    << "Bad show request with bad id";
                 replyStatus(replier, request, common::HuxStatus::BAD_REQUEST);
                 return;
             }
