@@ -21,12 +21,15 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/mount.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -509,6 +512,32 @@ TEST_F(ApplicationTest, ASaveIntoAReadOnlyFolderLogsTheSystemsReason)
     boost::filesystem::remove(module);
     if (!root)
         boost::filesystem::permissions(readOnly, boost::filesystem::perms(0755));
+}
+
+// A full disk: a small tmpfs, filled up before the save. Mounting needs the right to; without it
+// the case is skipped and says so.
+TEST_F(ApplicationTest, ASaveOntoAFullDiskLogsTheSystemsReason)
+{
+    const boost::filesystem::path disk = folder / "disk";
+    boost::filesystem::create_directories(disk);
+    if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    struct Unmount {
+        const boost::filesystem::path& at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{disk};
+    {
+        std::ofstream filler((disk / "filler").string(), std::ios::binary);
+        const std::string block(4096, 'x');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())))
+            filler.flush();
+    }
+    const std::string file = (disk / "show.vesk").string();
+    EXPECT_EQ(peer->respond(PUT, "application", "/projectSave", projectPayload(file)).status, 403);
+    const std::string line = log.waitFor("failed: ");
+    EXPECT_NE(line.find("No space left on device"), std::string::npos) << line;
+    EXPECT_FALSE(boost::filesystem::exists(file));
+    EXPECT_EQ(state(), Module::OPERATING_OFFLINE);
 }
 
 TEST_F(ApplicationTest, RefusedSaveAnswers403AndKeepsTheProject)
