@@ -28,6 +28,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -247,6 +248,103 @@ TEST_F(ApplicationTest, AFloodOfBadShowIdsAddsLittleToTheLog)
     }
     EXPECT_LT(text.size(), 100u * 1024u);
     EXPECT_NE(text.find("Bad show request with bad id"), std::string::npos);
+}
+
+// Holds the entity worker in one job until opened, so that requests queue behind it.
+class WorkerGate {
+public:
+    explicit WorkerGate(EntityContext& worker)
+    {
+        std::shared_future<void> opened = m_open.get_future().share();
+        worker.post([opened](EntityContext&) { opened.wait_for(std::chrono::seconds(60)); });
+    }
+    ~WorkerGate() { open(); }
+    void open()
+    {
+        if (!m_opened.exchange(true))
+            m_open.set_value();
+    }
+
+private:
+    std::promise<void> m_open;
+    std::atomic<bool> m_opened{false};
+};
+
+Bytes projectNameUpdate(const std::string& id, const std::string& name)
+{
+    flatbuffers::FlatBufferBuilder builder;
+    const auto idText = builder.CreateString(id);
+    const auto nameText = builder.CreateString(name);
+    fbs::ApplicationStateBuilder table(builder);
+    table.add_id(idText);
+    table.add_projectName(nameText);
+    builder.Finish(table.Finish());
+    return bytesOf(builder);
+}
+
+// One peer cannot have more than a bounded number of requests in progress: the rest are
+// answered 503 at once, and another peer is served as before.
+TEST_F(ApplicationTest, APeerWithTooManyRequestsInProgressGets503AndOthersAreServed)
+{
+    const std::string id = stateId();
+    Peer flooding(app->getEndpoint());
+    constexpr int Held = static_cast<int>(HuxServer::kMaxInFlightPerPeer);
+    constexpr int Sent = Held + 40;
+    std::vector<boost::uuids::uuid> requests;
+    {
+        WorkerGate gate(*context());
+        for (int i = 0; i < Sent; ++i)
+            requests.push_back(flooding.request(GET, StateResource, id));
+        // Answered while every admitted request still waits behind the gate.
+        for (int i = Held; i < Sent; ++i) {
+            Response answer;
+            ASSERT_TRUE(flooding.awaitResponse(requests[static_cast<std::size_t>(i)], answer)) << i;
+            EXPECT_EQ(answer.status, 503) << i;
+        }
+        const auto other = peer->request(GET, StateResource, id);
+        gate.open();
+        Response answer;
+        ASSERT_TRUE(peer->awaitResponse(other, answer));
+        EXPECT_EQ(answer.status, 200);
+    }
+    for (int i = 0; i < Held; ++i) {
+        Response answer;
+        ASSERT_TRUE(flooding.awaitResponse(requests[static_cast<std::size_t>(i)], answer)) << i;
+        EXPECT_EQ(answer.status, 200) << i;
+    }
+    // Done with, they no longer count: the peer is served again.
+    EXPECT_EQ(flooding.respond(GET, StateResource, id).status, 200);
+}
+
+// Requests of a peer that has gone while they waited for the entity worker are dropped there:
+// its edits are not made.
+TEST_F(ApplicationTest, RequestsOfAPeerThatHasGoneAreNotRun)
+{
+    const std::string id = stateId();
+    const auto hux = app->getRoot()->globals()->get<HuxServer>();
+    ASSERT_NE(hux, nullptr);
+    WorkerGate gate(*context());
+    {
+        Peer gone(app->getEndpoint());
+        for (int i = 0; i < 20; ++i)
+            gone.request(PUT, StateResource, "", projectNameUpdate(id, "from a closed peer"));
+        gone.sync(); // every one of them read and handed to its controller
+    }
+    // The server learns that a peer has gone when a send to it fails: events go to every peer.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (hux->peerCount() > 1 && std::chrono::steady_clock::now() < deadline) {
+        auto event = std::make_shared<HuxEvent>();
+        event->eventType = CHANGED;
+        event->resource = NotificationResource;
+        hux->publish(event);
+        peer->sync();
+    }
+    ASSERT_EQ(hux->peerCount(), 1u);
+    gate.open();
+    EXPECT_NE(log.waitFor("its peer has gone"), "");
+    std::string name;
+    context()->work([&](EntityContext& c) { name = c.db()->first<ApplicationState>()->getProjectName(); });
+    EXPECT_EQ(name, "Untitled");
 }
 
 TEST_F(ApplicationTest, UpdatesAreCheckedBeforeTheyChangeTheState)

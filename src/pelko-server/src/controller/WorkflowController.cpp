@@ -139,7 +139,7 @@ void WorkflowController::addPath(const char* path, std::initializer_list<int> re
                 return;
             }
             // Every path answers a refusal; only the answering paths answer success.
-            workerOf().post([replier, request, path, needs, answers, call](EntityContext& context) {
+            postFor(request, [replier, request, path, needs, answers, call](EntityContext& context) {
                 const auto service = context.services()->get<WorkflowService>();
                 if (!service) {
                     QB_LOG_ERROR << "No workflow service for " << path;

@@ -128,7 +128,7 @@ public:
     template <typename T>
     void defaultShow(Replier replier, Request request)
     {
-        workerOf().post([replier, request](EntityContext& context) {
+        postFor(request, [replier, request](EntityContext& context) {
             boost::uuids::uuid id;
             try {
                 id = UuidFromS(request->target);
@@ -162,7 +162,7 @@ public:
     template <typename T>
     void defaultIndex(Replier replier, Request request)
     {
-        workerOf().post([replier, request](EntityContext& context) {
+        postFor(request, [replier, request](EntityContext& context) {
             const auto& database = context.db();
             const std::vector<T*> entities = database->template all<T>();
             if (!database->template serializer<EntityFlatbufferSerializer>(std::string(T::CLASS_NAME))) {
@@ -211,6 +211,18 @@ protected:
         return root;
     }
 
+    // The job of one request on the entity worker, left unrun when the request's peer has gone
+    // by the time the job's turn comes; with a job and group id, keyed as the worker keys them.
+    void postFor(const Request& request, const QueuedAccessor<EntityContext>::Job& job) const
+    {
+        workerOf().post(unlessPeerGone(request, job));
+    }
+    void postFor(const Request& request, const boost::uuids::uuid& jobId, const boost::uuids::uuid& groupId,
+                 const QueuedAccessor<EntityContext>::Job& job) const
+    {
+        workerOf().post(jobId, groupId, unlessPeerGone(request, job));
+    }
+
     // The entity worker of the injected context; a controller without one cannot serve.
     QueuedAccessor<EntityContext>& workerOf() const
     {
@@ -221,6 +233,19 @@ protected:
     }
 
 private:
+    static QueuedAccessor<EntityContext>::Job unlessPeerGone(const Request& request,
+                                                            const QueuedAccessor<EntityContext>::Job& job)
+    {
+        return [request, job](EntityContext& context) {
+            if (request->isPeerGone()) {
+                QB_LOG_LIMITED(fbcontroller::refusalLogLimiter(), "peer gone", INFO)
+                    << "Dropped a request on " << request->resource << ": its peer has gone";
+                return;
+            }
+            job(context);
+        };
+    }
+
     template <typename T>
     static const T* rootOf(const Request& request)
     {
