@@ -570,14 +570,7 @@ TEST_F(ApplicationTest, AFailedEntityFileWriteKeepsThePreviousArchive)
 // A project name whose bytes are not UTF-8 is kept as valid UTF-8: the project still saves.
 TEST_F(ApplicationTest, AProjectNameThatIsNotUtf8StillSaves)
 {
-    flatbuffers::FlatBufferBuilder builder;
-    const auto idText = builder.CreateString(stateId());
-    const auto nameText = builder.CreateString("B\xFChne");
-    fbs::ApplicationStateBuilder table(builder);
-    table.add_id(idText);
-    table.add_projectName(nameText);
-    builder.Finish(table.Finish());
-    peer->request(PUT, StateResource, "", bytesOf(builder));
+    peer->request(PUT, StateResource, "", projectNameUpdate(stateId(), "B\xFChne"));
     ASSERT_TRUE(peer->awaitEvent([](const Event& e) { return e.type == CHANGED; }));
 
     const std::string file = path("name.vesk");
