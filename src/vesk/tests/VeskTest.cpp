@@ -201,7 +201,9 @@ TEST_F(VeskTest, FatalMessageReachesTheLogBeforeTheAbort)
 // says so and ends in order: no abort, no dump, the server torn down, the exit line last.
 TEST_F(VeskTest, NoUsableDisplayEndsWithAMessageAndAResultCode)
 {
-    Vesk vesk(home, {"QT_QUICK_BACKEND="});
+    // With an X display the offscreen platform finds OpenGL through GLX: none here ("DISPLAY"
+    // alone removes the variable).
+    Vesk vesk(home, {"QT_QUICK_BACKEND=", "DISPLAY"});
     const int status = vesk.wait();
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 1);
