@@ -54,10 +54,8 @@ function(vesk_test_environment name qtenv timeout labels)
   set(env "${qtenv};XDG_DATA_HOME=${home}/data;XDG_RUNTIME_DIR=${home}/runtime;VESK_SOURCE_DIR=${CMAKE_SOURCE_DIR};VESK_BIN_DIR=${VESK_BIN_DIR}")
   if(VESK_SANITIZE MATCHES "address")
     # Qt's plugins keep some allocations until exit; preload wrappers come before the runtime.
-    # The fast unwinder stops inside Qt's frames without frame pointers, two frames deep, so
-    # the stacks of a leak report name no function a suppression could match: unwind fully.
-    list(APPEND env "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0:fast_unwind_on_malloc=0"
-                    "ASAN_OPTIONS=verify_asan_link_order=0:fast_unwind_on_malloc=0")
+    list(APPEND env "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0"
+                    "ASAN_OPTIONS=verify_asan_link_order=0")
     # Mesa unloads its GL driver when the display closes, so what the driver's globals
     # still hold looks leaked, from frames no one can name. Kept loaded, it is reachable.
     if(labels MATCHES "(^|;)gui(;|$)" AND VESK_GL_DRIVER)
