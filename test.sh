@@ -9,4 +9,14 @@ JOBS=${VESK_JOBS:-$(nproc)}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${VESK_CMAKE_ARGS:-}
 cmake --build "$BUILD" -j "$JOBS"
 cd "$BUILD"
-xvfb-run -a -s "-screen 0 1600x1000x24" ctest --output-on-failure -j "$JOBS" "$@"
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+status=0
+xvfb-run -a -s "-screen 0 1600x1000x24" ctest --output-on-failure -j "$JOBS" "$@" | tee "$log" || status=$?
+# These two run under umockdev, which every machine that runs this script has: a skip means the
+# run did not happen.
+if grep -E "Test +#[0-9]+: (vesk-e2e-tests|quibeldevices-serial-udev-tests) .*Skipped" "$log"; then
+    echo "test.sh: the end-to-end or udev tests skipped; they must run here" >&2
+    exit 1
+fi
+exit "$status"

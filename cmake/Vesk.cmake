@@ -64,10 +64,12 @@ function(vesk_test_environment name qtenv timeout labels)
       list(APPEND env "LD_PRELOAD=${VESK_GL_DRIVER}")
     endif()
   endif()
+  # A GoogleTest case that skipped shows as skipped, not as passed.
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${timeout}
     LABELS "${labels}"
-    ENVIRONMENT "${env}")
+    ENVIRONMENT "${env}"
+    SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 endfunction()
 
 # vesk_gui_test(name [QUICK dir] SOURCES ... DEPENDS ... [LABELS ...] [TIMEOUT s])

@@ -6,7 +6,10 @@
 #include <QPluginLoader>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
+#include <QQuickWindow>
 #include <QtQml>
+
+#include <cstdio>
 
 namespace quibel::client {
 
@@ -45,6 +48,27 @@ GuiApplication::GuiApplication(int& argc, char** argv)
     , m_huxClientFactory(new HuxClientFactory(this))
     , m_flags()
 {
+    // Without a receiver Qt Quick aborts when a window's scene graph cannot start (no OpenGL
+    // context, e.g. on the offscreen platform); with one, the program can end in order.
+    QObject::connect(m_engine.get(), &QQmlApplicationEngine::objectCreated, this, [this](QObject* object, const QUrl&) {
+        if (auto* window = qobject_cast<QQuickWindow*>(object)) {
+            QObject::connect(
+                window, &QQuickWindow::sceneGraphError, this,
+                [this](QQuickWindow::SceneGraphError, const QString& message) { windowFailed(message); },
+                Qt::DirectConnection);
+        }
+    });
+}
+
+void GuiApplication::windowFailed(const QString& reason)
+{
+    if (m_windowFailed.exchange(true))
+        return;
+    const QByteArray text = "The window cannot be shown: " + reason.toUtf8();
+    qCritical("%s", text.constData());
+    std::fprintf(stderr, "%s\n", text.constData());
+    QMetaObject::invokeMethod(
+        this, [] { QCoreApplication::exit(kWindowFailedExitCode); }, Qt::QueuedConnection);
 }
 
 // Members go in reverse order of declaration, all before the QApplication.
@@ -161,6 +185,7 @@ int GuiApplication::exec()
     }
     doReady();
 
+    // A window that failed before the loop ran has queued the loop's end already.
     const int result = QApplication::exec();
 
     for (const auto& source : QSet<QSharedPointer<EventSource>>(m_eventSources)) {

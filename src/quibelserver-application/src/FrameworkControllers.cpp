@@ -34,7 +34,7 @@ void ApplicationStateController::doUpdate(Replier replier, Request request, cons
         replyStatus(replier, request, common::HuxStatus::BAD_REQUEST);
         return;
     }
-    workerOf().post([replier, request, table, id](EntityContext& context) {
+    postFor(request, [replier, request, table, id](EntityContext& context) {
         const auto service = context.services()->get<ApplicationStateService>();
         auto* entity = context.db()->get<ApplicationState>(id);
         if (!service || !entity) {
@@ -72,7 +72,7 @@ void NotificationController::doUpdate(Replier replier, Request request, const fb
         replyStatus(replier, request, common::HuxStatus::BAD_REQUEST);
         return;
     }
-    workerOf().post([replier, request, table, id](EntityContext& context) {
+    postFor(request, [replier, request, table, id](EntityContext& context) {
         const auto service = context.services()->get<NotificationService>();
         auto* entity = context.db()->get<Notification>(id);
         if (!service || !entity) {

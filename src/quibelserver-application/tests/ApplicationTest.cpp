@@ -12,6 +12,7 @@
 #include <quibelserver-module/RootModule.h>
 
 #include <quibelcommon-common/Singleton.h>
+#include <quibelcommon-log/LineSink.h>
 
 #include <boost/filesystem.hpp>
 #include <boost/uuid/uuid_io.hpp>
@@ -20,12 +21,16 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/mount.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -214,6 +219,132 @@ TEST_F(ApplicationTest, IndexAndShowAnswerAndAreFollowedByChangedEvents)
     peer->sync();
     for (const auto& e : peer->events())
         EXPECT_EQ(e.payload, shown.payload) << "only the show's changed event is expected";
+}
+
+// Shows of ids that are no uuid, sent over and over, are each refused and add a few lines a
+// second to the launcher's log file, not one line each.
+TEST_F(ApplicationTest, AFloodOfBadShowIdsAddsLittleToTheLog)
+{
+    namespace logns = quibel::common::log;
+    const boost::filesystem::path logFolder = folder / "log";
+    boost::filesystem::create_directories(logFolder);
+    logns::initializeDefaultSink(logns::test::lineSinkConfig(logFolder, "log_%5N.log"));
+    // In batches, so that no answer waits behind a full queue.
+    for (int batch = 0; batch < 200; ++batch) {
+        boost::uuids::uuid last{};
+        for (int i = 0; i < 200; ++i)
+            last = peer->request(GET, StateResource, "bad id " + std::to_string(i));
+        Response answer;
+        ASSERT_TRUE(peer->awaitResponse(last, answer)) << batch;
+        EXPECT_EQ(answer.status, 400);
+        peer->responses().clear();
+    }
+    logns::terminateDefaultSink();
+
+    std::string text;
+    for (const auto& entry : boost::filesystem::directory_iterator(logFolder)) {
+        std::ifstream in(entry.path().string(), std::ios::binary);
+        text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    EXPECT_LT(text.size(), 100u * 1024u);
+    EXPECT_NE(text.find("Bad show request with bad id"), std::string::npos);
+}
+
+// Holds the entity worker in one job until opened, so that requests queue behind it.
+class WorkerGate {
+public:
+    explicit WorkerGate(EntityContext& worker)
+    {
+        std::shared_future<void> opened = m_open.get_future().share();
+        worker.post([opened](EntityContext&) { opened.wait_for(std::chrono::seconds(60)); });
+    }
+    ~WorkerGate() { open(); }
+    void open()
+    {
+        if (!m_opened.exchange(true))
+            m_open.set_value();
+    }
+
+private:
+    std::promise<void> m_open;
+    std::atomic<bool> m_opened{false};
+};
+
+Bytes projectNameUpdate(const std::string& id, const std::string& name)
+{
+    flatbuffers::FlatBufferBuilder builder;
+    const auto idText = builder.CreateString(id);
+    const auto nameText = builder.CreateString(name);
+    fbs::ApplicationStateBuilder table(builder);
+    table.add_id(idText);
+    table.add_projectName(nameText);
+    builder.Finish(table.Finish());
+    return bytesOf(builder);
+}
+
+// One peer cannot have more than a bounded number of requests in progress: the rest are
+// answered 503 at once, and another peer is served as before.
+TEST_F(ApplicationTest, APeerWithTooManyRequestsInProgressGets503AndOthersAreServed)
+{
+    const std::string id = stateId();
+    Peer flooding(app->getEndpoint());
+    constexpr int Held = static_cast<int>(HuxServer::kMaxInFlightPerPeer);
+    constexpr int Sent = Held + 40;
+    std::vector<boost::uuids::uuid> requests;
+    {
+        WorkerGate gate(*context());
+        for (int i = 0; i < Sent; ++i)
+            requests.push_back(flooding.request(GET, StateResource, id));
+        // Answered while every admitted request still waits behind the gate.
+        for (int i = Held; i < Sent; ++i) {
+            Response answer;
+            ASSERT_TRUE(flooding.awaitResponse(requests[static_cast<std::size_t>(i)], answer)) << i;
+            EXPECT_EQ(answer.status, 503) << i;
+        }
+        const auto other = peer->request(GET, StateResource, id);
+        gate.open();
+        Response answer;
+        ASSERT_TRUE(peer->awaitResponse(other, answer));
+        EXPECT_EQ(answer.status, 200);
+    }
+    for (int i = 0; i < Held; ++i) {
+        Response answer;
+        ASSERT_TRUE(flooding.awaitResponse(requests[static_cast<std::size_t>(i)], answer)) << i;
+        EXPECT_EQ(answer.status, 200) << i;
+    }
+    // Done with, they no longer count: the peer is served again.
+    EXPECT_EQ(flooding.respond(GET, StateResource, id).status, 200);
+}
+
+// Requests of a peer that has gone while they waited for the entity worker are dropped there:
+// its edits are not made.
+TEST_F(ApplicationTest, RequestsOfAPeerThatHasGoneAreNotRun)
+{
+    const std::string id = stateId();
+    const auto hux = app->getRoot()->globals()->get<HuxServer>();
+    ASSERT_NE(hux, nullptr);
+    WorkerGate gate(*context());
+    {
+        Peer gone(app->getEndpoint());
+        for (int i = 0; i < 20; ++i)
+            gone.request(PUT, StateResource, "", projectNameUpdate(id, "from a closed peer"));
+        gone.sync(); // every one of them read and handed to its controller
+    }
+    // The server learns that a peer has gone when a send to it fails: events go to every peer.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (hux->peerCount() > 1 && std::chrono::steady_clock::now() < deadline) {
+        auto event = std::make_shared<HuxEvent>();
+        event->eventType = CHANGED;
+        event->resource = NotificationResource;
+        hux->publish(event);
+        peer->sync();
+    }
+    ASSERT_EQ(hux->peerCount(), 1u);
+    gate.open();
+    EXPECT_NE(log.waitFor("its peer has gone"), "");
+    std::string name;
+    context()->work([&](EntityContext& c) { name = c.db()->first<ApplicationState>()->getProjectName(); });
+    EXPECT_EQ(name, "Untitled");
 }
 
 TEST_F(ApplicationTest, UpdatesAreCheckedBeforeTheyChangeTheState)
@@ -439,14 +570,7 @@ TEST_F(ApplicationTest, AFailedEntityFileWriteKeepsThePreviousArchive)
 // A project name whose bytes are not UTF-8 is kept as valid UTF-8: the project still saves.
 TEST_F(ApplicationTest, AProjectNameThatIsNotUtf8StillSaves)
 {
-    flatbuffers::FlatBufferBuilder builder;
-    const auto idText = builder.CreateString(stateId());
-    const auto nameText = builder.CreateString("B\xFChne");
-    fbs::ApplicationStateBuilder table(builder);
-    table.add_id(idText);
-    table.add_projectName(nameText);
-    builder.Finish(table.Finish());
-    peer->request(PUT, StateResource, "", bytesOf(builder));
+    peer->request(PUT, StateResource, "", projectNameUpdate(stateId(), "B\xFChne"));
     ASSERT_TRUE(peer->awaitEvent([](const Event& e) { return e.type == CHANGED; }));
 
     const std::string file = path("name.vesk");
@@ -479,6 +603,32 @@ TEST_F(ApplicationTest, ASaveIntoAReadOnlyFolderLogsTheSystemsReason)
     boost::filesystem::remove(module);
     if (!root)
         boost::filesystem::permissions(readOnly, boost::filesystem::perms(0755));
+}
+
+// A full disk: a small tmpfs, filled up before the save. Mounting needs the right to; without it
+// the case is skipped and says so.
+TEST_F(ApplicationTest, ASaveOntoAFullDiskLogsTheSystemsReason)
+{
+    const boost::filesystem::path disk = folder / "disk";
+    boost::filesystem::create_directories(disk);
+    if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    struct Unmount {
+        const boost::filesystem::path& at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{disk};
+    {
+        std::ofstream filler((disk / "filler").string(), std::ios::binary);
+        const std::string block(4096, 'x');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())))
+            filler.flush();
+    }
+    const std::string file = (disk / "show.vesk").string();
+    EXPECT_EQ(peer->respond(PUT, "application", "/projectSave", projectPayload(file)).status, 403);
+    const std::string line = log.waitFor("failed: ");
+    EXPECT_NE(line.find("No space left on device"), std::string::npos) << line;
+    EXPECT_FALSE(boost::filesystem::exists(file));
+    EXPECT_EQ(state(), Module::OPERATING_OFFLINE);
 }
 
 TEST_F(ApplicationTest, RefusedSaveAnswers403AndKeepsTheProject)

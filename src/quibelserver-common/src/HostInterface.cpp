@@ -198,6 +198,9 @@ void HostInterface::unzip(const std::string& archive, const std::string& destina
 void HostInterface::zip(const std::string& source, const std::string& archive) const
 {
     Poco::FileOutputStream out(archive, std::ios::out | std::ios::binary | std::ios::trunc);
+    // A failed write then throws Poco's exception, which carries the system's reason, instead
+    // of only setting the stream's bad bit.
+    out.exceptions(std::ios::badbit);
     Poco::Zip::Compress compress(out, true);
     compress.addRecursive(Poco::Path::forDirectory(source), Poco::Zip::ZipCommon::CL_MAXIMUM, true);
     compress.close();

@@ -19,6 +19,11 @@ std::shared_ptr<HuxResponse> HuxRequest::respond() const
     return response;
 }
 
+bool HuxRequest::isPeerGone() const
+{
+    return peerState && peerState->gone.load();
+}
+
 HuxEvent::HuxEvent()
     : payload(400, 0)
 {

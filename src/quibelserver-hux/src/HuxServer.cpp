@@ -104,6 +104,27 @@ struct HuxServer::State {
     std::mutex peersMutex;
     std::set<std::string> peers;
 
+    // The peers with requests being served, by identity; the server thread's alone. Entries no
+    // request refers to any more are swept now and then.
+    std::unordered_map<std::string, std::shared_ptr<HuxPeerState>> peerStates;
+    std::size_t requestsSinceSweep = 0;
+
+    void markGone(const std::string& identity)
+    {
+        const auto it = peerStates.find(identity);
+        if (it != peerStates.end())
+            it->second->gone = true;
+    }
+
+    void sweepPeerStates()
+    {
+        if (++requestsSinceSweep < 1024)
+            return;
+        requestsSinceSweep = 0;
+        for (auto it = peerStates.begin(); it != peerStates.end();)
+            it = it->second.use_count() == 1 ? peerStates.erase(it) : std::next(it);
+    }
+
     // Oldest entries first; the server thread takes them one at a time, so that everything
     // behind the one being sent can still be coalesced. Entries are counted from the first ever
     // queued: the front one is number `front`.
@@ -439,6 +460,7 @@ void HuxServer::run(std::shared_ptr<State> state, std::weak_ptr<HuxServer> self,
             if (e.num() != EHOSTUNREACH)
                 throw;
         }
+        s.markGone(identity);
         std::lock_guard<std::mutex> lock(s.peersMutex);
         s.peers.erase(identity);
         return false;
@@ -453,9 +475,35 @@ void HuxServer::run(std::shared_ptr<State> state, std::weak_ptr<HuxServer> self,
         }
     };
 
+    // A request of a peer that has gone is dropped; one beyond what a peer may have in progress
+    // is answered 503. Otherwise the request counts as in flight for as long as it is kept.
+    const auto admit = [&](const std::shared_ptr<HuxRequest>& request) {
+        s.sweepPeerStates();
+        auto& peer = s.peerStates[request->identity];
+        if (!peer)
+            peer = std::make_shared<HuxPeerState>();
+        if (peer->gone) {
+            QB_LOG_LIMITED(limiter, "peer gone", INFO)
+                << "Dropped a request on " << request->resource << ": its peer has gone";
+            return false;
+        }
+        if (peer->inFlight >= HuxServer::kMaxInFlightPerPeer) {
+            QB_LOG_LIMITED(limiter, "too many in flight", WARNING)
+                << "Refused a request on " << request->resource << ": its peer has "
+                << HuxServer::kMaxInFlightPerPeer << " requests in progress";
+            answerError(request, HuxNetworkException(common::HuxStatus::SERVICE_UNAVAILABLE,
+                                                     "Too many requests in progress"));
+            return false;
+        }
+        ++peer->inFlight;
+        request->peerState = peer;
+        request->inFlight = std::shared_ptr<const void>(nullptr, [peer](const void*) { --peer->inFlight; });
+        return true;
+    };
+
     const auto serveRequest = [&](const std::shared_ptr<HuxRequest>& request) {
         const auto server = self.lock();
-        if (!server)
+        if (!server || !admit(request))
             return;
         try {
             server->dispatch(request);
@@ -510,7 +558,8 @@ void HuxServer::run(std::shared_ptr<State> state, std::weak_ptr<HuxServer> self,
             control->type = header->type;
             serveControl(control);
         } else {
-            QB_LOG_LIMITED(limiter, "type " + std::to_string(header->type), ERROR)
+            // One kind for every unknown type: a peer cycling through the numbers is one flood.
+            QB_LOG_LIMITED(limiter, "unknown type", ERROR)
                 << "Bad request. Unknown message type " << static_cast<int>(header->type);
             discardRemainingFrames(router);
         }
@@ -537,8 +586,10 @@ void HuxServer::run(std::shared_ptr<State> state, std::weak_ptr<HuxServer> self,
                         gone.push_back(peer);
                     }
                 }
-                for (const auto& peer : gone)
+                for (const auto& peer : gone) {
+                    s.markGone(peer);
                     s.peers.erase(peer);
+                }
                 break;
             }
             case CommandControl: {

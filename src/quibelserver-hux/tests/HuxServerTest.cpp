@@ -387,16 +387,23 @@ TEST_F(HuxServerTest, AFloodOfBadMessagesAddsLittleToTheLogAndNamesEveryKind)
     const Kind kinds[] = {
         {{bytes({2}), bytes({1}), bytes({1}), id.substr(1), "entities", "", bytes({1}), ""},
          "Bad request. Dropped a malformed message (Couldn't read data)"},
-        {{bytes({2}), bytes({9}), "a"}, "Bad request. Unknown message type 9"},
-        {{bytes({2}), bytes({7}), ""}, "Bad request. Unknown message type 7"},
+        {{bytes({2}), bytes({9}), "a"}, "Bad request. Unknown message type "},
+        {{bytes({2}), bytes({7}), ""}, "Bad request. Unknown message type "},
         {requestFrames(2, RequestId, "entities", ""), "Handling request ended up in an HuxNetworkException: Status 501"},
     };
     RawPeer peer(server->getEndpoint());
-    for (int i = 0; i < 10000; ++i)
-        for (const auto& kind : kinds)
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 10000; ++i) {
+        for (Kind kind : kinds) {
+            // The unknown types run through every number no message has.
+            if (kind.frames.size() == 3)
+                kind.frames[1] = bytes({5 + (i + static_cast<int>(kind.frames[2].size())) % 251});
             peer.send(kind.frames);
+        }
+    }
     // Every answer comes before the version query's: the server has read all of them.
     EXPECT_EQ(peer.untilVersionAnswer().size(), 10001u);
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
     server->stop(true);
     logns::terminateDefaultSink();
 
@@ -410,6 +417,11 @@ TEST_F(HuxServerTest, AFloodOfBadMessagesAddsLittleToTheLogAndNamesEveryKind)
     for (const auto& kind : kinds)
         EXPECT_NE(log.find(kind.logText), std::string::npos) << kind.logText;
     EXPECT_NE(log.find("were suppressed"), std::string::npos);
+    // However many numbers, the unknown types are one kind: a few lines a second.
+    std::size_t unknownLines = 0;
+    for (auto at = log.find("Unknown message type"); at != std::string::npos; at = log.find("Unknown message type", at + 1))
+        ++unknownLines;
+    EXPECT_LE(unknownLines, 5u * static_cast<std::size_t>(seconds.count() + 2));
 }
 
 TEST_F(HuxServerTest, InterruptedReceivesAreRetried)

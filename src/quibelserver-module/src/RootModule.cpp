@@ -2,6 +2,7 @@
 
 #include <quibelcommon-common/Singleton.h>
 #include <quibelcommon-log/Log.h>
+#include <quibelserver-common/ErrorText.h>
 #include <quibelserver-common/FileContainer.h>
 #include <quibelserver-common/HostInterface.h>
 #include <quibelserver-common/IHostInterface.h>
@@ -179,7 +180,7 @@ std::future<bool> RootModule::doLeaveProjectSave()
     try {
         m_projectFile->save(m_savePath);
     } catch (const std::exception& error) {
-        QB_LOG_ERROR << "saving to \"" << m_savePath << "\" failed: " << error.what();
+        QB_LOG_ERROR << "saving to \"" << m_savePath << "\" failed: " << errorText(error);
         return getAsyncBool(false);
     }
     return getAsyncBool(true);

@@ -1,5 +1,7 @@
 #include <quibelserver-stack/IQuibelController.h>
 
+#include <quibelserver-stack/IHuxFbController.h>
+
 namespace quibel::server {
 
 IQuibelController::IQuibelController(const std::string& resourceName)
@@ -27,6 +29,12 @@ void replyStatus(std::weak_ptr<IHuxReplier> replier, std::shared_ptr<HuxRequest>
     auto response = request->respond();
     response->status = static_cast<std::uint16_t>(status);
     live->reply(response);
+}
+
+common::log::RepeatLimiter& fbcontroller::refusalLogLimiter()
+{
+    static common::log::RepeatLimiter limiter;
+    return limiter;
 }
 
 } // namespace quibel::server

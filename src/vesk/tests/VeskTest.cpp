@@ -259,3 +259,27 @@ TEST_F(VeskTest, SimulatedAmplifierComesAndGoesWithVesk)
         vesk.wait();
     }
 }
+
+// Where no window can be made (Qt Quick's OpenGL scene graph on the offscreen platform), vesk
+// says so and ends in order: no abort, no dump, the server torn down, the exit line last.
+TEST_F(VeskTest, NoUsableDisplayEndsWithAMessageAndAResultCode)
+{
+    // With an X display the offscreen platform finds OpenGL through GLX: none here ("DISPLAY"
+    // alone removes the variable).
+    Vesk vesk(home, {"QT_QUICK_BACKEND=", "DISPLAY"});
+    const int status = vesk.wait();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string out = vesk.out();
+    const std::string exitLine = "Exit with RESULTCODE 1\n";
+    ASSERT_GE(out.size(), exitLine.size()) << out;
+    EXPECT_EQ(out.substr(out.size() - exitLine.size()), exitLine) << out;
+    EXPECT_NE(readFile(home / "stderr.txt").find("The window cannot be shown: "), std::string::npos)
+        << readFile(home / "stderr.txt");
+    const std::string log = readFile(logFile(0));
+    EXPECT_NE(log.find("The window cannot be shown: "), std::string::npos) << log;
+    EXPECT_NE(log.find("Application teardown"), std::string::npos) << log;
+    for (const auto& entry : fs::directory_iterator(appData / "dumps" / "1_0_2_62"))
+        ADD_FAILURE() << "dump left: " << entry.path();
+}
+

@@ -172,7 +172,7 @@ quibel::server::QueuedAccessor<EntityContext>::Job updateJob(Replier replier, Re
             replyStatus(replier, request, Status::BAD_REQUEST);                                    \
             return;                                                                                \
         }                                                                                          \
-        workerOf().post(updateJob<Class>(replier, request, table, id));                            \
+        postFor(request, updateJob<Class>(replier, request, table, id));                           \
     }
 
 // Keyed by the entity and the set of applied fields: a newer update of the same fields replaces
@@ -189,7 +189,7 @@ quibel::server::QueuedAccessor<EntityContext>::Job updateJob(Replier replier, Re
         const boost::uuids::uuid id = quibel::server::UuidFromS(readText(table, 4));               \
         const boost::uuids::uuid fields =                                                          \
             boost::uuids::name_generator_sha1(FieldSetNamespace)(Rules<Class>::appliedNames(table)); \
-        workerOf().post(id, fields, updateJob<Class>(replier, request, table, id));                \
+        postFor(request, id, fields, updateJob<Class>(replier, request, table, id));               \
     }
 
 #define PELKO_DEFINE_CONTROLLER(Class, Export, Service, Post)                                      \

@@ -12,7 +12,9 @@
 
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace pelko::server {
 namespace {
@@ -26,6 +28,25 @@ using Status = quibel::common::HuxStatus;
 flatbuffers::voffset_t slotOf(int field)
 {
     return static_cast<flatbuffers::voffset_t>(4 + 2 * field);
+}
+
+template <typename T>
+bool isA(const quibel::server::Entity& entity)
+{
+    return dynamic_cast<const T*>(&entity) != nullptr;
+}
+
+// An id field that must name an entity of class T.
+template <typename T>
+WorkflowController::IdNeed names(int field)
+{
+    return {field, &isA<T>};
+}
+
+// The id that a create gives its new entity: it must name nothing yet.
+WorkflowController::IdNeed unused(int field)
+{
+    return {field, nullptr};
 }
 
 // An id field whose text is no uuid: the request is dropped, as for a missing field.
@@ -60,6 +81,30 @@ private:
     const flatbuffers::Table* m_table;
 };
 
+struct Refusal {
+    int field;
+    Status status;
+};
+
+// The first id field that names no entity (404), an entity of another kind, or, for the id a
+// create gives its new entity, one that is already there (400).
+std::optional<Refusal> refusalOf(quibel::server::Database& db, const std::vector<WorkflowController::IdNeed>& needs,
+                                 const Fields& fields)
+{
+    for (const WorkflowController::IdNeed& need : needs) {
+        const quibel::server::Entity* entity = db.get<quibel::server::Entity>(fields.id(need.field));
+        if (!need.fits) {
+            if (entity)
+                return Refusal{need.field, Status::BAD_REQUEST};
+        } else if (!entity) {
+            return Refusal{need.field, Status::NOT_FOUND};
+        } else if (!need.fits(*entity)) {
+            return Refusal{need.field, Status::BAD_REQUEST};
+        }
+    }
+    return std::nullopt;
+}
+
 void answerOk(const Replier& replier, const Request& request)
 {
     if (const auto live = replier.lock())
@@ -69,13 +114,14 @@ void answerOk(const Replier& replier, const Request& request)
 } // namespace
 
 template <typename Table, typename Call>
-void WorkflowController::addPath(const char* path, std::initializer_list<int> required, bool answers, Call call,
-                                 int slotField)
+void WorkflowController::addPath(const char* path, std::initializer_list<int> required,
+                                 std::initializer_list<IdNeed> ids, bool answers, Call call, int slotField)
 {
     const std::vector<int> requiredFields(required);
+    const std::vector<IdNeed> needs(ids);
     addCustomMethod(
         quibel::common::HuxMethod::PUT, path,
-        [this, path, requiredFields, answers, call, slotField](Replier replier, Request request) {
+        [this, path, requiredFields, needs, answers, call, slotField](Replier replier, Request request) {
             const Table* root = quibel::server::fbcontroller::verifiedRoot<Table>(request->payload);
             if (!root) {
                 replyStatus(replier, request, Status::BAD_REQUEST);
@@ -92,8 +138,8 @@ void WorkflowController::addPath(const char* path, std::initializer_list<int> re
                 replyStatus(replier, request, Status::BAD_REQUEST);
                 return;
             }
-            // Answering paths keep the replier; the others only the request (and its payload).
-            workerOf().post([replier = answers ? replier : Replier(), request, path, call](EntityContext& context) {
+            // Every path answers a refusal; only the answering paths answer success.
+            postFor(request, [replier, request, path, needs, answers, call](EntityContext& context) {
                 const auto service = context.services()->get<WorkflowService>();
                 if (!service) {
                     QB_LOG_ERROR << "No workflow service for " << path;
@@ -101,7 +147,16 @@ void WorkflowController::addPath(const char* path, std::initializer_list<int> re
                     return;
                 }
                 try {
-                    call(*service, Fields(flatbuffers::GetRoot<flatbuffers::Table>(request->payload.data())));
+                    const Fields fields(flatbuffers::GetRoot<flatbuffers::Table>(request->payload.data()));
+                    if (const auto refusal = refusalOf(*context.db(), needs, fields)) {
+                        QB_LOG_LIMITED(quibel::server::fbcontroller::refusalLogLimiter(), path, WARNING)
+                            << "Refused workflow request " << path << ": field " << refusal->field
+                            << (refusal->status == Status::NOT_FOUND ? " names no entity"
+                                                                      : " names an entity of the wrong kind");
+                        replyStatus(replier, request, refusal->status);
+                        return;
+                    }
+                    call(*service, fields);
                 } catch (const NotAUuid&) {
                     QB_LOG_WARNING << "Dropped workflow request " << path << ": an id is no uuid";
                     return;
@@ -110,7 +165,8 @@ void WorkflowController::addPath(const char* path, std::initializer_list<int> re
                     replyStatus(replier, request, Status::INTERNAL_SERVER_ERROR);
                     return;
                 }
-                answerOk(replier, request);
+                if (answers)
+                    answerOk(replier, request);
             });
         });
 }
@@ -129,71 +185,77 @@ WorkflowController::WorkflowController(const std::string& resourceName)
     using S = WorkflowService;
     using F = const Fields&;
     constexpr bool Answer = true, Silent = false;
+    const IdNeed amplifier0 = names<Amplifier>(0), controlGroup0 = names<ControlGroup>(0),
+                 configGroup0 = names<ConfigGroup>(0), preset0 = names<SystemPreset>(0);
 
-    addPath<fbs::IdentifyAmplifierInRack>("/identifyAmp", {0, 1}, Answer,
+    addPath<fbs::IdentifyAmplifierInRack>("/identifyAmp", {0, 1}, {amplifier0}, Answer,
                                           [](S& s, F f) { s.identifyAmp(f.id(0), f.flag(1)); });
-    addPath<fbs::DeleteAmplifierInRack>("/deleteAmplifierFromRack", {0}, Answer,
+    addPath<fbs::DeleteAmplifierInRack>("/deleteAmplifierFromRack", {0}, {amplifier0}, Answer,
                                         [](S& s, F f) { s.deleteAmplifierFromRack(f.id(0)); });
     addPath<fbs::WorkflowRearrangeAmplifierInRack>(
-        "/rearrangeAmplifierInRack", {0, 1}, Answer,
+        "/rearrangeAmplifierInRack", {0, 1}, {names<Amplifier>(1)}, Answer,
         [](S& s, F f) { s.rearrangeAmplifierInRack(f.number(0), f.id(1)); }, 0);
     addPath<fbs::WorkflowCreateAmplifierInRack>(
-        "/createAmplifierInRack", {0, 1}, Answer, [](S& s, F f) { s.createAmplifierInRack(f.number(0), f.id(1)); },
-        0);
+        "/createAmplifierInRack", {0, 1}, {names<DiscoveredDevice>(1)}, Answer,
+        [](S& s, F f) { s.createAmplifierInRack(f.number(0), f.id(1)); }, 0);
     addPath<fbs::WorkflowCreateAmplifierTypeInRack>(
-        "/createAmplifierTypeInRack", {0, 1}, Answer,
+        "/createAmplifierTypeInRack", {0, 1}, {names<AmplifierType>(1)}, Answer,
         [](S& s, F f) { s.createAmplifierTypeInRack(f.number(0), f.id(1)); }, 0);
-    addPath<fbs::WorkflowCreateConfigGroup>("/createConfigGroup", {0}, Answer,
+    addPath<fbs::WorkflowCreateConfigGroup>("/createConfigGroup", {0}, {unused(0)}, Answer,
                                             [](S& s, F f) { s.configGroupCreate(f.id(0), ""); });
-    addPath<fbs::WorkflowDeleteConfigGroup>("/deleteConfigGroup", {0}, Answer,
+    addPath<fbs::WorkflowDeleteConfigGroup>("/deleteConfigGroup", {0}, {configGroup0}, Answer,
                                             [](S& s, F f) { s.configGroupDestroy(f.id(0)); });
     addPath<fbs::WorkflowSetConfigGroupSpeakerSetting>(
-        "/setConfigGroupSpeakerSetting", {0, 1}, Answer,
+        "/setConfigGroupSpeakerSetting", {0, 1}, {configGroup0}, Answer,
         [](S& s, F f) { s.configGroupLoadSpeakerSettingByFilename(f.id(0), f.text(1)); });
     addPath<fbs::WorkflowClearConfigGroupSpeakerSetting>(
-        "/clearConfigGroupSpeakerSetting", {0}, Answer, [](S& s, F f) { s.configGroupClearSpeakerSetting(f.id(0)); });
+        "/clearConfigGroupSpeakerSetting", {0}, {configGroup0}, Answer,
+        [](S& s, F f) { s.configGroupClearSpeakerSetting(f.id(0)); });
     addPath<fbs::WorkflowSetConfigGroupChannel>(
-        "/setConfigGroupChannel", {0, 1, 2}, Answer,
+        "/setConfigGroupChannel", {0, 1, 2}, {configGroup0, names<AmplifierChannel>(1)}, Answer,
         [](S& s, F f) { s.configGroupSelectChannel(f.id(0), f.id(1), f.flag(2)); });
-    addPath<fbs::WorkflowCreateControlGroup>("/createControlGroup", {0}, Answer,
+    addPath<fbs::WorkflowCreateControlGroup>("/createControlGroup", {0}, {unused(0)}, Answer,
                                              [](S& s, F f) { s.controlGroupCreate(f.id(0), f.text(1)); });
-    addPath<fbs::WorkflowResolveControlGroupErrors>("/resolveControlGroupErrors", {0}, Answer,
+    addPath<fbs::WorkflowResolveControlGroupErrors>("/resolveControlGroupErrors", {0}, {controlGroup0}, Answer,
                                                     [](S& s, F f) { s.controlGroupResolveErrors(f.id(0)); });
     addPath<fbs::WorkflowCreateControlGroupFromConfigGroup>(
-        "/createControlGroupFromConfigGroup", {0, 1}, Answer,
+        "/createControlGroupFromConfigGroup", {0, 1}, {configGroup0, unused(1)}, Answer,
         [](S& s, F f) { s.controlGroupCreateFromConfigGroup(f.id(0), f.id(1)); });
-    addPath<fbs::WorkflowDeleteControlGroup>("/deleteControlGroup", {0}, Answer,
+    addPath<fbs::WorkflowDeleteControlGroup>("/deleteControlGroup", {0}, {controlGroup0}, Answer,
                                              [](S& s, F f) { s.controlGroupDestroy(f.id(0)); });
     addPath<fbs::WorkflowSetControlGroupChannel>(
-        "/setControlGroupChannel", {0, 1, 2}, Answer,
+        "/setControlGroupChannel", {0, 1, 2}, {controlGroup0, names<AmplifierChannel>(1)}, Answer,
         [](S& s, F f) { s.controlGroupSelectChannel(f.id(0), f.id(1), f.flag(2)); });
-    addPath<fbs::WorkflowSetControlGroupPEQ>("/setControlGroupPEQ", {0, 1}, Answer,
+    addPath<fbs::WorkflowSetControlGroupPEQ>("/setControlGroupPEQ", {0, 1}, {controlGroup0}, Answer,
                                              [](S& s, F f) { s.controlGroupSelectPeq(f.id(0), f.flag(1)); });
-    addPath<fbs::WorkflowSetControlGroupGEQ>("/setControlGroupGEQ", {0, 1}, Answer,
+    addPath<fbs::WorkflowSetControlGroupGEQ>("/setControlGroupGEQ", {0, 1}, {controlGroup0}, Answer,
                                              [](S& s, F f) { s.controlGroupSelectGeq(f.id(0), f.flag(1)); });
-    addPath<fbs::WorkflowSetControlGroupDelay>("/setControlGroupDelay", {0}, Answer,
+    addPath<fbs::WorkflowSetControlGroupDelay>("/setControlGroupDelay", {0}, {controlGroup0}, Answer,
                                                [](S& s, F f) { s.controlGroupSelectDelay(f.id(0), f.flag(1)); });
-    addPath<fbs::WorkflowSetControlGroupIndex>("/setControlGroupIndex", {0, 1}, Silent,
+    addPath<fbs::WorkflowSetControlGroupIndex>("/setControlGroupIndex", {0, 1}, {controlGroup0}, Silent,
                                                [](S& s, F f) { s.setControlGroupIndex(f.id(0), f.offset(1)); });
     addPath<fbs::WorkflowUpdateAmplifierFirmware>(
-        "/updateAmplifierFirmware", {0, 1}, Answer, [](S& s, F f) { s.amplifierUpdateFirmware(f.id(0), f.text(1)); });
+        "/updateAmplifierFirmware", {0, 1}, {amplifier0}, Answer,
+        [](S& s, F f) { s.amplifierUpdateFirmware(f.id(0), f.text(1)); });
     addPath<fbs::WorkflowStoreSystemPreset>(
-        "/storeSystemPreset", {0, 1, 2}, Answer,
+        "/storeSystemPreset", {0, 1, 2}, {preset0}, Answer,
         [](S& s, F f) { s.storeSystemPreset(f.id(0), f.text(1), f.number(2)); });
-    addPath<fbs::WorkflowRecallSystemPreset>("/recallSystemPreset", {0}, Answer,
+    addPath<fbs::WorkflowRecallSystemPreset>("/recallSystemPreset", {0}, {preset0}, Answer,
                                              [](S& s, F f) { s.recallSystemPreset(f.id(0)); });
-    addPath<fbs::WorkflowClearSystemPreset>("/clearSystemPreset", {0}, Answer,
+    addPath<fbs::WorkflowClearSystemPreset>("/clearSystemPreset", {0}, {preset0}, Answer,
                                             [](S& s, F f) { s.clearSystemPreset(f.id(0)); });
     addResetPath("/resetGeq");
     addResetPath("/resetPeq");
     addResetPath("/resetXOver");
     addResetPath("/resetPeakLimiter");
-    addPath<fbs::WorkflowFlattenGeq>("/flattenGeq", {0}, Silent, [](S& s, F f) { s.flattenGeq(f.id(0)); });
-    addPath<fbs::WorkflowFlattenPeq>("/flattenPeq", {0}, Silent, [](S& s, F f) { s.flattenPeq(f.id(0)); });
+    addPath<fbs::WorkflowFlattenGeq>("/flattenGeq", {0}, {names<GEQFilterBank>(0)}, Silent,
+                                     [](S& s, F f) { s.flattenGeq(f.id(0)); });
+    addPath<fbs::WorkflowFlattenPeq>("/flattenPeq", {0}, {names<PEQFilterBank>(0)}, Silent,
+                                     [](S& s, F f) { s.flattenPeq(f.id(0)); });
     addPath<fbs::WorkflowSetDiscoveredDeviceFind>(
-        "/identifyDiscoveredDevice", {0, 1}, Silent,
+        "/identifyDiscoveredDevice", {0, 1}, {names<DiscoveredDevice>(0)}, Silent,
         [](S& s, F f) { s.setDiscoveredDeviceFind(f.id(0), f.flag(1)); });
-    addPath<fbs::WorkflowSetAmplifierBridged>("/setAmplifierBridged", {0, 1}, Silent,
+    addPath<fbs::WorkflowSetAmplifierBridged>("/setAmplifierBridged", {0, 1}, {amplifier0}, Silent,
                                               [](S& s, F f) { s.setAmplifierBridged(f.id(0), f.flag(1)); });
 }
 

@@ -5,6 +5,7 @@
 
 #include <pelko-server/controller/WorkflowController.h>
 #include <pelko-server/custom/WorkflowService.h>
+#include <pelko-server/serializer/Serializers.h>
 #include <pelko-server/service/GroupServices.h>
 
 #include <quibelserver-common/Uuid.h>
@@ -13,12 +14,15 @@
 
 #include <boost/algorithm/string/case_conv.hpp>
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <functional>
 #include <limits>
+#include <map>
 #include <optional>
 #include <set>
 #include <thread>
@@ -43,7 +47,9 @@ std::string upper(std::string text)
     return text;
 }
 
-enum class Answer { Ok, Silent, NotImplemented };
+// The answer to a complete table whose ids name nothing: a create goes ahead, an edit of an
+// entity that is not there is not found, a reset is not implemented.
+enum class Answer { Created, NotFound, NotImplemented };
 
 struct Path {
     std::string path;
@@ -57,39 +63,39 @@ std::vector<Path> allPaths()
 {
     const auto id = [] { return Field{0, freshId()}; };
     const auto second = [](int n) { return Field{n, freshId()}; };
-    const Answer Ok = Answer::Ok, Silent = Answer::Silent, Refused = Answer::NotImplemented;
+    const Answer Created = Answer::Created, Missing = Answer::NotFound, Refused = Answer::NotImplemented;
     return {
-        {"/identifyAmp", {id(), {1, true}}, {0, 1}, Ok},
-        {"/deleteAmplifierFromRack", {id()}, {0}, Ok},
-        {"/rearrangeAmplifierInRack", {{0, std::int32_t(3)}, second(1)}, {0, 1}, Ok},
-        {"/createAmplifierInRack", {{0, std::int32_t(3)}, second(1)}, {0, 1}, Ok},
-        {"/createAmplifierTypeInRack", {{0, std::int32_t(3)}, second(1)}, {0, 1}, Ok},
-        {"/createConfigGroup", {id()}, {0}, Ok},
-        {"/deleteConfigGroup", {id()}, {0}, Ok},
-        {"/setConfigGroupSpeakerSetting", {id(), {1, std::string("none.sps")}}, {0, 1}, Ok},
-        {"/clearConfigGroupSpeakerSetting", {id()}, {0}, Ok},
-        {"/setConfigGroupChannel", {id(), second(1), {2, true}}, {0, 1, 2}, Ok},
-        {"/createControlGroup", {id(), {1, std::string("L")}}, {0}, Ok},
-        {"/resolveControlGroupErrors", {id(), {1, std::string("x")}}, {0}, Ok},
-        {"/createControlGroupFromConfigGroup", {id(), second(1)}, {0, 1}, Ok},
-        {"/deleteControlGroup", {id()}, {0}, Ok},
-        {"/setControlGroupChannel", {id(), second(1), {2, false}}, {0, 1, 2}, Ok},
-        {"/setControlGroupPEQ", {id(), {1, true}}, {0, 1}, Ok},
-        {"/setControlGroupGEQ", {id(), {1, true}}, {0, 1}, Ok},
-        {"/setControlGroupDelay", {id(), {1, true}}, {0}, Ok},
-        {"/setControlGroupIndex", {id(), {1, std::int32_t(-1)}}, {0, 1}, Silent},
-        {"/updateAmplifierFirmware", {id(), {1, std::string("fw.bin")}}, {0, 1}, Ok},
-        {"/storeSystemPreset", {id(), {1, std::string("d")}, {2, std::uint32_t(1)}}, {0, 1, 2}, Ok},
-        {"/recallSystemPreset", {id()}, {0}, Ok},
-        {"/clearSystemPreset", {id()}, {0}, Ok},
+        {"/identifyAmp", {id(), {1, true}}, {0, 1}, Missing},
+        {"/deleteAmplifierFromRack", {id()}, {0}, Missing},
+        {"/rearrangeAmplifierInRack", {{0, std::int32_t(3)}, second(1)}, {0, 1}, Missing},
+        {"/createAmplifierInRack", {{0, std::int32_t(3)}, second(1)}, {0, 1}, Missing},
+        {"/createAmplifierTypeInRack", {{0, std::int32_t(3)}, second(1)}, {0, 1}, Missing},
+        {"/createConfigGroup", {id()}, {0}, Created},
+        {"/deleteConfigGroup", {id()}, {0}, Missing},
+        {"/setConfigGroupSpeakerSetting", {id(), {1, std::string("none.sps")}}, {0, 1}, Missing},
+        {"/clearConfigGroupSpeakerSetting", {id()}, {0}, Missing},
+        {"/setConfigGroupChannel", {id(), second(1), {2, true}}, {0, 1, 2}, Missing},
+        {"/createControlGroup", {id(), {1, std::string("L")}}, {0}, Created},
+        {"/resolveControlGroupErrors", {id(), {1, std::string("x")}}, {0}, Missing},
+        {"/createControlGroupFromConfigGroup", {id(), second(1)}, {0, 1}, Missing},
+        {"/deleteControlGroup", {id()}, {0}, Missing},
+        {"/setControlGroupChannel", {id(), second(1), {2, false}}, {0, 1, 2}, Missing},
+        {"/setControlGroupPEQ", {id(), {1, true}}, {0, 1}, Missing},
+        {"/setControlGroupGEQ", {id(), {1, true}}, {0, 1}, Missing},
+        {"/setControlGroupDelay", {id(), {1, true}}, {0}, Missing},
+        {"/setControlGroupIndex", {id(), {1, std::int32_t(-1)}}, {0, 1}, Missing},
+        {"/updateAmplifierFirmware", {id(), {1, std::string("fw.bin")}}, {0, 1}, Missing},
+        {"/storeSystemPreset", {id(), {1, std::string("d")}, {2, std::uint32_t(1)}}, {0, 1, 2}, Missing},
+        {"/recallSystemPreset", {id()}, {0}, Missing},
+        {"/clearSystemPreset", {id()}, {0}, Missing},
         {"/resetGeq", {id()}, {}, Refused},
         {"/resetPeq", {id()}, {}, Refused},
         {"/resetXOver", {id()}, {}, Refused},
         {"/resetPeakLimiter", {id()}, {}, Refused},
-        {"/flattenGeq", {id()}, {0}, Silent},
-        {"/flattenPeq", {id()}, {0}, Silent},
-        {"/identifyDiscoveredDevice", {id(), {1, true}}, {0, 1}, Silent},
-        {"/setAmplifierBridged", {id(), {1, true}}, {0, 1}, Silent},
+        {"/flattenGeq", {id()}, {0}, Missing},
+        {"/flattenPeq", {id()}, {0}, Missing},
+        {"/identifyDiscoveredDevice", {id(), {1, true}}, {0, 1}, Missing},
+        {"/setAmplifierBridged", {id(), {1, true}}, {0, 1}, Missing},
     };
 }
 
@@ -139,20 +145,9 @@ TEST_F(WorkflowControllerTest, EveryPathAnswersOrStaysSilentAsItShould)
         const int badStatus = p.answer == Answer::NotImplemented ? 501 : 400;
         EXPECT_EQ(put(p.path, Bytes()).status, badStatus);
         EXPECT_EQ(put(p.path, complete.substr(0, 3)).status, badStatus);
-        switch (p.answer) {
-        case Answer::Ok: {
-            const Response answer = put(p.path, complete);
-            EXPECT_EQ(answer.status, 200);
-            EXPECT_TRUE(answer.payload.empty());
-            break;
-        }
-        case Answer::NotImplemented:
-            EXPECT_EQ(put(p.path, complete).status, 501);
-            break;
-        case Answer::Silent:
-            putSilently(p.path, complete);
-            break;
-        }
+        const Response answer = put(p.path, complete);
+        EXPECT_EQ(answer.status, p.answer == Answer::Created ? 200 : p.answer == Answer::NotFound ? 404 : 501);
+        EXPECT_TRUE(answer.payload.empty());
         for (const int field : p.required)
             putSilently(p.path, table(without(p.fields, field)));
     }
@@ -165,7 +160,7 @@ TEST_F(WorkflowControllerTest, EveryPathAnswersOrStaysSilentAsItShould)
                 << p.path << " " << field;
 
     // Answered after all of that; not a custom method, or a target differing in letter case: 501.
-    EXPECT_EQ(put("/deleteAmplifierFromRack", table({{0, freshId()}})).status, 200);
+    EXPECT_EQ(put("/deleteAmplifierFromRack", table({{0, freshId()}})).status, 404);
     EXPECT_EQ(server.peer->respond(GET, Resource, "").status, 501);
     EXPECT_EQ(server.peer->respond(GET, Resource, "/identifyAmp", "ab").status, 501);
     EXPECT_EQ(put("", table({{0, freshId()}, {1, true}})).status, 501);
@@ -269,13 +264,12 @@ TEST_F(WorkflowControllerTest, AMoveOutOfTheRackIsRefusedAsACreateIs)
     EXPECT_EQ(index(), 5u);
 }
 
-// Without the workflow service an answering path says 404, the others stay silent.
+// Without the workflow service every path says 404, also those that never answer success.
 TEST_F(WorkflowControllerTest, NoWorkflowServiceIsNotFound)
 {
     server.onWorker([&] { server.context->services()->remove<WorkflowService>(); });
     EXPECT_EQ(put("/deleteAmplifierFromRack", table({{0, freshId()}})).status, 404);
-    putSilently("/flattenGeq", table({{0, freshId()}}));
-    expectUnanswered();
+    EXPECT_EQ(put("/flattenGeq", table({{0, freshId()}})).status, 404);
 }
 
 // The offset is signed: -1 moves a group one place towards the front.
@@ -298,6 +292,126 @@ TEST_F(WorkflowControllerTest, IndexOffsetMovesAGroupLeft)
         EXPECT_EQ(groups[2]->getIndex(), 1u);
         EXPECT_EQ(groups[1]->getIndex(), 2u);
     });
+}
+
+// Every entity as its project file would hold it, by id: what an edit changed shows here.
+std::map<std::string, std::string> snapshot(ProductServer& server)
+{
+    std::map<std::string, std::string> out;
+    server.onWorker([&] {
+        for (const quibel::server::Entity* entity : server.db().all<quibel::server::Entity>()) {
+            nlohmann::json json;
+            if (const auto serializer = server.db().serializer<quibel::server::EntityJsonSerializer>(entity)) {
+                serializer->setOutputData(&json);
+                serializer->serialize(entity);
+                serializer->setOutputData(nullptr);
+            }
+            out[entity->strId()] = std::string(entity->className()) + " " + json.dump();
+        }
+    });
+    return out;
+}
+
+// Each id field is given the id of every entity of another kind in a populated project: the
+// edit is refused with 400 and nothing changes. An id that names nothing is not found; the id a
+// create gives its new entity is refused when any entity has it.
+TEST_F(WorkflowControllerTest, AnIdOfTheWrongKindIsRefusedAndChangesNothing)
+{
+    std::string typeId;
+    server.onWorker([&] { typeId = server.db().first<AmplifierType>()->strId(); });
+    ASSERT_EQ(put("/createAmplifierTypeInRack", table({{0, std::uint32_t(0)}, {1, typeId}})).status, 200);
+    ASSERT_EQ(put("/createConfigGroup", table({{0, freshId()}})).status, 200);
+    // One entity of each class there is, by class name.
+    std::map<std::string, std::string> sample;
+    server.onWorker([&] {
+        auto device = std::make_shared<DiscoveredDevice>(quibel::server::random_uuid());
+        device->setSerialNumber("SN-9", false);
+        device->setType(server.db().first<AmplifierType>());
+        server.db().add(device);
+        for (const quibel::server::Entity* entity : server.db().all<quibel::server::Entity>())
+            sample.emplace(entity->className(), entity->strId());
+    });
+    const std::string Amp = Amplifier::CLASS_NAME, Channel = AmplifierChannel::CLASS_NAME,
+                      Config = ConfigGroup::CLASS_NAME, Control = ControlGroup::CLASS_NAME,
+                      Preset = SystemPreset::CLASS_NAME, Device = DiscoveredDevice::CLASS_NAME,
+                      Type = AmplifierType::CLASS_NAME, Geq = GEQFilterBank::CLASS_NAME,
+                      Peq = PEQFilterBank::CLASS_NAME, New; // empty: the id of the entity to be made
+    for (const std::string& kind : {Amp, Channel, Config, Control, Preset, Device, Type, Geq, Peq})
+        ASSERT_EQ(sample.count(kind), 1u) << kind;
+    EXPECT_GE(sample.size(), 15u);
+
+    struct IdField {
+        int number;
+        std::string kind;
+    };
+    struct Row {
+        std::string path;
+        std::vector<Field> others; // the fields that are not ids
+        std::vector<IdField> ids;
+    };
+    const std::vector<Row> rows = {
+        {"/identifyAmp", {{1, true}}, {{0, Amp}}},
+        {"/deleteAmplifierFromRack", {}, {{0, Amp}}},
+        {"/rearrangeAmplifierInRack", {{0, std::uint32_t(3)}}, {{1, Amp}}},
+        {"/createAmplifierInRack", {{0, std::uint32_t(3)}}, {{1, Device}}},
+        {"/createAmplifierTypeInRack", {{0, std::uint32_t(3)}}, {{1, Type}}},
+        {"/createConfigGroup", {}, {{0, New}}},
+        {"/deleteConfigGroup", {}, {{0, Config}}},
+        {"/setConfigGroupSpeakerSetting", {{1, std::string("none.sps")}}, {{0, Config}}},
+        {"/clearConfigGroupSpeakerSetting", {}, {{0, Config}}},
+        {"/setConfigGroupChannel", {{2, true}}, {{0, Config}, {1, Channel}}},
+        {"/createControlGroup", {{1, std::string("L")}}, {{0, New}}},
+        {"/resolveControlGroupErrors", {}, {{0, Control}}},
+        {"/createControlGroupFromConfigGroup", {}, {{0, Config}, {1, New}}},
+        {"/deleteControlGroup", {}, {{0, Control}}},
+        {"/setControlGroupChannel", {{2, true}}, {{0, Control}, {1, Channel}}},
+        {"/setControlGroupPEQ", {{1, true}}, {{0, Control}}},
+        {"/setControlGroupGEQ", {{1, true}}, {{0, Control}}},
+        {"/setControlGroupDelay", {{1, true}}, {{0, Control}}},
+        {"/setControlGroupIndex", {{1, std::int32_t(1)}}, {{0, Control}}},
+        {"/updateAmplifierFirmware", {{1, std::string("fw.bin")}}, {{0, Amp}}},
+        {"/storeSystemPreset", {{1, std::string("d")}, {2, std::uint32_t(1)}}, {{0, Preset}}},
+        {"/recallSystemPreset", {}, {{0, Preset}}},
+        {"/clearSystemPreset", {}, {{0, Preset}}},
+        {"/flattenGeq", {}, {{0, Geq}}},
+        {"/flattenPeq", {}, {{0, Peq}}},
+        {"/identifyDiscoveredDevice", {{1, true}}, {{0, Device}}},
+        {"/setAmplifierBridged", {{1, true}}, {{0, Amp}}},
+    };
+    // Every other id field right, so that the one under test is what is refused.
+    const auto tableWith = [&](const Row& row, int number, const std::string& id) {
+        std::vector<Field> fields = row.others;
+        for (const IdField& f : row.ids)
+            fields.push_back({f.number, f.number == number ? id : f.kind.empty() ? freshId() : sample.at(f.kind)});
+        return table(fields);
+    };
+
+    const auto before = snapshot(server);
+    for (const Row& row : rows) {
+        for (const IdField& f : row.ids) {
+            SCOPED_TRACE(row.path + " field " + std::to_string(f.number));
+            for (const auto& [kind, id] : sample) {
+                if (kind != f.kind) {
+                    EXPECT_EQ(put(row.path, tableWith(row, f.number, id)).status, 400) << kind;
+                }
+            }
+            if (!f.kind.empty()) {
+                EXPECT_EQ(put(row.path, tableWith(row, f.number, freshId())).status, 404);
+            }
+        }
+    }
+    const auto after = snapshot(server);
+    for (const auto& [id, entity] : before) {
+        const auto it = after.find(id);
+        ASSERT_NE(it, after.end()) << entity;
+        EXPECT_EQ(it->second, entity);
+    }
+    EXPECT_EQ(after.size(), before.size());
+
+    // The right kinds still go ahead.
+    EXPECT_EQ(put("/deleteConfigGroup", table({{0, sample.at(Config)}})).status, 200);
+    server.onWorker(
+        [&] { EXPECT_EQ(server.db().get<ConfigGroup>(quibel::server::UuidFromS(sample.at(Config))), nullptr); });
 }
 
 // Holds once check, run on the entity worker, does; false when it did not within a generous wait.

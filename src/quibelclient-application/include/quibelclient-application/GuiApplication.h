@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QUrl>
 
+#include <atomic>
 #include <memory>
 
 class QQmlApplicationEngine;
@@ -61,8 +62,11 @@ public:
     void loadQml(const QUrl& url);
     void loadQml(const QString& filePath);
 
-    // Runs the start-up sequence and the event loop; returns the loop's exit code.
+    // Runs the start-up sequence and the event loop; returns the loop's exit code, or
+    // kWindowFailedExitCode when a window of the engine could not be made.
     int exec();
+
+    static constexpr int kWindowFailedExitCode = 1;
 
 protected:
     virtual void doPreInitialized() {}
@@ -75,6 +79,8 @@ protected:
 
 private:
     void initializeExtension(QObject* instance);
+    // Any thread (the scene graph reports from its render thread): says why once, then ends the loop.
+    void windowFailed(const QString& reason);
 
     std::unique_ptr<EntityContextFactory> m_entityContextFactory;
     std::unique_ptr<EntityContext> m_entityContext;
@@ -87,6 +93,7 @@ private:
     std::unique_ptr<HuxClientFactory> m_huxClientFactory;
     QSharedPointer<HuxClient> m_huxClient;
     GuiApplicationFlags::Options m_flags;
+    std::atomic<bool> m_windowFailed{false};
 };
 
 } // namespace quibel::client

@@ -31,6 +31,8 @@ enum class HuxStatus : int {
     REQUEST_TIMEOUT = 408,
     INTERNAL_SERVER_ERROR = 500,
     NOT_IMPLEMENTED = 501,
+    // The peer has as many requests in progress as one peer may have.
+    SERVICE_UNAVAILABLE = 503,
 };
 
 enum class HuxProtocolVersion : int {

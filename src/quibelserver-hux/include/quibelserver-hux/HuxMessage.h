@@ -7,6 +7,8 @@
 
 #include <boost/uuid/uuid.hpp>
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -34,6 +36,13 @@ public:
     std::uint8_t type = 0;
 };
 
+// What the server knows of the peer of requests being served: whether a send to it has failed
+// (it has gone), and how many of its requests are still being served.
+struct HuxPeerState {
+    std::atomic<bool> gone{false};
+    std::atomic<std::size_t> inFlight{0};
+};
+
 class QUIBELSERVER_HUX_EXPORT HuxRequest : public HuxMessage {
 public:
     std::uint8_t method = 0;
@@ -46,6 +55,12 @@ public:
     bool isResponseRequired() const;
     // A 200 response to this request, addressed to its peer and carrying its id and data flag.
     std::shared_ptr<HuxResponse> respond() const;
+    // Whether its peer can no longer be reached: work done for it would be for no one.
+    bool isPeerGone() const;
+
+    // Set by the server that read it; the last copy of the request to go ends its time in flight.
+    std::shared_ptr<const HuxPeerState> peerState;
+    std::shared_ptr<const void> inFlight;
 };
 
 class QUIBELSERVER_HUX_EXPORT HuxResponse : public HuxMessage {

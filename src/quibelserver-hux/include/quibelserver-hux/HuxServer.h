@@ -21,6 +21,11 @@ class QUIBELSERVER_HUX_EXPORT HuxServer : public IHuxReplier,
                                           public IHuxDispatcher,
                                           public std::enable_shared_from_this<HuxServer> {
 public:
+    // Requests of one peer being served at once (read and not yet done with); more are answered
+    // 503. Far above what a client has in progress: updates of the same fields replace each other
+    // while they wait, and everything else is a handful at a time.
+    static constexpr std::size_t kMaxInFlightPerPeer = 256;
+
     // Throws zmq::error_t when the wake-up socket cannot be made.
     HuxServer();
     ~HuxServer() override;

@@ -16,6 +16,7 @@
 
 #include <quibelcommon-common/HuxTypes.h>
 #include <quibelcommon-log/Log.h>
+#include <quibelcommon-log/RepeatLimiter.h>
 
 #include <flatbuffers/flatbuffers.h>
 
@@ -62,6 +63,10 @@ bool hasField(const T* table, flatbuffers::voffset_t field)
 {
     return table && reinterpret_cast<const flatbuffers::Table*>(table)->CheckField(field);
 }
+
+// One limiter for the log lines of refused requests of every FlatBuffers controller, so that a
+// flood of them adds a few lines a second whatever the controllers.
+QUIBELSERVER_STACK_EXPORT common::log::RepeatLimiter& refusalLogLimiter();
 
 } // namespace fbcontroller
 
@@ -123,12 +128,13 @@ public:
     template <typename T>
     void defaultShow(Replier replier, Request request)
     {
-        workerOf().post([replier, request](EntityContext& context) {
+        postFor(request, [replier, request](EntityContext& context) {
             boost::uuids::uuid id;
             try {
                 id = UuidFromS(request->target);
             } catch (...) {
-                QB_LOG_WARNING << "Bad show request with bad id";
+                QB_LOG_LIMITED(fbcontroller::refusalLogLimiter(), "bad show id", WARNING)
+                    << "Bad show request with bad id";
                 replyStatus(replier, request, common::HuxStatus::BAD_REQUEST);
                 return;
             }
@@ -156,7 +162,7 @@ public:
     template <typename T>
     void defaultIndex(Replier replier, Request request)
     {
-        workerOf().post([replier, request](EntityContext& context) {
+        postFor(request, [replier, request](EntityContext& context) {
             const auto& database = context.db();
             const std::vector<T*> entities = database->template all<T>();
             if (!database->template serializer<EntityFlatbufferSerializer>(std::string(T::CLASS_NAME))) {
@@ -205,6 +211,18 @@ protected:
         return root;
     }
 
+    // The job of one request on the entity worker, left unrun when the request's peer has gone
+    // by the time the job's turn comes; with a job and group id, keyed as the worker keys them.
+    void postFor(const Request& request, const QueuedAccessor<EntityContext>::Job& job) const
+    {
+        workerOf().post(unlessPeerGone(request, job));
+    }
+    void postFor(const Request& request, const boost::uuids::uuid& jobId, const boost::uuids::uuid& groupId,
+                 const QueuedAccessor<EntityContext>::Job& job) const
+    {
+        workerOf().post(jobId, groupId, unlessPeerGone(request, job));
+    }
+
     // The entity worker of the injected context; a controller without one cannot serve.
     QueuedAccessor<EntityContext>& workerOf() const
     {
@@ -215,6 +233,19 @@ protected:
     }
 
 private:
+    static QueuedAccessor<EntityContext>::Job unlessPeerGone(const Request& request,
+                                                            const QueuedAccessor<EntityContext>::Job& job)
+    {
+        return [request, job](EntityContext& context) {
+            if (request->isPeerGone()) {
+                QB_LOG_LIMITED(fbcontroller::refusalLogLimiter(), "peer gone", INFO)
+                    << "Dropped a request on " << request->resource << ": its peer has gone";
+                return;
+            }
+            job(context);
+        };
+    }
+
     template <typename T>
     static const T* rootOf(const Request& request)
     {

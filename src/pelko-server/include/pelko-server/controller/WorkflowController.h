@@ -1,8 +1,9 @@
 #pragma once
 // The Hux controller of "pelko::server::Workflow": one PUT path per multi-entity edit. A path's
 // table is checked on the Hux server thread, then one job on the entity worker reads its fields,
-// runs the edit of the workflow service and, on the answering paths, answers 200. Every other
-// request on the resource is answered 501.
+// checks that every id names an entity of the kind the edit needs (else 404 or 400), runs the edit
+// of the workflow service and, on the answering paths, answers 200. Every other request on the
+// resource is answered 501.
 
 #include <pelko-server/pelko-server_export.h>
 
@@ -28,10 +29,17 @@ public:
     WorkflowController& operator=(const WorkflowController&) = delete;
     ~WorkflowController() override;
 
+    // What an id field must name for the edit to go ahead: an entity that fits (null fits: none).
+    struct IdNeed {
+        int field;
+        bool (*fits)(const quibel::server::Entity&);
+    };
+
 private:
     // slotField: a field whose 32-bit value must name a rack slot, else 400; -1 for none.
     template <typename Table, typename Call>
-    void addPath(const char* path, std::initializer_list<int> required, bool answers, Call call, int slotField = -1);
+    void addPath(const char* path, std::initializer_list<int> required, std::initializer_list<IdNeed> ids,
+                 bool answers, Call call, int slotField = -1);
     void addResetPath(const char* path);
 };
 
