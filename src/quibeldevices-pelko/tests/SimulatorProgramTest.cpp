@@ -24,21 +24,33 @@ extern char** environ;
 
 using namespace tbxtest;
 
-TEST(SimulatorProgram, AnswersAReadThroughQSerialPort)
+namespace {
+
+// The simulator program started with these arguments; 0 when it could not be started.
+pid_t startProgram(std::vector<std::string> args)
 {
     const char* bin = std::getenv("VESK_BIN_DIR");
-    ASSERT_NE(bin, nullptr);
-    TempFolder folder;
-    const std::string link = folder.file("ttyUSBSIM");
+    if (!bin)
+        return 0;
     const std::string program = std::string(bin) + "/tbx-amplifier-simulator";
-    std::vector<std::string> args = {program, "--link", link, "--serial", "PROG-7", "--version", "9.9",
-                                     "--device", "Bench Amp"};
+    args.insert(args.begin(), program);
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
-    ASSERT_EQ(::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+    return ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) == 0 ? pid : 0;
+}
+
+} // namespace
+
+TEST(SimulatorProgram, AnswersAReadThroughQSerialPort)
+{
+    TempFolder folder;
+    const std::string link = folder.file("ttyUSBSIM");
+    const pid_t pid =
+        startProgram({"--link", link, "--serial", "PROG-7", "--version", "9.9", "--device", "Bench Amp"});
+    ASSERT_NE(pid, 0);
 
     for (int i = 0; i < 500 && !std::filesystem::is_symlink(link); ++i)
         QThread::msleep(20);
@@ -68,21 +80,9 @@ TEST(SimulatorProgram, AnswersAReadThroughQSerialPort)
 // Anything else in the way of a link is kept and refused.
 TEST(SimulatorProgram, StartsAgainOnTheLinkOfOneThatWasKilled)
 {
-    const char* bin = std::getenv("VESK_BIN_DIR");
-    ASSERT_NE(bin, nullptr);
     TempFolder folder;
     const std::string link = folder.file("ttyUSBSIM");
-    const std::string program = std::string(bin) + "/tbx-amplifier-simulator";
-    const auto start = [&](const std::string& serial) {
-        std::vector<std::string> args = {program, "--link", link, "--serial", serial};
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        EXPECT_EQ(::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
-        return pid;
-    };
+    const auto start = [&](const std::string& serial) { return startProgram({"--link", link, "--serial", serial}); };
     const auto serialOnLink = [&] {
         const auto port = std::make_shared<QSerialPort>();
         if (!TBXDevice::openSerialport(port, link))
@@ -105,6 +105,7 @@ TEST(SimulatorProgram, StartsAgainOnTheLinkOfOneThatWasKilled)
     };
 
     const pid_t killed = start("FIRST-1");
+    ASSERT_NE(killed, 0);
     ASSERT_TRUE(waitForServing("FIRST-1"));
     ::kill(killed, SIGKILL);
     int status = 0;
@@ -112,6 +113,7 @@ TEST(SimulatorProgram, StartsAgainOnTheLinkOfOneThatWasKilled)
     ASSERT_TRUE(std::filesystem::is_symlink(link)) << "the killed simulator removed its link";
 
     const pid_t second = start("SECOND-2");
+    ASSERT_NE(second, 0);
     EXPECT_TRUE(waitForServing("SECOND-2"));
     ::kill(second, SIGTERM);
     ASSERT_EQ(::waitpid(second, &status, 0), second);
