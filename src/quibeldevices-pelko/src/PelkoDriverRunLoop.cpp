@@ -330,7 +330,7 @@ void PelkoDriver::RunLoop(bool readConfiguration)
             callWasOnline = true;
             if (!sendRemoteControl()) {
                 logLine(INFO, kLoop, "setting remotecontrol failed " + portSuffix());
-                goingOffline = true;
+                transferFailed();
             }
             break;
 
@@ -416,7 +416,15 @@ bool PelkoDriver::writeWaits(std::uint32_t flags)
 
 bool PelkoDriver::heldBack(const common::IObject& object)
 {
-    return callWasOnline && (object.writePending || writeWaits(object.flags));
+    if (!callWasOnline)
+        return false;
+    // A network object marks its own pending write; a serial object's mark stays set once
+    // queued, so there its queue tells.
+    if (data.protocol != PROTOCOL_TBX && object.writePending)
+        return true;
+    if (!(object.flags & (common::DSP_QUEUE | common::SETTING_QUEUE)))
+        return writeQueue.size() != 0;
+    return writeWaits(object.flags);
 }
 
 template <typename Failed>

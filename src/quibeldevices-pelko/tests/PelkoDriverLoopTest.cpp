@@ -437,6 +437,27 @@ TEST_F(DriverLoopTest, ChangesMadeWhileReconnectingAreWrittenOnceTheLinkIsBack)
     EXPECT_TRUE(driver->outputmute(1));
     EXPECT_EQ(driver->devicename(), "Renamed");
     EXPECT_EQ(driver->outputusereqgain(1, 2), 3.5f);
+
+    // A later reconnect without changes of the user's reads what the amplifier holds, the
+    // setting written before included.
+    simulator->setFault(Simulator::Fault::Silent);
+    const auto sleeps = logged("GOTO SLEEP " + uuid);
+    ASSERT_TRUE(eventually([&] { return logged("GOTO SLEEP " + uuid) >= sleeps + 2; }));
+    auto setting = driver->devicesetting();
+    std::memset(setting.name.text, 0, sizeof setting.name.text);
+    std::memcpy(setting.name.text, "Front panel", 11);
+    simulator->setRecord(6, 0, setting);
+    simulator->clearLog();
+    simulator->setFault(Simulator::Fault::None);
+    EXPECT_TRUE(eventually([&] { return driver->state == st::ONLINE && driver->devicename() == "Front panel"; }))
+        << driver->devicename();
+    // Read by the configuration transfer (after the connect's meter check, before the remote
+    // control of going online), not only by a later poll.
+    const auto frames = decode(simulator->receivedFrames());
+    const auto connect = std::find(frames.rbegin(), frames.rend(), R(28)).base();
+    const auto check = std::find(connect, frames.end(), R(10));
+    const auto online = std::find(check, frames.end(), W(54));
+    EXPECT_GE(countOf(std::vector<Frame>(check, online), R(6)), 1u);
 }
 
 // What the server does on going offline: front panel unlocked, lock 0, then goOffline.
