@@ -77,7 +77,10 @@ void PelkoDriver::stateChanged(common::State value, std::string text, float prog
 
 bool PelkoDriver::pushWrite(std::shared_ptr<common::IObject> object)
 {
-    if (!object || state != common::ONLINE)
+    // Between two connections of a call the change waits for the reconnect, which writes it
+    // before it reads the rest; before a call's first connect the direction decides.
+    const bool reconnecting = running && callWasOnline;
+    if (!object || (state != common::ONLINE && !reconnecting))
         return false;
     // Values that live only in the driver have no parameter on the link.
     if (const auto* tbxObject = dynamic_cast<const tbx::TBXObject*>(object.get());
@@ -93,7 +96,9 @@ bool PelkoDriver::pushWrite(std::shared_ptr<common::IObject> object)
         deviceSettingQueue.push(object);
         return true;
     }
-    return Device::pushWrite(std::move(object));
+    object->writePending = true;
+    writeQueue.push(object);
+    return true;
 }
 
 void PelkoDriver::sessionChanged(std::uint16_t session, bool up)

@@ -93,6 +93,8 @@ bool PelkoDriver::goOnline(bool readConfiguration)
         if (readConfiguration != callReadsConfiguration)
             reconnectRequested = true;
         readConfigurationOnConnect = readConfiguration;
+        // Asked anew: the next connect goes the way asked, as a call's first does.
+        callWasOnline = false;
         if (idle)
             goingOffline = false;
         stopAfterSleep = false;
@@ -219,6 +221,7 @@ void PelkoDriver::RunLoop(bool readConfiguration)
         serialPort = std::make_shared<QSerialPort>();
     stateChanged(common::OFFLINE, std::string(), 0.0f);
     bool loop = running;
+    callWasOnline = false;
     lastStandbyPoll = nowNs();
     std::uint32_t localFingerprint = 0;
     bool loggedNoService = false;
@@ -299,10 +302,15 @@ void PelkoDriver::RunLoop(bool readConfiguration)
             SubscribeObjects();
             logLine(INFO, kLoop, "SESSION_CREATED " + portSuffix());
             readParametersOnConnect();
-            if (readConfiguration)
+            if (callWasOnline) {
+                // A reconnect: what the user changed meanwhile goes out, the rest is read.
+                writeChangesMadeMeanwhile();
                 this->readConfiguration();
-            else
+            } else if (readConfiguration) {
+                this->readConfiguration();
+            } else {
                 writeConfiguration();
+            }
             if (goingOffline) {
                 stateChanged(common::ABORT, std::string(), 0.0f);
             } else {
@@ -317,10 +325,12 @@ void PelkoDriver::RunLoop(bool readConfiguration)
                 stateChanged(common::ABORT, std::string(), 0.0f);
                 break;
             }
+            m_transferFailed = false;
             stateChanged(common::ONLINE, std::string(), 0.0f);
+            callWasOnline = true;
             if (!sendRemoteControl()) {
                 logLine(INFO, kLoop, "setting remotecontrol failed " + portSuffix());
-                goingOffline = true;
+                transferFailed();
             }
             break;
 
@@ -373,8 +383,79 @@ void PelkoDriver::RunLoop(bool readConfiguration)
         }
     }
 
+    // Changes queued after the last disconnect have no reconnect left to go out with.
+    callWasOnline = false;
+    writeQueue.clear();
+    readQueue.clear();
     serialPort.reset();
     stateChanged(common::OFFLINE, std::string(), 0.0f);
+}
+
+void PelkoDriver::transferFailed()
+{
+    m_transferFailed = true;
+    goingOffline = true;
+}
+
+bool PelkoDriver::leaving() const
+{
+    return goingOffline && (stopAfterSleep || reconnectRequested);
+}
+
+bool PelkoDriver::writeWaits(std::uint32_t flags)
+{
+    // A network driver's changes travel in the write queue: its reads wait for that queue too.
+    const bool network = data.protocol != PROTOCOL_TBX;
+    const bool plainWaiting = network && writeQueue.size() != 0;
+    if (flags & common::DSP_QUEUE)
+        return dspQueue.size() != 0 || plainWaiting;
+    if (flags & common::SETTING_QUEUE)
+        return deviceSettingQueue.size() != 0 || plainWaiting;
+    return false;
+}
+
+bool PelkoDriver::heldBack(const common::IObject& object)
+{
+    if (!callWasOnline)
+        return false;
+    // A network object marks its own pending write; a serial object's mark stays set once
+    // queued, so there its queue tells.
+    if (data.protocol != PROTOCOL_TBX && object.writePending)
+        return true;
+    if (!(object.flags & (common::DSP_QUEUE | common::SETTING_QUEUE)))
+        return writeQueue.size() != 0;
+    return writeWaits(object.flags);
+}
+
+template <typename Failed>
+bool PelkoDriver::readUnlessHeldBack(const std::shared_ptr<common::IObject>& object, Failed failed)
+{
+    if (heldBack(*object))
+        return false;
+    const common::ObjectStatus status = object->ReadSync();
+    if (ok(status)) {
+        // A change queued during the read is not taken back either.
+        detail::Lock lock(mutex);
+        if (heldBack(*object))
+            return false;
+        object->fetch();
+        return true;
+    }
+    // A network object whose change was queued meanwhile is not read: no failure.
+    if (status == common::WRITE_PENDING && heldBack(*object))
+        return false;
+    failed();
+    goingOffline = true;
+    return false;
+}
+
+void PelkoDriver::writeChangesMadeMeanwhile()
+{
+    if (goingOffline)
+        return;
+    processDeviceSettingQueue();
+    processDSPQueue();
+    drainWriteQueue();
 }
 
 bool PelkoDriver::sendRemoteControl()
@@ -426,7 +507,8 @@ void PelkoDriver::onlinePass(std::uint32_t& localFingerprint, const std::functio
     processWriteQueue();
     processReadQueue();
     if (goingOffline) {
-        if (stopAfterSleep)
+        // A link that failed a transfer would only wait out the time-out once more.
+        if (stopAfterSleep && !m_transferFailed)
             writeReleaseBeforeClosing();
         stateChanged(common::ABORT, std::string(), 0.0f);
         return;
@@ -437,24 +519,28 @@ void PelkoDriver::onlinePass(std::uint32_t& localFingerprint, const std::functio
         refresh(meter);
         checkSupermeterDebounceTimes();
     } else {
-        goingOffline = true;
+        transferFailed();
         logLine(DEBUG, kLoop, "supermeter aborted " + portSuffix());
     }
 
     const auto flags = objectOf(m_deviceflags[0]);
-    if (!goingOffline && flags && ok(flags->ReadSync())) {
+    const bool skipped = goingOffline;
+    if (!skipped && flags && ok(flags->ReadSync())) {
         detail::Lock lock(mutex);
         refresh(flags);
         checkDeviceflagsDebounceTimes();
     } else {
-        goingOffline = true;
+        // Skipped after a failed meter read, or on the way offline: only a read of its own fails.
+        if (skipped)
+            goingOffline = true;
+        else
+            transferFailed();
         logLine(DEBUG, kLoop, "deviceflags aborted " + portSuffix());
     }
 
-    // A network driver's changes travel in the write queue: its reads wait for that queue too.
     const bool network = data.protocol != PROTOCOL_TBX;
-    const auto settingQuiet = [&] { return deviceSettingQueue.size() == 0 && (!network || writeQueue.size() == 0); };
-    const auto dspQuiet = [&] { return dspQueue.size() == 0 && (!network || writeQueue.size() == 0); };
+    const auto settingQuiet = [&] { return !writeWaits(common::SETTING_QUEUE); };
+    const auto dspQuiet = [&] { return !writeWaits(common::DSP_QUEUE); };
     // A change queued between the quiet test and the read holds the object back; not a failure.
     const auto readBack = [](const std::shared_ptr<common::IObject>& object) {
         const common::ObjectStatus status = object->ReadSync();
@@ -477,7 +563,7 @@ void PelkoDriver::onlinePass(std::uint32_t& localFingerprint, const std::functio
             if (changed)
                 logLine(DEBUG, kLoop, "devicesetting changed");
         } else if (read) {
-            goingOffline = true;
+            transferFailed();
             logLine(DEBUG, kLoop, "devicesetting aborted " + portSuffix());
         }
     }
@@ -489,7 +575,7 @@ void PelkoDriver::onlinePass(std::uint32_t& localFingerprint, const std::functio
             refresh(fingerprint);
             localFingerprint = audibleFingerprint();
         } else {
-            goingOffline = true;
+            transferFailed();
             logLine(DEBUG, kLoop, "fingerprint aborted " + portSuffix());
         }
         std::uint32_t amplifiers = 0;
@@ -510,7 +596,7 @@ void PelkoDriver::onlinePass(std::uint32_t& localFingerprint, const std::functio
                 if (changed)
                     logLine(DEBUG, kLoop, "fetched audible preset ");
             } else {
-                goingOffline = true;
+                transferFailed();
                 logLine(DEBUG, kLoop, "audiblepreset aborted " + portSuffix());
             }
         }
@@ -528,14 +614,14 @@ void PelkoDriver::onlinePass(std::uint32_t& localFingerprint, const std::functio
             refresh(standby);
             checkStandbyStateDebounceTimes();
         } else {
-            goingOffline = true;
+            transferFailed();
             logLine(DEBUG, kLoop, "standbystate aborted " + devicename());
         }
     }
     if (!goingOffline && elapsedMoreThan(lastRemoteControl, 2000)) {
         lastRemoteControl = nowNs();
         if (!sendRemoteControl()) {
-            goingOffline = true;
+            transferFailed();
             logLine(DEBUG, kLoop, "setting remotecontrol " + portSuffix());
         }
     }
@@ -552,7 +638,7 @@ bool PelkoDriver::drain(common::ObjectMessageQeue<common::IObject>& queue, Trans
         if (!object)
             break;
         if (!transfer(object)) {
-            goingOffline = true;
+            transferFailed();
             return false;
         }
     }
@@ -595,6 +681,13 @@ bool PelkoDriver::processWriteQueue()
 {
     if (state != common::ONLINE || goingOffline)
         return false;
+    return drainWriteQueue();
+}
+
+bool PelkoDriver::drainWriteQueue()
+{
+    if (goingOffline)
+        return false;
     const auto deviceSettingObject = m_devicesetting[0] ? m_devicesetting[0]->object() : nullptr;
     return drain(writeQueue, [this, &deviceSettingObject](const std::shared_ptr<common::IObject>& object) {
         {
@@ -636,7 +729,7 @@ bool PelkoDriver::processParameterPollQueue(TimePoint now)
         return true;
     parameterPollQueue.push(object);
     if (!ok(object->ReadSync())) {
-        goingOffline = true;
+        transferFailed();
         return false;
     }
     bool settingChanged = false;
@@ -655,6 +748,9 @@ void PelkoDriver::SubscribeObjects()
     if (data.protocol != PROTOCOL_AES70)
         return;
     for (const auto& object : objects) {
+        // Each waits out its time-out on an amplifier that does not answer.
+        if (goingOffline)
+            return;
         if (auto* oca = dynamic_cast<vanto::OcaObject*>(object.get()))
             oca->Subscribe(vantoService());
     }
@@ -675,6 +771,9 @@ void PelkoDriver::UnsubscribeObjects()
 void PelkoDriver::readParametersOnConnect()
 {
     using quibel::common::log::ERROR;
+    // Every step may wait out a time-out: none is started once the call is ending.
+    if (leaving())
+        return;
     if (data.protocol == PROTOCOL_TBX && m_serial[0]) {
         const auto serial = m_serial[0]->object();
         if (serial && ok(serial->ReadSync())) {
@@ -687,6 +786,8 @@ void PelkoDriver::readParametersOnConnect()
         }
     }
 
+    if (leaving())
+        return;
     const auto audible = m_audiblepreset[0] ? m_audiblepreset[0]->object() : nullptr;
     if (audible && ok(audible->ReadSync())) {
         const DEVICE_PRESET read = fetchObjectValue(*m_audiblepreset[0]);
@@ -708,13 +809,9 @@ void PelkoDriver::readParametersOnConnect()
             break;
         if (!(object->flags & common::READ_ON_CONNECT))
             continue;
-        if (ok(object->ReadSync())) {
-            detail::Lock lock(mutex);
-            object->fetch();
-        } else {
+        readUnlessHeldBack(object, [&] {
             logLine(ERROR, kOnConnect, "reading object on connect failed " + std::to_string(object->objectId()));
-            goingOffline = true;
-        }
+        });
     }
     for (const auto& object : objects) {
         if (goingOffline)
@@ -723,10 +820,14 @@ void PelkoDriver::readParametersOnConnect()
             parameterPollQueue.push(object);
     }
 
+    if (leaving())
+        return;
     if (!sendRemoteControl()) {
         logLine(ERROR, kOnConnect, "set remotecontrol failed");
         goingOffline = true;
     }
+    if (leaving())
+        return;
     const auto meter = m_supermeter[0] ? m_supermeter[0]->object() : nullptr;
     if (!meter || !ok(meter->ReadSync())) {
         logLine(ERROR, kOnConnect, "reading supermeter on connect failed");
@@ -752,14 +853,16 @@ void PelkoDriver::readPresets(Slots& presetValues, const Fingerprints& fingerpri
         if (!differs)
             continue;
         const auto object = presetValues[k]->object();
-        if (object && ok(object->ReadSync())) {
-            detail::Lock lock(mutex);
-            object->fetch();
-            presetValues[k]->value();
-        } else {
-            logLine(quibel::common::log::ERROR, kReadConfiguration,
-                    failure + std::to_string(object ? object->objectId() : 0));
+        if (!object) {
+            logLine(quibel::common::log::ERROR, kReadConfiguration, failure + std::to_string(0));
             goingOffline = true;
+            continue;
+        }
+        if (readUnlessHeldBack(object, [&] {
+                logLine(quibel::common::log::ERROR, kReadConfiguration, failure + std::to_string(object->objectId()));
+            })) {
+            detail::Lock lock(mutex);
+            presetValues[k]->value();
         }
     }
 }
@@ -774,14 +877,10 @@ void PelkoDriver::readConfiguration()
             break;
         if (!(object->flags & common::READ_CONFIGURATION))
             continue;
-        if (ok(object->ReadSync())) {
-            detail::Lock lock(mutex);
-            object->fetch();
-        } else {
+        readUnlessHeldBack(object, [&] {
             logLine(quibel::common::log::ERROR, kReadConfiguration,
                     "reading object failed " + std::to_string(object->objectId()));
-            goingOffline = true;
-        }
+        });
     }
 }
 

@@ -394,6 +394,72 @@ TEST_F(DriverLoopTest, ASilentAmplifierIsReconnectedAndQueuesAreKeptOrDropped)
     EXPECT_EQ(simulator->welcomesSent(), 1u) << "one reconnect";
 }
 
+// Changes made while the loop reconnects are kept: the reconnect of the reading call writes
+// them, then reads the rest (here a band the amplifier changed meanwhile), and the amplifier and
+// the driver still hold them after the fingerprint and the setting were polled again.
+TEST_F(DriverLoopTest, ChangesMadeWhileReconnectingAreWrittenOnceTheLinkIsBack)
+{
+    driver->goOnline(true);
+    ASSERT_TRUE(reachOnline(*driver));
+    ASSERT_TRUE(meterReads(2));
+    const std::string uuid = "/" + boost::uuids::to_string(driver->getId());
+    simulator->setFault(Simulator::Fault::Silent);
+    ASSERT_TRUE(eventually([&] { return logged("GOTO SLEEP " + uuid) >= 2; }));
+    ASSERT_NE(driver->state, st::ONLINE);
+    EXPECT_TRUE(driver->setOutputLevel(0, -12.0f));
+    EXPECT_TRUE(driver->setOutputMute(1, true));
+    EXPECT_TRUE(driver->setDeviceName("Renamed"));
+    auto amplifiers = driver->audiblepreset();
+    amplifiers.channel[1].userEq[2].gain = 3.5f;
+    amplifiers.channel[0].level = 0.0f;
+    simulator->setRecord(7, 0, amplifiers);
+    const auto held = [&] {
+        pk::DEVICE_PRESET preset{};
+        const auto bytes = *simulator->parameter(7, 0);
+        std::memcpy(&preset, bytes.data(), sizeof preset);
+        pk::DEVICE_SETTING setting{};
+        const auto settingBytes = *simulator->parameter(6, 0);
+        std::memcpy(&setting, settingBytes.data(), sizeof setting);
+        return preset.channel[0].level == -12.0f && (preset.channel[1].flags & 1u) != 0
+            && std::string(setting.name.text) == "Renamed";
+    };
+    simulator->clearLog();
+    simulator->setFault(Simulator::Fault::None);
+    ASSERT_TRUE(eventually([&] { return driver->state == st::ONLINE; }));
+    EXPECT_TRUE(eventually(held)) << "the changes did not reach the amplifier";
+    // Three fingerprint and setting reads after the reconnect's writes.
+    ASSERT_TRUE(eventually([&] {
+        const auto frames = decode(simulator->receivedFrames());
+        return countOf(frames, R(15)) >= 4 && countOf(frames, R(6)) >= 4;
+    }));
+    EXPECT_TRUE(held());
+    EXPECT_EQ(driver->outputlevel(0), -12.0f);
+    EXPECT_TRUE(driver->outputmute(1));
+    EXPECT_EQ(driver->devicename(), "Renamed");
+    EXPECT_EQ(driver->outputusereqgain(1, 2), 3.5f);
+
+    // A later reconnect without changes of the user's reads what the amplifier holds, the
+    // setting written before included.
+    simulator->setFault(Simulator::Fault::Silent);
+    const auto sleeps = logged("GOTO SLEEP " + uuid);
+    ASSERT_TRUE(eventually([&] { return logged("GOTO SLEEP " + uuid) >= sleeps + 2; }));
+    auto setting = driver->devicesetting();
+    std::memset(setting.name.text, 0, sizeof setting.name.text);
+    std::memcpy(setting.name.text, "Front panel", 11);
+    simulator->setRecord(6, 0, setting);
+    simulator->clearLog();
+    simulator->setFault(Simulator::Fault::None);
+    EXPECT_TRUE(eventually([&] { return driver->state == st::ONLINE && driver->devicename() == "Front panel"; }))
+        << driver->devicename();
+    // Read by the configuration transfer (after the connect's meter check, before the remote
+    // control of going online), not only by a later poll.
+    const auto frames = decode(simulator->receivedFrames());
+    const auto connect = std::find(frames.rbegin(), frames.rend(), R(28)).base();
+    const auto check = std::find(connect, frames.end(), R(10));
+    const auto online = std::find(check, frames.end(), W(54));
+    EXPECT_GE(countOf(std::vector<Frame>(check, online), R(6)), 1u);
+}
+
 // What the server does on going offline: front panel unlocked, lock 0, then goOffline.
 TEST_F(DriverLoopTest, GoingOfflineWritesTheUnlockBeforeClosing)
 {
@@ -438,6 +504,28 @@ TEST_F(DriverLoopTest, GoingOfflineWritesTheUnlockBeforeClosing)
     const auto frames = decode(simulator->receivedFrames());
     EXPECT_EQ(countOf(frames, W(54)), 1u);
     EXPECT_EQ(countOf(frames, W(57)), 0u);
+}
+
+// Going offline while a read waits on an amplifier that stopped answering: the read's time-out
+// is the only wait, the release of the front panel is not tried on that link.
+TEST_F(DriverLoopTest, GoingOfflineFromAFrozenAmplifierWaitsOneTimeOut)
+{
+    driver->goOnline(true);
+    ASSERT_TRUE(reachOnline(*driver));
+    ASSERT_TRUE(meterReads(2));
+    simulator->setFault(Simulator::Fault::Silent);
+    simulator->clearLog();
+    ASSERT_TRUE(simulator->waitForFrames(1, kLong)) << "a read waits for its answer";
+    driver->setRemoteControl(0);
+    driver->setLock(0);
+    const auto start = std::chrono::steady_clock::now();
+    driver->goOffline();
+    ASSERT_TRUE(eventually([&] { return !driver->isRunning(); }));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LE(took, std::chrono::seconds(6))
+        << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    const auto frames = decode(simulator->receivedFrames());
+    EXPECT_EQ(countOf(frames, W(54)) + countOf(frames, W(57)), 0u);
 }
 
 TEST_F(DriverLoopTest, DestroyingAnOnlineDriverClosesThePort)

@@ -1,6 +1,7 @@
 // The object map of a network driver: its object list, and a driver on the network service
 // against an OCP.1 device simulator that holds the amplifier's objects.
 
+#include "OcaAmplifierObjects.h"
 #include "VantoServiceFixture.h"
 
 #include <quibeldevices-pelko/OcaDriverObjects.h>
@@ -29,6 +30,15 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
 namespace {
 
 using namespace vanto_test;
@@ -39,19 +49,8 @@ using quibel::devices::vanto::VantoService;
 namespace pk = quibel::devices::pelko;
 namespace st = quibel::devices::common;
 
-template <typename T>
-std::vector<OcaUint8> bytesOf(const T& record)
-{
-    const auto* p = reinterpret_cast<const OcaUint8*>(&record);
-    return std::vector<OcaUint8>(p, p + sizeof(T));
-}
-
-std::uint32_t fingerprintOf(const pk::DEVICE_PRESET& preset)
-{
-    std::uint32_t words[sizeof(pk::DEVICE_PRESET) / 4];
-    std::memcpy(words, &preset, sizeof(words));
-    return quibel::devices::common::legacy_dsp::preset_calc_fingerprint(words, sizeof(words));
-}
+using oca_amplifier::bytesOf;
+using oca_amplifier::fingerprintOf;
 
 std::unique_ptr<PelkoDriver> networkDriver()
 {
@@ -168,7 +167,7 @@ protected:
         std::filesystem::create_directories(m_dir);
 
         driver = networkDriver();
-        holdAmplifierObjects(driver->audiblepreset());
+        ASSERT_TRUE(oca_amplifier::holdAmplifierObjects(sim, driver->audiblepreset(), driver->devicesetting()));
         ASSERT_TRUE(sim.start());
 
         auto& service = VantoService::getInstance();
@@ -197,34 +196,6 @@ protected:
         VantoService::getInstance().setServiceBrowserSource(nullptr);
         std::error_code ec;
         std::filesystem::remove_all(m_dir, ec);
-    }
-
-    void holdAmplifierObjects(pk::DEVICE_PRESET preset)
-    {
-        const std::pair<const char*, std::vector<OcaONo>> classes[] = {
-            {"BooleanActuator", {10000}},
-            {"Worker", {10001, 10002}},
-            {"Uint32Sensor", {10003, 10007}},
-            {"Blob", {10004, 10005}},
-            {"MeterReading", {10006}},
-            {"Gain", {30000, 30001, 31000, 31001}},
-            {"Mute", {30002, 30003, 31002, 31003}},
-        };
-        for (const auto& [cls, numbers] : classes)
-            for (const OcaONo ono : numbers)
-                ASSERT_TRUE(sim.addObject(cls, ono)) << ono;
-        for (OcaONo base : {30000u, 31000u})
-            for (OcaONo k = 4; k <= 19; ++k)
-                ASSERT_TRUE(sim.addObject("Blob", base + k)) << base + k;
-
-        preset.formatVersion = 2;
-        ASSERT_TRUE(sim.setValue(10001, OcaMethods::WorkerLabelProperty, OcaString(std::string(70, 'r'))));
-        ASSERT_TRUE(sim.setValue(10002, OcaMethods::WorkerLabelProperty, OcaString("SN-7")));
-        ASSERT_TRUE(sim.setValue(10003, OcaMethods::Uint32SensorReadingProperty, OcaUint32(123456)));
-        ASSERT_TRUE(sim.setValue(10007, OcaMethods::Uint32SensorReadingProperty, OcaUint32(fingerprintOf(preset))));
-        ASSERT_TRUE(sim.setValue(10004, OcaMethods::BlobBlobProperty, OcaBlob(bytesOf(driver->devicesetting()))));
-        ASSERT_TRUE(sim.setValue(10005, OcaMethods::BlobBlobProperty, OcaBlob(bytesOf(preset))));
-        ASSERT_TRUE(sim.setValue(10006, OcaMethods::MeterReadingReadingProperty, OcaBlob(bytesOf(pk::SUPERMETER{}))));
     }
 
     static std::string amp() { return std::string("Amp-") + ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
@@ -663,4 +634,148 @@ TEST_F(OnlineDriverTest, GoingOnlineMovesTheConfigurationTheWayAsked)
                driver->outputusereqgain(1, 2) == 2.5f;
     })) << driver->outputlevel(0) << " " << driver->devicename();
     EXPECT_EQ(blobWrites(), writes) << "reading writes nothing";
+}
+
+// Changes made while the connection is down are kept and written once it is back; the reconnect
+// of the reading call reads the rest, here a band the amplifier changed meanwhile.
+TEST_F(OnlineDriverTest, ChangesMadeWhileReconnectingAreWrittenWhenTheConnectionIsBack)
+{
+    keepThePresetInStep(sim);
+    ASSERT_TRUE(goOnline());
+    sim.stop();
+    ASSERT_TRUE(log.waitFor("SESSION_CLOSED"));
+    ASSERT_NE(driver->state, st::ONLINE);
+    EXPECT_TRUE(driver->setOutputLevel(0, -12.0f));
+    EXPECT_TRUE(driver->setDeviceName("Renamed"));
+    pk::DEVICE_PRESET amplifiers = heldRecord<pk::DEVICE_PRESET>(sim, 10005);
+    amplifiers.channel[1].userEq[2].gain = 3.5f;
+    ASSERT_TRUE(sim.setValue(10005, OcaMethods::BlobBlobProperty, OcaBlob(bytesOf(amplifiers))));
+    ASSERT_TRUE(sim.setValue(10007, OcaMethods::Uint32SensorReadingProperty, OcaUint32(fingerprintOf(amplifiers))));
+    EXPECT_EQ(driver->outputlevel(0), -12.0f);
+
+    const auto onlineCount = [&] {
+        const auto seen = states();
+        return std::count(seen.begin(), seen.end(), st::ONLINE);
+    };
+    ASSERT_TRUE(sim.start());
+    ASSERT_TRUE(waitUntil([&] { return onlineCount() == 2; }, std::chrono::seconds(20)));
+    // Past the quiet time of the writes: the fingerprint and the setting are polled again.
+    now += 3'000'000'000LL;
+    passes(5);
+    EXPECT_EQ(sim.value<OcaDB>(30000, OcaMethods::GainGainProperty), -12.0f);
+    EXPECT_EQ(heldName(sim), "Renamed");
+    EXPECT_EQ(driver->outputlevel(0), -12.0f);
+    EXPECT_EQ(driver->devicename(), "Renamed");
+    EXPECT_EQ(driver->outputusereqgain(1, 2), 3.5f);
+}
+
+namespace {
+
+// The network amplifier program in a process of its own, which the test can freeze with SIGSTOP
+// while its connections stay open; killed when the test ends.
+class AmplifierProcess {
+public:
+    AmplifierProcess()
+    {
+        int out[2];
+        if (::pipe2(out, O_CLOEXEC) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        char* argv[] = {const_cast<char*>(OCA_AMPLIFIER_PROGRAM), nullptr};
+        if (::posix_spawn(&m_pid, OCA_AMPLIFIER_PROGRAM, &actions, nullptr, argv, environ) != 0)
+            m_pid = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        // "listening on 127.0.0.1:PORT"
+        std::string line;
+        char c = 0;
+        pollfd wait{out[0], POLLIN, 0};
+        while (m_pid && ::poll(&wait, 1, 10000) > 0 && ::read(out[0], &c, 1) == 1 && c != '\n')
+            line += c;
+        ::close(out[0]);
+        const auto colon = line.rfind(':');
+        if (colon != std::string::npos)
+            m_port = static_cast<std::uint16_t>(std::stoul(line.substr(colon + 1)));
+    }
+    ~AmplifierProcess()
+    {
+        if (m_pid <= 0)
+            return;
+        ::kill(m_pid, SIGKILL);
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+    }
+    AmplifierProcess(const AmplifierProcess&) = delete;
+    AmplifierProcess& operator=(const AmplifierProcess&) = delete;
+
+    std::uint16_t port() const { return m_port; }
+    void freeze() const { ::kill(m_pid, SIGSTOP); }
+
+private:
+    pid_t m_pid = 0;
+    std::uint16_t m_port = 0;
+};
+
+} // namespace
+
+// An amplifier that stops answering while its TCP connection stays open: going offline, and
+// destroying the driver as closing vesk does, end within one time-out of a transfer (5 s),
+// whether the loop is online or in the steps of a connect.
+TEST_F(OnlineDriverTest, GoingOfflineFromAFrozenAmplifierEndsWithinOneTimeOut)
+{
+    struct Case {
+        const char* name;
+        bool connecting; // frozen in the connect-time reads, else once online
+        bool destroy; // the driver destroyed instead of put offline
+    };
+    const Case cases[] = {
+        {"online, going offline", false, false},
+        {"connecting, going offline", true, false},
+        {"connecting, destroyed", true, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AmplifierProcess amplifier;
+        ASSERT_NE(amplifier.port(), 0);
+        const std::string name = amp() + "-" + std::to_string(++n);
+        browsers->announce(kInsecure, serviceAt(name, kInsecure, amplifier.port()));
+        ASSERT_TRUE(recorder.waitFor(true, static_cast<std::size_t>(n + 1)));
+        auto frozen = networkDriver();
+        frozen->registerVantoService(&VantoService::getInstance());
+        frozen->setConnection(name);
+        // The first connect-time read that brings a new value (the label) freezes the amplifier.
+        std::atomic<bool> isFrozen{false};
+        boost::signals2::scoped_connection freezer;
+        if (c.connecting) {
+            const auto label = std::find_if(frozen->objects.begin(), frozen->objects.end(),
+                                            [](const auto& o) { return o->objectId() == 10001; });
+            ASSERT_NE(label, frozen->objects.end());
+            freezer = (*label)->changed.connect([&] {
+                if (!isFrozen.exchange(true))
+                    amplifier.freeze();
+            });
+        }
+        frozen->goOnline(true);
+        if (c.connecting) {
+            ASSERT_TRUE(waitUntil([&] { return isFrozen.load(); }, std::chrono::seconds(20)));
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return frozen->state == st::ONLINE; }, std::chrono::seconds(20)));
+            amplifier.freeze();
+        }
+
+        const auto start = std::chrono::steady_clock::now();
+        if (c.destroy) {
+            frozen.reset();
+        } else {
+            frozen->goOffline();
+            ASSERT_TRUE(waitUntil([&] { return !frozen->isRunning(); }, std::chrono::seconds(90)));
+            EXPECT_EQ(frozen->state, st::OFFLINE);
+        }
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_LE(took, std::chrono::seconds(6))
+            << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    }
 }

@@ -2,6 +2,9 @@
 // reader accepts or rejects, the welcome message and the connect of a TBX device.
 #include "TbxTestSupport.h"
 
+#include <quibeldevices-pelko/PelkoData.h>
+
+#include <quibeldevices-common/PresetFingerprint.h>
 #include <quibeldevices-serial/SerialDeviceDiscoveryService.h>
 
 #include <boost/uuid/nil_generator.hpp>
@@ -11,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 
@@ -92,6 +96,111 @@ TEST_F(TBXLink, FramesReachTheDeviceAsGoldenBytes)
     ASSERT_TRUE(read(port, 1, 15, 0, fingerprint));
     EXPECT_EQ(simulator->parameter(15, 0), fingerprint);
     EXPECT_NE(fingerprint, Bytes(4, 0));
+}
+
+// The amplifier keeps one state: a single value written over the link edits its bytes in the
+// audible preset (7) or the device setting (6), and so the preset's fingerprint (15); a record
+// written whole changes what its single values read.
+TEST_F(TBXLink, SingleValuesAndTheirRecordAreOneState)
+{
+    namespace pk = quibel::devices::pelko;
+    const auto port = connectedPort();
+    const auto floatBytes = [](float v) {
+        Bytes b(4);
+        std::memcpy(b.data(), &v, 4);
+        return b;
+    };
+    const auto presetNow = [&] {
+        pk::DEVICE_PRESET preset{};
+        const Bytes bytes = *simulator->parameter(7, 0);
+        std::memcpy(&preset, bytes.data(), std::min(bytes.size(), sizeof preset));
+        return preset;
+    };
+    const auto fingerprintNow = [&] {
+        Bytes fingerprint(4);
+        EXPECT_TRUE(read(port, 1, 15, 0, fingerprint));
+        return fingerprint;
+    };
+    const auto at = [&](std::size_t offset, std::size_t size) {
+        const Bytes bytes = *simulator->parameter(7, 0);
+        return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
+                     bytes.begin() + static_cast<std::ptrdiff_t>(offset + size));
+    };
+    // A mute word with other bits set, which the mute leaves alone.
+    {
+        pk::DEVICE_PRESET preset{};
+        preset.channel[1].flags = 0x6;
+        simulator->setRecord(7, 0, preset);
+    }
+    pk::PEQ_PRM band{};
+    band.frequency = 1250.0f;
+    band.gain = -4.5f;
+    band.quality = 2.0f;
+    band.flags = 0x9;
+    Bytes bandBytes(sizeof band);
+    std::memcpy(bandBytes.data(), &band, sizeof band);
+
+    struct Case {
+        const char* name;
+        std::uint32_t id, sub;
+        Bytes payload;
+        std::function<void()> check;
+    };
+    // Channel blocks start at byte 40 + 2068 x channel: the level's f32 at 2060, the mute is bit
+    // 0 of the u32 at 2064.
+    const Case cases[] = {
+        {"channel 0 level", 0x30090, 0, floatBytes(-20.0f), [&] { EXPECT_EQ(at(40 + 2060, 4), floatBytes(-20.0f)); }},
+        {"channel 1 level", 0x31090, 0, floatBytes(-7.5f),
+         [&] { EXPECT_EQ(at(40 + 2068 + 2060, 4), floatBytes(-7.5f)); }},
+        {"channel 1 mute", 0x3108F, 0, Bytes{1}, [&] { EXPECT_EQ(at(40 + 2068 + 2064, 4), (Bytes{7, 0, 0, 0})); }},
+        {"channel 0 user band 2 gain", 0x30046 + 6 * 2 + 4, 0, floatBytes(6.0f),
+         [&] { EXPECT_EQ(presetNow().channel[0].userEq[2].gain, 6.0f); }},
+        {"channel 1 user band 3 whole", 0x2108, 3, bandBytes,
+         [&] {
+             const pk::DEVICE_PRESET now = presetNow();
+             EXPECT_EQ(std::memcmp(&now.channel[1].userEq[3], &band, sizeof band), 0);
+         }},
+        {"channel 0 speaker band 5 bypass", 0x30064 + 6 * 5, 0, Bytes{1},
+         [&] { EXPECT_EQ(presetNow().channel[0].speaker.eq[5].flags & 0x8, 0x8); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes before = fingerprintNow();
+        ASSERT_TRUE(write(port, c.id, c.sub, c.payload));
+        c.check();
+        Bytes back(c.payload.size());
+        ASSERT_TRUE(read(port, 1, c.id, c.sub, back));
+        EXPECT_EQ(back, c.payload);
+        const Bytes after = fingerprintNow();
+        EXPECT_NE(after, before);
+        const Bytes record = *simulator->parameter(7, 0);
+        std::vector<std::uint32_t> words(record.size() / 4);
+        std::memcpy(words.data(), record.data(), words.size() * 4);
+        const std::uint32_t sum = quibel::devices::common::legacy_dsp::preset_calc_fingerprint(words.data(), record.size());
+        EXPECT_EQ(after, Bytes(reinterpret_cast<const std::uint8_t*>(&sum), reinterpret_cast<const std::uint8_t*>(&sum) + 4));
+    }
+    EXPECT_EQ(presetNow().channel[0].level, -20.0f) << "a later write kept the earlier one";
+
+    // The device setting holds its single values the same way.
+    ASSERT_TRUE(write(port, 48, 0, Bytes{1}));
+    pk::DEVICE_SETTING setting{};
+    const Bytes settingBytes = *simulator->parameter(6, 0);
+    ASSERT_EQ(settingBytes.size(), sizeof setting);
+    std::memcpy(&setting, settingBytes.data(), sizeof setting);
+    EXPECT_EQ(setting.standby, 1);
+
+    // The record written whole: its single values read what it holds.
+    pk::DEVICE_PRESET preset = presetNow();
+    preset.channel[0].level = -3.0f;
+    preset.channel[1].flags = 0;
+    Bytes record(sizeof preset);
+    std::memcpy(record.data(), &preset, sizeof preset);
+    ASSERT_TRUE(write(port, 7, 0, record));
+    Bytes level(4), mute(1);
+    ASSERT_TRUE(read(port, 1, 0x30090, 0, level));
+    ASSERT_TRUE(read(port, 1, 0x3108F, 0, mute));
+    EXPECT_EQ(level, floatBytes(-3.0f));
+    EXPECT_EQ(mute, Bytes{0});
 }
 
 TEST_F(TBXLink, AnswersInOneBytePiecesAreAssembled)

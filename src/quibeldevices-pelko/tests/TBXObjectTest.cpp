@@ -112,8 +112,10 @@ TEST_F(TBXObjects, EachTypeMovesItsFullSizeEachWay)
     Bytes stage(32, 0);
     std::memcpy(stage.data(), "Stage left", 10);
     roundTrip(audible, 0x30096, named, std::string("Main hall"), std::string("Stage left"), stage);
-    // Without a NUL all 32 characters are the text; a longer text is cut to 32.
-    roundTrip(audible, 0x30096, Bytes(32, 'a'), std::string(32, 'a'), std::string(40, 'b'), Bytes(32, 'b'));
+    // Without a NUL all 32 characters are the text; a longer text is cut to 32. (The speaker
+    // name holds 20, so this text goes to a parameter the amplifier does not know, kept whole.)
+    constexpr std::uint32_t kForeignText = 0x7F000;
+    roundTrip(audible, kForeignText, Bytes(32, 'a'), std::string(32, 'a'), std::string(40, 'b'), Bytes(32, 'b'));
 
     roundTrip(audible, 0x3008F, Bytes{2}, true, false, Bytes{0});
     roundTrip(audible, 0x30090, bytesOf(-6.5f), -6.5f, 1.25f, bytesOf(1.25f));

@@ -7,13 +7,26 @@
 #endif
 
 #include <pelko-client/entity/AmplifierType.h>
+#include <pelko-client/entity/ConfigGroupPeqScreenState.h>
+#include <pelko-client/entity/ConfigGroupScreenState.h>
+#include <pelko-client/entity/ControlGroupScreenState.h>
+#include <pelko-client/entity/Equalizer.h>
+#include <pelko-client/entity/EqualizerFilter.h>
+#include <pelko-client/entity/OperateScreenGroup.h>
+#include <pelko-client/entity/RelativeFader.h>
 #include <pelko-client/entity/RackScreenDeviceDiscoveryEntry.h>
 #include <pelko-client/entity/RackScreenState.h>
 
 #include <quibeldevices-pelko-simulator/FactoryFresh.h>
 #include <quibeldevices-pelko-simulator/PtyAmplifierSimulator.h>
 
+#include <quibeldevices-pelko/PelkoData.h>
+
 #include <boost/filesystem.hpp>
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
 
 #include <functional>
 #include <sstream>
@@ -66,6 +79,33 @@ std::string huxEndpoint(const fs::path& home)
         return match.hasMatch();
     });
     return endpoint;
+}
+
+// The audible preset the simulator holds.
+quibel::devices::pelko::DEVICE_PRESET heldPreset(const sim::PtyAmplifierSimulator& simulator)
+{
+    quibel::devices::pelko::DEVICE_PRESET preset{};
+    if (const auto bytes = simulator.parameter(7, 0))
+        std::memcpy(&preset, bytes->data(), std::min(bytes->size(), sizeof preset));
+    return preset;
+}
+
+// Reads of the preset fingerprint (15) since the last parameter write other than the remote
+// control (54).
+std::size_t fingerprintReadsSinceLastWrite(const sim::PtyAmplifierSimulator& simulator)
+{
+    std::size_t reads = 0;
+    for (const auto& frame : simulator.receivedFrames()) {
+        if (frame.size() < 20 || frame[1] != 3)
+            continue;
+        const std::uint32_t id = std::uint32_t(frame[12]) << 24 | std::uint32_t(frame[13]) << 16
+            | std::uint32_t(frame[14]) << 8 | frame[15];
+        if (frame[4] == 2 && id != 54)
+            reads = 0;
+        else if (frame[4] == 1 && id == 15)
+            ++reads;
+    }
+    return reads;
 }
 
 } // namespace
@@ -131,6 +171,87 @@ TEST_F(SimulatedAmplifier, VeskFindsTheAmplifierOnThePtyTheSettingNames)
     const QString log = logText(home);
     EXPECT_TRUE(log.contains(QStringLiteral("adding pelko device ") + QString::fromStdString(simulator->linkPath())))
         << log.toStdString();
+}
+
+// Online, what the user sets reaches the amplifier and stays there: a control group's fader
+// (the channel's level) and mute, and a band of the configuration group's equaliser, still held
+// by the simulator and shown by the client after the driver has polled the amplifier's preset
+// fingerprint three times since the last of those writes.
+TEST_F(SimulatedAmplifier, OnlineChangesStayOnTheAmplifierPastThePresetPolls)
+{
+    const auto found = start("SIM70003");
+    ASSERT_TRUE(found) << "no discovered device";
+    ProductClient& c = *client;
+    AmplifierRackSlot* slot = onlineInSlotOne(c, found);
+    ASSERT_TRUE(slot) << "not online in slot 1";
+
+    // Channel A in a configuration group; a band of its equaliser to 6 dB.
+    const auto config = c.entities.getByAlias<ConfigGroupScreenState>(ConfigGroupScreenState::ALIAS);
+    c.dispatch(SwitchToConfigGroupScreenAction());
+    c.dispatch(AddConfigGroupAction());
+    ASSERT_TRUE(until([&] { return config->showContent() && !config->configGroupServerId().isNull(); }));
+    const QUuid group = config->configGroupServerId();
+    c.dispatch(SetConfigGroupChannelAction(slot->channelAId(), true));
+    ASSERT_TRUE(until([&] { return slot->channelAGroupState() == AmplifierRackSlotChannelGroupState::SELECTED; }));
+    const auto peqScreen = c.entities.getByAlias<ConfigGroupPeqScreenState>(ConfigGroupPeqScreenState::ALIAS);
+    c.dispatch(SwitchToConfigGroupPeqScreenAction(group, QStringLiteral("peq")));
+    Equalizer* peq = peqScreen->speakerSettingPeq();
+    QSharedPointer<EqualizerFilter> filter;
+    ASSERT_TRUE(until([&] {
+        filter.reset();
+        if (!peq->show())
+            return false;
+        for (const auto& row : peq->getEqualizerFilters()) {
+            auto f = c.entities.getById<EqualizerFilter>(row.id());
+            if (f && f->visible() && !f->eqFilterServerId().isNull()) {
+                filter = f;
+                return true;
+            }
+        }
+        return false;
+    }));
+    const auto bandsAt = [&](float gain) {
+        const auto preset = heldPreset(*simulator);
+        return std::count_if(std::begin(preset.channel[0].speaker.eq), std::end(preset.channel[0].speaker.eq),
+                             [&](const auto& band) { return band.gain == gain; });
+    };
+    const auto bandsBefore = bandsAt(6.0f);
+    c.dispatch(SetEqFilterGainAction(filter->eqFilterServerId(), 6.0));
+
+    // A control group made from it: its fader to -20 dB, then its mute.
+    const auto control = c.entities.getByAlias<ControlGroupScreenState>(ControlGroupScreenState::ALIAS);
+    c.dispatch(SwitchToConfigGroupScreenAction());
+    ASSERT_TRUE(until([&] { return config->showContent() && config->configGroupServerId() == group; }));
+    c.dispatch(AddControlGroupFromConfigGroupAction());
+    ASSERT_TRUE(until([&] {
+        return control->showContent() && !control->isControlGroupServerIdConfirmPending() && control->isControlGroupUsed();
+    }));
+    const QUuid controlGroup = control->controlGroupServerId();
+    c.dispatch(SwitchToOperateScreenAction());
+    QSharedPointer<OperateScreenGroup> tile;
+    ASSERT_TRUE(until([&] {
+        tile = c.entities.findFirst<OperateScreenGroup>(
+            [&](OperateScreenGroup* g) { return g->controlGroupServerId() == controlGroup; });
+        return tile && tile->show() && !tile->relativeFader()->relativeFaderServerId().isNull();
+    }));
+    RelativeFader* fader = tile->relativeFader();
+    const QUuid faderId = fader->relativeFaderServerId();
+    c.dispatch(SetControlGroupGainAction(faderId, -20.0));
+    c.dispatch(SetControlGroupMuteAction(faderId, true));
+
+    const auto held = [&] {
+        const auto preset = heldPreset(*simulator);
+        return preset.channel[0].level == -20.0f && (preset.channel[0].flags & 1u) != 0 && bandsAt(6.0f) > bandsBefore;
+    };
+    ASSERT_TRUE(until(held)) << "the changes did not reach the amplifier";
+    // Three fingerprint reads after the last write of a value (the remote-control word is
+    // written every two seconds and counts for nothing).
+    EXPECT_TRUE(testsupport::processUntil([&] { return fingerprintReadsSinceLastWrite(*simulator) >= 3; }, 30000));
+    EXPECT_TRUE(held()) << "the amplifier lost a change";
+    EXPECT_DOUBLE_EQ(fader->gain(), -20.0);
+    EXPECT_TRUE(fader->mute());
+    EXPECT_DOUBLE_EQ(filter->gain(), 6.0);
+    EXPECT_TRUE(slot->online());
 }
 
 // An amplifier lost while online, then SIGTERM: the drivers have ended before the log closes,

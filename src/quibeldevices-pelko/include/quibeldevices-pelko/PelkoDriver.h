@@ -126,7 +126,8 @@ public:
     }
 
     void stateChanged(common::State state, std::string text, float progress) override;
-    // Queues a changed object by its flags while ONLINE; false (nothing queued) otherwise.
+    // Queues a changed object by its flags while ONLINE, and between the connections of a call
+    // that has been online (the reconnect writes it); false (nothing queued) otherwise.
     bool pushWrite(std::shared_ptr<common::IObject> object) override;
     void sessionChanged(std::uint16_t session, bool up) override;
 
@@ -222,7 +223,22 @@ private:
     bool processDeviceSettingQueue() override;
     bool processParameterPollQueue(TimePoint now) override;
     bool processWriteQueue();
+    bool drainWriteQueue();
     bool processReadQueue();
+    // Whether a write of an object with these flags waits in a queue, so a read of the preset or
+    // the setting it lives in would take the change back.
+    bool writeWaits(std::uint32_t flags);
+    // On a reconnect: the driver's value of the object stays, a change made meanwhile waits.
+    bool heldBack(const common::IObject& object);
+    void writeChangesMadeMeanwhile();
+    // ReadSync and fetch unless held back; a failed read is logged by `failed` and sets
+    // goingOffline. True when the value was taken.
+    template <typename Failed>
+    bool readUnlessHeldBack(const std::shared_ptr<common::IObject>& object, Failed failed);
+    // goOffline, the destructor or a new connection ends the call: no further connect step.
+    bool leaving() const;
+    // A transfer of the online pass failed: going offline, and the link is not trusted again.
+    void transferFailed();
     void SubscribeObjects() override;
     void UnsubscribeObjects() override;
     void readParametersOnConnect();
@@ -312,6 +328,9 @@ protected:
     std::atomic<bool> reconnectRequested{false};
     // The direction of the call RunLoop is in.
     std::atomic<bool> callReadsConfiguration{true};
+    // The call RunLoop is in has been online: between its connections changes are queued, and
+    // its reconnects write them and read the rest.
+    std::atomic<bool> callWasOnline{false};
 
 private:
     // The connection string is written by the server's threads and read at each connect.
@@ -320,6 +339,8 @@ private:
     std::mutex m_lifeMutex;
     bool m_threadActive = false;
     tbx::SteadyUpdateClock m_updateClock;
+    // Driver thread only: since the connection came up, a transfer of the online pass failed.
+    bool m_transferFailed = false;
 };
 
 } // namespace quibel::devices::pelko

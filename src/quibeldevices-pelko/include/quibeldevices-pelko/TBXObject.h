@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 class QSerialPort;
 
@@ -37,6 +38,14 @@ public:
     // The parameter's id on the link; objectId() of a serial object stays 0.
     std::uint32_t tbxObjectId() const { return m_objectId; }
     std::uint32_t subIndex() const { return m_subIndex; }
+
+    // What an amplifier holds behind the parameter, for a model of one (the pty simulator):
+    // the record the value lives in (its address and size), the payload of the record's value,
+    // and a payload taken into the record (false, nothing changed, for a payload of another size).
+    virtual std::pair<const void*, std::size_t> record() const { return {nullptr, 0}; }
+    virtual std::size_t payloadSize() const { return 0; }
+    virtual std::string payloadFromRecord() { return {}; }
+    virtual bool payloadIntoRecord(const std::string& /*payload*/) { return false; }
 
 private:
     std::shared_ptr<QSerialPort> m_serialPort;
@@ -78,6 +87,23 @@ public:
 
     bool test() override { return Typed::test(); }
     void update() override { Typed::update(); }
+
+    std::pair<const void*, std::size_t> record() const override { return {&this->data, sizeof(Data)}; }
+    std::size_t payloadSize() const override { return kPayloadSize; }
+    std::string payloadFromRecord() override
+    {
+        const Payload payload(this->getter(this->data, this->index1, this->index2));
+        return std::string(payload.bytes, kPayloadSize);
+    }
+    bool payloadIntoRecord(const std::string& bytes) override
+    {
+        if (bytes.size() != static_cast<std::size_t>(kPayloadSize))
+            return false;
+        Payload payload;
+        std::memcpy(payload.bytes, bytes.data(), kPayloadSize);
+        this->setter(this->data, this->index1, this->index2, payload.decode());
+        return true;
+    }
     // Emits while the record still holds the old value.
     bool fetch() override
     {

@@ -1,6 +1,11 @@
 #include <quibeldevices-pelko-simulator/PtyAmplifierSimulator.h>
 
+#include <quibeldevices-pelko/PelkoDriver.h>
+#include <quibeldevices-pelko/TBXObject.h>
+
 #include <quibeldevices-common/PresetFingerprint.h>
+
+#include <boost/uuid/uuid.hpp>
 
 #include <algorithm>
 #include <cerrno>
@@ -12,6 +17,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -51,60 +57,104 @@ void putBE(Bytes& out, std::uint32_t v, int width)
         out.push_back(static_cast<std::uint8_t>(v >> shift));
 }
 
-// The amplifier's parameter map: (object id, sub index) -> payload size.
-const std::map<Key, std::size_t>& parameterMap()
-{
-    static const std::map<Key, std::size_t> map = [] {
-        std::map<Key, std::size_t> m;
-        struct Entry {
-            std::uint32_t id;
-            std::uint32_t subs;
-            std::size_t size;
-        };
-        const Entry device[] = {
-            {1, 1, 64},      {2, 1, 4},       {3, 1, 388},     {4, 1, 1},       {5, 1, 4},      {6, 1, 152},
-            {7, 1, 4176},    {9, 1, 2068},    {10, 1, 72},     {13, 50, 4176},  {14, 18, 4176}, {15, 1, 4},
-            {16, 1, 1},      {17, 1, 1},      {18, 1, 2},      {19, 1, 2},      {28, 1, 64},    {30, 1, 2},
-            {31, 1, 1},      {32, 50, 4},     {33, 18, 4},     {36, 50, 30},    {37, 18, 30},   {48, 1, 1},
-            {49, 1, 1},      {50, 1, 24},     {51, 1, 1},      {52, 1, 1},      {53, 1, 1},     {54, 1, 1},
-            {55, 1, 1},      {56, 1, 4},      {57, 1, 2},      {58, 1, 2},      {64, 1, 2},     {65536, 1, 4},
-            {65537, 1, 30},  {65538, 1, 1},   {65539, 1, 1},
-        };
-        for (const Entry& e : device)
-            for (std::uint32_t sub = 0; sub < e.subs; ++sub)
-                m[{e.id, sub}] = e.size;
+// The amplifier's parameters as the driver's serial object map lists them: each with its
+// payload size and, for a value that lives inside a record the amplifier keeps (the audible
+// preset, object 7, or the device setting, object 6), the driver's binding into that record.
+// One map serves every simulator; its objects are used only under its lock.
+class ParameterMap {
+public:
+    static ParameterMap& instance()
+    {
+        // Never destroyed: simulators may outlive the statics of a test program.
+        static auto* map = new ParameterMap;
+        return *map;
+    }
 
-        // Channel 1 adds 0x100 to the record ids and 0x1000 to the single values.
-        const Entry records[] = {{0x2001, 6, 16}, {0x2002, 1, 8},    {0x2003, 1, 8},    {0x2004, 1, 16}, {0x2005, 1, 40},
-                                 {0x2006, 1, 1604}, {0x2007, 1, 1824}, {0x2008, 5, 16}, {0x2009, 1, 136}};
-        const Entry singles[] = {{0x30000, 1, 12}, {0x30001, 1, 1},  {0x30002, 1, 6}, {0x30003, 1, 1},
-                                 {0x30004, 1, 6},  {0x30005, 1, 1},  {0x30006, 1, 1}, {0x30007, 1, 4},
-                                 {0x30088, 1, 1},  {0x30089, 1, 4},  {0x3008A, 1, 1}, {0x3008B, 1, 4},
-                                 {0x3008C, 1, 1},  {0x3008E, 1, 1},  {0x3008F, 1, 1}, {0x30090, 1, 4},
-                                 {0x30091, 1, 4},  {0x30092, 1, 1},  {0x30093, 1, 4}, {0x30094, 1, 4},
-                                 {0x30095, 1, 4},  {0x30096, 1, 32}, {0x30097, 1, 1}, {0x30099, 1, 1}};
-        for (std::uint32_t ch = 0; ch < 2; ++ch) {
-            for (const Entry& e : records)
-                for (std::uint32_t sub = 0; sub < e.subs; ++sub)
-                    m[{e.id + 0x100 * ch, sub}] = e.size;
-            const std::uint32_t base = 0x1000 * ch;
-            for (const Entry& e : singles)
-                m[{e.id + base, 0}] = e.size;
-            // Graphic EQ band k: bypass, gain.
-            for (std::uint32_t k = 0; k < 31; ++k) {
-                m[{0x30008 + 2 * k + base, 0}] = 1;
-                m[{0x30009 + 2 * k + base, 0}] = 4;
+    std::optional<std::size_t> payloadSize(const Key& key) const
+    {
+        const auto it = m_sizes.find(key);
+        return it == m_sizes.end() ? std::nullopt : std::optional<std::size_t>(it->second);
+    }
+
+    // The record a parameter is part of.
+    std::optional<Key> recordOf(const Key& key) const
+    {
+        const auto it = m_parts.find(key);
+        return it == m_parts.end() ? std::nullopt : std::optional<Key>(it->second.record);
+    }
+
+    // The parameter's payload as the record's bytes hold it.
+    Bytes read(const Key& key, const Bytes& record)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const Part& part = m_parts.at(key);
+        load(part, record);
+        const std::string payload = part.object->payloadFromRecord();
+        return Bytes(payload.begin(), payload.end());
+    }
+
+    // The record's bytes with the payload written into its part; none for a payload of another size.
+    std::optional<Bytes> write(const Key& key, const Bytes& payload, const Bytes& record)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const Part& part = m_parts.at(key);
+        load(part, record);
+        if (!part.object->payloadIntoRecord(std::string(payload.begin(), payload.end())))
+            return std::nullopt;
+        Bytes out(part.size);
+        std::memcpy(out.data(), part.bytes, part.size);
+        return out;
+    }
+
+private:
+    // A serial driver that never goes online: only its object map and its mirror are used.
+    struct Model : pelko::PelkoDriver {
+        Model() : PelkoDriver(boost::uuids::uuid{}, pelko::PROTOCOL_TBX, 0) {}
+        pelko::PelkoData& mirror() { return data; }
+    };
+
+    struct Part {
+        Key record;
+        void* bytes;
+        std::size_t size;
+        tbx::TBXObject* object;
+    };
+
+    ParameterMap()
+    {
+        pelko::PelkoData& mirror = m_model.mirror();
+        const std::pair<const void*, Part> records[] = {
+            {&mirror.audiblePreset, {{7, 0}, &mirror.audiblePreset, sizeof(mirror.audiblePreset), nullptr}},
+            {&mirror.deviceSetting, {{6, 0}, &mirror.deviceSetting, sizeof(mirror.deviceSetting), nullptr}},
+        };
+        for (const auto& object : m_model.objects) {
+            auto* parameter = dynamic_cast<tbx::TBXObject*>(object.get());
+            if (!parameter || parameter->address() == 0)
+                continue;
+            const Key key{parameter->tbxObjectId(), parameter->subIndex()};
+            m_sizes.emplace(key, parameter->payloadSize());
+            for (const auto& [root, part] : records) {
+                // The mirror starts with the audible preset: the size tells them apart.
+                if (parameter->record() == std::make_pair(root, part.size) && key != part.record) {
+                    Part mapped = part;
+                    mapped.object = parameter;
+                    m_parts.emplace(key, mapped);
+                }
             }
-            // User (5) and speaker (6) EQ bands: bypass, type, slope, then frequency, gain, quality.
-            for (const auto& [first, bands] : {std::pair<std::uint32_t, std::uint32_t>{0x30046, 5}, {0x30064, 6}})
-                for (std::uint32_t band = 0; band < bands; ++band)
-                    for (std::uint32_t n = 0; n < 6; ++n)
-                        m[{first + 6 * band + n + base, 0}] = n < 3 ? 1 : 4;
         }
-        return m;
-    }();
-    return map;
-}
+    }
+
+    static void load(const Part& part, const Bytes& record)
+    {
+        std::memset(part.bytes, 0, part.size);
+        std::memcpy(part.bytes, record.data(), std::min(part.size, record.size()));
+    }
+
+    std::mutex m_mutex;
+    Model m_model;
+    std::map<Key, std::size_t> m_sizes;
+    std::map<Key, Part> m_parts;
+};
 
 // The preset whose fingerprint a parameter reports, if it is a fingerprint.
 std::optional<Key> fingerprintSource(std::uint32_t objectId, std::uint32_t subIndex)
@@ -155,6 +205,41 @@ Bytes errorFrame(std::uint16_t address, std::uint8_t command, const std::string&
     out.insert(out.end(), text.begin(), text.end());
     out.push_back(0);
     return out;
+}
+
+// The link to the slave. A link left by a simulator that died without removing it is replaced:
+// its pseudo-terminal went with it, or is the one just opened here under the freed name.
+// Anything else in the way is kept, and refused.
+bool makeLink(const std::string& slave, const std::string& link)
+{
+    if (::symlink(slave.c_str(), link.c_str()) == 0)
+        return true;
+    if (errno != EEXIST)
+        return false;
+    struct stat entry {};
+    struct stat target {};
+    char named[256] = {};
+    const bool isLink = ::lstat(link.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode);
+    const ssize_t length = isLink ? ::readlink(link.c_str(), named, sizeof named - 1) : -1;
+    const bool dead = isLink
+        && ((::stat(link.c_str(), &target) != 0 && errno == ENOENT)
+            || (length > 0 && std::string(named, static_cast<std::size_t>(length)) == slave));
+    if (!dead) {
+        errno = EEXIST;
+        return false;
+    }
+    // Made beside it and renamed over it, so the path never names nothing or the wrong thing.
+    const std::string fresh = link + ".new-" + std::to_string(::getpid());
+    ::unlink(fresh.c_str());
+    if (::symlink(slave.c_str(), fresh.c_str()) != 0)
+        return false;
+    if (::rename(fresh.c_str(), link.c_str()) != 0) {
+        const int saved = errno;
+        ::unlink(fresh.c_str());
+        errno = saved;
+        return false;
+    }
+    return true;
 }
 
 void setRaw(const std::string& slave)
@@ -223,7 +308,7 @@ PtyAmplifierSimulator::PtyAmplifierSimulator(int masterFd, bool ownsMaster, std:
     std::uint8_t drain[256];
     while (::read(m_master, drain, sizeof drain) > 0) {
     }
-    if (!m_linkPath.empty() && ::symlink(m_slavePath.c_str(), m_linkPath.c_str()) != 0) {
+    if (!m_linkPath.empty() && !makeLink(m_slavePath, m_linkPath)) {
         cleanUp();
         fail("symlink " + m_linkPath);
     }
@@ -286,17 +371,28 @@ void PtyAmplifierSimulator::setWelcomeText(std::string text)
 
 std::optional<std::size_t> PtyAmplifierSimulator::payloadSize(std::uint32_t objectId, std::uint32_t subIndex)
 {
-    const auto& map = parameterMap();
-    const auto it = map.find({objectId, subIndex});
-    if (it == map.end())
-        return std::nullopt;
-    return it->second;
+    return ParameterMap::instance().payloadSize({objectId, subIndex});
 }
 
-void PtyAmplifierSimulator::setParameter(std::uint32_t objectId, std::uint32_t subIndex, Bytes bytes)
+bool PtyAmplifierSimulator::setParameter(std::uint32_t objectId, std::uint32_t subIndex, Bytes bytes)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_store[{objectId, subIndex}] = std::move(bytes);
+    return storeLocked({objectId, subIndex}, std::move(bytes));
+}
+
+bool PtyAmplifierSimulator::storeLocked(const std::pair<std::uint32_t, std::uint32_t>& key, Bytes bytes)
+{
+    auto& map = ParameterMap::instance();
+    const auto record = map.recordOf(key);
+    if (!record) {
+        m_store[key] = std::move(bytes);
+        return true;
+    }
+    auto edited = map.write(key, bytes, *parameterLocked(record->first, record->second));
+    if (!edited)
+        return false;
+    m_store[*record] = std::move(*edited);
+    return true;
 }
 
 std::optional<Bytes> PtyAmplifierSimulator::parameter(std::uint32_t objectId, std::uint32_t subIndex) const
@@ -321,6 +417,9 @@ std::optional<Bytes> PtyAmplifierSimulator::parameterLocked(std::uint32_t object
         std::memcpy(out.data(), &sum, 4);
         return out;
     }
+    auto& map = ParameterMap::instance();
+    if (const auto record = map.recordOf({objectId, subIndex}))
+        return map.read({objectId, subIndex}, *parameterLocked(record->first, record->second));
     const auto stored = m_store.find({objectId, subIndex});
     if (stored != m_store.end())
         return stored->second;
@@ -552,7 +651,7 @@ void PtyAmplifierSimulator::handleFrame(const Bytes& frame)
                 else if (frame.size() != 23 + n || n != known->size())
                     status = kWrongSize;
                 else
-                    m_store[{objectId, subIndex}] = Bytes(frame.begin() + 23, frame.end());
+                    storeLocked({objectId, subIndex}, Bytes(frame.begin() + 23, frame.end()));
             }
             switch (m_fault) {
             case Fault::WrongObjectId:

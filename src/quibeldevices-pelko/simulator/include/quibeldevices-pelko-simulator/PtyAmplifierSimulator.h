@@ -69,7 +69,8 @@ public:
     };
 
     // A new pseudo-terminal (slave raw) whose slave is reachable as the symlink linkPath, which
-    // must not exist yet and is removed again by the destructor. Throws std::system_error.
+    // must not exist yet, or be the dangling link of a simulator that died, and is removed again
+    // by the destructor. Throws std::system_error.
     static std::unique_ptr<PtyAmplifierSimulator> atLink(const std::string& linkPath, AmplifierIdentity identity = {});
     // Serves a master descriptor the caller keeps owning (a umockdev device's), which must stay
     // open while the simulator lives. Throws std::system_error.
@@ -87,11 +88,15 @@ public:
     void setWelcome(Welcome kind);
     void setWelcomeText(std::string text);
 
-    // The payload size of a parameter of the amplifier's map; none for any other.
+    // The payload size of a parameter of the amplifier's map (the driver's serial object map);
+    // none for any other.
     static std::optional<std::size_t> payloadSize(std::uint32_t objectId, std::uint32_t subIndex);
     // Stores a parameter's bytes as the amplifier would hold them (any size; an unknown
-    // parameter becomes known).
-    void setParameter(std::uint32_t objectId, std::uint32_t subIndex, Bytes bytes);
+    // parameter becomes known). As on the amplifier, a value that is part of the audible preset
+    // (7) or the device setting (6), such as a channel's level or a PEQ band, is kept in that
+    // record only: setting it edits the record (and so its fingerprint), and setting the record
+    // changes what the value reads. False, nothing stored, for such a value of another size.
+    bool setParameter(std::uint32_t objectId, std::uint32_t subIndex, Bytes bytes);
     template <typename T>
     void setRecord(std::uint32_t objectId, std::uint32_t subIndex, const T& record)
     {
@@ -147,6 +152,7 @@ private:
     void send(const Bytes& bytes);
     std::optional<Bytes> parameterLocked(std::uint32_t objectId, std::uint32_t subIndex) const;
     Bytes meterLocked() const;
+    bool storeLocked(const std::pair<std::uint32_t, std::uint32_t>& key, Bytes bytes);
     template <typename Pred>
     bool waitUntil(std::chrono::milliseconds timeout, Pred pred) const;
 
