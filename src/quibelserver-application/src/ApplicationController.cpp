@@ -87,7 +87,9 @@ void ApplicationController::projectLoad(Replier replier, Request request)
         QB_LOG_ERROR << "Couldn't load project: " << path;
         echo(replier, request, false);
         answered = true;
-        application->doProjectLoad(std::string());
+        // A file refused before anything was unpacked leaves the open project as it was.
+        if (!application->hasOpenProject())
+            application->doProjectLoad(std::string());
     } catch (const std::exception& e) {
         QB_LOG_ERROR << "Project load ended up in an exception: " << e.what();
         if (!answered)

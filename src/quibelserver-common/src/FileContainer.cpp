@@ -2,6 +2,8 @@
 
 #include "RelativeName.h"
 
+#include <quibelserver-common/BoundedJson.h>
+
 #include <quibelcommon-common/Utf8.h>
 #include <quibelcommon-log/Log.h>
 
@@ -140,7 +142,12 @@ std::vector<std::string> FileContainer::ls(bool fullPaths) const
 
 nlohmann::json FileContainer::load(const std::string& name) const
 {
-    return nlohmann::json::parse(quibel::common::utf8::valid(host_->readAllstring(fullPath(name))));
+    const std::string path = fullPath(name);
+    try {
+        return parseBoundedJson(quibel::common::utf8::valid(host_->readAllstring(path)));
+    } catch (const JsonBoundsError& e) {
+        throw JsonBoundsError(path + ": " + e.what());
+    }
 }
 
 void FileContainer::store(const std::string& name, const nlohmann::json& value) const

@@ -1,5 +1,7 @@
 #include <quibelserver-common/JsonFile.h>
 
+#include <quibelserver-common/BoundedJson.h>
+
 #include <quibelserver-common/ErrorText.h>
 
 #include <quibelcommon-common/Utf8.h>
@@ -63,7 +65,7 @@ void JsonFile::loadIfPending()
     if (!loadPending_)
         return;
     const std::string text = quibel::common::utf8::valid(host_->readAllstring(path_));
-    document_ = text.empty() ? nlohmann::json::object() : nlohmann::json::parse(text);
+    document_ = text.empty() ? nlohmann::json::object() : parseBoundedJson(text);
     loadPending_ = false;
 }
 
