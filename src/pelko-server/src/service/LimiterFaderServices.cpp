@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace pelko::server {
@@ -26,6 +27,11 @@ double PeakLimiterService::dBuToVpk(double dBu)
 double PeakLimiterService::vpkToDBu(double vpk)
 {
     return quibel::common::calculate_Vrms2dBu(quibel::common::calculate_Vpk2Vrms(vpk));
+}
+
+bool PeakLimiterService::validThresholdVpk(double vpk)
+{
+    return vpk > 0.0 && vpk <= std::numeric_limits<float>::max();
 }
 
 PeakLimiter* PeakLimiterService::create()
