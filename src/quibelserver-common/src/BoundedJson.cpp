@@ -1,5 +1,12 @@
 #include <quibelserver-common/BoundedJson.h>
 
+#include <quibelcommon-common/RegularFile.h>
+#include <quibelcommon-common/Utf8.h>
+
+#include <stdexcept>
+#include <string>
+#include <utility>
+
 namespace quibel::server {
 
 namespace {
@@ -70,17 +77,44 @@ private:
     std::string refusal_;
 };
 
-} // namespace
 
-nlohmann::json parseBoundedJson(const std::string& text, const JsonBounds& bounds)
+template <typename Input>
+Json parseBounded(Input&& input, const JsonBounds& bounds)
 {
     Json result;
     {
         BoundedSax sax(result, bounds);
-        if (!Json::sax_parse(text, &sax) && !sax.refusal().empty())
+        if (!Json::sax_parse(std::forward<Input>(input), &sax) && !sax.refusal().empty())
             throw JsonBoundsError(sax.refusal());
     }
     return result;
+}
+
+} // namespace
+
+nlohmann::json parseBoundedJson(const std::string& text, const JsonBounds& bounds)
+{
+    return parseBounded(text, bounds);
+}
+
+nlohmann::json parseBoundedJsonFile(const std::string& path, std::uint64_t limit, const nlohmann::json& emptyDocument,
+                                    const JsonBounds& bounds)
+{
+    common::RegularFile file(path);
+    if (file.size() > limit)
+        throw std::runtime_error(path + ": larger than " + std::to_string(limit) + " bytes");
+    if (file.size() == 0 && !emptyDocument.is_discarded())
+        return emptyDocument;
+    try {
+        return parseBounded(file.stream(), bounds);
+    } catch (const Json::parse_error&) {
+        // Bad bytes inside a text: repaired, the document may parse. Each becomes three bytes.
+        const std::string text = common::readRegularFile(path, limit);
+        std::string repaired = common::utf8::valid(text);
+        if (repaired.size() == text.size())
+            throw;
+        return parseBounded(repaired, bounds);
+    }
 }
 
 } // namespace quibel::server

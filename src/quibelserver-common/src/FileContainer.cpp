@@ -3,6 +3,9 @@
 #include "RelativeName.h"
 
 #include <quibelserver-common/BoundedJson.h>
+#include <quibelserver-common/HostInterface.h>
+
+#include <Poco/Exception.h>
 
 #include <quibelcommon-common/Utf8.h>
 #include <quibelcommon-log/Log.h>
@@ -143,8 +146,10 @@ std::vector<std::string> FileContainer::ls(bool fullPaths) const
 nlohmann::json FileContainer::load(const std::string& name) const
 {
     const std::string path = fullPath(name);
+    if (!host_->exists(path))
+        throw Poco::FileNotFoundException(path);
     try {
-        return parseBoundedJson(quibel::common::utf8::valid(host_->readAllstring(path)));
+        return parseBoundedJsonFile(path, HostInterface::kMaxUnpackedBytes);
     } catch (const JsonBoundsError& e) {
         throw JsonBoundsError(path + ": " + e.what());
     }

@@ -1,6 +1,9 @@
 #include <quibelserver-common/JsonFile.h>
 
 #include <quibelserver-common/BoundedJson.h>
+#include <quibelserver-common/HostInterface.h>
+
+#include <Poco/Exception.h>
 
 #include <quibelserver-common/ErrorText.h>
 
@@ -64,8 +67,9 @@ void JsonFile::loadIfPending()
 {
     if (!loadPending_)
         return;
-    const std::string text = quibel::common::utf8::valid(host_->readAllstring(path_));
-    document_ = text.empty() ? nlohmann::json::object() : parseBoundedJson(text);
+    if (!host_->exists(path_))
+        throw Poco::FileNotFoundException(path_);
+    document_ = parseBoundedJsonFile(path_, HostInterface::kMaxUnpackedBytes, nlohmann::json::object());
     loadPending_ = false;
 }
 

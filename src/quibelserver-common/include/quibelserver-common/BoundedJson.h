@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -30,5 +31,13 @@ public:
 // Parses text as nlohmann::json::parse does (its parse_error for text that is not JSON); throws
 // JsonBoundsError for a document past the bounds.
 QUIBELSERVER_COMMON_EXPORT nlohmann::json parseBoundedJson(const std::string& text, const JsonBounds& bounds = {});
+
+// The same for a regular file of at most limit bytes, parsed as it is read: a document refused
+// for its bounds is never held whole. A file that is not valid UTF-8 is read again whole and
+// parsed with each bad byte as U+FFFD. An empty file gives emptyDocument when that is not
+// discarded, else the parse error.
+QUIBELSERVER_COMMON_EXPORT nlohmann::json parseBoundedJsonFile(const std::string& path, std::uint64_t limit,
+                                                               const nlohmann::json& emptyDocument = nlohmann::json::value_t::discarded,
+                                                               const JsonBounds& bounds = {});
 
 } // namespace quibel::server
