@@ -6,7 +6,7 @@ if(TARGET pelko-server AND TARGET quibeldevices-pelko-simulator)
             tests/integration/GroupEditTest.cpp tests/integration/ProjectFileTest.cpp
             tests/integration/SimulatedAmplifierTest.cpp
     DEPENDS pelko-client pelko-server quibeldevices-pelko-simulator quibelclient-hux quibelclient-action
-            Boost::filesystem)
+            Boost::filesystem quibelcommon-common-testsupport)
   if(TARGET pelko-client-integration-tests)
     target_include_directories(pelko-client-integration-tests PRIVATE
       ${CMAKE_SOURCE_DIR}/src/quibelclient-hux/tests ${CMAKE_SOURCE_DIR}/src/pelko-server/tests/service
