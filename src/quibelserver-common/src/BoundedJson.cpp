@@ -77,7 +77,6 @@ private:
     std::string refusal_;
 };
 
-
 template <typename Input>
 Json parseBounded(Input&& input, const JsonBounds& bounds)
 {

@@ -7,7 +7,6 @@
 
 #include <Poco/Exception.h>
 
-#include <quibelcommon-common/Utf8.h>
 #include <quibelcommon-log/Log.h>
 
 #include <algorithm>

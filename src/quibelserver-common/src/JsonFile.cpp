@@ -7,7 +7,6 @@
 
 #include <quibelserver-common/ErrorText.h>
 
-#include <quibelcommon-common/Utf8.h>
 #include <quibelcommon-log/Log.h>
 
 #include <exception>
