@@ -10,6 +10,7 @@
 #include <quibelserver-application/FrameworkServices.h>
 #include <quibelserver-application/ApplicationState.h>
 
+#include <quibelserver-common/ArchiveFixtures.h>
 #include <quibelserver-common/HostInterface.h>
 #include <quibelserver-common/Uuid.h>
 #include <quibelserver-model/EntityContext.h>
@@ -91,4 +92,15 @@ VESK_FUZZ_SEEDS(entities_json)
     std::ifstream emptyIn(file, std::ios::binary);
     const std::string nothing((std::istreambuf_iterator<char>(emptyIn)), std::istreambuf_iterator<char>());
     return {{"state-and-notification", both}, {"nothing-saved", nothing}};
+}
+
+// A project name nested far deeper than the readers recurse: 100,000 levels once ended the
+// process; 62 levels of arrays put the field one level past the bound.
+VESK_FUZZ_REGRESSIONS(entities_json)
+{
+    return {
+        {"project-name-nested-100000-deep",
+         archivefixture::nestedField(server::ApplicationState::CLASS_NAME, "projectName")},
+        {"project-name-nested-62-deep", archivefixture::nestedField(server::ApplicationState::CLASS_NAME, "projectName", 62)},
+    };
 }

@@ -9,6 +9,7 @@
 #include <quibeldevices-pelko/PelkoDriver.h>
 #include <quibeldevices-pelko/SpeakerSettingJson.h>
 
+#include <quibelserver-common/BoundedJson.h>
 #include <quibelserver-common/FileContainer.h>
 #include <quibelserver-common/HostInterface.h>
 
@@ -92,8 +93,10 @@ VESK_FUZZ_TARGET(pelko_driver_json)
 
     nlohmann::json document;
     try {
-        document = nlohmann::json::parse(text);
+        document = quibel::server::parseBoundedJson(text);
     } catch (const nlohmann::json::exception&) {
+        return 0;
+    } catch (const quibel::server::JsonBoundsError&) {
         return 0;
     }
     SPEAKER_SETTING before;

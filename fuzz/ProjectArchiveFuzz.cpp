@@ -124,12 +124,19 @@ VESK_FUZZ_SEEDS(project_archive)
 }
 
 // Archives that unpack past the loader's limit: one entry, entries together, and an entry
-// whose headers understate it (a small archive once unpacked hundreds of megabytes).
+// whose headers understate it (a small archive once unpacked hundreds of megabytes). Then
+// entities files of the application module that once ended the process: a project name nested
+// 100,000 levels deep, and 200 MiB of tiny values.
 VESK_FUZZ_REGRESSIONS(project_archive)
 {
+    const std::string entities = "39d94a34-246a-4f4a-a9ec-997ca69e0e96/entities.json";
     return {
         {"oversized-entry", archivefixture::oversizedEntry()},
         {"oversized-together", archivefixture::oversizedTogether()},
         {"understated-entry", archivefixture::understatedEntry()},
+        {"project-name-nested-100000-deep",
+         archivefixture::deeplyNested(entities, server::ApplicationState::CLASS_NAME, "projectName")},
+        {"dense-numbers", archivefixture::denseNumbers(entities)},
+        {"dense-objects", archivefixture::denseObjects(entities)},
     };
 }

@@ -1,11 +1,16 @@
 // The product serializers: a meter's wire table patched in place against a full rebuild, and a
 // project of 100 amplifiers with two channels and all their blocks (about 12,700 entities) saved
-// and loaded through the serialize service, against the JSON library's own parse and dump.
+// and loaded through the serialize service, against the JSON library's own parse and dump. Then
+// the entities files that a load refuses from its parse (100,000 levels deep, 200 MiB of tiny
+// values): aim, each answered within a few seconds, and the process's peak resident memory grown
+// by no more than the 100-amplifier load's own peak, which runs first.
 
 #include <pelko-server/entity/Entities.h>
 #include <pelko-server/fbs/Pelko_generated.h>
 #include <pelko-server/serializer/Serializers.h>
+#include <pelko-server/service/LimiterFaderServices.h>
 
+#include <quibelserver-common/ArchiveFixtures.h>
 #include <quibelserver-common/FileContainer.h>
 #include <quibelserver-common/HostInterface.h>
 #include <quibelserver-common/Uuid.h>
@@ -17,11 +22,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -163,5 +171,40 @@ void BM_ProjectDocument(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ProjectDocument)->Arg(0)->Arg(1)->ArgNames({"load"})->Unit(benchmark::kMillisecond);
+
+double peakResidentMiB()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+void BM_RefusedEntitiesFile(benchmark::State& state)
+{
+    state.counters["peak_rss_before_mib"] = peakResidentMiB();
+    const std::string entities = "entities.json";
+    const std::string archive = state.range(0) == 0   ? archivefixture::deeplyNested(entities, Delay::CLASS_NAME, "delay")
+                                : state.range(0) == 1 ? archivefixture::denseNumbers(entities)
+                                                      : archivefixture::denseObjects(entities);
+    std::string pattern = (std::filesystem::temp_directory_path() / "vesk-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("no scratch folder");
+    const auto host = std::make_shared<quibel::server::HostInterface>();
+    const std::string file = pattern + "/refused.vesk";
+    std::ofstream(file, std::ios::binary) << archive;
+    const double before = peakResidentMiB();
+    for (auto _ : state) {
+        const std::string folder = pattern + "/unpacked";
+        host->unzip(file, folder);
+        World loading;
+        const auto container = std::make_shared<quibel::server::FileContainer>(host, folder, true);
+        if (loading.service->load(container))
+            state.SkipWithError("the file was not refused");
+        std::filesystem::remove_all(folder);
+    }
+    state.counters["peak_rss_growth_mib"] = peakResidentMiB() - before;
+    std::filesystem::remove_all(pattern);
+}
+BENCHMARK(BM_RefusedEntitiesFile)->Arg(0)->Arg(1)->Arg(2)->ArgNames({"shape"})->Unit(benchmark::kMillisecond);
 
 } // namespace

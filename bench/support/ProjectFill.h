@@ -4,6 +4,7 @@
 // share it.
 
 #include <pelko-server/entity/Entities.h>
+#include <pelko-server/service/LimiterFaderServices.h>
 
 #include <quibelserver-common/Uuid.h>
 #include <quibelserver-database/Database.h>
@@ -74,7 +75,10 @@ inline void fillProject(quibel::server::Database& db, int amplifiers)
             auto* crossover = make<XOverFilter>(db);
             crossover->setDelay(make<Delay>(db));
             channel->setXover(crossover);
-            channel->setPeakLimiter(make<PeakLimiter>(db));
+            auto* limiter = make<PeakLimiter>(db);
+            limiter->setThresholdVpk(PeakLimiterService::dBuToVpk(PeakLimiterService::kDefaultThresholdDBu), false);
+            limiter->setThresholdDBu(PeakLimiterService::kDefaultThresholdDBu, false);
+            channel->setPeakLimiter(limiter);
             channel->setErrorFlags(make<AmplifierChannelErrorFlags>(db));
             channel->setAmplifier(amplifier);
             amplifier->addChannel(channel);

@@ -63,6 +63,7 @@ std::string RegularFile::readAll(std::uint64_t limit)
         refuse(m_path, std::strerror(errno));
     // The size may change after the check: at most one byte past the limit is read to see it.
     std::string content;
+    content.reserve(static_cast<std::size_t>(m_size) + 1);
     char chunk[65536];
     for (;;) {
         const ssize_t n = ::read(m_fd, chunk, sizeof chunk);

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace quibel::common::utf8 {
 namespace {
@@ -109,6 +110,23 @@ std::string valid(std::string text)
         }
     }
     return repaired;
+}
+
+std::string within(std::string text, std::size_t bytes)
+{
+    std::string kept = valid(std::move(text));
+    if (kept.size() <= bytes)
+        return kept;
+    std::size_t end = 0;
+    for (std::size_t i = 0; i < kept.size();) {
+        const std::size_t length = sequenceAt(kept, i);
+        if (i + length > bytes)
+            break;
+        i += length;
+        end = i;
+    }
+    kept.resize(end);
+    return kept;
 }
 
 } // namespace quibel::common::utf8

@@ -7,6 +7,7 @@
 #include "TextScan.h"
 
 #include <quibelcommon-common/RegularFile.h>
+#include <quibelcommon-common/TextBounds.h>
 #include <quibelcommon-common/Utf8.h>
 #include <quibelcommon-log/Log.h>
 
@@ -409,6 +410,11 @@ bool KelvoraSpeakerSetting::applyEntry(const std::string& key, const std::string
         if (n >= 3)
             applyName(kDelayUnits, unit, setting.delay.unit);
     } else if (key == "Description") {
+        if (value.size() > quibel::common::kMaxDescriptionBytes) {
+            QB_LOG_ERROR << "the description of the speakersettingfile has " << value.size() << " bytes, more than "
+                         << quibel::common::kMaxDescriptionBytes;
+            return false;
+        }
         setting.description = utf8::valid(value);
     } else if (key == "SpeakerProtection") {
         ThermoLimiter& p = setting.speakerprotection;

@@ -222,6 +222,7 @@ TEST(KelvoraSpeakerSetting, ArchivesThatDoNotLoad)
         {"unknown key", {{"a.sps", "Trim=1\nLoudness=3"}}},
         {"sps without keys", {{"a.sps", "; nothing\n\n"}}},
         {"extension is case-sensitive", {{"a.SPS", "Trim=1"}}},
+        {"description of more than 4 KiB", {{"a.sps", "Trim=1\nDescription=" + std::string(4097, 'd')}}},
     };
     for (const auto& c : cases) {
         KelvoraSpeakerSetting r;
@@ -230,6 +231,9 @@ TEST(KelvoraSpeakerSetting, ArchivesThatDoNotLoad)
 
     KelvoraSpeakerSetting r;
     EXPECT_FALSE(r.LoadSpeakerSettingFromFile(dir.file("missing.zip")));
+    EXPECT_TRUE(r.LoadSpeakerSettingFromFile(
+        writeArchive(dir, "good.zip", {{"a.sps", "Trim=1\nDescription=" + std::string(4096, 'd')}})))
+        << "a description at the bound";
 }
 
 TEST(KelvoraSpeakerSetting, NamelessEntriesAreSkipped)

@@ -10,6 +10,7 @@
 
 #include <quibelserver-common/FileContainer.h>
 
+#include <quibelcommon-common/TextBounds.h>
 #include <quibelcommon-log/Log.h>
 
 #include <boost/archive/iterators/binary_from_base64.hpp>
@@ -214,6 +215,9 @@ quibel::common::SpeakerSetting readSpeakerSetting(const json& document)
     setting.delay.value = float32(member(delay, "value"));
     setting.delay.unit = dsp::to_delayunit(text(member(delay, "unit")));
     setting.description = text(member(document, "Description"));
+    if (setting.description.size() > quibel::common::kMaxDescriptionBytes)
+        throw std::runtime_error("a description of " + std::to_string(setting.description.size()) +
+                                 " bytes, more than " + std::to_string(quibel::common::kMaxDescriptionBytes));
 
     const json& bands = member(document, "EQ Filter");
     for (std::size_t n = 0; n < setting.eq.size(); ++n) {

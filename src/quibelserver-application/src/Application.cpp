@@ -107,6 +107,18 @@ bool Application::doProjectLoad(const std::string& path)
     return false;
 }
 
+bool Application::hasOpenProject()
+{
+    switch (root->getCurrentState()) {
+    case Module::OPERATING_OFFLINE:
+    case Module::OPERATING_ONLINE:
+    case Module::OPERATING_STANDBY:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool Application::doProjectSave(const std::string& path)
 {
     const auto registry = root->globals();

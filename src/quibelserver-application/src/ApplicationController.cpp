@@ -1,5 +1,7 @@
 #include <quibelserver-application/ApplicationController.h>
 
+#include <quibelcommon-common/TextBounds.h>
+
 #include <quibelserver-application/ApplicationFramework_generated.h>
 
 #include <quibelserver-common/ErrorText.h>
@@ -28,7 +30,7 @@ void echo(const std::weak_ptr<IHuxReplier>& replier, const std::shared_ptr<HuxRe
 bool projectPath(const HuxRequest& request, std::string& path)
 {
     const auto* project = fbcontroller::verifiedRoot<fbs::Project>(request.payload);
-    if (!project || !project->path())
+    if (!project || !project->path() || project->path()->size() > common::kMaxPathBytes)
         return false;
     path = project->path()->str();
     return true;
@@ -87,7 +89,9 @@ void ApplicationController::projectLoad(Replier replier, Request request)
         QB_LOG_ERROR << "Couldn't load project: " << path;
         echo(replier, request, false);
         answered = true;
-        application->doProjectLoad(std::string());
+        // A file refused before anything was unpacked leaves the open project as it was.
+        if (!application->hasOpenProject())
+            application->doProjectLoad(std::string());
     } catch (const std::exception& e) {
         QB_LOG_ERROR << "Project load ended up in an exception: " << e.what();
         if (!answered)

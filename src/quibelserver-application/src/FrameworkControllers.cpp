@@ -4,6 +4,7 @@
 #include <quibelserver-application/FrameworkServices.h>
 #include <quibelserver-application/Notification.h>
 
+#include <quibelcommon-common/TextBounds.h>
 #include <quibelcommon-common/Utf8.h>
 
 namespace quibel::server {
@@ -30,7 +31,7 @@ void ApplicationStateController::doUpdate(Replier replier, Request request, cons
     boost::uuids::uuid id;
     const auto* table = checkedUpdate(
         request, {fbs::ApplicationState::VT_STATE, fbs::ApplicationState::VT_PROJECTSAVEPATH}, id);
-    if (!table) {
+    if (!table || (table->projectName() && table->projectName()->size() > common::kMaxNameBytes)) {
         replyStatus(replier, request, common::HuxStatus::BAD_REQUEST);
         return;
     }
@@ -68,7 +69,9 @@ void NotificationController::doUpdate(Replier replier, Request request, const fb
 {
     boost::uuids::uuid id;
     const auto* table = checkedUpdate(request, {}, id);
-    if (!table) {
+    const bool knownType = !table || !fbcontroller::hasField(table, fbs::Notification::VT_TYPE) ||
+                           (table->type() >= NOTIFICATION_INFO && table->type() < NOTIFICATIONTYPE_MAX);
+    if (!table || !knownType || (table->message() && table->message()->size() > common::kMaxDescriptionBytes)) {
         replyStatus(replier, request, common::HuxStatus::BAD_REQUEST);
         return;
     }

@@ -7,7 +7,11 @@
 #include <quibelserver-common/Uuid.h>
 #include <quibelserver-database/Database.h>
 
+#include <quibelcommon-common/TextBounds.h>
+
 #include <cstdint>
+#include <stdexcept>
+#include <string>
 
 namespace quibel::server {
 
@@ -38,6 +42,17 @@ nlohmann::json* appendTarget(nlohmann::json* data)
     return data && data->is_array() ? data : nullptr;
 }
 
+// A text of the file, refused with the file when longer than its key may hold.
+std::string boundedText(const nlohmann::json& value, const char* key, std::size_t bytes)
+{
+    std::string text = value.get<std::string>();
+    if (text.size() > bytes)
+        throw std::invalid_argument(std::string(ApplicationState::CLASS_NAME) + " " + key + ": a text of " +
+                                    std::to_string(text.size()) + " bytes, more than the " + std::to_string(bytes) +
+                                    " it may hold");
+    return text;
+}
+
 } // namespace
 
 ApplicationStateJsonSerializer::~ApplicationStateJsonSerializer() = default;
@@ -59,9 +74,9 @@ std::shared_ptr<Entity> ApplicationStateJsonSerializer::deserialize()
     nlohmann::json input = get_data() ? *get_data() : nlohmann::json();
     auto state = std::make_shared<ApplicationState>(UuidFromS(input["id"].get<std::string>()));
     if (input.contains("projectName"))
-        state->setProjectName(input["projectName"].get<std::string>(), false);
+        state->setProjectName(boundedText(input["projectName"], "projectName", common::kMaxNameBytes), false);
     if (input.contains("projectSavePath"))
-        state->setProjectSavePath(input["projectSavePath"].get<std::string>(), false);
+        state->setProjectSavePath(boundedText(input["projectSavePath"], "projectSavePath", common::kMaxPathBytes), false);
     return state;
 }
 

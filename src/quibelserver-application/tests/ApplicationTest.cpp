@@ -3,7 +3,9 @@
 #include <quibelserver-application/Application.h>
 #include <quibelserver-application/ApplicationFramework_generated.h>
 #include <quibelserver-application/ApplicationState.h>
+#include <quibelserver-application/FrameworkServices.h>
 
+#include <quibelserver-common/ArchiveFixtures.h>
 #include <quibelserver-common/FileContainer.h>
 #include <quibelserver-common/HostInterface.h>
 #include <quibelserver-common/Migration.h>
@@ -495,7 +497,7 @@ TEST_F(ApplicationTest, RefusedLoadsAnswer403AndStartANewProject)
         }));
         ASSERT_TRUE(peer->awaitEvent([&](const Event& e) { return e.type == REMOVED && e.uuid == notice; }));
 
-        // A new, empty project, never the refused file's content.
+        // Never the refused file's content.
         const auto ids = indexedStates();
         ASSERT_EQ(ids.size(), 1u);
         EXPECT_NE(ids[0], foreignId);
@@ -629,6 +631,107 @@ TEST_F(ApplicationTest, ASaveOntoAFullDiskLogsTheSystemsReason)
     EXPECT_NE(line.find("No space left on device"), std::string::npos) << line;
     EXPECT_FALSE(boost::filesystem::exists(file));
     EXPECT_EQ(state(), Module::OPERATING_OFFLINE);
+}
+
+// Refused from what the file itself says before anything is unpacked: the open project, with
+// its name and its state, stays as it was.
+TEST_F(ApplicationTest, ALoadRefusedBeforeUnpackingKeepsTheOpenProject)
+{
+    const std::string id = stateId();
+    context()->work([](EntityContext& c) {
+        c.services()->get<ApplicationStateService>()->setProjectName(c.db()->first<ApplicationState>(), "Main hall", false);
+    });
+    const std::string truncated = path("truncated.vesk");
+    ASSERT_EQ(peer->respond(PUT, "application", "/projectSave", projectPayload(truncated)).status, 200);
+    boost::filesystem::resize_file(truncated, boost::filesystem::file_size(truncated) / 2);
+    const std::string foreign = path("foreign.vesk");
+    std::ofstream(foreign, std::ios::binary) << "PK\x03\x04 this is not a zip archive";
+    const std::string crowded = path("crowded.vesk");
+    {
+        std::vector<zipfixture::Entry> entries;
+        for (std::size_t i = 0; i <= HostInterface::kMaxEntries; ++i)
+            entries.push_back(zipfixture::stored(std::to_string(i), ""));
+        std::ofstream(crowded, std::ios::binary) << zipfixture::archive(entries);
+    }
+    for (const std::string& file : {path("missing.vesk"), truncated, foreign, crowded, path("")}) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(peer->respond(PUT, "application", "/projectLoad", projectPayload(file)).status, 403);
+        EXPECT_EQ(state(), Module::OPERATING_OFFLINE);
+        EXPECT_EQ(stateId(), id);
+        std::string name;
+        context()->work([&](EntityContext& c) { name = c.db()->first<ApplicationState>()->getProjectName(); });
+        EXPECT_EQ(name, "Main hall");
+    }
+}
+
+// The working folders of the projects go into a folder of the test's own, so the ones left
+// behind can be counted.
+class OwnTemporaryFolderTest : public ApplicationTest {
+protected:
+    void SetUp() override
+    {
+        temporary = boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("apptmp-%%%%-%%%%");
+        boost::filesystem::create_directories(temporary);
+        if (const char* before = std::getenv("TMPDIR"))
+            previous = before;
+        ::setenv("TMPDIR", temporary.c_str(), 1);
+        ApplicationTest::SetUp();
+    }
+    void TearDown() override
+    {
+        ApplicationTest::TearDown();
+        if (previous.empty())
+            ::unsetenv("TMPDIR");
+        else
+            ::setenv("TMPDIR", previous.c_str(), 1);
+        boost::system::error_code ignored;
+        boost::filesystem::remove_all(temporary, ignored);
+    }
+    // The working folders that the host interface makes.
+    std::vector<std::string> workingFolders() const
+    {
+        std::vector<std::string> found;
+        for (const auto& entry : boost::filesystem::directory_iterator(temporary)) {
+            const std::string name = entry.path().filename().string();
+            if (boost::filesystem::is_directory(entry.path()) && name.rfind("vesk-project-", 0) == 0)
+                found.push_back(entry.path().string());
+        }
+        return found;
+    }
+
+    boost::filesystem::path temporary;
+    std::string previous;
+};
+
+// Small archives whose entities file nests 100,000 levels deep or unpacks to 200 MiB of tiny
+// values: each is refused from its parse with the bound it passed, the process lives on, a new
+// project follows, and the refused file's working folder is gone.
+TEST_F(OwnTemporaryFolderTest, AnEntitiesFileBeyondTheParseBoundsIsRefused)
+{
+    const std::string entities = ModuleFolder + "/entities.json";
+    const struct Case {
+        const char* name;
+        std::string archive;
+        const char* reason;
+    } cases[] = {
+        {"deep", archivefixture::deeplyNested(entities, StateResource, "projectName"), "nests deeper than 64 levels"},
+        {"numbers", archivefixture::denseNumbers(entities), "holds more than 2000000 values"},
+        {"objects", archivefixture::denseObjects(entities), "holds more than 2000000 values"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = path(std::string(c.name) + ".vesk");
+        std::ofstream(file, std::ios::binary) << c.archive;
+        const auto answer = peer->respond(PUT, "application", "/projectLoad", projectPayload(file));
+        EXPECT_EQ(answer.status, 403);
+        EXPECT_EQ(state(), Module::OPERATING_OFFLINE);
+        const auto ids = indexedStates();
+        ASSERT_EQ(ids.size(), 1u);
+        EXPECT_NE(ids[0], "6f1e0c52-3c38-4b4e-9d55-0b8a3a9a0d42");
+        EXPECT_NE(log.waitFor(c.reason), "");
+        EXPECT_EQ(workingFolders(), std::vector<std::string>{app->getRoot()->getWorkingDirectory()->path()});
+        boost::filesystem::remove(file);
+    }
 }
 
 TEST_F(ApplicationTest, RefusedSaveAnswers403AndKeepsTheProject)

@@ -2,7 +2,11 @@
 
 #include "RelativeName.h"
 
-#include <quibelcommon-common/Utf8.h>
+#include <quibelserver-common/BoundedJson.h>
+#include <quibelserver-common/HostInterface.h>
+
+#include <Poco/Exception.h>
+
 #include <quibelcommon-log/Log.h>
 
 #include <algorithm>
@@ -140,7 +144,14 @@ std::vector<std::string> FileContainer::ls(bool fullPaths) const
 
 nlohmann::json FileContainer::load(const std::string& name) const
 {
-    return nlohmann::json::parse(quibel::common::utf8::valid(host_->readAllstring(fullPath(name))));
+    const std::string path = fullPath(name);
+    if (!host_->exists(path))
+        throw Poco::FileNotFoundException(path);
+    try {
+        return parseBoundedJsonFile(path, HostInterface::kMaxUnpackedBytes);
+    } catch (const JsonBoundsError& e) {
+        throw JsonBoundsError(path + ": " + e.what());
+    }
 }
 
 void FileContainer::store(const std::string& name, const nlohmann::json& value) const

@@ -3,6 +3,8 @@
 #include "FileMode.h"
 #include "RelativeName.h"
 
+#include <quibelserver-common/ErrorText.h>
+
 #include <quibelcommon-common/RegularFile.h>
 #include <quibelcommon-log/Log.h>
 
@@ -164,6 +166,19 @@ bool HostInterface::exceedsUnpackLimit(const std::string& archive, std::string* 
         return !exceeded.empty();
     } catch (const std::exception&) {
         return false; // a damaged archive: unzip says what is wrong with it
+    }
+}
+
+bool HostInterface::refusesArchive(const std::string& archive, std::string* reason)
+{
+    try {
+        quibel::common::RegularFile file(archive);
+        checkIndex(readIndex(file.stream(), archive), file, archive);
+        return false;
+    } catch (const std::exception& e) {
+        if (reason)
+            *reason = errorText(e);
+        return true;
     }
 }
 
@@ -431,8 +446,12 @@ void HostInterface::writeAll(const std::string& path, const std::vector<char>& d
 
 std::string HostInterface::readAllstring(const std::string& path) const
 {
-    const std::vector<char> data = readAll(path);
-    return std::string(data.begin(), data.end());
+    // Straight into the text: a document is held once while it is read.
+    if (path.empty())
+        return {};
+    if (!exists(path))
+        throw Poco::FileNotFoundException(path);
+    return quibel::common::readRegularFile(path, kMaxUnpackedBytes);
 }
 
 std::string HostInterface::concat(const std::vector<std::string>& parts) const

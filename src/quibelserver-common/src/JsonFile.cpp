@@ -1,8 +1,12 @@
 #include <quibelserver-common/JsonFile.h>
 
+#include <quibelserver-common/BoundedJson.h>
+#include <quibelserver-common/HostInterface.h>
+
+#include <Poco/Exception.h>
+
 #include <quibelserver-common/ErrorText.h>
 
-#include <quibelcommon-common/Utf8.h>
 #include <quibelcommon-log/Log.h>
 
 #include <exception>
@@ -62,8 +66,9 @@ void JsonFile::loadIfPending()
 {
     if (!loadPending_)
         return;
-    const std::string text = quibel::common::utf8::valid(host_->readAllstring(path_));
-    document_ = text.empty() ? nlohmann::json::object() : nlohmann::json::parse(text);
+    if (!host_->exists(path_))
+        throw Poco::FileNotFoundException(path_);
+    document_ = parseBoundedJsonFile(path_, HostInterface::kMaxUnpackedBytes, nlohmann::json::object());
     loadPending_ = false;
 }
 

@@ -1,3 +1,4 @@
+#include <quibelserver-common/BoundedJson.h>
 #include <quibelserver-common/FileContainer.h>
 #include <quibelserver-common/HostInterface.h>
 
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <stdexcept>
 
 using namespace quibel::server;
@@ -139,6 +141,47 @@ TEST_F(FileContainerTest, LoadAndStoreJson)
     writeFile(scratch.path("module/empty.json"), "");
     EXPECT_THROW(c->load("empty.json"), nlohmann::json::parse_error);
     EXPECT_ANY_THROW(c->load("missing.json"));
+}
+
+// Every reader of a container's documents gets the bounds: the content file, load and a
+// handle. At the bound a document loads as it reads; one level or one value past it is refused.
+TEST_F(FileContainerTest, DocumentsPastTheParseBoundsAreRefused)
+{
+    const JsonBounds bounds;
+    const auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    const auto values = [](std::size_t count) {
+        std::string text = "[";
+        for (std::size_t i = 1; i < count; ++i)
+            text += i == 1 ? "0" : ",0";
+        return text + "]";
+    };
+    EXPECT_EQ(parseBoundedJson(nested(bounds.depth)), nlohmann::json::parse(nested(bounds.depth)));
+    EXPECT_EQ(parseBoundedJson(values(bounds.values)).size(), bounds.values - 1);
+
+    auto c = container();
+    writeFile(scratch.path("module/deep.json"), "{\"schemaVersion\":" + nested(bounds.depth) + "}");
+    writeFile(scratch.path("module/content.json"), "{\"schemaVersion\":" + nested(bounds.depth) + "}");
+    const struct Case {
+        const char* name;
+        std::function<void()> read;
+    } cases[] = {
+        {"load", [&] { c->load("deep.json"); }},
+        {"get", [&] { c->get("schemaVersion"); }},
+        {"has", [&] { c->has("schemaVersion"); }},
+        {"handle", [&] { c->loadHandle("deep.json")->has("schemaVersion"); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        try {
+            k.read();
+            ADD_FAILURE() << "read";
+        } catch (const JsonBoundsError& e) {
+            EXPECT_NE(std::string(e.what()).find("nests deeper than 64 levels"), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(c->getVersion(), (Version{0, 0, 0}));
+    writeFile(scratch.path("module/many.json"), values(bounds.values + 1));
+    EXPECT_THROW(c->load("many.json"), JsonBoundsError);
 }
 
 TEST_F(FileContainerTest, JsonFileReadsLazilyAndWritesCompact)

@@ -80,9 +80,9 @@ bool RootModule::eventLoadProject(const std::string& path)
             return false;
         }
         // Refused before the open project is given up.
-        std::string exceeded;
-        if (HostInterface::exceedsUnpackLimit(path, &exceeded)) {
-            QB_LOG_ERROR << "project \"" << path << "\" refused: " << exceeded;
+        std::string reason;
+        if (HostInterface::refusesArchive(path, &reason)) {
+            QB_LOG_ERROR << "project \"" << path << "\" refused: " << reason;
             return false;
         }
     }

@@ -294,15 +294,18 @@ TEST(RootModule, APathThatIsNoProjectFileLoadsNothing)
     }
 }
 
-TEST(RootModule, ADamagedArchiveIsAnErrorNotAnEmptyProject)
+// Refused from its index, before the open project is given up: never an empty project.
+TEST(RootModule, ADamagedArchiveIsRefusedAndKeepsTheOpenProject)
 {
     TempDir temp;
     const std::string file = temp.file("damaged.vesk");
     std::ofstream(file, std::ios::binary) << "PK\x03\x04 this is not a zip archive";
     Server server;
     server.startUp();
-    EXPECT_ANY_THROW(server.root->eventLoadProject(file));
-    EXPECT_NE(server.root->getCurrentState(), Module::OPERATING_OFFLINE);
+    server.path.clear();
+    EXPECT_FALSE(server.root->eventLoadProject(file));
+    EXPECT_TRUE(server.path.empty()) << "nothing was unloaded";
+    EXPECT_EQ(server.root->getCurrentState(), Module::OPERATING_OFFLINE);
 }
 
 TEST(RootModule, AnArchiveThatUnpacksPastTheLimitKeepsTheOpenProject)

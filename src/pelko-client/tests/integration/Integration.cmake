@@ -6,7 +6,7 @@ if(TARGET pelko-server AND TARGET quibeldevices-pelko-simulator)
             tests/integration/GroupEditTest.cpp tests/integration/ProjectFileTest.cpp
             tests/integration/SimulatedAmplifierTest.cpp tests/integration/FaultJournalTest.cpp
     DEPENDS pelko-client pelko-server quibeldevices-pelko-simulator quibelclient-hux quibelclient-action
-            Boost::filesystem)
+            Boost::filesystem quibelcommon-common-testsupport)
   # The main window on the display over the same stack: what the user sees of it.
   vesk_test(pelko-client-window-tests
     SOURCES tests/integration/ProductStack.h tests/integration/WindowStack.h

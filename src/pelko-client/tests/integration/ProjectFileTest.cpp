@@ -4,6 +4,8 @@
 
 #include "ProductStack.h"
 
+#include <quibelcommon-common/ZipFixture.h>
+
 #include <QFile>
 #include <QUrl>
 
@@ -91,11 +93,22 @@ TEST(ProjectFile, AFailedOrLateLoadNeverLetsSaveOverwriteTheLastGoodFile)
         bool late;     // the server answers only after the client gave up waiting
         int status;    // what the client sees
         QString title; // of the project the server then holds
+        AmplifierRackSlotState::Type slot;
     };
+    // Newer.vesk is refused once the open project is given up: a new empty one follows. A file
+    // refused before anything is unpacked leaves the server's project as it was; the client,
+    // which cannot tell that from a late answer, still forgets the file's path.
+    const QString newer = folder.filePath("Newer.vesk");
+    {
+        QFile out(newer);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        const std::string archive = zipfixture::storedZip({{"content.json", R"({"schemaVersion":[99,0,0]})"}});
+        out.write(archive.data(), static_cast<qint64>(archive.size()));
+    }
     const std::vector<Case> cases = {
-        {"refused", folder.filePath("Missing.vesk"), false, 403, QStringLiteral("Untitled")},
-        {"timed out, refused late", folder.filePath("Missing.vesk"), true, 408, QStringLiteral("Untitled")},
-        {"timed out, loaded late", other, true, 408, QStringLiteral("Other")},
+        {"refused", folder.filePath("Missing.vesk"), false, 403, QStringLiteral("Show"), AmplifierRackSlotState::TEMPLATE},
+        {"timed out, refused late", newer, true, 408, QStringLiteral("Untitled"), AmplifierRackSlotState::EMPTY},
+        {"timed out, loaded late", other, true, 408, QStringLiteral("Other"), AmplifierRackSlotState::EMPTY},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -114,7 +127,7 @@ TEST(ProjectFile, AFailedOrLateLoadNeverLetsSaveOverwriteTheLastGoodFile)
         ASSERT_TRUE(until([&] { return c.watch.resets > resets && c.ready(); }));
         ASSERT_TRUE(until([&] { return c.app->projectTitle() == k.title; }));
         EXPECT_TRUE(c.app->projectFileUri().isEmpty());
-        EXPECT_EQ(c.slot(1)->state(), AmplifierRackSlotState::EMPTY);
+        EXPECT_TRUE(until([&] { return c.slot(1)->state() == k.slot; }));
 
         // Save opens the dialog: Show.vesk stays as it was saved.
         if (saveAsTheAppBarDoes(c)) {

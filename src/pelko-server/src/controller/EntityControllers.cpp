@@ -3,6 +3,7 @@
 #include "UpdateRules.h"
 
 #include <pelko-server/entity/Entities.h>
+#include <pelko-server/entity/InputBounds.h>
 #include <pelko-server/service/AmplifierService.h>
 #include <pelko-server/service/ChannelRackServices.h>
 #include <pelko-server/service/DelayXOverServices.h>
@@ -65,17 +66,44 @@ std::string readText(const void* t, flatbuffers::voffset_t field)
     return text ? quibel::common::utf8::valid(text->c_str()) : std::string();
 }
 
-// Non-finite numbers have no form in the project file; texts, flags and enumerators always pass.
-// Every number reaches the amplifier as a float: one beyond a float's range would become infinite
-// there and come back so.
-bool finiteBool(const void*, flatbuffers::voffset_t) { return true; }
-bool finiteEnum(const void*, flatbuffers::voffset_t) { return true; }
-bool finiteText(const void*, flatbuffers::voffset_t) { return true; }
-bool finiteDouble(const void* t, flatbuffers::voffset_t field)
+// Thresholds in volts (peak) are read as any number and tested as voltages.
+double readVpk(const void* t, flatbuffers::voffset_t field) { return readDouble(t, field); }
+
+// What each kind of applied field accepts; key is the field's name, method the setter it goes to.
+// Non-finite numbers have no form in the project file, and every number reaches the amplifier as
+// a float: one beyond a float's range would become infinite there and come back so. An
+// enumerator must be one of the setter's enumeration; a text no longer than the field holds.
+template <typename Method>
+bool acceptedBool(const void*, flatbuffers::voffset_t, const char*, Method)
+{
+    return true;
+}
+template <typename Method>
+bool acceptedDouble(const void* t, flatbuffers::voffset_t field, const char*, Method)
 {
     return std::fabs(readDouble(t, field)) <= std::numeric_limits<float>::max();
 }
-bool finiteFloat(const void* t, flatbuffers::voffset_t field) { return std::isfinite(readFloat(t, field)); }
+template <typename Method>
+bool acceptedFloat(const void* t, flatbuffers::voffset_t field, const char*, Method)
+{
+    return std::isfinite(readFloat(t, field));
+}
+template <typename Method>
+bool acceptedVpk(const void* t, flatbuffers::voffset_t field, const char*, Method)
+{
+    return PeakLimiterService::validThresholdVpk(readVpk(t, field));
+}
+template <typename S, typename Entity, typename E, typename... Rest>
+bool acceptedEnum(const void* t, flatbuffers::voffset_t field, const char*, void (S::*)(Entity*, E, Rest...))
+{
+    return isKnown(static_cast<E>(readEnum(t, field)));
+}
+template <typename Method>
+bool acceptedText(const void* t, flatbuffers::voffset_t field, const char* key, Method)
+{
+    const auto* text = tableOf(t)->GetPointer<const flatbuffers::String*>(field);
+    return !text || text->size() <= maxTextBytes(key);
+}
 
 bool present(const void* t, flatbuffers::voffset_t field)
 {
@@ -91,8 +119,8 @@ struct Rules;
 
 #define PELKO_NOTHING(...)
 #define PELKO_REFUSED_FIELD(C, FIELD) fbs::C::VT_##FIELD,
-#define PELKO_FINITE_FIELD(C, FIELD, Kind, method, Flag)                                           \
-    &&(!present(t, fbs::C::VT_##FIELD) || finite##Kind(t, fbs::C::VT_##FIELD))
+#define PELKO_ACCEPTED_FIELD(C, FIELD, Kind, method, Flag)                                         \
+    &&(!present(t, fbs::C::VT_##FIELD) || accepted##Kind(t, fbs::C::VT_##FIELD, C::FIELD_##FIELD, &Service::method))
 #define PELKO_FLAG_Request , false
 #define PELKO_FLAG_Plain
 #define PELKO_APPLY_FIELD(C, FIELD, Kind, method, Flag)                                            \
@@ -109,9 +137,9 @@ struct Rules;
         using Service = ServiceType;                                                               \
         static constexpr std::initializer_list<flatbuffers::voffset_t> refused = {                 \
             PELKO_UPDATE_##Class(Class, PELKO_REFUSED_FIELD, PELKO_NOTHING)};                      \
-        static bool finite([[maybe_unused]] const Table* t)                                        \
+        static bool accepted([[maybe_unused]] const Table* t)                                      \
         {                                                                                          \
-            return true PELKO_UPDATE_##Class(Class, PELKO_NOTHING, PELKO_FINITE_FIELD);            \
+            return true PELKO_UPDATE_##Class(Class, PELKO_NOTHING, PELKO_ACCEPTED_FIELD);          \
         }                                                                                          \
         template <typename S>                                                                      \
         static void apply([[maybe_unused]] S& service, [[maybe_unused]] Class* entity,             \
@@ -128,7 +156,7 @@ struct Rules;
 PELKO_ENTITY_CONTROLLERS(PELKO_RULES)
 
 // The tests every update passes on the Hux thread besides the id: no refused field (the
-// template's checkedUpdate looks at those), every applied number finite.
+// template's checkedUpdate looks at those), every applied field accepted.
 template <typename E>
 bool acceptable(const typename Rules<E>::Table* table)
 {
@@ -138,11 +166,30 @@ bool acceptable(const typename Rules<E>::Table* table)
         if (quibel::server::fbcontroller::hasField(table, field))
             return false;
     }
-    return Rules<E>::finite(table);
+    return Rules<E>::accepted(table);
 }
 
-// The update job: the class's service and entity, else 404; then the applied fields through the
-// service. Success is not answered: the subscription service publishes the changes.
+// Tests that need the entity's own values, made on the worker: a temperature is tested in the
+// unit it is shown in, the update's own or the setting's.
+template <typename E, typename Table>
+bool acceptedOn(const E&, const Table*)
+{
+    return true;
+}
+
+bool acceptedOn(const SystemSetting& setting, const fbs::SystemSetting* t)
+{
+    if (!present(t, fbs::SystemSetting::VT_TEMPERATURE))
+        return true;
+    const TemperatureUnit unit = present(t, fbs::SystemSetting::VT_TEMPERATUREUNIT)
+                                     ? static_cast<TemperatureUnit>(readEnum(t, fbs::SystemSetting::VT_TEMPERATUREUNIT))
+                                     : setting.getTemperatureUnit();
+    return SystemSettingService::validTemperature(readFloat(t, fbs::SystemSetting::VT_TEMPERATURE), unit);
+}
+
+// The update job: the class's service and entity, else 404; a value the entity cannot take,
+// 400; then the applied fields through the service. Success is not answered: the subscription
+// service publishes the changes.
 template <typename E>
 quibel::server::QueuedAccessor<EntityContext>::Job updateJob(Replier replier, Request request,
                                                              const typename Rules<E>::Table* table,
@@ -154,6 +201,10 @@ quibel::server::QueuedAccessor<EntityContext>::Job updateJob(Replier replier, Re
         E* entity = context.db()->template get<E>(id);
         if (!service || !entity) {
             replyStatus(replier, request, Status::NOT_FOUND);
+            return;
+        }
+        if (!acceptedOn(*entity, table)) {
+            replyStatus(replier, request, Status::BAD_REQUEST);
             return;
         }
         Rules<E>::apply(*service, entity, table);
@@ -168,7 +219,7 @@ quibel::server::QueuedAccessor<EntityContext>::Job updateJob(Replier replier, Re
     {                                                                                              \
         boost::uuids::uuid id;                                                                     \
         const fbs::Class* table = checkedUpdate(request, Rules<Class>::refused, id);               \
-        if (!table || !Rules<Class>::finite(table)) {                                              \
+        if (!table || !Rules<Class>::accepted(table)) {                                              \
             replyStatus(replier, request, Status::BAD_REQUEST);                                    \
             return;                                                                                \
         }                                                                                          \

@@ -3,8 +3,11 @@
 //   REFUSED(C, FIELD)                     its presence alone makes the update a bad request
 //   APPLIED(C, FIELD, Kind, method, Flag) handed to Service::method(entity, value[, false]) when
 //                                         present, in this order (field order); Kind is how the
-//                                         value is read: Bool (byte not 0), Double, Float, Enum
-//                                         (signed 16 bits), Text (up to the first zero byte);
+//                                         value is read and tested: Bool (byte not 0), Double and
+//                                         Float (finite in a float), Vpk (a double above 0 V),
+//                                         Enum (signed 16 bits, one of the setter's enumerators),
+//                                         Text (up to the first zero byte; no longer than the
+//                                         field's bound, maxTextBytes);
 //                                         Flag is Request (the value is passed as not from the
 //                                         device) or Plain (the operation takes no such flag)
 // FIELD is the table's generated VT_ suffix. Fields in none of the lists (relations, as a rule)
@@ -31,7 +34,7 @@
 
 #define PELKO_UPDATE_PeakLimiter(C, REFUSED, APPLIED)                                              \
     REFUSED(C, CONSISTENT)                                                                         \
-    APPLIED(C, THRESHOLDVPK, Double, setThresholdVpk, Request)                                     \
+    APPLIED(C, THRESHOLDVPK, Vpk, setThresholdVpk, Request)                                     \
     APPLIED(C, ATTACK, Double, setAttack, Request)                                                 \
     APPLIED(C, RELEASE, Double, setRelease, Request)                                               \
     APPLIED(C, BYPASS, Bool, setBypass, Request)

@@ -1,16 +1,20 @@
 #include <pelko-server/controller/WorkflowController.h>
 
 #include <pelko-server/custom/WorkflowService.h>
+#include <pelko-server/entity/Entities.h>
+#include <pelko-server/entity/InputBounds.h>
 #include <pelko-server/fbs/Pelko_generated.h>
 
 #include <quibelserver-common/Uuid.h>
 #include <quibelserver-model/EntityContext.h>
 #include <quibelserver-model/ServiceResolver.h>
 
+#include <quibelcommon-common/TextBounds.h>
 #include <quibelcommon-common/Utf8.h>
 #include <quibelcommon-log/Log.h>
 
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <optional>
 #include <string>
@@ -105,6 +109,32 @@ std::optional<Refusal> refusalOf(quibel::server::Database& db, const std::vector
     return std::nullopt;
 }
 
+// The texts that a workflow keeps or opens, by path and field, and how long each may be. The
+// other text fields are ids, which no text past a uuid's length passes.
+struct TextBound {
+    const char* path;
+    int field;
+    std::size_t bytes;
+};
+const TextBound TextBounds[] = {
+    {"/createControlGroup", 1, maxTextBytes(ControlGroup::FIELD_LABEL)},
+    {"/storeSystemPreset", 1, maxTextBytes(SystemPreset::FIELD_DESCRIPTION)},
+    {"/setConfigGroupSpeakerSetting", 1, quibel::common::kMaxPathBytes},
+    {"/updateAmplifierFirmware", 1, quibel::common::kMaxPathBytes},
+};
+
+bool textsWithinBounds(const char* path, const flatbuffers::Table* table)
+{
+    for (const TextBound& bound : TextBounds) {
+        if (std::strcmp(bound.path, path) != 0)
+            continue;
+        const auto* text = table->GetPointer<const flatbuffers::String*>(slotOf(bound.field));
+        if (text && text->size() > bound.bytes)
+            return false;
+    }
+    return true;
+}
+
 void answerOk(const Replier& replier, const Request& request)
 {
     if (const auto live = replier.lock())
@@ -134,7 +164,8 @@ void WorkflowController::addPath(const char* path, std::initializer_list<int> re
                 }
             }
             const auto* table = reinterpret_cast<const flatbuffers::Table*>(root);
-            if (slotField >= 0 && Fields(table).number(slotField) >= WorkflowService::kSlots) {
+            if ((slotField >= 0 && Fields(table).number(slotField) >= WorkflowService::kSlots) ||
+                !textsWithinBounds(path, table)) {
                 replyStatus(replier, request, Status::BAD_REQUEST);
                 return;
             }

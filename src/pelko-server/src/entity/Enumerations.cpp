@@ -9,6 +9,7 @@ namespace pelko::server {
     if (text == #NAME)                                                                             \
         return NAME;
 
+#define PELKO_KNOWN_CASE(NAME, value) case NAME:
 #define PELKO_DEFINE_ENUMERATION(Enum, MAX)                                                        \
     std::string toString(Enum value)                                                               \
     {                                                                                              \
@@ -20,6 +21,14 @@ namespace pelko::server {
     Enum to##Enum(const std::string& text)                                                         \
     {                                                                                              \
         PELKO_ENUM_##Enum(PELKO_PARSE_TEXT) return MAX;                                            \
+    }                                                                                              \
+    bool isKnown(Enum value)                                                                       \
+    {                                                                                              \
+        switch (value) {                                                                           \
+            PELKO_ENUM_##Enum(PELKO_KNOWN_CASE) return true;                                       \
+        default:                                                                                   \
+            return false;                                                                          \
+        }                                                                                          \
     }
 
 PELKO_ENUMERATIONS(PELKO_DEFINE_ENUMERATION)

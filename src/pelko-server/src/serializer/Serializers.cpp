@@ -1,7 +1,10 @@
 #include <pelko-server/serializer/Serializers.h>
 
 #include <pelko-server/entity/Entities.h>
+#include <pelko-server/entity/InputBounds.h>
 #include <pelko-server/fbs/Pelko_generated.h>
+#include <pelko-server/service/LimiterFaderServices.h>
+#include <pelko-server/service/VuSettingServices.h>
 
 #include <quibelserver-common/Uuid.h>
 #include <quibelserver-database/Database.h>
@@ -18,6 +21,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -144,6 +148,70 @@ T readJson(const json& value)
         return value.get<T>();
 }
 
+// A value of the file that its entity must not take refuses the file, naming class and key.
+[[noreturn]] void refuseValue(const char* className, const char* key, const std::string& why)
+{
+    throw std::invalid_argument(std::string(className) + " " + key + ": " + why);
+}
+
+// A text in a message, cut short: a refused text may be megabytes long.
+std::string shownText(const std::string& text)
+{
+    constexpr std::size_t Shown = 40;
+    return "\"" + text.substr(0, Shown) + (text.size() > Shown ? "…\"" : "\"");
+}
+
+// Value rules of single keys; those that take more than one key are tested once the entity is
+// read (acceptedEntity).
+template <typename C, typename T>
+bool acceptedValue(const char*, const T&)
+{
+    return true;
+}
+template <>
+bool acceptedValue<PeakLimiter, double>(const char* key, const double& value)
+{
+    return std::strcmp(key, PeakLimiter::FIELD_THRESHOLDVPK) != 0 || PeakLimiterService::validThresholdVpk(value);
+}
+
+template <typename C>
+void acceptedEntity(const C&)
+{
+}
+void acceptedEntity(const SystemSetting& setting)
+{
+    if (!SystemSettingService::validTemperature(setting.getTemperature(), setting.getTemperatureUnit()))
+        refuseValue(SystemSetting::CLASS_NAME, SystemSetting::FIELD_TEMPERATURE,
+                    std::to_string(setting.getTemperature()) + " is at or below absolute zero");
+}
+
+// A key's value as readJson reads it, refused when past the key's bounds: an enumerator that is
+// none of the enumeration's names, a text longer than the key holds, a list of more elements
+// than a project has, a value no conversion can take.
+template <typename C, typename T>
+T readField(const json& value, const char* key)
+{
+    if constexpr (std::is_same_v<T, std::string>) {
+        if (value.is_string() && value.get_ref<const std::string&>().size() > maxTextBytes(key))
+            refuseValue(C::CLASS_NAME, key,
+                        "a text of " + std::to_string(value.get_ref<const std::string&>().size()) +
+                            " bytes, more than the " + std::to_string(maxTextBytes(key)) + " it may hold");
+    } else if constexpr (entity::IsList<T>::value) {
+        if (value.is_array() && value.size() > kMaxListElements)
+            refuseValue(C::CLASS_NAME, key,
+                        "a list of " + std::to_string(value.size()) + " elements, more than " +
+                            std::to_string(kMaxListElements));
+    }
+    T read = readJson<T>(value);
+    if constexpr (std::is_enum_v<T>) {
+        if (!isKnown(read))
+            refuseValue(C::CLASS_NAME, key, shownText(textOf(value)) + " is none of the enumeration's names");
+    }
+    if (!acceptedValue<C>(key, read))
+        refuseValue(C::CLASS_NAME, key, value.dump() + " is out of range");
+    return read;
+}
+
 bool isFinite(double value)
 {
     return std::isfinite(value);
@@ -195,8 +263,11 @@ quibel::server::JsonObjectText& objectText()
     return text;
 }
 
-std::vector<boost::uuids::uuid> readIds(const json& value)
+std::vector<boost::uuids::uuid> readIds(const json& value, const char* className, const char* key)
 {
+    if (value.is_array() && value.size() > kMaxListElements)
+        refuseValue(className, key,
+                    "a list of " + std::to_string(value.size()) + " ids, more than " + std::to_string(kMaxListElements));
     if (!value.is_array())
         return quibel::server::uuidVectorFromStringVector(value.get<std::vector<std::string>>());
     std::vector<boost::uuids::uuid> ids;
@@ -326,11 +397,11 @@ wireTargets(flatbuffers::FlatBufferBuilder& builder, const std::vector<Target*>&
 #define PELKO_JSON_GET(C, Name, field, FIELD, Type, uuidText)                                      \
     if (readsKey(key, C::FIELD_##FIELD) && JsonKeys<C>::has(C::FIELD_##FIELD))                     \
         if (const auto found = input.find(C::FIELD_##FIELD); found != input.end())                 \
-            e->set##Name(readJson<Type>(*found), false);
+            e->set##Name(readField<C, Type>(*found, C::FIELD_##FIELD), false);
 #define PELKO_JSON_GET_MANY(C, Name, name, Target)                                                 \
     if (readsKey(key, #name) && JsonKeys<C>::has(#name))                                           \
         if (const auto found = input.find(#name); found != input.end())                            \
-            e->set##Name##Ids(readIds(*found));
+            e->set##Name##Ids(readIds(*found, C::CLASS_NAME, #name));
 #define PELKO_JSON_GET_ONE(C, Name, name, Target)                                                  \
     if (readsKey(key, #name) && JsonKeys<C>::has(#name))                                           \
         if (const auto found = input.find(#name); found != input.end()) {                          \
@@ -413,6 +484,7 @@ wireTargets(flatbuffers::FlatBufferBuilder& builder, const std::vector<Target*>&
             PELKO_FIELDS(Class, Class, PELKO_JSON_GET, PELKO_JSON_GET_MANY, PELKO_JSON_GET_ONE)                \
         };                                                                                                     \
         PELKO_JSON_READ_##jsonKeys(Class)                                                                      \
+        acceptedEntity(*e);                                                                                    \
         return e;                                                                                              \
     }                                                                                                          \
                                                                                                                \

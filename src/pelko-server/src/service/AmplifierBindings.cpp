@@ -4,6 +4,7 @@
 #include <pelko-server/service/AmplifierService.h>
 
 #include <pelko-server/driver/DriverService.h>
+#include <pelko-server/entity/InputBounds.h>
 #include <pelko-server/service/ChannelRackServices.h>
 #include <pelko-server/service/DelayXOverServices.h>
 #include <pelko-server/service/DiscoveryServices.h>
@@ -13,6 +14,7 @@
 #include <pelko-server/service/LimiterFaderServices.h>
 #include <pelko-server/service/VuSettingServices.h>
 
+#include <quibelcommon-common/Utf8.h>
 #include <quibelcommon-log/Log.h>
 #include <quibelserver-application/FrameworkServices.h>
 #include <quibelserver-model/EntityContext.h>
@@ -167,8 +169,11 @@ void applyState(Context& context, Amplifier* amplifier, State state, const std::
                     journal->record(amplifier, "", "firmware update", "started");
             update->setState(FW_UPDATING, false);
             update->setProgress(double(progress), false);
-            if (text != update->getFilename())
-                update->setLog(update->getLog() + "\n" + text, false);
+            // A device's texts are kept while the log has room for them.
+            const std::string line = "\n" + text;
+            if (text != update->getFilename() &&
+                update->getLog().size() + line.size() <= maxTextBytes(FirmwareUpdate::FIELD_LOG))
+                update->setLog(update->getLog() + line, false);
             update->setFilename(text, false);
         }
         amplifier->setFirmwareVersion("Updating...", true);
@@ -273,7 +278,9 @@ void AmplifierService::bindIncoming(Amplifier* amplifier, const DriverPtr& drive
     const Uuid ampId = amplifier->id();
 
     link->onDeviceNameValueChanged(post.to<Amplifier, std::string>(
-        ampId, [](Context&, Amplifier* amp, const std::string& name) { amp->setName(name, true); }));
+        ampId, [](Context&, Amplifier* amp, const std::string& name) {
+            amp->setName(quibel::common::utf8::within(name, maxTextBytes(Amplifier::FIELD_NAME)), true);
+        }));
     link->onDebouncedStandbyStateValueChanged(
         post.to<Amplifier, unsigned char>(ampId, [](Context&, Amplifier* amp, unsigned char state) {
             amp->setStandby(state != 0, true);
@@ -284,7 +291,9 @@ void AmplifierService::bindIncoming(Amplifier* amplifier, const DriverPtr& drive
             self->setBridged(amp, bridged, true);
     }));
     link->onLoadPresetValueChanged(post.to<Amplifier, std::string>(
-        ampId, [](Context&, Amplifier* amp, const std::string& slot) { amp->setPresetSlot(slot, true); }));
+        ampId, [](Context&, Amplifier* amp, const std::string& slot) {
+            amp->setPresetSlot(quibel::common::utf8::within(slot, maxTextBytes(Amplifier::FIELD_PRESETSLOT)), true);
+        }));
 
     if (const auto flagsId = amplifier->errorFlagsId()) {
         const Uuid id = *flagsId;

@@ -3,6 +3,7 @@
 #include <pelko-server/service/AmplifierService.h>
 
 #include <pelko-server/driver/DriverService.h>
+#include <pelko-server/entity/InputBounds.h>
 #include <pelko-server/service/ChannelRackServices.h>
 #include <pelko-server/service/DelayXOverServices.h>
 #include <pelko-server/service/DiscoveryServices.h>
@@ -13,6 +14,7 @@
 #include <pelko-server/service/StoreTimerServices.h>
 #include <pelko-server/service/VuSettingServices.h>
 
+#include <quibelcommon-common/Utf8.h>
 #include <quibelcommon-log/Log.h>
 #include <quibelserver-application/FrameworkServices.h>
 #include <quibelserver-common/HostInterface.h>
@@ -383,7 +385,8 @@ void AmplifierService::loadPreset(Amplifier* amplifier, std::uint32_t slot)
     if (!driver)
         return;
     driver->setLoadPreset(presetName(std::int32_t(slot)));
-    amplifier->setPresetTitle(driver->presettitle(), false);
+    amplifier->setPresetTitle(
+        quibel::common::utf8::within(driver->presettitle(), maxTextBytes(Amplifier::FIELD_PRESETTITLE)), false);
     auto& faders = require<RelativeFaderService>();
     for (AmplifierChannel* channel : amplifier->channels()) {
         const unsigned int ch = channel->getIndex();
@@ -500,14 +503,15 @@ void AmplifierService::readBack(Amplifier* amplifier, const DriverPtr& driver)
     if (!amplifier || !driver)
         return;
     amplifier->setDriver(driver->getId(), false);
-    amplifier->setName(driver->devicename(), true);
+    amplifier->setName(quibel::common::utf8::within(driver->devicename(), maxTextBytes(Amplifier::FIELD_NAME)), true);
     // The project file holds the version; the driver knows one only once it has read the device.
     const std::string revision = driver->revision();
     if (!revision.empty())
         amplifier->setFirmwareVersion(revision, true);
     amplifier->setBridged(driver->bridged(), true);
     amplifier->setUptime(driver->uptime(), true);
-    amplifier->setPresetTitle(driver->presettitle(), true);
+    amplifier->setPresetTitle(
+        quibel::common::utf8::within(driver->presettitle(), maxTextBytes(Amplifier::FIELD_PRESETTITLE)), true);
     amplifier->setPresetSlot(driver->loadpreset(), true);
     amplifier->setStandbyState(driver->standbystate() != 0, true);
 

@@ -1,6 +1,7 @@
 #include <pelko-server/service/DiscoveryServices.h>
 
 #include <pelko-server/driver/DriverService.h>
+#include <pelko-server/entity/InputBounds.h>
 
 #include <quibeldevices-pelko/SerialProbes.h>
 #include <quibeldevices-serial/SerialDeviceDiscoveryService.h>
@@ -156,8 +157,9 @@ void DiscoveredDeviceService::deviceStatusChanged(const std::shared_ptr<SerialDe
     // Name and version as the device reports them: any bytes. The serial number stays as it is:
     // the driver matches it byte for byte against the device's.
     device->setSerialNumber(information->getSerialnumber(), false);
-    device->setName(quibel::common::utf8::valid(information->getDeviceName()), false);
-    device->setVersion(quibel::common::utf8::valid(information->getVersion()), false);
+    using quibel::common::utf8::within;
+    device->setName(within(information->getDeviceName(), maxTextBytes(DiscoveredDevice::FIELD_NAME)), false);
+    device->setVersion(within(information->getVersion(), maxTextBytes(DiscoveredDevice::FIELD_VERSION)), false);
     device->setAddressInformation(information->getPortname(), false);
     device->setType(type);
     device->setInterfaceType(USB_TBX, false);

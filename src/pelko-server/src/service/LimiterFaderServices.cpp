@@ -4,10 +4,12 @@
 
 #include <pelko-server/service/Propagation.h>
 
+#include <quibelcommon-log/Log.h>
 #include <quibelcommon-math/Conversions.h>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace pelko::server {
@@ -26,6 +28,11 @@ double PeakLimiterService::dBuToVpk(double dBu)
 double PeakLimiterService::vpkToDBu(double vpk)
 {
     return quibel::common::calculate_Vrms2dBu(quibel::common::calculate_Vpk2Vrms(vpk));
+}
+
+bool PeakLimiterService::validThresholdVpk(double vpk)
+{
+    return vpk > 0.0 && vpk <= std::numeric_limits<float>::max();
 }
 
 PeakLimiter* PeakLimiterService::create()
@@ -73,6 +80,11 @@ void PeakLimiterService::set(PeakLimiter* limiter, const quibel::common::Limiter
     propagateSet(&PeakLimiter::setBypass, limiter, record.bypass, fromDevice);
     propagateSet(&PeakLimiter::setAttack, limiter, double(record.attack), fromDevice);
     propagateSet(&PeakLimiter::setRelease, limiter, double(record.release), fromDevice);
+    // A threshold with no voltage (a garbled record's) would keep the project from loading again.
+    if (!validThresholdVpk(dBuToVpk(record.threshold))) {
+        QB_LOG_WARNING << "limiter threshold of " << record.threshold << " dBu ignored";
+        return;
+    }
     propagateSet(&PeakLimiter::setThresholdDBu, limiter, double(record.threshold), fromDevice);
     propagateSet(&PeakLimiter::setThresholdVpk, limiter, dBuToVpk(record.threshold), fromDevice);
 }

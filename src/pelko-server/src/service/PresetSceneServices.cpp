@@ -8,6 +8,7 @@
 #include <pelko-server/service/GroupServices.h>
 #include <pelko-server/service/LimiterFaderServices.h>
 
+#include <quibelserver-common/BoundedJson.h>
 #include <quibelserver-database/Database.h>
 #include <quibelserver-database/EntitySerializer.h>
 
@@ -112,7 +113,7 @@ std::string SystemPresetService::snapshotText()
 
 SystemPresetService::Snapshot SystemPresetService::readSnapshot(const std::string& text) const
 {
-    const nlohmann::json document = nlohmann::json::parse(text);
+    const nlohmann::json document = quibel::server::parseBoundedJson(text);
     if (!document.is_object() && !document.is_null())
         throw std::runtime_error("not an object");
     Snapshot snapshot;

@@ -230,6 +230,15 @@ DelayUnitType SystemSettingService::getDefaultDelayUnit()
     return setting ? setting->getDefaultDelayUnit() : MS;
 }
 
+bool SystemSettingService::validTemperature(float value, TemperatureUnit unit)
+{
+    // Compared as the float the setting keeps: -273.15f itself is absolute zero.
+    constexpr float AbsoluteZeroCelsius = -273.15f;
+    return isKnown(unit) &&
+           static_cast<float>(quibel::common::convertTemperature(value, toCommonTemperatureUnit(unit),
+                                                                 quibel::common::TEMPERATURE_CELSIUS)) > AbsoluteZeroCelsius;
+}
+
 float SystemSettingService::getTemperatureCelsius()
 {
     const SystemSetting* setting = db()->first<SystemSetting>();

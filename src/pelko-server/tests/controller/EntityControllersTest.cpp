@@ -307,8 +307,6 @@ TEST_F(EntityControllersTest, AppliedFieldsReachTheServices)
              EXPECT_NEAR(msDelay->getDelay(), 11.26, 0.05);
              EXPECT_NEAR(msDelay->getMaxDelay(), 22.52, 0.1);
          }},
-        {"xover type unchecked", XOverFilter::CLASS_NAME, idOf(xover), {{fbs::XOverFilter::VT_HPTYPE, std::int16_t(40)}},
-         [&] { EXPECT_EQ(static_cast<int>(xover->getHpType()), 40); }},
         {"threshold in volts moves dBu", PeakLimiter::CLASS_NAME, idOf(limiter),
          {{fbs::PeakLimiter::VT_THRESHOLDVPK, 10.0}},
          [&] {
@@ -333,12 +331,6 @@ TEST_F(EntityControllersTest, AppliedFieldsReachTheServices)
              EXPECT_FLOAT_EQ(setting->getTemperatureMin(), -20.0f);
              EXPECT_FLOAT_EQ(setting->getTemperatureMax(), 60.0f);
          }},
-        {"unit outside the table", SystemSetting::CLASS_NAME, idOf(setting), {{S::VT_TEMPERATUREUNIT, std::int16_t(5)}},
-         [&] {
-             EXPECT_EQ(static_cast<int>(setting->getTemperatureUnit()), 5);
-             EXPECT_FLOAT_EQ(setting->getTemperature(), 20.0f);
-             EXPECT_FLOAT_EQ(setting->getTemperatureMax(), 60.0f);
-         }},
         {"unit first, then the sent minimum", SystemSetting::CLASS_NAME, idOf(setting),
          {{S::VT_TEMPERATUREUNIT, std::int16_t(FAHRENHEIT)}, {S::VT_TEMPERATUREMIN, 0.0f}},
          [&] {
@@ -354,12 +346,22 @@ TEST_F(EntityControllersTest, AppliedFieldsReachTheServices)
         rig.onWorker(c.check);
     }
 
-    // A number that is not finite is refused before anything is applied.
+    // A number that is not finite, or an enumerator outside its table, is refused before
+    // anything is applied.
     EXPECT_EQ(putStatus(PEQFilterPoint::CLASS_NAME,
                         update(idOf(point), {{P::VT_BYPASS, true}, {P::VT_GAIN, std::nan("")}})),
               400);
+    EXPECT_EQ(putStatus(XOverFilter::CLASS_NAME,
+                        update(idOf(xover), {{fbs::XOverFilter::VT_BYPASS, true}, {fbs::XOverFilter::VT_HPTYPE, std::int16_t(40)}})),
+              400);
+    EXPECT_EQ(putStatus(SystemSetting::CLASS_NAME, update(idOf(setting), {{S::VT_TEMPERATUREUNIT, std::int16_t(5)}})), 400);
     rig.settle();
-    rig.onWorker([&] { EXPECT_FALSE(point->getBypass()); });
+    rig.onWorker([&] {
+        EXPECT_FALSE(point->getBypass());
+        EXPECT_FALSE(xover->getBypass());
+        EXPECT_EQ(setting->getTemperatureUnit(), FAHRENHEIT) << "as the last accepted update left it";
+        EXPECT_FLOAT_EQ(setting->getTemperatureMax(), 140.0f);
+    });
 }
 
 TEST_F(EntityControllersTest, BankBypassKeepsAndRestoresEachPoint)

@@ -161,8 +161,14 @@ private:
 // One field of a request table by its field number.
 struct Field {
     int number;
-    std::variant<bool, std::int32_t, std::uint32_t, double, std::string> value;
+    std::variant<bool, std::int32_t, std::uint32_t, double, std::string, std::int16_t, float> value;
 };
+
+// The same by the table's generated VT_ offset.
+inline Field at(flatbuffers::voffset_t vt, decltype(Field::value) value)
+{
+    return Field{(vt - 4) / 2, std::move(value)};
+}
 
 // A table as a client builds it; with forceDefaults false a scalar equal to its default is left out.
 inline std::string table(const std::vector<Field>& fields, bool forceDefaults = true)

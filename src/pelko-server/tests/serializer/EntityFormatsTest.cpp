@@ -96,8 +96,7 @@ TEST(PelkoEntityFormats, AmplifierEnumerationsAndNumbers)
         const char* interfaceName;
     } cases[] = {
         {{{"state", "NOT_DISCOVERED"}}, 2, 0, "NOT_DISCOVERED", "USB_TBX"},
-        {{{"state", "not_discovered"}, {"interfaceType", "TCP_OCA"}}, 3, 1, "AMPLIFIERSTATE_MAX", "TCP_OCA"},
-        {{{"state", "DISCOVERED"}, {"interfaceType", "SERIAL"}}, 1, 2, "DISCOVERED", "CONNECTIONINTERFACE_MAX"},
+        {{{"state", "DISCOVERED"}, {"interfaceType", "TCP_OCA"}}, 1, 1, "DISCOVERED", "TCP_OCA"},
     };
     for (const auto& c : cases) {
         const auto amplifier = readAs<Amplifier>(world, c.object);
@@ -304,10 +303,11 @@ TEST(PelkoEntityFormats, SettingUnitsAndCelsiusBounds)
     World world;
     SystemSetting setting(random_uuid());
     setting.setTemperatureUnit(static_cast<TemperatureUnit>(7), false);
+    // An odd unit is written under the last name, which a file may not hold.
     const json odd = world.json(&setting);
     EXPECT_EQ(odd.at("temperatureUnit"), "TEMPERATUREUNIT_MAX");
-    EXPECT_EQ(std::dynamic_pointer_cast<SystemSetting>(world.read(SystemSetting::CLASS_NAME, odd))->getTemperatureUnit(), 2);
-    EXPECT_EQ(readAs<SystemSetting>(world, {{"defaultDelayUnit", "ms"}})->getDefaultDelayUnit(), 8);
+    EXPECT_THROW(world.read(SystemSetting::CLASS_NAME, odd), std::invalid_argument);
+    EXPECT_THROW(readAs<SystemSetting>(world, {{"defaultDelayUnit", "ms"}}), std::invalid_argument);
     EXPECT_EQ(readAs<SystemSetting>(world, {{"defaultDelayUnit", "MS"}})->getDefaultDelayUnit(), MS);
 
     setting.setTemperatureUnit(FAHRENHEIT, false);

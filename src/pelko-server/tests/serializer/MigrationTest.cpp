@@ -76,7 +76,7 @@ TEST(CrossoverDelayMigration, CrossoversWithoutDelayGetANewBlock)
                           {"extra", 1}},
                          {{"id", "20000000-0000-4000-8000-000000000002"}, {"delay", Nil}},
                          {{"id", "30000000-0000-4000-8000-000000000003"}, {"delay", withDelay}, {"trim", 1.5}},
-                         {{"id", "40000000-0000-4000-8000-000000000004"}, {"hpType", "NOPE"}}}},
+                         {{"id", "40000000-0000-4000-8000-000000000004"}, {"hpType", "XOVER_TYP_BESSEL12"}}}},
                        {Delay, {{{"id", existingBlock}, {"delay", 3}}}},
                        {"pelko::server::Scene", {{{"id", "50000000-0000-4000-8000-000000000005"}, {"odd", true}}}}}
                       .dump());
@@ -115,7 +115,7 @@ TEST(CrossoverDelayMigration, CrossoversWithoutDelayGetANewBlock)
                                {"children", json::array()}}));
     }
     EXPECT_EQ(crossovers[0].at("hpType"), "XOVER_TYP_BUTTER12");
-    EXPECT_EQ(crossovers[3].at("hpType"), "XOVERFILTERTYPE_MAX");
+    EXPECT_EQ(crossovers[3].at("hpType"), "XOVER_TYP_BESSEL12");
     EXPECT_EQ(crossovers[1].at("lpType"), "XOVER_TYP_OFF") << "absent keys hold the initial value";
 }
 
@@ -149,6 +149,9 @@ TEST(CrossoverDelayMigration, FilesItMustNotTouchStayByteIdentical)
         {"a text bypass", R"({"pelko::server::XOverFilter": [{"id":"10000000-0000-4000-8000-000000000001","bypass":"true"}]})",
          Version(1, 0, 0), true},
         {"an id that is no uuid", R"({"pelko::server::XOverFilter": [{"id":"nope"}]})", Version(1, 0, 0), true},
+        {"a type that is no name of the enumeration",
+         R"({"pelko::server::XOverFilter": [{"id":"10000000-0000-4000-8000-000000000001","hpType":"NOPE"}]})",
+         Version(1, 0, 0), true},
         {"a crossover that is no object", R"({"pelko::server::XOverFilter": [3]})", Version(1, 0, 0), true},
         {"a delay group that is no array",
          "{\"pelko::server::XOverFilter\": [" + crossover + "], \"pelko::server::Delay\": \"x\"}", Version(1, 0, 0),

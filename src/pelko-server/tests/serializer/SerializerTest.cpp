@@ -1,5 +1,7 @@
 #include "SerializerSupport.h"
 
+#include <pelko-server/entity/InputBounds.h>
+
 #include <pelko-server/fbs/Pelko_generated.h>
 
 #include <quibelserver-common/FileContainer.h>
@@ -52,7 +54,7 @@ T sample(int n)
     if constexpr (std::is_same_v<T, bool>)
         return n % 2 == 0;
     else if constexpr (std::is_enum_v<T>)
-        return static_cast<T>(1 + n % 2);
+        return isKnown(static_cast<T>(1 + n % 2)) ? static_cast<T>(1 + n % 2) : static_cast<T>(1);
     else if constexpr (std::is_same_v<T, std::uint32_t>)
         return 1000u + static_cast<std::uint32_t>(n);
     else if constexpr (std::is_same_v<T, std::uint64_t>)
@@ -69,11 +71,22 @@ T sample(int n)
         return T{n + 0.5, -1.0};
 }
 
+// A related entity as constructed, but with what a file must hold for it to load: a limiter's
+// threshold above 0 V.
+template <typename T>
+std::shared_ptr<T> related()
+{
+    auto target = std::make_shared<T>(random_uuid());
+    if constexpr (std::is_same_v<T, PeakLimiter>)
+        target->setThresholdVpk(1.0, false);
+    return target;
+}
+
 #define FILL_P(C, Name, field, FIELD, Type, uuidText) e->set##Name(sample<Type>(n++), false);
 #define FILL_MANY(C, Name, name, Target)                                                           \
     if (fill == Fill::Attached) {                                                                                  \
         for (int k = 0; k < 2; ++k) {                                                              \
-            auto target = std::make_shared<Target>(random_uuid());                                 \
+            auto target = related<Target>();                                                       \
             e->add##Name(target.get());                                                            \
             f.targets.push_back(target);                                                           \
         }                                                                                          \
@@ -81,7 +94,7 @@ T sample(int n)
         e->set##Name##Ids({random_uuid(), random_uuid()});
 #define FILL_ONE(C, Name, name, Target)                                                            \
     if (fill == Fill::Attached) {                                                                                  \
-        auto target = std::make_shared<Target>(random_uuid());                                     \
+        auto target = related<Target>();                                                           \
         e->set##Name(target.get());                                                                \
         f.targets.push_back(target);                                                               \
     } else                                                                                         \
@@ -579,29 +592,27 @@ TEST(PelkoSerializers, ValuesReadAsTheFormatsSay)
         EXPECT_EQ(channel({{"index", c.index}})->getIndex(), c.expected) << c.index;
     }
 
-    // An unknown type name loads as the last value, is saved under its name and sent as its number.
-    const auto lowpass = point({{"eqtype", "LOWPASS"}, {"gain", 2}, {"bank", Nil}});
-    EXPECT_EQ(lowpass->getEqtype(), PEQFILTERTYPE_MAX);
-    EXPECT_EQ(lowpass->getEqtype(), 11);
-    EXPECT_EQ(world.json(lowpass.get()).at("eqtype"), "PEQFILTERTYPE_MAX");
-    EXPECT_EQ(RawTable(world.wire(lowpass.get())).text(6, Kind::I16), "11");
+    // Type names read exactly; a type number out of the enumeration's range still goes out as it
+    // is (what a file may not hold: EnumerationNamesOutsideTheTableRefuseTheFile).
+    const auto lowpass = point({{"eqtype", "LOPASS"}, {"gain", 2}, {"bank", Nil}});
+    EXPECT_EQ(lowpass->getEqtype(), LOPASS);
+    EXPECT_EQ(world.json(lowpass.get()).at("eqtype"), "LOPASS");
+    EXPECT_EQ(RawTable(world.wire(lowpass.get())).text(6, Kind::I16), "5");
     EXPECT_EQ(lowpass->getGain(), 2.0);
     EXPECT_FALSE(lowpass->getBypassBackup());
     EXPECT_FALSE(lowpass->bankId());
 
-    auto delay = std::dynamic_pointer_cast<Delay>(world.read(Delay::CLASS_NAME, {{"id", id}, {"unit", "ms"}, {"delay", 5}}));
-    EXPECT_EQ(delay->getUnit(), 8);
+    auto delay = std::dynamic_pointer_cast<Delay>(world.read(Delay::CLASS_NAME, {{"id", id}, {"unit", "METER"}, {"delay", 5}}));
+    EXPECT_EQ(delay->getUnit(), METER);
     EXPECT_EQ(delay->getDelay(), 5.0);
-    EXPECT_EQ(world.json(delay.get()).at("unit"), "DELAYUNITTYPE_MAX");
-    EXPECT_EQ(RawTable(world.wire(delay.get())).text(2, Kind::I16), "8");
+    EXPECT_EQ(RawTable(world.wire(delay.get())).text(2, Kind::I16), "7");
 
     auto crossover = std::dynamic_pointer_cast<XOverFilter>(
-        world.read(XOverFilter::CLASS_NAME, {{"id", id}, {"hpType", "XOVER_TYP_butter6"}, {"lpType", "XOVER_TYP_BUTTER6"}}));
-    EXPECT_EQ(crossover->getHpType(), XOVERFILTERTYPE_MAX);
+        world.read(XOverFilter::CLASS_NAME, {{"id", id}, {"hpType", "XOVER_TYP_LINKWZ24"}, {"lpType", "XOVER_TYP_BUTTER6"}}));
+    EXPECT_EQ(crossover->getHpType(), XOVER_TYP_LINKWZ24);
     EXPECT_EQ(crossover->getLpType(), XOVER_TYP_BUTTER6);
-    EXPECT_EQ(world.json(crossover.get()).at("hpType"), "XOVERFILTERTYPE_MAX");
-    // A type number out of the enumeration's range still goes out as it is.
     crossover->setHpType(static_cast<XOverFilterType>(40), false);
+    EXPECT_EQ(world.json(crossover.get()).at("hpType"), "XOVERFILTERTYPE_MAX");
     EXPECT_EQ(RawTable(world.wire(crossover.get())).text(3, Kind::I16), "40");
 
     auto limiter = std::dynamic_pointer_cast<PeakLimiter>(
@@ -612,6 +623,86 @@ TEST(PelkoSerializers, ValuesReadAsTheFormatsSay)
     // Upper-case id texts are the same uuid; the server writes lower case.
     auto upper = world.read(Delay::CLASS_NAME, {{"id", "6E1C9D0E-8A51-4D7A-9E46-0123456789AB"}});
     EXPECT_EQ(upper->strId(), id);
+}
+
+// What a file may not hold, for every key of every class that the file keeps: an enumerator
+// name outside its table (also the "_MAX" name that an odd value is written as), a text longer
+// than its key holds, a list longer than any project's. Each refuses the file, naming class and
+// key; at the bound the value loads.
+struct BoundCase {
+    std::string className;
+    std::string key;
+    json refused;
+    std::string error;
+    json accepted;
+};
+
+template <typename C, typename T>
+void addBoundCases(std::vector<BoundCase>& cases, const char* key)
+{
+    const std::string className = C::CLASS_NAME;
+    if constexpr (std::is_enum_v<T>) {
+        for (const std::string& name : {std::string("nope"), toString(static_cast<T>(-1))})
+            cases.push_back({className, key, name, "\"" + name + "\" is none of the enumeration's names",
+                             toString(static_cast<T>(0))});
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        cases.push_back({className, key, std::string(maxTextBytes(key) + 1, 'x'),
+                         "a text of " + std::to_string(maxTextBytes(key) + 1) + " bytes",
+                         std::string(maxTextBytes(key), 'x')});
+    } else if constexpr (entity::IsList<T>::value) {
+        cases.push_back({className, key, json(std::vector<double>(kMaxListElements + 1, 1.0)), "a list of",
+                         json(std::vector<double>(kMaxListElements, 1.0))});
+    }
+}
+
+json idTexts(std::size_t n)
+{
+    json ids = json::array();
+    for (std::size_t i = 0; i < n; ++i)
+        ids.push_back(quibel::server::UuidToS(random_uuid()));
+    return ids;
+}
+
+#define BOUND_P(C, Name, field, FIELD, Type, uuidText) addBoundCases<C, Type>(cases, C::FIELD_##FIELD);
+#define BOUND_MANY(C, Name, name, Target)                                                          \
+    cases.push_back({C::CLASS_NAME, #name, idTexts(kMaxListElements + 1), "a list of", json::array()});
+#define BOUND_ONE(C, Name, name, Target)
+#define BOUND_CLASS(Class, visibility, jsonKeys, wireForm) PELKO_FIELDS(Class, Class, BOUND_P, BOUND_MANY, BOUND_ONE)
+
+TEST(PelkoSerializers, ValuesPastTheirBoundsRefuseTheFile)
+{
+    std::vector<BoundCase> cases;
+    PELKO_SERIALIZED_CLASSES(BOUND_CLASS)
+    // Values that no conversion can take: a threshold of no voltage, a temperature below
+    // absolute zero (in the setting's unit).
+    for (const double vpk : {0.0, -1.0})
+        cases.push_back({PeakLimiter::CLASS_NAME, "thresholdVpk", vpk, "thresholdVpk: " + json(vpk).dump() + " is out of range", 0.5});
+    cases.push_back({SystemSetting::CLASS_NAME, "temperature", -273.15, "temperature: ", -273.0});
+    World world;
+    const std::string id = "6e1c9d0e-8a51-4d7a-9e46-0123456789ab";
+    std::set<std::string> classes;
+    for (const BoundCase& c : cases) {
+        const auto format = std::find_if(formats.begin(), formats.end(), [&](const Format& f) { return f.className == c.className; });
+        ASSERT_NE(format, formats.end()) << c.className;
+        if (!format->keys.count(c.key))
+            continue;
+        SCOPED_TRACE(c.className + " " + c.key);
+        classes.insert(c.className);
+        try {
+            world.read(c.className, {{"id", id}, {c.key, c.refused}});
+            ADD_FAILURE() << "read";
+        } catch (const std::invalid_argument& error) {
+            EXPECT_NE(std::string(error.what()).find(c.className + " " + c.key + ": "), std::string::npos) << error.what();
+            EXPECT_NE(std::string(error.what()).find(c.error), std::string::npos) << error.what();
+            EXPECT_LT(std::string(error.what()).size(), 200u) << "the text is not repeated";
+        }
+        EXPECT_NO_THROW(world.read(c.className, {{"id", id}, {c.key, c.accepted}}));
+    }
+    EXPECT_GE(classes.size(), 10u) << "the table reached the classes";
+    const auto fahrenheit = json{{"id", id}, {"temperatureUnit", "FAHRENHEIT"}, {"temperature", -459.0}};
+    EXPECT_NO_THROW(world.read(SystemSetting::CLASS_NAME, fahrenheit)) << "above absolute zero in its unit";
+    EXPECT_THROW(world.read(SystemSetting::CLASS_NAME, {{"id", id}, {"temperatureUnit", "FAHRENHEIT"}, {"temperature", -460.0}}),
+                 std::invalid_argument);
 }
 
 TEST(PelkoSerializers, MalformedObjectsThrowTheLibraryErrors)
@@ -685,8 +776,8 @@ TEST(PelkoSerializers, NonFiniteValuesLeaveAProjectThatLoads)
 {
     World saving;
     auto limiter = std::make_shared<PeakLimiter>(random_uuid());
-    limiter->setThresholdVpk(0.0, false);
-    limiter->setThresholdDBu(-std::numeric_limits<double>::infinity(), false); // what 0 Vpk converts to
+    limiter->setThresholdVpk(1.0, false);
+    limiter->setThresholdDBu(-std::numeric_limits<double>::infinity(), false);
     limiter->setAttack(4.0, false);
     auto band = std::make_shared<GEQFilterPoint>(random_uuid());
     band->setGain(std::nan(""), false);

@@ -70,6 +70,15 @@ TEST_F(ServiceTest, LimiterKeepsVoltsPeakAndDBuInStep)
         limiters.transfer(member, group);
         EXPECT_TRUE(group->getConsistent());
         EXPECT_DOUBLE_EQ(group->getThresholdDBu(), 30.0);
+
+        // A record whose threshold has no voltage (garbled, or far below any level) leaves the
+        // threshold as it was: the saved project must load again.
+        for (const float garbled : {-3.0e38f, std::nanf("")}) {
+            record.threshold = garbled;
+            limiters.set(member, record, true);
+            EXPECT_DOUBLE_EQ(member->getThresholdDBu(), 30.0) << garbled;
+            EXPECT_TRUE(PeakLimiterService::validThresholdVpk(member->getThresholdVpk()));
+        }
     });
 }
 

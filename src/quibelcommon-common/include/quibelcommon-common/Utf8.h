@@ -5,6 +5,7 @@
 
 #include <quibelcommon-common/quibelcommon-common_export.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -18,5 +19,9 @@ QUIBELCOMMON_COMMON_EXPORT std::string encode(const std::vector<char32_t>& point
 // The text with each byte that starts no valid sequence replaced by U+FFFD; a valid text is
 // returned unchanged.
 QUIBELCOMMON_COMMON_EXPORT std::string valid(std::string text);
+
+// valid(text) cut to at most bytes, at the end of a character: a device's text kept within the
+// bound of what it stands for.
+QUIBELCOMMON_COMMON_EXPORT std::string within(std::string text, std::size_t bytes);
 
 } // namespace quibel::common::utf8

@@ -27,14 +27,18 @@ inline void put32(std::string& out, std::uint32_t v)
 }
 
 // One entry: either `content` stored as it is, or `repeatCount` copies of `repeatByte`
-// deflated (never held unpacked in memory). `declaredSize` is what the headers claim the
-// entry unpacks to; by default the truth.
+// deflated (never held unpacked in memory), between `prefix` and `suffix` when given; with a
+// `repeatText`, `repeatCount` copies of that text instead of the byte. `declaredSize` is what
+// the headers claim the entry unpacks to; by default the truth.
 struct Entry {
     std::string name;
     std::string content;
     std::uint64_t repeatCount = 0;
     char repeatByte = ' ';
     std::optional<std::uint32_t> declaredSize;
+    std::string repeatText = {};
+    std::string prefix = {};
+    std::string suffix = {};
 };
 
 inline Entry stored(std::string name, std::string content)
@@ -47,45 +51,75 @@ inline Entry repeated(std::string name, std::uint64_t count, char byte = ' ')
     return Entry{std::move(name), {}, count, byte, std::nullopt};
 }
 
+// prefix, then count copies of text, then suffix: a document of millions of values in a few
+// hundred kilobytes.
+inline Entry framedRepeat(std::string name, std::string prefix, std::string text, std::uint64_t count,
+                          std::string suffix)
+{
+    Entry e{std::move(name), {}, count, ' ', std::nullopt};
+    e.repeatText = std::move(text);
+    e.prefix = std::move(prefix);
+    e.suffix = std::move(suffix);
+    return e;
+}
+
 namespace detail {
 
 constexpr std::uint32_t kChunk = 1u << 20;
 
 // Each chunk goes through a fresh raw deflate stream ending in a full flush: the same bytes for
-// every chunk, and concatenated chunks plus a final empty block are one valid stream.
-inline std::string deflatedRepeat(std::uint64_t count, char byte, std::uint32_t& crc)
+// every chunk, and concatenated chunks plus a final block are one valid stream. A chunk holds
+// whole copies of the repeated text; the prefix and the suffix are chunks of their own.
+inline std::string deflated(const std::string& in, int flush, int strategy)
 {
-    const auto deflateChunk = [byte](std::uint32_t size, int flush) {
-        z_stream z{};
-        if (deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_RLE) != Z_OK)
-            throw std::runtime_error("deflateInit2 failed");
-        std::string in(size, byte);
-        std::string out(deflateBound(&z, size) + 64, '\0');
-        z.next_in = reinterpret_cast<Bytef*>(in.data());
-        z.avail_in = size;
-        z.next_out = reinterpret_cast<Bytef*>(out.data());
-        z.avail_out = static_cast<uInt>(out.size());
-        const int rc = deflate(&z, flush);
-        out.resize(out.size() - z.avail_out);
-        deflateEnd(&z);
-        if (rc == Z_STREAM_ERROR || z.avail_in != 0)
-            throw std::runtime_error("deflate failed");
-        return out;
-    };
-    const std::string chunkCrcSource(kChunk, byte);
-    const uLong chunkCrc = crc32(0, reinterpret_cast<const Bytef*>(chunkCrcSource.data()), kChunk);
-    const std::string whole = count >= kChunk ? deflateChunk(kChunk, Z_FULL_FLUSH) : std::string();
-    std::string stream;
-    uLong running = crc32(0, nullptr, 0);
-    std::uint64_t left = count;
-    for (; left >= kChunk; left -= kChunk) {
+    z_stream z{};
+    if (deflateInit2(&z, 9, Z_DEFLATED, -15, 9, strategy) != Z_OK)
+        throw std::runtime_error("deflateInit2 failed");
+    std::string source = in;
+    std::string out(deflateBound(&z, static_cast<uLong>(source.size())) + 64, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(source.data());
+    z.avail_in = static_cast<uInt>(source.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    const int rc = deflate(&z, flush);
+    out.resize(out.size() - z.avail_out);
+    deflateEnd(&z);
+    if (rc == Z_STREAM_ERROR || z.avail_in != 0)
+        throw std::runtime_error("deflate failed");
+    return out;
+}
+
+inline uLong crcOf(const std::string& bytes)
+{
+    return crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()));
+}
+
+inline std::string deflatedRepeat(const Entry& e, std::uint32_t& crc, std::uint64_t& size)
+{
+    const std::string unit = e.repeatText.empty() ? std::string(1, e.repeatByte) : e.repeatText;
+    // Runs of one byte are what run-length matching is for; longer texts need back references.
+    const int strategy = unit.size() == 1 ? Z_RLE : Z_DEFAULT_STRATEGY;
+    const std::uint64_t perChunk = kChunk / unit.size();
+    std::string chunk;
+    for (std::uint64_t i = 0; i < perChunk; ++i)
+        chunk += unit;
+    std::string stream = e.prefix.empty() ? std::string() : deflated(e.prefix, Z_FULL_FLUSH, strategy);
+    uLong running = crcOf(e.prefix);
+    const std::string whole = e.repeatCount >= perChunk ? deflated(chunk, Z_FULL_FLUSH, strategy) : std::string();
+    const uLong chunkCrc = crcOf(chunk);
+    std::uint64_t left = e.repeatCount;
+    for (; left >= perChunk; left -= perChunk) {
         stream += whole;
-        running = crc32_combine(running, chunkCrc, kChunk);
+        running = crc32_combine(running, chunkCrc, static_cast<z_off_t>(chunk.size()));
     }
-    const auto tail = static_cast<std::uint32_t>(left);
-    stream += deflateChunk(tail, Z_FINISH);
-    running = crc32_combine(running, crc32(0, reinterpret_cast<const Bytef*>(chunkCrcSource.data()), tail), tail);
+    std::string tail;
+    for (std::uint64_t i = 0; i < left; ++i)
+        tail += unit;
+    tail += e.suffix;
+    stream += deflated(tail, Z_FINISH, strategy);
+    running = crc32_combine(running, crcOf(tail), static_cast<z_off_t>(tail.size()));
     crc = static_cast<std::uint32_t>(running);
+    size = e.prefix.size() + e.repeatCount * unit.size() + e.suffix.size();
     return stream;
 }
 
@@ -101,9 +135,8 @@ inline std::string archive(const std::vector<Entry>& entries)
         std::uint16_t method = 0;
         std::uint64_t size = e.content.size();
         if (e.repeatCount > 0) {
-            data = detail::deflatedRepeat(e.repeatCount, e.repeatByte, crc);
+            data = detail::deflatedRepeat(e, crc, size);
             method = 8;
-            size = e.repeatCount;
         } else {
             data = e.content;
             crc = static_cast<std::uint32_t>(

@@ -37,6 +37,7 @@ public:
     const std::string& getEndpoint() const;
 
     bool doProjectLoad(const std::string& path) override;
+    bool hasOpenProject() override;
     bool doProjectSave(const std::string& path) override;
     bool doProjectUnload() override;
     bool doProjectGoOffline() override;

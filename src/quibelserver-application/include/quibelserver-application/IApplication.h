@@ -15,6 +15,9 @@ public:
 
     // An empty path starts a new project.
     virtual bool doProjectLoad(const std::string& path) = 0;
+    // Whether a project is open and in use: still true after a load that was refused before the
+    // open project was given up.
+    virtual bool hasOpenProject() = 0;
     virtual bool doProjectSave(const std::string& path) = 0;
     virtual bool doProjectUnload() = 0;
     virtual bool doProjectGoOffline() = 0;

@@ -27,6 +27,10 @@ public:
     // reason, when asked for, says which); false for a damaged index too (unzip then says what
     // is wrong).
     static bool exceedsUnpackLimit(const std::string& archive, std::string* reason = nullptr);
+    // True when unzip would refuse the archive before unpacking anything: not a readable regular
+    // file, a damaged or foreign index, unsafe names, or the limits above (the reason, when asked
+    // for, says which).
+    static bool refusesArchive(const std::string& archive, std::string* reason = nullptr);
 
 
     void unzip(const std::string& archive, const std::string& destination) const override;

@@ -40,4 +40,35 @@ inline std::string understatedEntry()
     return zipfixture::archive({contentJson(), entities});
 }
 
+// Documents that a small archive unpacks to and that a loader must refuse from its parse: the
+// first holds one field of the first object of `className` nested `depth` arrays deep (some
+// 200 KB of text in a 7 KB archive), the other two hold 200 MiB of tiny values in a few hundred
+// kilobytes. `entities` is the document's name inside the archive.
+inline std::string nestedField(const std::string& className, const std::string& field, std::size_t depth = 100000)
+{
+    return "{\"" + className + "\":[{\"id\":\"6f1e0c52-3c38-4b4e-9d55-0b8a3a9a0d42\",\"" + field + "\":" +
+           std::string(depth, '[') + std::string(depth, ']') + "}]}";
+}
+
+inline std::string deeplyNested(const std::string& entities, const std::string& className, const std::string& field,
+                                std::size_t depth = 100000)
+{
+    const std::string text = nestedField(className, field, depth);
+    const std::size_t opened = text.find('[', text.find(field));
+    return zipfixture::archive({contentJson(), zipfixture::framedRepeat(entities, text.substr(0, opened), "[", depth,
+                                                                        text.substr(opened + depth))});
+}
+
+constexpr std::uint64_t kDenseBytes = std::uint64_t(200) << 20;
+
+inline std::string denseNumbers(const std::string& entities)
+{
+    return zipfixture::archive({contentJson(), zipfixture::framedRepeat(entities, "{\"x\":[", "0,", kDenseBytes / 2, "0]}")});
+}
+
+inline std::string denseObjects(const std::string& entities)
+{
+    return zipfixture::archive({contentJson(), zipfixture::framedRepeat(entities, "[", "{},", kDenseBytes / 3, "{}]")});
+}
+
 } // namespace archivefixture

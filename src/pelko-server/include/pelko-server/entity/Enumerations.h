@@ -16,7 +16,9 @@ namespace pelko::server {
     /* The value's text; any value outside the table gives the MAX text. */                        \
     PELKO_SERVER_EXPORT std::string toString(Enum value);                                          \
     /* The value whose text is exactly this one (case-sensitive); any other text gives MAX. */     \
-    PELKO_SERVER_EXPORT Enum to##Enum(const std::string& text);
+    PELKO_SERVER_EXPORT Enum to##Enum(const std::string& text);                                    \
+    /* Whether the value is one of the table's (MAX and any other number are not). */              \
+    PELKO_SERVER_EXPORT bool isKnown(Enum value);
 
 PELKO_ENUMERATIONS(PELKO_DECLARE_ENUMERATION)
 

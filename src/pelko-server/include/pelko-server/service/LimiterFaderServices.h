@@ -21,6 +21,8 @@ public:
     static constexpr double kDefaultThresholdDBu = 53.0;
     static double dBuToVpk(double dBu);
     static double vpkToDBu(double vpk);
+    // A threshold in dBu needs a voltage above zero; the amplifier takes it as a float.
+    static bool validThresholdVpk(double vpk);
 
     PeakLimiter* create();
     void setThresholdVpk(PeakLimiter* limiter, double vpk, bool fromDevice);

@@ -65,6 +65,9 @@ public:
     DelayUnitType getDefaultDelayUnit();
     // 0 °C without a setting.
     float getTemperatureCelsius();
+    // The air temperature gives the speed of sound for delays in distance units: above
+    // absolute zero, in a known unit.
+    static bool validTemperature(float value, TemperatureUnit unit);
 };
 
 } // namespace pelko::server
