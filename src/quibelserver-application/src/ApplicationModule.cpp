@@ -5,6 +5,9 @@
 #include <quibelserver-application/FrameworkSerializers.h>
 #include <quibelserver-application/FrameworkServices.h>
 #include <quibelserver-application/Notification.h>
+#include <quibelserver-application/ProjectChangeService.h>
+#include <quibelserver-application/RecoveryController.h>
+#include <quibelserver-application/RecoveryKeeper.h>
 
 #include <quibelserver-stack/SubscriptionService.h>
 
@@ -39,7 +42,8 @@ std::string versionText(const Module::Version& version)
 
 ApplicationModule::ApplicationModule(const std::shared_ptr<IApplication>& application)
     : m_moduleId(UuidFromS("39D94A34-246A-4F4A-A9EC-997CA69E0E96")),
-      m_applicationController(std::make_shared<ApplicationController>("application", application))
+      m_applicationController(std::make_shared<ApplicationController>("application", application)),
+      m_recoveryController(std::make_shared<RecoveryController>(RecoveryController::RESOURCE_NAME))
 {
     m_entityControllers.push_back(std::make_shared<NotificationController>(Notification::CLASS_NAME));
     m_entityControllers.push_back(std::make_shared<ApplicationStateController>(ApplicationState::CLASS_NAME));
@@ -146,6 +150,8 @@ void ApplicationModule::doProjectLoad()
     work([](EntityContext& c) {
         c.resolveReferences();
         c.loaded();
+        if (const auto changes = c.services()->get<ProjectChangeService>())
+            changes->follow();
     });
 }
 
@@ -153,7 +159,9 @@ std::future<bool> ApplicationModule::doEnterProjectSave()
 {
     QB_LOG_INFO << "Saving application state";
     const auto rootModule = dynamic_cast<RootModule*>(root());
-    setApplicationSavePath(rootModule ? rootModule->projectSavePath() : std::string());
+    // A recovery copy is no save of the project: where the project is saved stays as it was.
+    if (!rootModule || !rootModule->savingRecovery())
+        setApplicationSavePath(rootModule ? rootModule->projectSavePath() : std::string());
     const auto container = getWorkingDirectory();
     const Version applicationVersion = version();
     bool saved = false;
@@ -242,6 +250,8 @@ void ApplicationModule::registerControllers()
     }
     m_applicationController->inject(entityContext);
     dispatcher->mount(m_applicationController);
+    m_recoveryController->setKeeper(registry->get<RecoveryKeeper>());
+    dispatcher->mount(m_recoveryController);
     for (const auto& controller : m_entityControllers) {
         controller->inject(entityContext);
         dispatcher->mount(controller);
@@ -255,6 +265,7 @@ void ApplicationModule::deregisterControllers()
     if (!dispatcher)
         return;
     dispatcher->unmount(m_applicationController);
+    dispatcher->unmount(m_recoveryController);
     for (const auto& controller : m_entityControllers)
         dispatcher->unmount(controller);
 }
@@ -275,6 +286,7 @@ void ApplicationModule::registerServices()
         resolver->add(subscriptions);
         subscriptions->afterLoad();
         resolver->add(std::make_shared<SerializeService>(c.db(), c.zg(), loop, resolver.get()));
+        resolver->add(std::make_shared<ProjectChangeService>(c.db(), c.zg(), loop, resolver.get()));
         registerAllServices(entityContext);
     });
 }
@@ -290,6 +302,7 @@ void ApplicationModule::deregisterServices()
             subscriptions->beforeUnload();
             resolver->remove<SubscriptionService>();
         }
+        resolver->remove<ProjectChangeService>();
         deregisterAllServices(entityContext);
     });
 }

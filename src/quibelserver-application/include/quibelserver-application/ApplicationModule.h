@@ -22,6 +22,7 @@
 namespace quibel::server {
 
 class ApplicationController;
+class RecoveryController;
 class EntityContext;
 
 class QUIBELSERVER_APPLICATION_EXPORT ApplicationModule : public IQuibelModule {
@@ -61,6 +62,7 @@ private:
 
     boost::uuids::uuid m_moduleId;
     std::shared_ptr<ApplicationController> m_applicationController;
+    std::shared_ptr<RecoveryController> m_recoveryController;
     std::vector<std::shared_ptr<IQuibelController>> m_entityControllers;
 };
 
