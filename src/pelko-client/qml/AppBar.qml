@@ -50,6 +50,7 @@ Item {
     function dropIntents() {
         appBar.createNewAfterSave = false;
         appBar.loadAfterSave = false;
+        appBar.recentAfterSave = "";
         root.closeApplicationAfterSave = false;
     }
 
@@ -64,6 +65,8 @@ Item {
 
             property bool createNewAfterSave: false
             property bool loadAfterSave: false
+            // The recent project to load once the save asked for before it succeeded.
+            property string recentAfterSave: ""
 
             anchors.left: parent.left
             anchors.right: parent.right
@@ -260,6 +263,12 @@ Item {
                             }
                             appBar.createNewAfterSave = false;
                             root.closeApplicationAfterSave = false;
+                            if (appBar.recentAfterSave !== "") {
+                                const path = appBar.recentAfterSave;
+                                appBar.recentAfterSave = "";
+                                // After the save's answer has been handled to its end.
+                                Qt.callLater(function() { userActions.loadRecentProject(path); });
+                            }
                         }
                         function onProjectLoadSaveFailure() { root.dropIntents(); }
                     }
@@ -324,6 +333,52 @@ Item {
                         height: parent ? parent.height : 0
                         visible: saveProjectFileDialog.visible
                     }
+                }
+
+                // The projects opened or saved last, newest first.
+                Item {
+                    width: parent.width
+                    height: theme.dp(32)
+                    visible: recentRepeater.count > 0
+                    QbText {
+                        readonly property string test_key: "recentTitle"
+                        anchors.left: parent.left
+                        anchors.leftMargin: theme.marginL
+                        anchors.bottom: parent.bottom
+                        font.pixelSize: theme.dp(12)
+                        text: APP.TEXT_APPBAR_FILE_RECENT
+                    }
+                }
+                Repeater {
+                    id: recentRepeater
+                    model: applicationState.data ? applicationState.data.recentProjectLabels : []
+                    QbButton {
+                        readonly property string test_key: "recent_" + index
+                        readonly property string path: applicationState.data ? applicationState.data.recentProjects[index] : ""
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        height: theme.dp(28)
+                        label: modelData
+                        onClicked: {
+                            hamburgerMenu.close();
+                            if (root.isDirty()) {
+                                recentProjectConfirm.path = path;
+                                recentProjectConfirm.open();
+                            } else {
+                                userActions.loadRecentProject(path);
+                            }
+                        }
+                    }
+                }
+                ConfirmDialog {
+                    id: recentProjectConfirm
+                    property string path: ""
+                    text: APP.TEXT_APPBAR_FILE_LOAD_CONFIRM.arg(applicationState.data ? applicationState.data.projectTitle : "")
+                    onYes: {
+                        appBar.recentAfterSave = path;
+                        saveButton.saveProject();
+                    }
+                    onNo: userActions.loadRecentProject(path)
                 }
             }
 

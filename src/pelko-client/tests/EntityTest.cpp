@@ -33,7 +33,7 @@ TEST(EntityShape, PropertiesAreReadOnlyAndSignalsComeInPropertyOrder)
     expectEntityShape(AmplifierType::staticMetaObject, {}, 1);
     expectEntityShape(AmplifierRackSlot::staticMetaObject, {}, 22);
     expectEntityShape(ApplicationState::staticMetaObject,
-                      {"notification", "projectLoadSaveSuccess", "projectLoadSaveFailure"}, 32);
+                      {"notification", "projectLoadSaveSuccess", "projectLoadSaveFailure"}, 37);
     expectEntityShape(Delay::staticMetaObject, {}, 7);
     expectEntityShape(Equalizer::staticMetaObject, {"refresh"}, 6);
     expectEntityShape(EqualizerFilter::staticMetaObject, {}, 15);

@@ -127,6 +127,27 @@ void Api::projectSave(const QString& path) const
                                                         QString::fromLatin1(projectSavePath), project, resultTimeout);
 }
 
+void Api::recoveryOffer() const
+{
+    logRequest(AppConstants::RESOURCE_RECOVERY, "/offer");
+    m_client->firePutWithResponse<RecoveryOfferedAction>(AppConstants::RESOURCE_RECOVERY, QStringLiteral("/offer"),
+                                                         ProjectQBean::create(), resultTimeout);
+}
+
+void Api::recoveryRestore() const
+{
+    logRequest(AppConstants::RESOURCE_RECOVERY, "/restore");
+    m_client->firePutWithResponse<RecoveryAnsweredAction>(AppConstants::RESOURCE_RECOVERY, QStringLiteral("/restore"),
+                                                          ProjectQBean::create(), projectTimeout);
+}
+
+void Api::recoveryDiscard() const
+{
+    logRequest(AppConstants::RESOURCE_RECOVERY, "/discard");
+    m_client->firePutWithResponse<RecoveryAnsweredAction>(AppConstants::RESOURCE_RECOVERY, QStringLiteral("/discard"),
+                                                          ProjectQBean::create(), resultTimeout);
+}
+
 void Api::indexApplicationStatesWithResult() const
 {
     logRequest(AppConstants::RESOURCE_APPLICATION, "INDEX");

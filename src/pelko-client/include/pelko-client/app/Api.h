@@ -41,6 +41,10 @@ public:
     void indexApplicationStatesWithResult() const;
     void getApplicationStateWithResult(const QUuid& id) const;
     void indexConfigGroupsWithResult() const;
+    // The recovery copy on offer (404 when none), and the answer to it.
+    void recoveryOffer() const;
+    void recoveryRestore() const;
+    void recoveryDiscard() const;
     void indexControlGroupsWithResult() const;
 
     // How long a project command or a read with result waits before its answer is a 408.

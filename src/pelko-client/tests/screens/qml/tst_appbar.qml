@@ -86,6 +86,55 @@ TestCase {
         compare(H.lastArgs().slice(1), [true, false]);
     }
 
+    // The recent projects, newest first; choosing one loads it, after the save asked for first.
+    function recent() {
+        fixture.setState("recentProjects", ["/shows/second.vesk", "/shows/first.vesk"]);
+        fixture.setState("recentProjectLabels", ["second", "first (missing)"]);
+    }
+    function test_recentProjectsListedNewestFirst() {
+        recent();
+        mouseClick(el("file"));
+        var menu = el("fileMenu");
+        tryCompare(menu, "opened", true);
+        var texts = H.visibleTexts(menu.contentItem);
+        verify(texts.indexOf("Recent Projects") >= 0, texts.join("|"));
+        compare(el("recent_0").label, "second");
+        compare(el("recent_1").label, "first (missing)");
+        verify(el("recent_0").mapToItem(null, 0, 0).y < el("recent_1").mapToItem(null, 0, 0).y);
+        // Everything of the menu stays clear of its bottom entries.
+        verify(el("recent_1").mapToItem(null, 0, el("recent_1").height).y <= el("version").mapToItem(null, 0, 0).y);
+        mouseClick(el("recent_1"));
+        tryCompare(menu, "visible", false);
+        compare(H.names(), ["userActions.LoadRecentProject"]);
+        compare(H.lastArgs(), ["/shows/first.vesk"]);
+    }
+    function test_recentProjectsNoneNoTitle() {
+        mouseClick(el("file"));
+        tryCompare(el("fileMenu"), "opened", true);
+        verify(H.visibleTexts(el("fileMenu").contentItem).indexOf("Recent Projects") < 0);
+        keyClick(Qt.Key_Escape);
+    }
+    function test_recentProjectDirty_data() {
+        return [ { tag: "yes", button: "yes" }, { tag: "no", button: "no" } ];
+    }
+    function test_recentProjectDirty(data) {
+        recent();
+        dirty(true);
+        press("recent_0");
+        H.answer(testCase, win, data.button);
+        if (data.button === "yes") {
+            // Loaded only once the save has succeeded.
+            compare(H.names(), ["userActions.SaveProject"]);
+            fixture.clearActions();
+            wait(50);
+            compare(H.names(), []);
+            fixture.loadSaveSuccess();
+        }
+        tryVerify(function() { return H.names().length > 0; });
+        compare(H.names(), ["userActions.LoadRecentProject"]);
+        compare(H.lastArgs(), ["/shows/second.vesk"]);
+    }
+
     function test_loadClean() {
         press("loadProject");
         verify(dialogShown("loadProjectFileDialog"));
