@@ -500,6 +500,8 @@ TEST_F(EndToEnd, EmptyProjectToSavedAndReloadedRack)
     std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(vesk->process->running());
 
+    // The unsaved changes mark the title.
+    EXPECT_TRUE(ui.waitValue({{"path", "mainWindow"}}, "title", "Untitled* - Helvanor VESK", 5s));
     fileMenu({{"path", "fileMenu/saveAsProject"}});
     const std::string dialogTitle = "Please choose project file";
     // The blocker: a modal popup of the app bar that stays open while the dialog is up. No "type"
@@ -519,6 +521,11 @@ TEST_F(EndToEnd, EmptyProjectToSavedAndReloadedRack)
     const std::string title = "stage - Helvanor VESK";
     EXPECT_TRUE(ui.waitValue({{"path", "mainWindow"}}, "title", title, 10s));
     EXPECT_TRUE(pollUntil([&] { return zipHolds(project, "entities.json"); }, 5s)) << project;
+    // The saved project heads the recent projects of the file menu.
+    clickItem({{"path", "appBar/file"}});
+    EXPECT_TRUE(ui.waitValue({{"path", "fileMenu/recent_0"}}, "label", "stage", 3s));
+    input->key("Escape");
+    EXPECT_TRUE(ui.waitValue({{"path", "fileMenu"}}, "visible", false, 3s));
 
     // Load lists it under the project filter; Cancel leaves the project as it is.
     fileMenu({{"path", "fileMenu/loadProject"}});
