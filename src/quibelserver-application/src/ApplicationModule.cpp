@@ -4,6 +4,8 @@
 #include <quibelserver-application/FrameworkControllers.h>
 #include <quibelserver-application/FrameworkSerializers.h>
 #include <quibelserver-application/FrameworkServices.h>
+#include <quibelserver-application/HistoryController.h>
+#include <quibelserver-application/HistoryService.h>
 #include <quibelserver-application/Notification.h>
 #include <quibelserver-application/ProjectChangeService.h>
 #include <quibelserver-application/RecoveryController.h>
@@ -47,6 +49,7 @@ ApplicationModule::ApplicationModule(const std::shared_ptr<IApplication>& applic
 {
     m_entityControllers.push_back(std::make_shared<NotificationController>(Notification::CLASS_NAME));
     m_entityControllers.push_back(std::make_shared<ApplicationStateController>(ApplicationState::CLASS_NAME));
+    m_entityControllers.push_back(std::make_shared<HistoryController>(HistoryController::RESOURCE_NAME));
 }
 
 ApplicationModule::~ApplicationModule() = default;
@@ -201,6 +204,13 @@ std::future<bool> ApplicationModule::doEnterOperatingOffline()
 
 std::future<bool> ApplicationModule::doEnterOperatingGoingOnline()
 {
+    // Reading replaces the project's values with the devices': nothing before is undoable.
+    if (isGoingOnlineModeReading()) {
+        work([](EntityContext& c) {
+            if (const auto history = c.services()->get<HistoryService>())
+                history->clear();
+        });
+    }
     setApplicationStatus(GOING_ONLINE);
     return getAsyncBool(true);
 }
@@ -287,6 +297,7 @@ void ApplicationModule::registerServices()
         subscriptions->afterLoad();
         resolver->add(std::make_shared<SerializeService>(c.db(), c.zg(), loop, resolver.get()));
         resolver->add(std::make_shared<ProjectChangeService>(c.db(), c.zg(), loop, resolver.get()));
+        resolver->add(std::make_shared<HistoryService>(c.db(), c.zg(), loop, resolver.get()));
         registerAllServices(entityContext);
     });
 }
@@ -303,6 +314,7 @@ void ApplicationModule::deregisterServices()
             resolver->remove<SubscriptionService>();
         }
         resolver->remove<ProjectChangeService>();
+        resolver->remove<HistoryService>();
         deregisterAllServices(entityContext);
     });
 }
