@@ -521,14 +521,13 @@ TEST_F(EndToEnd, EmptyProjectToSavedAndReloadedRack)
     const std::string title = "stage - Helvanor VESK";
     EXPECT_TRUE(ui.waitValue({{"path", "mainWindow"}}, "title", title, 10s));
     EXPECT_TRUE(pollUntil([&] { return zipHolds(project, "entities.json"); }, 5s)) << project;
-    // The saved project heads the recent projects of the file menu.
-    clickItem({{"path", "appBar/file"}});
-    EXPECT_TRUE(ui.waitValue({{"path", "fileMenu/recent_0"}}, "label", "stage", 3s));
-    input->key("Escape");
-    EXPECT_TRUE(ui.waitValue({{"path", "fileMenu"}}, "visible", false, 3s));
 
-    // Load lists it under the project filter; Cancel leaves the project as it is.
-    fileMenu({{"path", "fileMenu/loadProject"}});
+    // The saved project heads the recent projects of the file menu; Load lists it under the
+    // project filter; Cancel leaves the project as it is.
+    clickItem({{"path", "appBar/file"}});
+    ASSERT_TRUE(ui.waitValue({{"path", "fileMenu"}}, "opened", true, 3s));
+    EXPECT_TRUE(ui.waitValue({{"path", "fileMenu/recent_0"}}, "label", "stage", 3s));
+    clickItem({{"path", "fileMenu/loadProject"}});
     const Json listing{{"window", dialogTitle}, {"objectName", "treeView"}};
     Json rows;
     EXPECT_TRUE(pollUntil(

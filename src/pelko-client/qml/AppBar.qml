@@ -33,6 +33,10 @@ Item {
     Shortcut { sequence: StandardKey.Save; onActivated: saveButton.clicked() }
     Shortcut { sequence: StandardKey.SaveAs; onActivated: saveAsButton.clicked() }
     Shortcut { sequence: StandardKey.HelpContents; onActivated: helpButton.clicked() }
+    // The keys of undo and both redo keys, on every desktop.
+    Shortcut { sequence: "Ctrl+Z"; onActivated: userActions.undo() }
+    Shortcut { sequence: "Ctrl+Shift+Z"; onActivated: userActions.redo() }
+    Shortcut { sequence: "Ctrl+Y"; onActivated: userActions.redo() }
 
     function isDirty() {
         return applicationState.data ? applicationState.data.projectDirtyFlag : false;
@@ -154,7 +158,10 @@ Item {
         enter: Transition { NumberAnimation { property: "x"; from: -hamburgerMenu.width; to: 0 } }
         exit: Transition { NumberAnimation { property: "x"; from: 0; to: -hamburgerMenu.width } }
 
-        onAboutToShow: settings.visible = false
+        onAboutToShow: {
+            settings.visible = false;
+            userActions.refreshHistory();
+        }
         onAboutToHide: settings.visible = false
         onOpened: newProjectButton.forceActiveFocus()
 
@@ -332,6 +339,25 @@ Item {
                         width: parent ? parent.width : 0
                         height: parent ? parent.height : 0
                         visible: saveProjectFileDialog.visible
+                    }
+                }
+
+                // What undo takes back and redo applies again, shown while there is such a step.
+                Repeater {
+                    model: [
+                        { key: "undo", text: APP.TEXT_APPBAR_FILE_UNDO, label: applicationState.data ? applicationState.data.undoLabel : "" },
+                        { key: "redo", text: APP.TEXT_APPBAR_FILE_REDO, label: applicationState.data ? applicationState.data.redoLabel : "" }
+                    ]
+                    QbButton {
+                        readonly property string test_key: modelData.key
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        visible: modelData.label !== ""
+                        label: modelData.text.arg(modelData.label)
+                        onClicked: {
+                            hamburgerMenu.close();
+                            userActions[modelData.key]();
+                        }
                     }
                 }
 

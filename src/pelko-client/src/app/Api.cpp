@@ -148,6 +148,27 @@ void Api::recoveryDiscard() const
                                                           ProjectQBean::create(), resultTimeout);
 }
 
+void Api::historyUndo() const
+{
+    logRequest(AppConstants::RESOURCE_HISTORY, "/undo");
+    m_client->firePutWithResponse<HistoryChangedAction>(AppConstants::RESOURCE_HISTORY, QStringLiteral("/undo"),
+                                                        ProjectQBean::create(), resultTimeout);
+}
+
+void Api::historyRedo() const
+{
+    logRequest(AppConstants::RESOURCE_HISTORY, "/redo");
+    m_client->firePutWithResponse<HistoryChangedAction>(AppConstants::RESOURCE_HISTORY, QStringLiteral("/redo"),
+                                                        ProjectQBean::create(), resultTimeout);
+}
+
+void Api::historyLabels() const
+{
+    logRequest(AppConstants::RESOURCE_HISTORY, "/labels");
+    m_client->firePutWithResponse<HistoryChangedAction>(AppConstants::RESOURCE_HISTORY, QStringLiteral("/labels"),
+                                                        ProjectQBean::create(), resultTimeout);
+}
+
 void Api::indexApplicationStatesWithResult() const
 {
     logRequest(AppConstants::RESOURCE_APPLICATION, "INDEX");

@@ -204,7 +204,9 @@ void ApplicationActionHandler::handle(const ServerApplicationStateAddedOrChanged
     if (before == ServerApplicationStatus::LOADED
         || applicationState->serverApplicationState() != ServerApplicationStatus::LOADED)
         return;
-    // A project has just become available.
+    // A project has just become available, with nothing to undo yet.
+    applicationState->setUndoLabel(QStringLiteral(""));
+    applicationState->setRedoLabel(QStringLiteral(""));
     dispatch(ResetProjectSpaceAction());
     applicationState->clearAmplifierTypes();
     api->indexAmplifierTypes();
@@ -406,6 +408,38 @@ void ApplicationActionHandler::handle(const RecoveryAnsweredAction& action)
     // The restored work is not in its file yet; Save writes it there.
     applicationState->setProjectFileUri(m_recoveryPath);
     applicationState->setProjectDirtyFlag(true);
+}
+
+// Undo and redo ------------------------------------------------------------------------------
+
+void ApplicationActionHandler::handle(const UndoAction&)
+{
+    if (!standardGuards())
+        return;
+    api->historyUndo();
+    markDirty();
+}
+
+void ApplicationActionHandler::handle(const RedoAction&)
+{
+    if (!standardGuards())
+        return;
+    api->historyRedo();
+    markDirty();
+}
+
+void ApplicationActionHandler::handle(const RefreshHistoryAction&)
+{
+    api->historyLabels();
+}
+
+void ApplicationActionHandler::handle(const HistoryChangedAction& action)
+{
+    const auto* p = action.payload();
+    if (!p)
+        return;
+    applicationState->setUndoLabel(p->getUndoLabel());
+    applicationState->setRedoLabel(p->getRedoLabel());
 }
 
 void ApplicationActionHandler::handle(const GoOnlineAction& action)

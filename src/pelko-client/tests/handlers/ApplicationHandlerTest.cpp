@@ -546,3 +546,40 @@ TEST(ApplicationHandler, RecoveryOfferIsAskedOnceAndARestoreIsUnsaved)
         EXPECT_TRUE(s.requests().empty());
     }
 }
+
+// Undo and redo go to the server's history and mark the project changed; every answer names
+// what undo and redo would do next, and a new project names nothing.
+TEST(ApplicationHandler, UndoAndRedoAskTheHistoryAndShowItsLabels)
+{
+    Scenario s;
+    s.loadedProject();
+    const auto answerWith = [&](const char* target, std::uint16_t status, const char* undo, const char* redo) {
+        const auto r = s.peer.next();
+        ASSERT_TRUE(r);
+        EXPECT_EQ(describe(*r), AppConstants::RESOURCE_HISTORY + QLatin1Char(' ') + QLatin1String(target));
+        flatbuffers::FlatBufferBuilder b;
+        b.Finish(quibel::server::fbs::CreateHistoryDirect(b, undo, redo));
+        s.peer.respond(*r, status, 1, QByteArray(reinterpret_cast<const char*>(b.GetBufferPointer()), int(b.GetSize())));
+    };
+    s.dispatcher.dispatch(RefreshHistoryAction());
+    answerWith("/labels", 200, "level", "");
+    ASSERT_TRUE(testsupport::processUntil([&] { return s.app->undoLabel() == QStringLiteral("level"); }));
+    EXPECT_FALSE(s.app->projectDirtyFlag());
+    s.dispatcher.dispatch(UndoAction());
+    EXPECT_TRUE(s.app->projectDirtyFlag());
+    answerWith("/undo", 200, "", "level");
+    ASSERT_TRUE(testsupport::processUntil([&] { return s.app->redoLabel() == QStringLiteral("level"); }));
+    EXPECT_EQ(s.app->undoLabel(), QString());
+    s.dispatcher.dispatch(RedoAction());
+    answerWith("/redo", 200, "level", "");
+    ASSERT_TRUE(testsupport::processUntil([&] { return s.app->undoLabel() == QStringLiteral("level"); }));
+    // Blocked (a project command runs): nothing is sent.
+    s.app->setBlockInteraction(true);
+    s.dispatcher.dispatch(UndoAction());
+    EXPECT_TRUE(s.requests().empty());
+    s.app->setBlockInteraction(false);
+    s.serverState(4);
+    s.serverState(6, QStringLiteral("Other"));
+    EXPECT_EQ(s.app->undoLabel(), QString());
+    EXPECT_EQ(s.app->redoLabel(), QString());
+}

@@ -47,6 +47,8 @@ using Setter = std::function<void(ApplicationState&, const QVariant&)>;
     X(projectFolder, ProjectFolder, v.toString())                                              \
     X(recentProjects, RecentProjects, v.toStringList())                                        \
     X(recentProjectLabels, RecentProjectLabels, v.toStringList())                              \
+    X(undoLabel, UndoLabel, v.toString())                                                      \
+    X(redoLabel, RedoLabel, v.toString())                                                      \
     X(recoveryOffered, RecoveryOffered, v.toBool())                                            \
     X(recoveryProjectName, RecoveryProjectName, v.toString())                                  \
     X(recoverySavedAt, RecoverySavedAt, v.toString())

@@ -45,6 +45,10 @@ public:
     void recoveryOffer() const;
     void recoveryRestore() const;
     void recoveryDiscard() const;
+    // Undo and redo of the newest unit, and what they would do next.
+    void historyUndo() const;
+    void historyRedo() const;
+    void historyLabels() const;
     void indexControlGroupsWithResult() const;
 
     // How long a project command or a read with result waits before its answer is a 408.

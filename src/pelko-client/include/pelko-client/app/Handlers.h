@@ -24,7 +24,8 @@ namespace pelko::client {
     X(LoadProject) X(SaveProject) X(SaveProjectAs) X(ProjectChanged) X(GoOnline) X(GoOffline)   \
     X(SetStandby) X(SetTemperature) X(SetTemperatureUnit) X(SetDefaultDelayUnit)                \
     X(NotificationAddedOrChanged) X(SceneAddedOrChanged) X(SystemSettingAddedOrChanged)        \
-    X(LoadRecentProject) X(RestoreRecovery) X(DiscardRecovery) X(RecoveryOffered) X(RecoveryAnswered)
+    X(LoadRecentProject) X(RestoreRecovery) X(DiscardRecovery) X(RecoveryOffered) X(RecoveryAnswered) \
+    X(Undo) X(Redo) X(RefreshHistory) X(HistoryChanged)
 
 class PELKO_CLIENT_EXPORT ApplicationActionHandler : public virtual BaseActionHandler
     PELKO_APPLICATION_HANDLER_ACTIONS(PELKO_HANDLER_BASE) {

@@ -43,6 +43,8 @@ class PELKO_CLIENT_EXPORT ApplicationState : public quibel::client::Entity {
     Q_PROPERTY(QString projectFolder READ projectFolder NOTIFY projectFolderChanged)
     Q_PROPERTY(QStringList recentProjects READ recentProjects NOTIFY recentProjectsChanged)
     Q_PROPERTY(QStringList recentProjectLabels READ recentProjectLabels NOTIFY recentProjectLabelsChanged)
+    Q_PROPERTY(QString undoLabel READ undoLabel NOTIFY undoLabelChanged)
+    Q_PROPERTY(QString redoLabel READ redoLabel NOTIFY redoLabelChanged)
     Q_PROPERTY(bool recoveryOffered READ recoveryOffered NOTIFY recoveryOfferedChanged)
     Q_PROPERTY(QString recoveryProjectName READ recoveryProjectName NOTIFY recoveryProjectNameChanged)
     Q_PROPERTY(QString recoverySavedAt READ recoverySavedAt NOTIFY recoverySavedAtChanged)
@@ -93,6 +95,9 @@ public:
     // The file menu's recent projects, newest first, and what the menu shows of each.
     PELKO_PLAIN_VALUE(QStringList, recentProjects, RecentProjects)
     PELKO_PLAIN_VALUE(QStringList, recentProjectLabels, RecentProjectLabels)
+    // What undo takes back and redo applies again; empty when there is nothing.
+    PELKO_PLAIN_VALUE(QString, undoLabel, UndoLabel)
+    PELKO_PLAIN_VALUE(QString, redoLabel, RedoLabel)
     // A recovery copy of a run that died waits for the user's answer.
     PELKO_PLAIN_VALUE(bool, recoveryOffered, RecoveryOffered)
     PELKO_PLAIN_VALUE(QString, recoveryProjectName, RecoveryProjectName)
@@ -143,6 +148,8 @@ Q_SIGNALS:
     void projectFolderChanged(const QString& projectFolder);
     void recentProjectsChanged(const QStringList& recentProjects);
     void recentProjectLabelsChanged(const QStringList& recentProjectLabels);
+    void undoLabelChanged(const QString& undoLabel);
+    void redoLabelChanged(const QString& redoLabel);
     void recoveryOfferedChanged(bool recoveryOffered);
     void recoveryProjectNameChanged(const QString& recoveryProjectName);
     void recoverySavedAtChanged(const QString& recoverySavedAt);
@@ -184,6 +191,8 @@ private:
     PlainValue<Self, QString> m_projectFolder{this, &Self::projectFolderChanged};
     PlainValue<Self, QStringList> m_recentProjects{this, &Self::recentProjectsChanged};
     PlainValue<Self, QStringList> m_recentProjectLabels{this, &Self::recentProjectLabelsChanged};
+    PlainValue<Self, QString> m_undoLabel{this, &Self::undoLabelChanged};
+    PlainValue<Self, QString> m_redoLabel{this, &Self::redoLabelChanged};
     PlainValue<Self, bool> m_recoveryOffered{this, &Self::recoveryOfferedChanged};
     PlainValue<Self, QString> m_recoveryProjectName{this, &Self::recoveryProjectNameChanged};
     PlainValue<Self, QString> m_recoverySavedAt{this, &Self::recoverySavedAtChanged};
