@@ -397,6 +397,7 @@ TEST_F(EndToEnd, EmptyProjectToSavedAndReloadedRack)
     const Rect plot = ui.rect({{"screen", "configgrouppeq"}, {"objectName", "bodeplot"}});
     const std::string before = (g_stage->artefacts / "05-configuration-group-peq-before.png").string();
     shot("05-configuration-group-peq-before");
+    const Json gainBefore = ui.read(gainEdit, "text");
     clickItem(gainEdit);
     input->replaceText("6");
     input->key("Return");
@@ -408,6 +409,21 @@ TEST_F(EndToEnd, EmptyProjectToSavedAndReloadedRack)
         },
         5s))
         << "the plot did not change with the gain";
+    // The file menu names the change, takes it back and applies it again (the gain field keeps
+    // the keys' focus here: in a text field they undo the typing).
+    const Json gainAfter = ui.read(gainEdit, "text");
+    clickItem({{"path", "appBar/file"}});
+    ASSERT_TRUE(ui.waitValue({{"path", "fileMenu"}}, "opened", true, 3s));
+    EXPECT_TRUE(ui.waitValue({{"path", "fileMenu/undo"}}, "label", "Undo: EQ band", 5s));
+    clickItem({{"path", "fileMenu/undo"}});
+    EXPECT_TRUE(ui.waitGone({{"path", "fileMenu/newProject"}}, 3s));
+    EXPECT_TRUE(ui.waitValue(gainEdit, "text", gainBefore, 5s)) << "the undo left the gain " << ui.read(gainEdit, "text");
+    clickItem({{"path", "appBar/file"}});
+    ASSERT_TRUE(ui.waitValue({{"path", "fileMenu"}}, "opened", true, 3s));
+    EXPECT_TRUE(ui.waitValue({{"path", "fileMenu/redo"}}, "label", "Redo: EQ band", 5s));
+    clickItem({{"path", "fileMenu/redo"}});
+    EXPECT_TRUE(ui.waitGone({{"path", "fileMenu/newProject"}}, 3s));
+    EXPECT_TRUE(ui.waitValue(gainEdit, "text", gainAfter, 5s)) << "the redo left the gain " << ui.read(gainEdit, "text");
 
     // 5. Control group: a new group with channel A of slot 1 and the second colour.
     clickItem({{"path", "appBar/controls"}});
