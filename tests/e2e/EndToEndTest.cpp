@@ -412,18 +412,16 @@ TEST_F(EndToEnd, EmptyProjectToSavedAndReloadedRack)
     // The file menu names the change, takes it back and applies it again (the gain field keeps
     // the keys' focus here: in a text field they undo the typing).
     const Json gainAfter = ui.read(gainEdit, "text");
-    clickItem({{"path", "appBar/file"}});
-    ASSERT_TRUE(ui.waitValue({{"path", "fileMenu"}}, "opened", true, 3s));
-    EXPECT_TRUE(ui.waitValue({{"path", "fileMenu/undo"}}, "label", "Undo: EQ band", 5s));
-    clickItem({{"path", "fileMenu/undo"}});
-    EXPECT_TRUE(ui.waitGone({{"path", "fileMenu/newProject"}}, 3s));
-    EXPECT_TRUE(ui.waitValue(gainEdit, "text", gainBefore, 5s)) << "the undo left the gain " << ui.read(gainEdit, "text");
-    clickItem({{"path", "appBar/file"}});
-    ASSERT_TRUE(ui.waitValue({{"path", "fileMenu"}}, "opened", true, 3s));
-    EXPECT_TRUE(ui.waitValue({{"path", "fileMenu/redo"}}, "label", "Redo: EQ band", 5s));
-    clickItem({{"path", "fileMenu/redo"}});
-    EXPECT_TRUE(ui.waitGone({{"path", "fileMenu/newProject"}}, 3s));
-    EXPECT_TRUE(ui.waitValue(gainEdit, "text", gainAfter, 5s)) << "the redo left the gain " << ui.read(gainEdit, "text");
+    const auto historyStep = [&](const std::string& entry, const std::string& label, const Json& gain) {
+        clickItem({{"path", "appBar/file"}});
+        ASSERT_TRUE(ui.waitValue({{"path", "fileMenu"}}, "opened", true, 3s));
+        EXPECT_TRUE(ui.waitValue({{"path", "fileMenu/" + entry}}, "label", label, 5s));
+        clickItem({{"path", "fileMenu/" + entry}});
+        EXPECT_TRUE(ui.waitGone({{"path", "fileMenu/newProject"}}, 3s));
+        EXPECT_TRUE(ui.waitValue(gainEdit, "text", gain, 5s)) << entry << " left the gain " << ui.read(gainEdit, "text");
+    };
+    historyStep("undo", "Undo: EQ band", gainBefore);
+    historyStep("redo", "Redo: EQ band", gainAfter);
 
     // 5. Control group: a new group with channel A of slot 1 and the second colour.
     clickItem({{"path", "appBar/controls"}});

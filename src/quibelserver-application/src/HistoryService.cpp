@@ -39,40 +39,32 @@ void HistoryService::run(const std::shared_ptr<HistoryCommand>& command, const s
 
 bool HistoryService::undo()
 {
-    if (zg()->historySize() == 0 || m_undoLabels.empty())
-        return false;
-    m_last.reset();
-    m_replaying = true;
-    try {
-        zg()->undo();
-    } catch (...) {
-        m_replaying = false;
-        // The unit is lost from both lists (the history's rule): so are its labels.
-        m_undoLabels.pop_back();
-        throw;
-    }
-    m_replaying = false;
-    m_redoLabels.push_back(m_undoLabels.back());
-    m_undoLabels.pop_back();
-    return true;
+    return replay(zg()->historySize(), &VuriDuzad::undo, m_undoLabels, m_redoLabels);
 }
 
 bool HistoryService::redo()
 {
-    if (zg()->futureSize() == 0 || m_redoLabels.empty())
+    return replay(zg()->futureSize(), &VuriDuzad::redo, m_redoLabels, m_undoLabels);
+}
+
+bool HistoryService::replay(std::uint64_t units, void (VuriDuzad::*step)(), std::vector<std::string>& from,
+                            std::vector<std::string>& to)
+{
+    if (units == 0 || from.empty())
         return false;
     m_last.reset();
     m_replaying = true;
     try {
-        zg()->redo();
+        (zg().get()->*step)();
     } catch (...) {
         m_replaying = false;
-        m_redoLabels.pop_back();
+        // The unit is lost from both lists (the history's rule): so is its label.
+        from.pop_back();
         throw;
     }
     m_replaying = false;
-    m_undoLabels.push_back(m_redoLabels.back());
-    m_redoLabels.pop_back();
+    to.push_back(from.back());
+    from.pop_back();
     return true;
 }
 

@@ -127,46 +127,43 @@ void Api::projectSave(const QString& path) const
                                                         QString::fromLatin1(projectSavePath), project, resultTimeout);
 }
 
+// A command of a resource of its own whose answer comes back as the action A.
+template <typename A>
+void Api::command(const QString& resource, const char* path, int timeoutMs) const
+{
+    logRequest(resource, path);
+    m_client->firePutWithResponse<A>(resource, QString::fromLatin1(path), ProjectQBean::create(),
+                                     std::chrono::milliseconds(timeoutMs));
+}
+
 void Api::recoveryOffer() const
 {
-    logRequest(AppConstants::RESOURCE_RECOVERY, "/offer");
-    m_client->firePutWithResponse<RecoveryOfferedAction>(AppConstants::RESOURCE_RECOVERY, QStringLiteral("/offer"),
-                                                         ProjectQBean::create(), resultTimeout);
+    command<RecoveryOfferedAction>(AppConstants::RESOURCE_RECOVERY, "/offer", ResultTimeoutMs);
 }
 
 void Api::recoveryRestore() const
 {
-    logRequest(AppConstants::RESOURCE_RECOVERY, "/restore");
-    m_client->firePutWithResponse<RecoveryAnsweredAction>(AppConstants::RESOURCE_RECOVERY, QStringLiteral("/restore"),
-                                                          ProjectQBean::create(), projectTimeout);
+    command<RecoveryAnsweredAction>(AppConstants::RESOURCE_RECOVERY, "/restore", ProjectTimeoutMs);
 }
 
 void Api::recoveryDiscard() const
 {
-    logRequest(AppConstants::RESOURCE_RECOVERY, "/discard");
-    m_client->firePutWithResponse<RecoveryAnsweredAction>(AppConstants::RESOURCE_RECOVERY, QStringLiteral("/discard"),
-                                                          ProjectQBean::create(), resultTimeout);
+    command<RecoveryAnsweredAction>(AppConstants::RESOURCE_RECOVERY, "/discard", ResultTimeoutMs);
 }
 
 void Api::historyUndo() const
 {
-    logRequest(AppConstants::RESOURCE_HISTORY, "/undo");
-    m_client->firePutWithResponse<HistoryChangedAction>(AppConstants::RESOURCE_HISTORY, QStringLiteral("/undo"),
-                                                        ProjectQBean::create(), resultTimeout);
+    command<HistoryChangedAction>(AppConstants::RESOURCE_HISTORY, "/undo", ResultTimeoutMs);
 }
 
 void Api::historyRedo() const
 {
-    logRequest(AppConstants::RESOURCE_HISTORY, "/redo");
-    m_client->firePutWithResponse<HistoryChangedAction>(AppConstants::RESOURCE_HISTORY, QStringLiteral("/redo"),
-                                                        ProjectQBean::create(), resultTimeout);
+    command<HistoryChangedAction>(AppConstants::RESOURCE_HISTORY, "/redo", ResultTimeoutMs);
 }
 
 void Api::historyLabels() const
 {
-    logRequest(AppConstants::RESOURCE_HISTORY, "/labels");
-    m_client->firePutWithResponse<HistoryChangedAction>(AppConstants::RESOURCE_HISTORY, QStringLiteral("/labels"),
-                                                        ProjectQBean::create(), resultTimeout);
+    command<HistoryChangedAction>(AppConstants::RESOURCE_HISTORY, "/labels", ResultTimeoutMs);
 }
 
 void Api::indexApplicationStatesWithResult() const

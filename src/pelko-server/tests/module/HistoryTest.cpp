@@ -78,6 +78,14 @@ protected:
         return (history->undoLabel() ? history->undoLabel()->str() : "") + "|"
                + (history->redoLabel() ? history->redoLabel()->str() : "");
     }
+    // An amplifier of the first type in slot 0: faders, EQ bands and delays to change.
+    int placeAmplifier()
+    {
+        std::string typeId;
+        server.onWorker([&] { typeId = server.db().first<AmplifierType>()->strId(); });
+        return put(WorkflowController::RESOURCE_NAME, "/createAmplifierTypeInRack",
+                   table({{0, std::int32_t(0)}, {1, typeId}}));
+    }
     int step(const std::string& which)
     {
         int status = 0;
@@ -102,11 +110,7 @@ protected:
 
 TEST_F(HistoryTest, MixedChangesUndoToTheFileBeforeAndRedoToTheFileAfter)
 {
-    std::string typeId;
-    server.onWorker([&] { typeId = server.db().first<AmplifierType>()->strId(); });
-    ASSERT_EQ(put(WorkflowController::RESOURCE_NAME, "/createAmplifierTypeInRack",
-                  table({{0, std::int32_t(0)}, {1, typeId}})),
-              200);
+    ASSERT_EQ(placeAmplifier(), 200);
     const auto faders = ids<RelativeFader>();
     const auto bands = ids<PEQFilterPoint>();
     const auto delays = ids<Delay>();
@@ -148,11 +152,7 @@ TEST_F(HistoryTest, MixedChangesUndoToTheFileBeforeAndRedoToTheFileAfter)
 
 TEST_F(HistoryTest, ADragIsOneStepAndANewChangeEndsTheRedo)
 {
-    std::string typeId;
-    server.onWorker([&] { typeId = server.db().first<AmplifierType>()->strId(); });
-    ASSERT_EQ(put(WorkflowController::RESOURCE_NAME, "/createAmplifierTypeInRack",
-                  table({{0, std::int32_t(0)}, {1, typeId}})),
-              200);
+    ASSERT_EQ(placeAmplifier(), 200);
     const auto faders = ids<RelativeFader>();
     ASSERT_GE(faders.size(), 2u);
     send({RelativeFader::CLASS_NAME, faders[1], {{0, faders[1]}, {4, true}}});
@@ -177,11 +177,7 @@ TEST_F(HistoryTest, ADragIsOneStepAndANewChangeEndsTheRedo)
 // A load and a new project start without history.
 TEST_F(HistoryTest, ANewProjectHasNothingToUndo)
 {
-    std::string typeId;
-    server.onWorker([&] { typeId = server.db().first<AmplifierType>()->strId(); });
-    ASSERT_EQ(put(WorkflowController::RESOURCE_NAME, "/createAmplifierTypeInRack",
-                  table({{0, std::int32_t(0)}, {1, typeId}})),
-              200);
+    ASSERT_EQ(placeAmplifier(), 200);
     const auto faders = ids<RelativeFader>();
     ASSERT_FALSE(faders.empty());
     send({RelativeFader::CLASS_NAME, faders[0], {{0, faders[0]}, {1, -4.0}}});

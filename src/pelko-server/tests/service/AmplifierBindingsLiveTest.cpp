@@ -107,6 +107,22 @@ protected:
         return amplifier;
     }
 
+    // Online with channel 0's level in the amplifier at level; its fader once it shows that.
+    RelativeFader* onlineAtLevel(PtyAmplifierSimulator& simulator, const AmplifierIdentity& identity, float level,
+                                 Amplifier*& amplifier)
+    {
+        amplifier = online(simulator, identity, [&](ServerPelkoDriver& driver) {
+            auto audible = driver.audiblepreset();
+            audible.channel[0].level = level;
+            simulator.setRecord(7, 0, audible);
+        });
+        RelativeFader* fader = nullptr;
+        if (amplifier)
+            onWorker([&] { fader = amplifier->channels()[0]->getFader(); });
+        EXPECT_TRUE(fader && eventually([&] { return onWorkerTrue([&] { return fader->getGain() == double(level); }); }));
+        return fader;
+    }
+
     void stop(Amplifier* amplifier, quibel::devices::SerialDeviceDiscoveryService& discovery)
     {
         onWorker([&] {
@@ -137,16 +153,9 @@ TEST_F(LiveBindingTest, SimulatorValuesRoundTripThroughTheBindings)
     });
 
     // The amplifier's own level differs from the driver's; nothing else does.
-    Amplifier* amplifier = online(*simulator, identity, [&](ServerPelkoDriver& driver) {
-        auto audible = driver.audiblepreset();
-        audible.channel[0].level = -9.0f;
-        simulator->setRecord(7, 0, audible);
-    });
-    ASSERT_TRUE(amplifier);
-    RelativeFader* fader = nullptr;
-    onWorker([&] { fader = amplifier->channels()[0]->getFader(); });
+    Amplifier* amplifier = nullptr;
+    RelativeFader* fader = onlineAtLevel(*simulator, identity, -9.0f, amplifier);
     ASSERT_TRUE(fader);
-    EXPECT_TRUE(eventually([&] { return onWorkerTrue([&] { return fader->getGain() == -9.0; }); }));
     EXPECT_EQ(writesOf(*simulator, kLevelOfChannel0), 0u);
 
     onWorker([&] { service<RelativeFaderService>().setGain(fader, -6.0, false); });
@@ -169,16 +178,9 @@ TEST_F(LiveBindingTest, UndoOnlineTakesTheAmplifiersLevelBack)
     const auto simulator = PtyAmplifierSimulator::atLink(link, identity);
     ASSERT_TRUE(simulator);
     const auto discovery = discover(link);
-    Amplifier* amplifier = online(*simulator, identity, [&](ServerPelkoDriver& driver) {
-        auto audible = driver.audiblepreset();
-        audible.channel[0].level = -9.0f;
-        simulator->setRecord(7, 0, audible);
-    });
-    ASSERT_TRUE(amplifier);
-    RelativeFader* fader = nullptr;
-    onWorker([&] { fader = amplifier->channels()[0]->getFader(); });
+    Amplifier* amplifier = nullptr;
+    RelativeFader* fader = onlineAtLevel(*simulator, identity, -9.0f, amplifier);
     ASSERT_TRUE(fader);
-    EXPECT_TRUE(eventually([&] { return onWorkerTrue([&] { return fader->getGain() == -9.0; }); }));
     const auto level = [&] { return simulator->parameter(kLevelOfChannel0, 0); };
     // The level as the amplifier stores it: a little-endian float.
     const auto levelOf = [](float value) {

@@ -9,6 +9,7 @@
 #include <quibelserver-zeitgeist/VuriDuzadCommand.h>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +52,10 @@ public:
     void unload() override;
 
 private:
+    // Moves the newest unit (and its label) from one list to the other.
+    bool replay(std::uint64_t units, void (VuriDuzad::*step)(), std::vector<std::string>& from,
+                std::vector<std::string>& to);
+
     std::vector<std::string> m_undoLabels;
     std::vector<std::string> m_redoLabels;
     std::shared_ptr<HistoryCommand> m_last;

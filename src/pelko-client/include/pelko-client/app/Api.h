@@ -56,6 +56,9 @@ public:
     static constexpr int ResultTimeoutMs = 30000;
 
 private:
+    template <typename A>
+    void command(const QString& resource, const char* path, int timeoutMs) const;
+
     quibel::client::HuxClient* m_client;
 };
 
