@@ -190,5 +190,23 @@ TEST_F(HistoryTest, ANewProjectHasNothingToUndo)
     EXPECT_EQ(step("/undo"), 403);
 }
 
+// Going online with writing keeps what can be undone; with reading the devices' values replace
+// the project's, and nothing before them can be undone.
+TEST_F(HistoryTest, GoingOnlineWithReadingLeavesNothingToUndo)
+{
+    ASSERT_EQ(placeAmplifier(), 200);
+    const auto faders = ids<RelativeFader>();
+    ASSERT_FALSE(faders.empty());
+    send({RelativeFader::CLASS_NAME, faders[0], {{0, faders[0]}, {1, -4.0}}});
+    int status = 0;
+    ASSERT_EQ(put("application", "/projectGoOnlineWriting"), 200);
+    EXPECT_EQ(labels("/labels", status), "level|");
+    ASSERT_EQ(put("application", "/projectGoOffline"), 200);
+    ASSERT_EQ(put("application", "/projectGoOnlineReading"), 200);
+    EXPECT_EQ(labels("/labels", status), "|");
+    EXPECT_EQ(step("/undo"), 403);
+    ASSERT_EQ(put("application", "/projectGoOffline"), 200);
+}
+
 } // namespace
 } // namespace pelko::server::test
