@@ -156,6 +156,11 @@ void RecoveryKeeper::markClean(std::uint64_t changeCount)
     m_forceCopy = false;
     ++m_cleanEpoch;
     removeOwnCopy();
+    // Restored work that is saved now, or given up for another project, needs its old copy no more.
+    if (m_restored) {
+        removeFolder(m_restored->folder);
+        m_restored.reset();
+    }
 }
 
 boost::optional<RecoveryOffer> RecoveryKeeper::offer() const
