@@ -163,7 +163,7 @@ std::future<bool> ApplicationModule::doEnterProjectSave()
     QB_LOG_INFO << "Saving application state";
     const auto rootModule = dynamic_cast<RootModule*>(root());
     // A recovery copy is no save of the project: where the project is saved stays as it was.
-    if (!rootModule || !rootModule->savingRecovery())
+    if (!savingRecovery())
         setApplicationSavePath(rootModule ? rootModule->projectSavePath() : std::string());
     const auto container = getWorkingDirectory();
     const Version applicationVersion = version();
@@ -196,9 +196,17 @@ std::future<bool> ApplicationModule::doEnterProjectUnload()
     return getAsyncBool(true);
 }
 
+bool ApplicationModule::savingRecovery()
+{
+    const auto rootModule = dynamic_cast<RootModule*>(root());
+    return rootModule && rootModule->savingRecovery();
+}
+
+// After a recovery copy the tree comes back to where it was: the clients hear nothing of it.
 std::future<bool> ApplicationModule::doEnterOperatingOffline()
 {
-    setApplicationStatus(OFFLINE);
+    if (!savingRecovery())
+        setApplicationStatus(OFFLINE);
     return getAsyncBool(true);
 }
 
@@ -217,7 +225,8 @@ std::future<bool> ApplicationModule::doEnterOperatingGoingOnline()
 
 std::future<bool> ApplicationModule::doEnterOperatingOnline()
 {
-    setApplicationStatus(ONLINE);
+    if (!savingRecovery())
+        setApplicationStatus(ONLINE);
     return getAsyncBool(true);
 }
 

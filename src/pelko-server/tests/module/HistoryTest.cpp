@@ -7,6 +7,7 @@
 #include <pelko-server/controller/WorkflowController.h>
 
 #include <quibelserver-application/ApplicationFramework_generated.h>
+#include <quibelserver-application/ApplicationState.h>
 #include <quibelserver-common/HostInterface.h>
 
 #include <boost/filesystem.hpp>
@@ -206,6 +207,31 @@ TEST_F(HistoryTest, GoingOnlineWithReadingLeavesNothingToUndo)
     EXPECT_EQ(labels("/labels", status), "|");
     EXPECT_EQ(step("/undo"), 403);
     ASSERT_EQ(put("application", "/projectGoOffline"), 200);
+}
+
+// A recovery copy is a save that no client hears of: the application state keeps its status
+// (no change signal, so no event) and its save path, and the user's file is not written.
+TEST_F(HistoryTest, ARecoveryCopyIsQuiet)
+{
+    ASSERT_EQ(placeAmplifier(), 200);
+    saved();
+    int statusChanges = 0;
+    boost::signals2::scoped_connection watch;
+    server.onWorker([&] {
+        watch = server.db().first<quibel::server::ApplicationState>()->onStateChanged(
+            [&](quibel::server::ApplicationStatus, bool) { ++statusChanges; });
+    });
+    const std::string copy = (folder / "copy.vesk").string();
+    ASSERT_TRUE(server.app->saveRecoveryCopy(copy));
+    std::string savePath;
+    server.onWorker([&] {
+        savePath = server.db().first<quibel::server::ApplicationState>()->getProjectSavePath();
+        watch.disconnect();
+    });
+    EXPECT_EQ(statusChanges, 0);
+    EXPECT_EQ(savePath, project);
+    EXPECT_TRUE(fs::is_regular_file(copy));
+    EXPECT_EQ(quibel::server::HostInterface().zipls(copy), quibel::server::HostInterface().zipls(project));
 }
 
 } // namespace

@@ -57,6 +57,8 @@ private:
     // Runs the job on the entity worker and waits for it; looked up here, on the calling thread.
     void work(const std::function<void(EntityContext&)>& job);
     std::shared_ptr<EntityContext> context();
+    // The running save writes a recovery copy.
+    bool savingRecovery();
     void setApplicationStatus(ApplicationStatus status);
     void setApplicationSavePath(const std::string& path);
 
