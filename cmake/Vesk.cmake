@@ -51,9 +51,9 @@ function(vesk_test_environment name qtenv timeout labels)
   endif()
   # Nothing a test writes reaches the user's own data folder.
   set(home ${CMAKE_BINARY_DIR}/test-home/${name})
-  file(MAKE_DIRECTORY ${home}/data ${home}/runtime)
+  file(MAKE_DIRECTORY ${home}/data ${home}/config ${home}/runtime)
   file(CHMOD ${home}/runtime PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
-  set(env "${qtenv};XDG_DATA_HOME=${home}/data;XDG_RUNTIME_DIR=${home}/runtime;VESK_SOURCE_DIR=${CMAKE_SOURCE_DIR};VESK_BIN_DIR=${VESK_BIN_DIR}")
+  set(env "${qtenv};XDG_DATA_HOME=${home}/data;XDG_CONFIG_HOME=${home}/config;XDG_RUNTIME_DIR=${home}/runtime;VESK_SOURCE_DIR=${CMAKE_SOURCE_DIR};VESK_BIN_DIR=${VESK_BIN_DIR}")
   if(VESK_SANITIZE MATCHES "address")
     # Qt's plugins keep some allocations until exit; preload wrappers come before the runtime.
     list(APPEND env "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0"

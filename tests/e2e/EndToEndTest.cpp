@@ -404,6 +404,7 @@ TEST_F(EndToEnd, EmptyProjectToSavedAndReloadedRack)
     const Rect plot = ui.rect({{"screen", "configgrouppeq"}, {"objectName", "bodeplot"}});
     const std::string before = (g_stage->artefacts / "05-configuration-group-peq-before.png").string();
     shot("05-configuration-group-peq-before");
+    const Json gainBefore = ui.read(gainEdit, "text");
     clickItem(gainEdit);
     input->replaceText("6");
     input->key("Return");
@@ -415,6 +416,19 @@ TEST_F(EndToEnd, EmptyProjectToSavedAndReloadedRack)
         },
         5s))
         << "the plot did not change with the gain";
+    // The file menu names the change, takes it back and applies it again (the gain field keeps
+    // the keys' focus here: in a text field they undo the typing).
+    const Json gainAfter = ui.read(gainEdit, "text");
+    const auto historyStep = [&](const std::string& entry, const std::string& label, const Json& gain) {
+        clickItem({{"path", "appBar/file"}});
+        ASSERT_TRUE(ui.waitValue({{"path", "fileMenu"}}, "opened", true, 3s));
+        EXPECT_TRUE(ui.waitValue({{"path", "fileMenu/" + entry}}, "label", label, 5s));
+        clickItem({{"path", "fileMenu/" + entry}});
+        EXPECT_TRUE(ui.waitGone({{"path", "fileMenu/newProject"}}, 3s));
+        EXPECT_TRUE(ui.waitValue(gainEdit, "text", gain, 5s)) << entry << " left the gain " << ui.read(gainEdit, "text");
+    };
+    historyStep("undo", "Undo: EQ band", gainBefore);
+    historyStep("redo", "Redo: EQ band", gainAfter);
 
     // 5. Control group: a new group with channel A of slot 1 and the second colour.
     clickItem({{"path", "appBar/controls"}});
@@ -507,6 +521,8 @@ TEST_F(EndToEnd, EmptyProjectToSavedAndReloadedRack)
     std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(vesk->process->running());
 
+    // The unsaved changes mark the title.
+    EXPECT_TRUE(ui.waitValue({{"path", "mainWindow"}}, "title", "Untitled* - Helvanor VESK", 5s));
     fileMenu({{"path", "fileMenu/saveAsProject"}});
     const std::string dialogTitle = "Please choose project file";
     // The blocker: a modal popup of the app bar that stays open while the dialog is up. No "type"
@@ -527,8 +543,12 @@ TEST_F(EndToEnd, EmptyProjectToSavedAndReloadedRack)
     EXPECT_TRUE(ui.waitValue({{"path", "mainWindow"}}, "title", title, 10s));
     EXPECT_TRUE(pollUntil([&] { return zipHolds(project, "entities.json"); }, 5s)) << project;
 
-    // Load lists it under the project filter; Cancel leaves the project as it is.
-    fileMenu({{"path", "fileMenu/loadProject"}});
+    // The saved project heads the recent projects of the file menu; Load lists it under the
+    // project filter; Cancel leaves the project as it is.
+    clickItem({{"path", "appBar/file"}});
+    ASSERT_TRUE(ui.waitValue({{"path", "fileMenu"}}, "opened", true, 3s));
+    EXPECT_TRUE(ui.waitValue({{"path", "fileMenu/recent_0"}}, "label", "stage", 3s));
+    clickItem({{"path", "fileMenu/loadProject"}});
     const Json listing{{"window", dialogTitle}, {"objectName", "treeView"}};
     Json rows;
     EXPECT_TRUE(pollUntil(

@@ -34,6 +34,10 @@ Item {
     Shortcut { sequence: StandardKey.Save; onActivated: saveButton.clicked() }
     Shortcut { sequence: StandardKey.SaveAs; onActivated: saveAsButton.clicked() }
     Shortcut { sequence: StandardKey.HelpContents; onActivated: helpButton.clicked() }
+    // The keys of undo and both redo keys, on every desktop.
+    Shortcut { sequence: "Ctrl+Z"; onActivated: userActions.undo() }
+    Shortcut { sequence: "Ctrl+Shift+Z"; onActivated: userActions.redo() }
+    Shortcut { sequence: "Ctrl+Y"; onActivated: userActions.redo() }
 
     function isDirty() {
         return applicationState.data ? applicationState.data.projectDirtyFlag : false;
@@ -51,6 +55,7 @@ Item {
     function dropIntents() {
         appBar.createNewAfterSave = false;
         appBar.loadAfterSave = false;
+        appBar.recentAfterSave = "";
         root.closeApplicationAfterSave = false;
     }
 
@@ -65,6 +70,8 @@ Item {
 
             property bool createNewAfterSave: false
             property bool loadAfterSave: false
+            // The recent project to load once the save asked for before it succeeded.
+            property string recentAfterSave: ""
 
             anchors.left: parent.left
             anchors.right: parent.right
@@ -155,7 +162,10 @@ Item {
         enter: Transition { NumberAnimation { property: "x"; from: -hamburgerMenu.width; to: 0 } }
         exit: Transition { NumberAnimation { property: "x"; from: 0; to: -hamburgerMenu.width } }
 
-        onAboutToShow: settings.visible = false
+        onAboutToShow: {
+            settings.visible = false;
+            userActions.refreshHistory();
+        }
         onAboutToHide: settings.visible = false
         onOpened: newProjectButton.forceActiveFocus()
 
@@ -264,6 +274,12 @@ Item {
                             }
                             appBar.createNewAfterSave = false;
                             root.closeApplicationAfterSave = false;
+                            if (appBar.recentAfterSave !== "") {
+                                const path = appBar.recentAfterSave;
+                                appBar.recentAfterSave = "";
+                                // After the save's answer has been handled to its end.
+                                Qt.callLater(function() { userActions.loadRecentProject(path); });
+                            }
                         }
                         function onProjectLoadSaveFailure() { root.dropIntents(); }
                     }
@@ -328,6 +344,71 @@ Item {
                         height: parent ? parent.height : 0
                         visible: saveProjectFileDialog.visible
                     }
+                }
+
+                // What undo takes back and redo applies again, shown while there is such a step.
+                Repeater {
+                    model: [
+                        { key: "undo", text: APP.TEXT_APPBAR_FILE_UNDO, label: applicationState.data ? applicationState.data.undoLabel : "" },
+                        { key: "redo", text: APP.TEXT_APPBAR_FILE_REDO, label: applicationState.data ? applicationState.data.redoLabel : "" }
+                    ]
+                    QbButton {
+                        readonly property string test_key: modelData.key
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        visible: modelData.label !== ""
+                        label: modelData.text.arg(modelData.label)
+                        onClicked: {
+                            hamburgerMenu.close();
+                            userActions[modelData.key]();
+                        }
+                    }
+                }
+
+                // The projects opened or saved last, newest first.
+                Item {
+                    width: parent.width
+                    height: theme.dp(32)
+                    visible: recentRepeater.count > 0
+                    QbText {
+                        readonly property string test_key: "recentTitle"
+                        anchors.left: parent.left
+                        anchors.leftMargin: theme.marginL
+                        anchors.bottom: parent.bottom
+                        font.pixelSize: theme.dp(12)
+                        text: APP.TEXT_APPBAR_FILE_RECENT
+                    }
+                }
+                Repeater {
+                    id: recentRepeater
+                    model: applicationState.data ? applicationState.data.recentProjectLabels : []
+                    QbButton {
+                        readonly property string test_key: "recent_" + index
+                        readonly property string path: applicationState.data ? applicationState.data.recentProjects[index] : ""
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        height: theme.dp(28)
+                        label: modelData
+                        onClicked: {
+                            hamburgerMenu.close();
+                            if (root.isDirty()) {
+                                recentProjectConfirm.path = path;
+                                recentProjectConfirm.open();
+                            } else {
+                                userActions.loadRecentProject(path);
+                            }
+                        }
+                    }
+                }
+                ConfirmDialog {
+                    id: recentProjectConfirm
+                    property string path: ""
+                    text: APP.TEXT_APPBAR_FILE_LOAD_CONFIRM.arg(applicationState.data ? applicationState.data.projectTitle : "")
+                    onYes: {
+                        appBar.recentAfterSave = path;
+                        saveButton.saveProject();
+                    }
+                    onNo: userActions.loadRecentProject(path)
                 }
             }
 

@@ -19,8 +19,10 @@ ApplicationWindow {
     minimumWidth: theme.dp(1024)
     height: theme.dp(688)
     minimumHeight: theme.dp(688)
+    // "stage* - Helvanor VESK" while the project has unsaved changes.
     title: applicationState.data && applicationState.data.projectTitle !== ""
-           ? applicationState.data.projectTitle + " - " + APP.APP_APPLICATIONTITLE
+           ? applicationState.data.projectTitle + (applicationState.data.projectDirtyFlag ? "*" : "")
+             + " - " + APP.APP_APPLICATIONTITLE
            : APP.APP_APPLICATIONTITLE
 
     header: appBarLoader
@@ -255,6 +257,28 @@ ApplicationWindow {
                 font.pixelSize: 30
                 text: TEST_RUNNER_TITLE
             }
+        }
+    }
+
+    // Unsaved work of a run that ended unexpectedly: asked once, restored or discarded.
+    ConfirmDialog {
+        id: recoveryConfirm
+        readonly property string test_key: "recoveryConfirm"
+        readonly property bool offered: applicationState.data ? applicationState.data.recoveryOffered : false
+        text: APP.TEXT_RECOVERY_CONFIRM.arg(applicationState.data ? applicationState.data.recoveryProjectName : "")
+                                       .arg(applicationState.data ? applicationState.data.recoverySavedAt : "")
+        supportCancel: false
+        onOfferedChanged: {
+            if (offered)
+                open();
+        }
+        onYes: {
+            recoveryConfirm.close();
+            userActions.restoreRecovery();
+        }
+        onNo: {
+            recoveryConfirm.close();
+            userActions.discardRecovery();
         }
     }
 

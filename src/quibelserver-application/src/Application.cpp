@@ -3,6 +3,7 @@
 #include <quibelserver-application/ApplicationModule.h>
 #include <quibelserver-application/ApplicationState.h>
 #include <quibelserver-application/FrameworkServices.h>
+#include <quibelserver-application/ProjectChangeService.h>
 
 #include <quibelcommon-common/Singleton.h>
 #include <quibelcommon-log/Log.h>
@@ -31,6 +32,11 @@ Application::Application(int&, char**, const std::tuple<int, int, int>& version)
 
 Application::~Application() = default;
 
+void Application::setRecoveryFolder(const std::string& folder)
+{
+    m_recoveryFolder = folder;
+}
+
 void Application::create()
 {
     // Working folders of runs that were killed or crashed are found nowhere else.
@@ -43,6 +49,11 @@ void Application::create()
     registry->add<EntityContext>(std::make_shared<EntityContext>());
 
     registry->get<EntityContext>()->start();
+    if (!m_recoveryFolder.empty()) {
+        m_recovery = std::make_shared<RecoveryKeeper>(m_recoveryFolder, weak_from_this(), RecoveryKeeper::Timing{});
+        m_recovery->start();
+        registry->add<RecoveryKeeper>(m_recovery);
+    }
     registry->get<HuxServer>()->start();
     QB_LOG_INFO << "Application created";
 
@@ -55,6 +66,7 @@ void Application::run()
     for (const auto state : {Module::READY, Module::CREATE, Module::INITIALIZE, Module::REGISTER_PLUGIN_INTERFACES,
                              Module::REGISTER_PLUGINS, Module::PROJECT_LOAD, Module::OPERATING_OFFLINE})
         root->eventStatechange(state);
+    projectIsClean(std::string());
     QB_LOG_INFO << "Application running";
 }
 
@@ -100,8 +112,10 @@ bool Application::doProjectLoad(const std::string& path)
         // A damaged or newer file is a refused load like any other: the user is told.
         QB_LOG_ERROR << "Project load ended up in an exception: " << e.what();
     }
-    if (loaded)
+    if (loaded) {
+        projectIsClean(path);
         return true;
+    }
     QB_LOG_INFO << "Couldn't load project " << path;
     notify("Couldn't load project " + path);
     return false;
@@ -147,8 +161,10 @@ bool Application::doProjectSave(const std::string& path)
         restorePath();
         throw;
     }
-    if (saved)
+    if (saved) {
+        projectIsClean(path);
         return true;
+    }
     restorePath();
     QB_LOG_INFO << "Couldn't save project " << path;
     notify("Couldn't save project " + path);
@@ -182,6 +198,9 @@ void Application::doTeardown()
     if (m_tornDown)
         return;
     m_tornDown = true;
+    // A clean exit keeps no recovery copy: what was not saved was given up.
+    if (m_recovery)
+        m_recovery->stop(true);
     try {
         doProjectGoOffline();
         // Only OPERATING_OFFLINE leads on to deregistration: come back there from the states
@@ -213,6 +232,78 @@ void Application::doTeardown()
         context->stop();
     root->clear();
     QB_LOG_INFO << "Application teardown";
+}
+
+void Application::projectIsClean(const std::string& file)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_projectFileMutex);
+        m_projectFile = file;
+    }
+    if (m_recovery)
+        m_recovery->markClean(projectChangeCount());
+}
+
+std::uint64_t Application::projectChangeCount()
+{
+    const auto registry = root->globals();
+    const auto context = registry ? registry->get<EntityContext>() : nullptr;
+    std::uint64_t count = 0;
+    if (context) {
+        context->work([&count](EntityContext& c) {
+            if (const auto changes = c.services()->get<ProjectChangeService>())
+                count = changes->changeCount();
+        });
+    }
+    return count;
+}
+
+RecoveryOrigin Application::recoveryOrigin()
+{
+    RecoveryOrigin origin;
+    {
+        std::lock_guard<std::mutex> lock(m_projectFileMutex);
+        origin.projectPath = m_projectFile;
+    }
+    const auto registry = root->globals();
+    if (const auto context = registry ? registry->get<EntityContext>() : nullptr) {
+        context->work([&origin](EntityContext& c) {
+            if (const auto* state = c.db()->first<ApplicationState>())
+                origin.projectName = state->getProjectName();
+        });
+    }
+    return origin;
+}
+
+bool Application::saveRecoveryCopy(const std::string& archive)
+{
+    try {
+        return root->eventSaveRecovery(archive);
+    } catch (const std::exception& e) {
+        QB_LOG_ERROR << "Recovery copy ended up in an exception: " << e.what();
+        return false;
+    }
+}
+
+bool Application::openRecoveryCopy(const std::string& archive, const RecoveryOrigin& origin)
+{
+    if (!Application::doProjectLoad(archive))
+        return false;
+    {
+        std::lock_guard<std::mutex> lock(m_projectFileMutex);
+        m_projectFile = origin.projectPath;
+    }
+    const auto registry = root->globals();
+    if (const auto context = registry ? registry->get<EntityContext>() : nullptr) {
+        context->work([&origin](EntityContext& c) {
+            if (auto* state = c.db()->first<ApplicationState>()) {
+                if (!origin.projectName.empty())
+                    state->setProjectName(origin.projectName, false);
+                state->setProjectSavePath(origin.projectPath, false);
+            }
+        });
+    }
+    return true;
 }
 
 } // namespace quibel::server

@@ -4,7 +4,12 @@
 #include <quibelserver-application/FrameworkControllers.h>
 #include <quibelserver-application/FrameworkSerializers.h>
 #include <quibelserver-application/FrameworkServices.h>
+#include <quibelserver-application/HistoryController.h>
+#include <quibelserver-application/HistoryService.h>
 #include <quibelserver-application/Notification.h>
+#include <quibelserver-application/ProjectChangeService.h>
+#include <quibelserver-application/RecoveryController.h>
+#include <quibelserver-application/RecoveryKeeper.h>
 
 #include <quibelserver-stack/SubscriptionService.h>
 
@@ -39,10 +44,12 @@ std::string versionText(const Module::Version& version)
 
 ApplicationModule::ApplicationModule(const std::shared_ptr<IApplication>& application)
     : m_moduleId(UuidFromS("39D94A34-246A-4F4A-A9EC-997CA69E0E96")),
-      m_applicationController(std::make_shared<ApplicationController>("application", application))
+      m_applicationController(std::make_shared<ApplicationController>("application", application)),
+      m_recoveryController(std::make_shared<RecoveryController>(RecoveryController::RESOURCE_NAME))
 {
     m_entityControllers.push_back(std::make_shared<NotificationController>(Notification::CLASS_NAME));
     m_entityControllers.push_back(std::make_shared<ApplicationStateController>(ApplicationState::CLASS_NAME));
+    m_entityControllers.push_back(std::make_shared<HistoryController>(HistoryController::RESOURCE_NAME));
 }
 
 ApplicationModule::~ApplicationModule() = default;
@@ -146,6 +153,8 @@ void ApplicationModule::doProjectLoad()
     work([](EntityContext& c) {
         c.resolveReferences();
         c.loaded();
+        if (const auto changes = c.services()->get<ProjectChangeService>())
+            changes->follow();
     });
 }
 
@@ -153,7 +162,9 @@ std::future<bool> ApplicationModule::doEnterProjectSave()
 {
     QB_LOG_INFO << "Saving application state";
     const auto rootModule = dynamic_cast<RootModule*>(root());
-    setApplicationSavePath(rootModule ? rootModule->projectSavePath() : std::string());
+    // A recovery copy is no save of the project: where the project is saved stays as it was.
+    if (!savingRecovery())
+        setApplicationSavePath(rootModule ? rootModule->projectSavePath() : std::string());
     const auto container = getWorkingDirectory();
     const Version applicationVersion = version();
     bool saved = false;
@@ -185,21 +196,37 @@ std::future<bool> ApplicationModule::doEnterProjectUnload()
     return getAsyncBool(true);
 }
 
+bool ApplicationModule::savingRecovery()
+{
+    const auto rootModule = dynamic_cast<RootModule*>(root());
+    return rootModule && rootModule->savingRecovery();
+}
+
+// After a recovery copy the tree comes back to where it was: the clients hear nothing of it.
 std::future<bool> ApplicationModule::doEnterOperatingOffline()
 {
-    setApplicationStatus(OFFLINE);
+    if (!savingRecovery())
+        setApplicationStatus(OFFLINE);
     return getAsyncBool(true);
 }
 
 std::future<bool> ApplicationModule::doEnterOperatingGoingOnline()
 {
+    // Reading replaces the project's values with the devices': nothing before is undoable.
+    if (isGoingOnlineModeReading()) {
+        work([](EntityContext& c) {
+            if (const auto history = c.services()->get<HistoryService>())
+                history->clear();
+        });
+    }
     setApplicationStatus(GOING_ONLINE);
     return getAsyncBool(true);
 }
 
 std::future<bool> ApplicationModule::doEnterOperatingOnline()
 {
-    setApplicationStatus(ONLINE);
+    if (!savingRecovery())
+        setApplicationStatus(ONLINE);
     return getAsyncBool(true);
 }
 
@@ -242,6 +269,8 @@ void ApplicationModule::registerControllers()
     }
     m_applicationController->inject(entityContext);
     dispatcher->mount(m_applicationController);
+    m_recoveryController->setKeeper(registry->get<RecoveryKeeper>());
+    dispatcher->mount(m_recoveryController);
     for (const auto& controller : m_entityControllers) {
         controller->inject(entityContext);
         dispatcher->mount(controller);
@@ -255,6 +284,7 @@ void ApplicationModule::deregisterControllers()
     if (!dispatcher)
         return;
     dispatcher->unmount(m_applicationController);
+    dispatcher->unmount(m_recoveryController);
     for (const auto& controller : m_entityControllers)
         dispatcher->unmount(controller);
 }
@@ -275,6 +305,8 @@ void ApplicationModule::registerServices()
         resolver->add(subscriptions);
         subscriptions->afterLoad();
         resolver->add(std::make_shared<SerializeService>(c.db(), c.zg(), loop, resolver.get()));
+        resolver->add(std::make_shared<ProjectChangeService>(c.db(), c.zg(), loop, resolver.get()));
+        resolver->add(std::make_shared<HistoryService>(c.db(), c.zg(), loop, resolver.get()));
         registerAllServices(entityContext);
     });
 }
@@ -290,6 +322,8 @@ void ApplicationModule::deregisterServices()
             subscriptions->beforeUnload();
             resolver->remove<SubscriptionService>();
         }
+        resolver->remove<ProjectChangeService>();
+        resolver->remove<HistoryService>();
         deregisterAllServices(entityContext);
     });
 }

@@ -104,6 +104,28 @@ bool RootModule::eventSaveProject(const std::string& path)
 {
     const auto lock = getLock();
     m_savePath = path;
+    return saveTo(path);
+}
+
+bool RootModule::eventSaveRecovery(const std::string& path)
+{
+    const auto lock = getLock();
+    // Only from the operating states that a save returns to, and never while a save runs.
+    const State before = getCurrentState();
+    if (path.empty() || (before != OPERATING_OFFLINE && before != OPERATING_ONLINE))
+        return false;
+    const FlagGuard recovery(m_savingRecovery);
+    return saveTo(path);
+}
+
+bool RootModule::savingRecovery() const
+{
+    return m_savingRecovery;
+}
+
+bool RootModule::saveTo(const std::string& path)
+{
+    m_saveTarget = path;
     const State before = getCurrentState();
     const bool saved = eventStatechange(PROJECT_SAVE);
     if (saved)
@@ -167,20 +189,20 @@ std::future<bool> RootModule::doEnterProjectLoad()
 
 std::future<bool> RootModule::doLeaveProjectSave()
 {
-    if (m_savePath.empty())
+    if (m_saveTarget.empty())
         return getAsyncBool(true);
     if (m_skipArchiveWrite)
         return getAsyncBool(false);
     const auto workingDirectory = getWorkingDirectory();
     if (!m_projectFile || !workingDirectory) {
-        QB_LOG_ERROR << "no open project to save to \"" << m_savePath << "\"";
+        QB_LOG_ERROR << "no open project to save to \"" << m_saveTarget << "\"";
         return getAsyncBool(false);
     }
     workingDirectory->setVersion(m_version);
     try {
-        m_projectFile->save(m_savePath);
+        m_projectFile->save(m_saveTarget);
     } catch (const std::exception& error) {
-        QB_LOG_ERROR << "saving to \"" << m_savePath << "\" failed: " << errorText(error);
+        QB_LOG_ERROR << "saving to \"" << m_saveTarget << "\" failed: " << errorText(error);
         return getAsyncBool(false);
     }
     return getAsyncBool(true);

@@ -207,6 +207,7 @@ int main(int argc, char** argv)
         client.showSplashScreen();
 
         auto server = std::make_shared<pelko::server::Application>(argc, argv);
+        server->setRecoveryFolder((dataLocation + "/recovery").toStdString());
         server->create();
         server->run();
         const std::string& endpoint = server->getEndpoint();

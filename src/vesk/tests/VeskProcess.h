@@ -45,6 +45,7 @@ public:
             ::close(out[0]);
             ::close(out[1]);
             ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+            ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
             ::setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
             ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
             ::setenv("QT_QUICK_BACKEND", "software", 1); // no OpenGL on the offscreen platform

@@ -3,6 +3,12 @@
 #include "LogFiles.h"
 #include "VeskProcess.h"
 
+#include "TestPeer.h"
+
+#include <pelko-server/fbs/Pelko_generated.h>
+#include <quibelserver-application/ApplicationFramework_generated.h>
+#include <quibelserver-common/HostInterface.h>
+
 #include <gtest/gtest.h>
 
 #include <boost/filesystem.hpp>
@@ -12,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <map>
 #include <ctime>
 #include <fstream>
 #include <regex>
@@ -283,3 +290,193 @@ TEST_F(VeskTest, NoUsableDisplayEndsWithAMessageAndAResultCode)
         ADD_FAILURE() << "dump left: " << entry.path();
 }
 
+// Unsaved work of a vesk that was killed: the next start offers it, restores it or discards it.
+namespace {
+
+using apptest::Bytes;
+using apptest::Peer;
+using apptest::Response;
+
+constexpr int Get = 1;
+constexpr int Put = 2;
+const char* const kWorkflow = "pelko::server::Workflow";
+
+struct RecoveryTest : VeskTest {
+    // Waits for the start's endpoint in the log of that run.
+    std::string endpointOf(int run)
+    {
+        EXPECT_TRUE(waitForText(logFile(run), "Application running")) << logFile(run);
+        std::smatch match;
+        const std::string log = readFile(logFile(run));
+        return std::regex_search(log, match, std::regex("Hux server endpoint (tcp://localhost:[0-9]+)")) ? match[1].str()
+                                                                                                       : "";
+    }
+    fs::path recovery() const { return appData / "recovery"; }
+    // The recovery copies there are, by folder.
+    std::vector<fs::path> copies() const
+    {
+        std::vector<fs::path> found;
+        boost::system::error_code error;
+        for (fs::directory_iterator it(recovery(), error), end; !error && it != end; it.increment(error))
+            if (fs::exists(it->path() / "project.vesk"))
+                found.push_back(it->path() / "project.vesk");
+        return found;
+    }
+    bool waitForCopies(std::size_t count, std::chrono::seconds timeout = 60s) const
+    {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (copies().size() != count) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(100ms);
+        }
+        return true;
+    }
+    // Every entry of an archive with its bytes.
+    std::map<std::string, std::string> entries(const fs::path& archive)
+    {
+        const fs::path folder = home / fs::unique_path("unpacked-%%%%");
+        fs::create_directories(folder);
+        quibel::server::HostInterface().unzip(archive.string(), folder.string());
+        std::map<std::string, std::string> found;
+        for (fs::recursive_directory_iterator it(folder), end; it != end; ++it)
+            if (fs::is_regular_file(it->path()))
+                found[fs::relative(it->path(), folder).generic_string()] = readFile(it->path());
+        fs::remove_all(folder);
+        return found;
+    }
+};
+
+Bytes finished(flatbuffers::FlatBufferBuilder& builder)
+{
+    return Bytes(reinterpret_cast<const char*>(builder.GetBufferPointer()), builder.GetSize());
+}
+
+Bytes project(const std::string& path)
+{
+    flatbuffers::FlatBufferBuilder b;
+    b.Finish(quibel::server::fbs::CreateProjectDirect(b, nullptr, path.c_str()));
+    return finished(b);
+}
+
+// Places an amplifier of the first type the server offers into the slot.
+int place(Peer& peer, int slot)
+{
+    const Response types = peer.respond(Get, "pelko::server::AmplifierType", "");
+    const auto ids = apptest::listedIds(types.payload);
+    if (types.status != 200 || ids.empty())
+        return -1;
+    flatbuffers::FlatBufferBuilder b;
+    b.Finish(pelko::server::fbs::CreateWorkflowCreateAmplifierTypeInRackDirect(b, slot, ids.front().c_str()));
+    return peer.respond(Put, kWorkflow, "/createAmplifierTypeInRack", finished(b)).status;
+}
+
+std::size_t amplifiers(Peer& peer)
+{
+    return apptest::listedIds(peer.respond(Get, "pelko::server::Amplifier", "").payload).size();
+}
+
+} // namespace
+
+TEST_F(RecoveryTest, KilledRunsUnsavedWorkIsRestoredAsItWas)
+{
+    const fs::path stage = home / "stage.vesk";
+    fs::path copy;
+    std::string before;
+    {
+        Vesk vesk(home);
+        Peer peer(endpointOf(0));
+        ASSERT_EQ(place(peer, 1), 200);
+        ASSERT_EQ(peer.respond(Put, "application", "/projectSave", project(stage.string())).status, 200);
+        // The save leaves nothing to recover.
+        EXPECT_TRUE(copies().empty());
+        before = readFile(stage);
+        fs::copy_file(stage, home / "saved.vesk");
+        ASSERT_EQ(place(peer, 4), 200);
+        ASSERT_EQ(place(peer, 6), 200);
+        ASSERT_TRUE(waitForCopies(1)) << "no recovery copy";
+        // A copy is never written over the user's file.
+        EXPECT_EQ(readFile(stage), before);
+        copy = home / "killed.vesk";
+        vesk.signal(SIGKILL);
+        vesk.wait();
+        fs::copy_file(copies().front(), copy);
+    }
+    Vesk again(home);
+    Peer peer(endpointOf(1));
+    const Response offer = peer.respond(Put, "recovery", "/offer");
+    ASSERT_EQ(offer.status, 200);
+    const auto* offered = flatbuffers::GetRoot<quibel::server::fbs::Recovery>(offer.payload.data());
+    ASSERT_TRUE(offered->projectPath());
+    EXPECT_EQ(offered->projectPath()->str(), stage.string());
+    EXPECT_EQ(amplifiers(peer), 0u);
+    ASSERT_EQ(peer.respond(Put, "recovery", "/restore").status, 200);
+    EXPECT_EQ(amplifiers(peer), 3u);
+    // Offered once: answered, nothing is on offer any more.
+    EXPECT_EQ(peer.respond(Put, "recovery", "/offer").status, 404);
+    // Saved where the project was, the restored work is the killed run's, file by file.
+    ASSERT_EQ(peer.respond(Put, "application", "/projectSave", project(stage.string())).status, 200);
+    EXPECT_EQ(entries(stage), entries(copy));
+    // ... and not the file saved before the changes.
+    EXPECT_NE(entries(stage), entries(home / "saved.vesk"));
+    EXPECT_TRUE(copies().empty());
+    again.signal(SIGTERM);
+    EXPECT_EQ(again.wait(), 0);
+}
+
+TEST_F(RecoveryTest, DiscardRemovesTheCopyAndACleanExitKeepsNone)
+{
+    {
+        Vesk vesk(home);
+        Peer peer(endpointOf(0));
+        ASSERT_EQ(place(peer, 2), 200);
+        ASSERT_TRUE(waitForCopies(1));
+        vesk.signal(SIGKILL);
+        vesk.wait();
+    }
+    {
+        Vesk vesk(home);
+        Peer peer(endpointOf(1));
+        const Response offer = peer.respond(Put, "recovery", "/offer");
+        ASSERT_EQ(offer.status, 200);
+        const auto* offered = flatbuffers::GetRoot<quibel::server::fbs::Recovery>(offer.payload.data());
+        // Never saved: no file of its own, the name it had.
+        EXPECT_EQ(offered->projectPath()->str(), "");
+        EXPECT_EQ(offered->projectName()->str(), "Untitled");
+        ASSERT_EQ(peer.respond(Put, "recovery", "/discard").status, 200);
+        EXPECT_TRUE(copies().empty());
+        EXPECT_EQ(amplifiers(peer), 0u);
+        // Unsaved work of this run, then a clean exit: nothing is kept.
+        ASSERT_EQ(place(peer, 3), 200);
+        ASSERT_TRUE(waitForCopies(1));
+        vesk.signal(SIGTERM);
+        EXPECT_EQ(vesk.wait(), 0);
+    }
+    EXPECT_TRUE(copies().empty());
+    Vesk vesk(home);
+    Peer peer(endpointOf(2));
+    EXPECT_EQ(peer.respond(Put, "recovery", "/offer").status, 404);
+}
+
+TEST_F(RecoveryTest, ARunningInstancesCopyIsNotTakenByAnother)
+{
+    Vesk first(home);
+    Peer peer(endpointOf(0));
+    ASSERT_EQ(place(peer, 2), 200);
+    ASSERT_TRUE(waitForCopies(1));
+    const fs::path held = copies().front();
+    const std::string bytes = readFile(held);
+    Vesk second(home);
+    Peer other(endpointOf(1));
+    EXPECT_EQ(other.respond(Put, "recovery", "/offer").status, 404);
+    // The second's own work goes to a copy of its own.
+    ASSERT_EQ(place(other, 5), 200);
+    ASSERT_TRUE(waitForCopies(2));
+    EXPECT_EQ(readFile(held), bytes);
+    second.signal(SIGTERM);
+    EXPECT_EQ(second.wait(), 0);
+    ASSERT_EQ(copies().size(), 1u);
+    EXPECT_EQ(copies().front(), held);
+    first.signal(SIGTERM);
+    EXPECT_EQ(first.wait(), 0);
+}

@@ -127,6 +127,45 @@ void Api::projectSave(const QString& path) const
                                                         QString::fromLatin1(projectSavePath), project, resultTimeout);
 }
 
+// A command of a resource of its own whose answer comes back as the action A.
+template <typename A>
+void Api::command(const QString& resource, const char* path, int timeoutMs) const
+{
+    logRequest(resource, path);
+    m_client->firePutWithResponse<A>(resource, QString::fromLatin1(path), ProjectQBean::create(),
+                                     std::chrono::milliseconds(timeoutMs));
+}
+
+void Api::recoveryOffer() const
+{
+    command<RecoveryOfferedAction>(AppConstants::RESOURCE_RECOVERY, "/offer", ResultTimeoutMs);
+}
+
+void Api::recoveryRestore() const
+{
+    command<RecoveryAnsweredAction>(AppConstants::RESOURCE_RECOVERY, "/restore", ProjectTimeoutMs);
+}
+
+void Api::recoveryDiscard() const
+{
+    command<RecoveryAnsweredAction>(AppConstants::RESOURCE_RECOVERY, "/discard", ResultTimeoutMs);
+}
+
+void Api::historyUndo() const
+{
+    command<HistoryChangedAction>(AppConstants::RESOURCE_HISTORY, "/undo", ResultTimeoutMs);
+}
+
+void Api::historyRedo() const
+{
+    command<HistoryChangedAction>(AppConstants::RESOURCE_HISTORY, "/redo", ResultTimeoutMs);
+}
+
+void Api::historyLabels() const
+{
+    command<HistoryChangedAction>(AppConstants::RESOURCE_HISTORY, "/labels", ResultTimeoutMs);
+}
+
 void Api::indexApplicationStatesWithResult() const
 {
     logRequest(AppConstants::RESOURCE_APPLICATION, "INDEX");

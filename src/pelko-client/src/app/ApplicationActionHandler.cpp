@@ -9,6 +9,7 @@
 #include <quibelclient-hux/HuxMessages.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -45,6 +46,7 @@ ApplicationActionHandler::ApplicationActionHandler(HandlerContext context)
     const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     applicationState->setProjectFolder(
         QUrl::fromLocalFile(QFileInfo(desktop).isDir() ? desktop : QDir::homePath()).toString());
+    showRecentProjects();
     api->indexApplicationStatesWithResult();
 }
 
@@ -56,6 +58,12 @@ QString ApplicationActionHandler::projectNameOfPath(const QString& path)
     if (name.endsWith(extension))
         name.chop(extension.size());
     return name;
+}
+
+void ApplicationActionHandler::showRecentProjects()
+{
+    applicationState->setRecentProjects(m_recentProjects.paths());
+    applicationState->setRecentProjectLabels(m_recentProjects.labels());
 }
 
 void ApplicationActionHandler::clearSlot(AmplifierRackSlot& slot) const
@@ -213,7 +221,9 @@ void ApplicationActionHandler::handle(const ServerApplicationStateAddedOrChanged
     if (before == ServerApplicationStatus::LOADED
         || applicationState->serverApplicationState() != ServerApplicationStatus::LOADED)
         return;
-    // A project has just become available.
+    // A project has just become available, with nothing to undo yet.
+    applicationState->setUndoLabel(QStringLiteral(""));
+    applicationState->setRedoLabel(QStringLiteral(""));
     dispatch(ResetProjectSpaceAction());
     applicationState->clearAmplifierTypes();
     api->indexAmplifierTypes();
@@ -232,6 +242,10 @@ void ApplicationActionHandler::handle(const ServerApplicationStateAddedOrChanged
     api->indexAmplifiers();
     api->indexAmplifierChannels();
     api->indexSystemSettings();
+    if (!m_recoveryAsked) {
+        m_recoveryAsked = true;
+        api->recoveryOffer();
+    }
 }
 
 void ApplicationActionHandler::handle(const ServerApplicationStateRemovedAction&)
@@ -328,6 +342,8 @@ void ApplicationActionHandler::handle(const ProjectChangedAction& action)
                 QCoreApplication::exit(0);
             applicationState->setProjectDirtyFlag(false);
             applicationState->setProjectFileUri(applicationState->projectFileUriPending());
+            m_recentProjects.add(applicationState->projectFileUri());
+            showRecentProjects();
             applicationState->fireProjectLoadSaveSuccess();
             createNew = m_createNewAfterSave;
         }
@@ -339,6 +355,108 @@ void ApplicationActionHandler::handle(const ProjectChangedAction& action)
         applicationState->setBlockInteraction(false);
         dispatch(CreateNewProjectAction());
     }
+}
+
+void ApplicationActionHandler::handle(const LoadRecentProjectAction& action)
+{
+    if (applicationState->blockInteraction())
+        return;
+    if (!QFileInfo(action.filePath).isFile()) {
+        m_recentProjects.remove(action.filePath);
+        showRecentProjects();
+        applicationState->setNotificationText(AppConstants::TEXT_RECENT_PROJECT_MISSING.arg(action.filePath));
+        applicationState->fireNotification();
+        return;
+    }
+    dispatch(LoadProjectAction(action.filePath));
+}
+
+// Recovery of a run that died --------------------------------------------------------------
+
+void ApplicationActionHandler::handle(const RecoveryOfferedAction& action)
+{
+    const auto* response = dynamic_cast<quibel::client::HuxResponse*>(action.message());
+    const auto* p = action.payload();
+    if (!response || response->status != 200 || !p)
+        return;
+    m_recoveryPath = p->getProjectPath();
+    applicationState->setRecoveryProjectName(p->getProjectName().isEmpty() ? AppConstants::DEFAULT_PROJECT_NAME
+                                                                           : p->getProjectName());
+    applicationState->setRecoverySavedAt(
+        QDateTime::fromSecsSinceEpoch(p->getSavedAt()).toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+    applicationState->setRecoveryOffered(true);
+}
+
+void ApplicationActionHandler::handle(const RestoreRecoveryAction&)
+{
+    if (!applicationState->recoveryOffered() || applicationState->blockInteraction())
+        return;
+    applicationState->setRecoveryOffered(false);
+    applicationState->setBlockInteraction(true);
+    applicationState->setModelLoadingMessage(AppConstants::TEXT_LOADING_MESSAGE_PROJECT_LOAD);
+    applicationState->setServerApplicationState(ServerApplicationStatus::UNLOADED);
+    m_recoveryRestoring = true;
+    api->recoveryRestore();
+}
+
+void ApplicationActionHandler::handle(const DiscardRecoveryAction&)
+{
+    if (!applicationState->recoveryOffered())
+        return;
+    applicationState->setRecoveryOffered(false);
+    m_recoveryRestoring = false;
+    api->recoveryDiscard();
+}
+
+void ApplicationActionHandler::handle(const RecoveryAnsweredAction& action)
+{
+    if (!m_recoveryRestoring)
+        return;
+    m_recoveryRestoring = false;
+    const auto* response = dynamic_cast<quibel::client::HuxResponse*>(action.message());
+    applicationState->setModelLoadingMessage(QStringLiteral(""));
+    if (!response || response->status != 200) {
+        // The server keeps the project it had: ask for the state that releases the block.
+        applicationState->setBlockInteraction(false);
+        api->getApplicationStateWithResult(applicationState->serverApplicationId());
+        applicationState->fireProjectLoadSaveFailure();
+        return;
+    }
+    // The restored work is not in its file yet; Save writes it there.
+    applicationState->setProjectFileUri(m_recoveryPath);
+    applicationState->setProjectDirtyFlag(true);
+}
+
+// Undo and redo ------------------------------------------------------------------------------
+
+void ApplicationActionHandler::handle(const UndoAction&)
+{
+    if (!standardGuards())
+        return;
+    api->historyUndo();
+    markDirty();
+}
+
+void ApplicationActionHandler::handle(const RedoAction&)
+{
+    if (!standardGuards())
+        return;
+    api->historyRedo();
+    markDirty();
+}
+
+void ApplicationActionHandler::handle(const RefreshHistoryAction&)
+{
+    api->historyLabels();
+}
+
+void ApplicationActionHandler::handle(const HistoryChangedAction& action)
+{
+    const auto* p = action.payload();
+    if (!p)
+        return;
+    applicationState->setUndoLabel(p->getUndoLabel());
+    applicationState->setRedoLabel(p->getRedoLabel());
 }
 
 void ApplicationActionHandler::handle(const GoOnlineAction& action)

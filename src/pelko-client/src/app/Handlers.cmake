@@ -2,6 +2,7 @@
 target_sources(pelko-client PRIVATE
   include/pelko-client/app/HandlerFrame.h src/app/HandlerFrame.cpp
   include/pelko-client/app/Handlers.h src/app/ApplicationActionHandler.cpp src/app/RackScreenActionHandler.cpp
+  include/pelko-client/app/RecentProjects.h src/app/RecentProjects.cpp
   src/app/AmplifierScreenActionHandler.cpp src/app/SupervisionScreenActionHandler.cpp)
 # The processing-block views and the group, operate and operate-equaliser handlers.
 target_sources(pelko-client PRIVATE

@@ -3,7 +3,13 @@
 
 #include "HandlerFixture.h"
 
+#include <pelko-client/app/RecentProjects.h>
 #include <pelko-client/entity/AmplifierScreenState.h>
+
+#include <quibelserver-application/ApplicationFramework_generated.h>
+
+#include <QDateTime>
+#include <QSettings>
 
 #include <QEventLoop>
 #include <QDir>
@@ -12,6 +18,8 @@
 #include <QProcess>
 #include <QUrl>
 #include <QTimer>
+
+#include <optional>
 
 using namespace handlertest;
 
@@ -62,7 +70,8 @@ TEST(ApplicationHandler, ProjectAvailableRunsItsSequenceOnce)
     EXPECT_EQ(s.requestTexts(), QStringList({AppConstants::RESOURCE_AMPLIFIERTYPE, AppConstants::RESOURCE_DISCOVEREDDEVICE,
                                              AppConstants::RESOURCE_AMPLIFIERRACK, AppConstants::RESOURCE_AMPLIFIER,
                                              AppConstants::RESOURCE_AMPLIFIERCHANNEL,
-                                             AppConstants::RESOURCE_SYSTEMSETTING, AppConstants::RESOURCE_FAULTJOURNALENTRY}));
+                                             AppConstants::RESOURCE_SYSTEMSETTING, AppConstants::RESOURCE_FAULTJOURNALENTRY,
+                                             AppConstants::RESOURCE_RECOVERY + QStringLiteral(" /offer")}));
     EXPECT_TRUE(amplifierState->requestedAmplifierServerId().isNull());
     EXPECT_EQ(s.app->activeScreen(), Screen::RACK);
     EXPECT_EQ(s.app->projectTitle(), QStringLiteral("Show"));
@@ -421,4 +430,165 @@ TEST(ApplicationHandler, SystemSettingsScenesAndNotifications)
     }
     EXPECT_EQ(notified, 2);
     EXPECT_EQ(s.app->notificationText(), QStringLiteral("Amplifier lost"));
+}
+
+namespace {
+
+// A project file that exists, in the folder.
+QString touch(const QTemporaryDir& folder, const QString& name)
+{
+    QFile file(folder.filePath(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    return file.fileName();
+}
+
+void saveAs(Scenario& s, const QString& path)
+{
+    s.dispatcher.dispatch(SaveProjectAsAction(QUrl::fromLocalFile(path).toString(), false, false));
+    ASSERT_TRUE(s.peer.next()); // the new name
+    answer(s, QStringLiteral("/projectSave"), 200);
+    ASSERT_TRUE(testsupport::processUntil([&] { return s.app->projectFileUri() == path; }));
+    s.serverState(6); // the server's state after the save releases the block
+}
+
+} // namespace
+
+TEST(RecentProjects, KeepsTheLastEightNewestFirst)
+{
+    QSettings().remove(QLatin1String(RecentProjects::SETTINGS_KEY));
+    RecentProjects recent;
+    for (int n = 1; n <= 9; ++n)
+        recent.add(QStringLiteral("/shows/%1.vesk").arg(n));
+    recent.add(QStringLiteral("/shows/4.vesk"));
+    recent.add(QString());
+    const QStringList expected{"/shows/4.vesk", "/shows/9.vesk", "/shows/8.vesk", "/shows/7.vesk",
+                               "/shows/6.vesk", "/shows/5.vesk", "/shows/3.vesk", "/shows/2.vesk"};
+    EXPECT_EQ(recent.paths(), expected);
+    EXPECT_EQ(RecentProjects().paths(), expected);
+    EXPECT_EQ(recent.labels().first(), QStringLiteral("4 ") + AppConstants::TEXT_APPBAR_FILE_RECENT_MISSING);
+    QSettings().remove(QLatin1String(RecentProjects::SETTINGS_KEY));
+}
+
+// Saved projects are listed newest first, also by the next run; choosing one loads it, and a
+// file that has gone is shown as missing and dropped with a message when chosen.
+TEST(ApplicationHandler, RecentProjectsAreTheSavedOnesAndAMissingOneIsDropped)
+{
+    QSettings().remove(QLatin1String(RecentProjects::SETTINGS_KEY));
+    QTemporaryDir shows;
+    ASSERT_TRUE(shows.isValid());
+    const QString first = touch(shows, QStringLiteral("first.vesk"));
+    const QString second = touch(shows, QStringLiteral("second.vesk"));
+    {
+        Scenario s;
+        s.loadedProject();
+        EXPECT_TRUE(s.app->recentProjects().isEmpty());
+        saveAs(s, first);
+        saveAs(s, second);
+        EXPECT_EQ(s.app->recentProjects(), QStringList({second, first}));
+        EXPECT_EQ(s.app->recentProjectLabels(), QStringList({"second", "first"}));
+    }
+    ASSERT_TRUE(QFile::remove(second));
+    Scenario s;
+    EXPECT_EQ(s.app->recentProjects(), QStringList({second, first}));
+    EXPECT_EQ(s.app->recentProjectLabels(),
+              QStringList({QStringLiteral("second ") + AppConstants::TEXT_APPBAR_FILE_RECENT_MISSING, "first"}));
+    s.loadedProject();
+    int notices = 0;
+    QObject::connect(s.app.data(), &ApplicationState::notification, [&] { ++notices; });
+    s.dispatcher.dispatch(LoadRecentProjectAction(second));
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(s.app->notificationText(), AppConstants::TEXT_RECENT_PROJECT_MISSING.arg(second));
+    EXPECT_EQ(s.app->recentProjects(), QStringList({first}));
+    EXPECT_TRUE(s.requests().empty());
+    s.dispatcher.dispatch(LoadRecentProjectAction(first));
+    const auto load = s.peer.next();
+    ASSERT_TRUE(load);
+    EXPECT_EQ(load->target, QStringLiteral("/projectLoad"));
+    EXPECT_EQ(pathOf(*load), first);
+    QSettings().remove(QLatin1String(RecentProjects::SETTINGS_KEY));
+}
+
+// What a run that died left is asked about once; restored, it is an unsaved project that Save
+// writes to the file it came from.
+TEST(ApplicationHandler, RecoveryOfferIsAskedOnceAndARestoreIsUnsaved)
+{
+    for (const bool restore : {true, false}) {
+        SCOPED_TRACE(restore);
+        Scenario s;
+        s.serverState(6, QStringLiteral("Show"));
+        std::optional<apitest::SeenRequest> offer;
+        for (const auto& r : s.requests())
+            if (r.resource == AppConstants::RESOURCE_RECOVERY)
+                offer = r;
+        ASSERT_TRUE(offer);
+        EXPECT_EQ(offer->target, QStringLiteral("/offer"));
+        flatbuffers::FlatBufferBuilder b;
+        b.Finish(quibel::server::fbs::CreateRecoveryDirect(b, "vesk-recovery-0000-0000-0000-0000", "stage",
+                                                           "/shows/stage.vesk", 1767225600));
+        s.peer.respond(*offer, 200, 1, QByteArray(reinterpret_cast<const char*>(b.GetBufferPointer()), int(b.GetSize())));
+        ASSERT_TRUE(testsupport::processUntil([&] { return s.app->recoveryOffered(); }));
+        EXPECT_EQ(s.app->recoveryProjectName(), QStringLiteral("stage"));
+        EXPECT_EQ(s.app->recoverySavedAt(), QDateTime::fromSecsSinceEpoch(1767225600).toString("yyyy-MM-dd HH:mm"));
+        // A second project asks no more.
+        s.serverState(4);
+        s.serverState(6, QStringLiteral("Other"));
+        for (const auto& r : s.requests())
+            EXPECT_NE(r.resource, AppConstants::RESOURCE_RECOVERY);
+        if (restore)
+            s.dispatcher.dispatch(RestoreRecoveryAction());
+        else
+            s.dispatcher.dispatch(DiscardRecoveryAction());
+        EXPECT_FALSE(s.app->recoveryOffered());
+        EXPECT_EQ(s.app->blockInteraction(), restore);
+        const auto answer = s.peer.next();
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(describe(*answer), AppConstants::RESOURCE_RECOVERY + (restore ? " /restore" : " /discard"));
+        s.peer.respond(*answer, 200, 0, {});
+        if (restore) {
+            ASSERT_TRUE(testsupport::processUntil([&] { return s.app->projectDirtyFlag(); }));
+            EXPECT_EQ(s.app->projectFileUri(), QStringLiteral("/shows/stage.vesk"));
+        } else {
+            EXPECT_FALSE(s.app->projectDirtyFlag());
+        }
+        // Answered: asking again does nothing.
+        s.dispatcher.dispatch(RestoreRecoveryAction());
+        EXPECT_TRUE(s.requests().empty());
+    }
+}
+
+// Undo and redo go to the server's history and mark the project changed; every answer names
+// what undo and redo would do next, and a new project names nothing.
+TEST(ApplicationHandler, UndoAndRedoAskTheHistoryAndShowItsLabels)
+{
+    Scenario s;
+    s.loadedProject();
+    const auto answerWith = [&](const char* target, std::uint16_t status, const char* undo, const char* redo) {
+        const auto r = s.peer.next();
+        ASSERT_TRUE(r);
+        EXPECT_EQ(describe(*r), AppConstants::RESOURCE_HISTORY + QLatin1Char(' ') + QLatin1String(target));
+        flatbuffers::FlatBufferBuilder b;
+        b.Finish(quibel::server::fbs::CreateHistoryDirect(b, undo, redo));
+        s.peer.respond(*r, status, 1, QByteArray(reinterpret_cast<const char*>(b.GetBufferPointer()), int(b.GetSize())));
+    };
+    s.dispatcher.dispatch(RefreshHistoryAction());
+    answerWith("/labels", 200, "level", "");
+    ASSERT_TRUE(testsupport::processUntil([&] { return s.app->undoLabel() == QStringLiteral("level"); }));
+    EXPECT_FALSE(s.app->projectDirtyFlag());
+    s.dispatcher.dispatch(UndoAction());
+    EXPECT_TRUE(s.app->projectDirtyFlag());
+    answerWith("/undo", 200, "", "level");
+    ASSERT_TRUE(testsupport::processUntil([&] { return s.app->redoLabel() == QStringLiteral("level"); }));
+    EXPECT_EQ(s.app->undoLabel(), QString());
+    s.dispatcher.dispatch(RedoAction());
+    answerWith("/redo", 200, "level", "");
+    ASSERT_TRUE(testsupport::processUntil([&] { return s.app->undoLabel() == QStringLiteral("level"); }));
+    // Blocked (a project command runs): nothing is sent.
+    s.app->setBlockInteraction(true);
+    s.dispatcher.dispatch(UndoAction());
+    EXPECT_TRUE(s.requests().empty());
+    s.app->setBlockInteraction(false);
+    s.serverState(4);
+    s.serverState(6, QStringLiteral("Other"));
+    EXPECT_EQ(s.app->undoLabel(), QString());
+    EXPECT_EQ(s.app->redoLabel(), QString());
 }

@@ -198,7 +198,7 @@ TEST(BeanCatalog, EveryTableHasOneBeanWithItsFieldCount)
     }
     EXPECT_EQ(beanCatalog().size(), 84u);
     EXPECT_EQ(perGroup, (std::map<std::string, int>{
-                            {"EntityBeans", 24}, {"FrameworkBeans", 3}, {"ListBeans", 26}, {"RequestBeans", 31}}));
+                            {"EntityBeans", 24}, {"FrameworkBeans", 5}, {"ListBeans", 26}, {"RequestBeans", 31}}));
     const std::map<std::string, std::size_t> expected = {
         {"AmplifierChannelErrorFlags", 10}, {"Delay", 7}, {"GEQFilterBank", 7}, {"GEQFilterPoint", 6},
         {"PEQFilterBank", 4}, {"PEQFilterPoint", 9}, {"PeakLimiter", 6}, {"RelativeFader", 8}, {"Vu", 10},
@@ -211,6 +211,8 @@ TEST(BeanCatalog, EveryTableHasOneBeanWithItsFieldCount)
         EXPECT_EQ(fields["pelko::server::fbs::" + table + "QBean"], count) << table;
     EXPECT_EQ(fields["quibel::server::fbs::ApplicationStateQBean"], 4u);
     EXPECT_EQ(fields["quibel::server::fbs::ProjectQBean"], 3u);
+    EXPECT_EQ(fields["quibel::server::fbs::RecoveryQBean"], 4u);
+    EXPECT_EQ(fields["quibel::server::fbs::HistoryQBean"], 2u);
     EXPECT_EQ(fields["quibel::server::fbs::ApplicationStatesQBean"], 1u);
     EXPECT_EQ(fields["pelko::server::fbs::NotificationsQBean"], 1u);
 }

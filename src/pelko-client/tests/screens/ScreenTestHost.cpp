@@ -44,7 +44,14 @@ using Setter = std::function<void(ApplicationState&, const QVariant&)>;
     X(defaultDelayUnit, DefaultDelayUnit, v.toString())                                        \
     X(version, Version, v.toString())                                                          \
     X(helpFilePath, HelpFilePath, v.toString())                                              \
-    X(projectFolder, ProjectFolder, v.toString())
+    X(projectFolder, ProjectFolder, v.toString())                                              \
+    X(recentProjects, RecentProjects, v.toStringList())                                        \
+    X(recentProjectLabels, RecentProjectLabels, v.toStringList())                              \
+    X(undoLabel, UndoLabel, v.toString())                                                      \
+    X(redoLabel, RedoLabel, v.toString())                                                      \
+    X(recoveryOffered, RecoveryOffered, v.toBool())                                            \
+    X(recoveryProjectName, RecoveryProjectName, v.toString())                                  \
+    X(recoverySavedAt, RecoverySavedAt, v.toString())
 
 #define PELKO_SCREEN_FIXTURE_SETTER(name, Name, convert)                                       \
     {QStringLiteral(#name), [](ApplicationState& s, const QVariant& v) { s.set##Name(convert); }},

@@ -16,6 +16,7 @@
 #include <pelko-server/service/ServiceRegistration.h>
 #include <pelko-server/service/VuSettingServices.h>
 
+#include <quibelserver-application/HistoryService.h>
 #include <quibelserver-common/Uuid.h>
 #include <quibelcommon-common/Utf8.h>
 #include <quibelserver-model/EntityContext.h>
@@ -28,6 +29,7 @@
 #include <limits>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 namespace pelko::server {
 namespace {
@@ -123,8 +125,9 @@ struct Rules;
     &&(!present(t, fbs::C::VT_##FIELD) || accepted##Kind(t, fbs::C::VT_##FIELD, C::FIELD_##FIELD, &Service::method))
 #define PELKO_FLAG_Request , false
 #define PELKO_FLAG_Plain
+// The fields that mask carries, with the values of t.
 #define PELKO_APPLY_FIELD(C, FIELD, Kind, method, Flag)                                            \
-    if (present(t, fbs::C::VT_##FIELD))                                                            \
+    if (present(mask, fbs::C::VT_##FIELD))                                                         \
         service.method(entity, read##Kind(t, fbs::C::VT_##FIELD) PELKO_FLAG_##Flag);
 #define PELKO_FIELD_NAME(C, FIELD, Kind, method, Flag)                                             \
     if (present(t, fbs::C::VT_##FIELD))                                                            \
@@ -143,7 +146,7 @@ struct Rules;
         }                                                                                          \
         template <typename S>                                                                      \
         static void apply([[maybe_unused]] S& service, [[maybe_unused]] Class* entity,             \
-                          [[maybe_unused]] const Table* t)                                         \
+                          [[maybe_unused]] const Table* mask, [[maybe_unused]] const Table* t)     \
         {                                                                                          \
             PELKO_UPDATE_##Class(Class, PELKO_NOTHING, PELKO_APPLY_FIELD)                          \
         }                                                                                          \
@@ -187,9 +190,137 @@ bool acceptedOn(const SystemSetting& setting, const fbs::SystemSetting* t)
     return SystemSettingService::validTemperature(readFloat(t, fbs::SystemSetting::VT_TEMPERATURE), unit);
 }
 
+// What the menus call an undoable update of each class.
+template <typename E>
+const char* changeLabel();
+#define PELKO_CHANGE_LABEL(Class, text)                                                            \
+    template <>                                                                                    \
+    const char* changeLabel<Class>()                                                               \
+    {                                                                                              \
+        return text;                                                                               \
+    }
+PELKO_CHANGE_LABEL(SystemPreset, "system preset")
+PELKO_CHANGE_LABEL(Scene, "scene")
+PELKO_CHANGE_LABEL(RelativeFader, "level")
+PELKO_CHANGE_LABEL(Vu, "meter")
+PELKO_CHANGE_LABEL(ErrorFlags, "error flags")
+PELKO_CHANGE_LABEL(PeakLimiter, "limiter")
+PELKO_CHANGE_LABEL(Delay, "delay")
+PELKO_CHANGE_LABEL(PEQFilterPoint, "EQ band")
+PELKO_CHANGE_LABEL(PEQFilterBank, "EQ")
+PELKO_CHANGE_LABEL(GEQFilterPoint, "graphic EQ band")
+PELKO_CHANGE_LABEL(GEQFilterBank, "graphic EQ")
+PELKO_CHANGE_LABEL(XOverFilter, "crossover")
+PELKO_CHANGE_LABEL(ControlGroup, "control group")
+PELKO_CHANGE_LABEL(ConfigGroup, "configuration group")
+PELKO_CHANGE_LABEL(AmplifierChannelErrorFlags, "channel error flags")
+PELKO_CHANGE_LABEL(AmplifierErrorFlags, "amplifier error flags")
+PELKO_CHANGE_LABEL(AmplifierChannel, "channel")
+PELKO_CHANGE_LABEL(Amplifier, "amplifier")
+PELKO_CHANGE_LABEL(AmplifierRack, "rack")
+PELKO_CHANGE_LABEL(SystemSetting, "settings")
+PELKO_CHANGE_LABEL(DiscoveredDevice, "found device")
+PELKO_CHANGE_LABEL(FirmwareUpdate, "firmware update")
+PELKO_CHANGE_LABEL(AmplifierType, "amplifier type")
+#undef PELKO_CHANGE_LABEL
+
+using Bytes = std::vector<std::uint8_t>;
+
+// What edits change besides their own fields: which configuration groups (and so their channels)
+// count as edited since their speaker setting was loaded.
+class EditedFlags {
+public:
+    static EditedFlags of(EntityContext& context)
+    {
+        EditedFlags flags;
+        for (const ConfigGroup* group : context.db()->all<ConfigGroup>())
+            flags.m_groups.emplace_back(group->id(), group->getSpeakerSettingEdited());
+        return flags;
+    }
+    void restore(EntityContext& context) const
+    {
+        const auto groups = context.services()->get<ConfigGroupService>();
+        if (!groups)
+            return;
+        for (const auto& [id, edited] : m_groups) {
+            ConfigGroup* group = context.db()->get<ConfigGroup>(id);
+            if (group && group->getSpeakerSettingEdited() != edited)
+                groups->setSpeakerSettingEdited(group, edited);
+        }
+    }
+
+private:
+    std::vector<std::pair<boost::uuids::uuid, bool>> m_groups;
+};
+
+// One update as an undoable change: the fields it carried, with the values they had before and
+// the values it gave them.
+template <typename E>
+class UpdateCommand : public quibel::server::HistoryCommand {
+public:
+    UpdateCommand(EntityContext& context, const boost::uuids::uuid& id, Bytes before, Bytes after)
+        : m_context(context), m_id(id), m_before(std::move(before)), m_after(std::move(after)),
+          m_flagsBefore(EditedFlags::of(context))
+    {
+    }
+    void undo() override
+    {
+        apply(m_before);
+        m_flagsBefore.restore(m_context);
+    }
+    void redo() override
+    {
+        apply(m_after);
+        if (m_applied) {
+            m_flagsAfter.restore(m_context);
+        } else {
+            m_applied = true;
+            m_flagsAfter = EditedFlags::of(m_context);
+        }
+    }
+    void absorb(const quibel::server::HistoryCommand& later) override
+    {
+        if (const auto* step = dynamic_cast<const UpdateCommand*>(&later)) {
+            m_after = step->m_after;
+            m_flagsAfter = step->m_flagsAfter;
+        }
+    }
+
+private:
+    void apply(const Bytes& values)
+    {
+        const auto service = m_context.services()->template get<typename Rules<E>::Service>();
+        E* entity = m_context.db()->template get<E>(m_id);
+        if (!service || !entity)
+            return; // removed since: nothing to take back
+        const auto* mask = flatbuffers::GetRoot<typename Rules<E>::Table>(m_after.data());
+        Rules<E>::apply(*service, entity, mask, flatbuffers::GetRoot<typename Rules<E>::Table>(values.data()));
+    }
+
+    EntityContext& m_context;
+    boost::uuids::uuid m_id;
+    Bytes m_before;
+    Bytes m_after;
+    EditedFlags m_flagsBefore;
+    EditedFlags m_flagsAfter;
+    bool m_applied = false;
+};
+
+// The wire form of the entity now, or empty when it has none.
+Bytes wireForm(EntityContext& context, const quibel::server::Entity* entity)
+{
+    Bytes bytes;
+    if (const auto serializer = context.db()->serializer<quibel::server::EntityFlatbufferSerializer>(entity)) {
+        serializer->setOutputData(&bytes);
+        serializer->serialize(entity);
+        serializer->setOutputData(nullptr);
+    }
+    return bytes;
+}
+
 // The update job: the class's service and entity, else 404; a value the entity cannot take,
-// 400; then the applied fields through the service. Success is not answered: the subscription
-// service publishes the changes.
+// 400; then the applied fields through the service, as an undoable unit of the history. Success
+// is not answered: the subscription service publishes the changes.
 template <typename E>
 quibel::server::QueuedAccessor<EntityContext>::Job updateJob(Replier replier, Request request,
                                                              const typename Rules<E>::Table* table,
@@ -207,7 +338,18 @@ quibel::server::QueuedAccessor<EntityContext>::Job updateJob(Replier replier, Re
             replyStatus(replier, request, Status::BAD_REQUEST);
             return;
         }
-        Rules<E>::apply(*service, entity, table);
+        const auto history = context.services()->template get<quibel::server::HistoryService>();
+        Bytes before = history && entity->isFileFlagSet() ? wireForm(context, entity) : Bytes();
+        if (before.empty()) {
+            Rules<E>::apply(*service, entity, table, table);
+            return;
+        }
+        const auto* raw = reinterpret_cast<const std::uint8_t*>(request->payload.data());
+        auto command = std::make_shared<UpdateCommand<E>>(context, id, std::move(before),
+                                                          Bytes(raw, raw + request->payload.size()));
+        // The steps of one drag update the same fields of the same entity.
+        const std::string key = entity->strId() + ":" + Rules<E>::appliedNames(table);
+        history->run(command, changeLabel<E>(), key);
     };
 }
 

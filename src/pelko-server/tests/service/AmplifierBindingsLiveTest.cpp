@@ -5,7 +5,16 @@
 #include "../driver/DriverFixture.h"
 #include "InjectedPorts.h"
 
+#include "TestPeer.h"
+
+#include <pelko-server/controller/EntityControllers.h>
+#include <pelko-server/fbs/Pelko_generated.h>
+#include <pelko-server/serializer/Serializers.h>
 #include <pelko-server/service/DiscoveryServices.h>
+
+#include <quibelserver-application/HistoryController.h>
+#include <quibelserver-application/HistoryService.h>
+#include <quibelserver-hux/HuxServer.h>
 
 #include <quibeldevices-pelko-simulator/PtyAmplifierSimulator.h>
 
@@ -14,6 +23,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace pelko::server::test {
@@ -97,6 +107,22 @@ protected:
         return amplifier;
     }
 
+    // Online with channel 0's level in the amplifier at level; its fader once it shows that.
+    RelativeFader* onlineAtLevel(PtyAmplifierSimulator& simulator, const AmplifierIdentity& identity, float level,
+                                 Amplifier*& amplifier)
+    {
+        amplifier = online(simulator, identity, [&](ServerPelkoDriver& driver) {
+            auto audible = driver.audiblepreset();
+            audible.channel[0].level = level;
+            simulator.setRecord(7, 0, audible);
+        });
+        RelativeFader* fader = nullptr;
+        if (amplifier)
+            onWorker([&] { fader = amplifier->channels()[0]->getFader(); });
+        EXPECT_TRUE(fader && eventually([&] { return onWorkerTrue([&] { return fader->getGain() == double(level); }); }));
+        return fader;
+    }
+
     void stop(Amplifier* amplifier, quibel::devices::SerialDeviceDiscoveryService& discovery)
     {
         onWorker([&] {
@@ -127,16 +153,9 @@ TEST_F(LiveBindingTest, SimulatorValuesRoundTripThroughTheBindings)
     });
 
     // The amplifier's own level differs from the driver's; nothing else does.
-    Amplifier* amplifier = online(*simulator, identity, [&](ServerPelkoDriver& driver) {
-        auto audible = driver.audiblepreset();
-        audible.channel[0].level = -9.0f;
-        simulator->setRecord(7, 0, audible);
-    });
-    ASSERT_TRUE(amplifier);
-    RelativeFader* fader = nullptr;
-    onWorker([&] { fader = amplifier->channels()[0]->getFader(); });
+    Amplifier* amplifier = nullptr;
+    RelativeFader* fader = onlineAtLevel(*simulator, identity, -9.0f, amplifier);
     ASSERT_TRUE(fader);
-    EXPECT_TRUE(eventually([&] { return onWorkerTrue([&] { return fader->getGain() == -9.0; }); }));
     EXPECT_EQ(writesOf(*simulator, kLevelOfChannel0), 0u);
 
     onWorker([&] { service<RelativeFaderService>().setGain(fader, -6.0, false); });
@@ -146,6 +165,65 @@ TEST_F(LiveBindingTest, SimulatorValuesRoundTripThroughTheBindings)
     EXPECT_EQ(writesOf(*simulator, kLevelOfChannel0), 1u);
     onWorker([&] { EXPECT_DOUBLE_EQ(fader->getGain(), -6.0); });
 
+    stop(amplifier, *discovery);
+}
+
+// Undo while online writes the level from before to the amplifier, as any change does.
+TEST_F(LiveBindingTest, UndoOnlineTakesTheAmplifiersLevelBack)
+{
+    AmplifierIdentity identity;
+    identity.serial = "SIM00043";
+    identity.device = "Helvanor TA-120";
+    const std::string link = dir.file("ttyAMP");
+    const auto simulator = PtyAmplifierSimulator::atLink(link, identity);
+    ASSERT_TRUE(simulator);
+    const auto discovery = discover(link);
+    Amplifier* amplifier = nullptr;
+    RelativeFader* fader = onlineAtLevel(*simulator, identity, -9.0f, amplifier);
+    ASSERT_TRUE(fader);
+    const auto level = [&] { return simulator->parameter(kLevelOfChannel0, 0); };
+    // The level as the amplifier stores it: a little-endian float.
+    const auto levelOf = [](float value) {
+        PtyAmplifierSimulator::Bytes bytes(sizeof value);
+        std::memcpy(bytes.data(), &value, sizeof value);
+        return std::optional<PtyAmplifierSimulator::Bytes>(bytes);
+    };
+
+    // The update and the undo come over Hux, as the client sends them.
+    const auto hux = std::make_shared<quibel::server::HuxServer>();
+    hux->start();
+    onWorker([&] {
+        // The wire forms are what an undo takes the earlier values from.
+        registerAllSerializers(context->db());
+        quibel::server::QueuedAccessor<quibel::server::EntityContext>* loop = context.get();
+        context->services()->add(std::make_shared<quibel::server::HistoryService>(context->db(), context->zg(), loop,
+                                                                                 context->services().get()));
+    });
+    auto controllers = createEntityControllers();
+    controllers.push_back(std::make_shared<quibel::server::HistoryController>(quibel::server::HistoryController::RESOURCE_NAME));
+    for (const auto& controller : controllers) {
+        controller->inject(context);
+        hux->mount(controller);
+    }
+    {
+        apptest::Peer peer(hux->getEndpoint());
+        std::string id;
+        onWorker([&] { id = fader->strId(); });
+        flatbuffers::FlatBufferBuilder b;
+        b.Finish(fbs::CreateRelativeFaderDirect(b, id.c_str(), -6.0));
+        peer.request(2, RelativeFader::CLASS_NAME, id,
+                     std::string(reinterpret_cast<const char*>(b.GetBufferPointer()), b.GetSize()));
+        EXPECT_TRUE(eventually([&] { return level() == levelOf(-6.0f); })) << "the change never reached the amplifier";
+        EXPECT_EQ(peer.respond(2, "history", "/undo").status, 200);
+        EXPECT_TRUE(eventually([&] { return level() == levelOf(-9.0f); })) << "the undo never reached the amplifier";
+        // Past the polls that could bring another value back.
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        EXPECT_EQ(level(), levelOf(-9.0f));
+        onWorker([&] { EXPECT_DOUBLE_EQ(fader->getGain(), -9.0); });
+    }
+    for (const auto& controller : controllers)
+        hux->unmount(controller);
+    hux->stop(true);
     stop(amplifier, *discovery);
 }
 

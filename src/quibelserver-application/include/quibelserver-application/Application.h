@@ -6,6 +6,7 @@
 #include <quibelserver-application/quibelserver-application_export.h>
 
 #include <quibelserver-application/IApplication.h>
+#include <quibelserver-application/RecoveryKeeper.h>
 
 #include <boost/signals2/connection.hpp>
 
@@ -20,6 +21,7 @@ class RootModule;
 
 // Must be owned by a shared pointer: create hands it to the application module.
 class QUIBELSERVER_APPLICATION_EXPORT Application : public IApplication,
+                                                    public IRecoverable,
                                                     public std::enable_shared_from_this<Application> {
 public:
     // argc and argv are accepted and not used; the version is compared with project files.
@@ -27,6 +29,10 @@ public:
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
     ~Application() override;
+
+    // Where recovery copies of unsaved work go; without one (the default) none are kept.
+    // Before create.
+    void setRecoveryFolder(const std::string& folder);
 
     void create();
     // Returns once the tree has been asked to reach the offline operating state.
@@ -45,6 +51,11 @@ public:
     bool doProjectGoStandby() override;
     void doTeardown() override;
 
+    std::uint64_t projectChangeCount() override;
+    RecoveryOrigin recoveryOrigin() override;
+    bool saveRecoveryCopy(const std::string& archive) override;
+    bool openRecoveryCopy(const std::string& archive, const RecoveryOrigin& origin) override;
+
 protected:
     std::shared_ptr<RootModule> getRoot();
 
@@ -56,6 +67,14 @@ private:
 
     std::shared_ptr<RootModule> root;
     boost::signals2::scoped_connection stateChangeConnection;
+    // The open project equals its file now.
+    void projectIsClean(const std::string& file);
+
+    std::string m_recoveryFolder;
+    std::shared_ptr<RecoveryKeeper> m_recovery;
+    // The file the open project was loaded from or saved to last; read by the keeper's thread.
+    std::mutex m_projectFileMutex;
+    std::string m_projectFile;
     std::mutex m_teardownMutex;
     bool m_tornDown = false;
 };

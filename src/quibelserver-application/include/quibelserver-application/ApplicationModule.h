@@ -22,6 +22,7 @@
 namespace quibel::server {
 
 class ApplicationController;
+class RecoveryController;
 class EntityContext;
 
 class QUIBELSERVER_APPLICATION_EXPORT ApplicationModule : public IQuibelModule {
@@ -56,11 +57,14 @@ private:
     // Runs the job on the entity worker and waits for it; looked up here, on the calling thread.
     void work(const std::function<void(EntityContext&)>& job);
     std::shared_ptr<EntityContext> context();
+    // The running save writes a recovery copy.
+    bool savingRecovery();
     void setApplicationStatus(ApplicationStatus status);
     void setApplicationSavePath(const std::string& path);
 
     boost::uuids::uuid m_moduleId;
     std::shared_ptr<ApplicationController> m_applicationController;
+    std::shared_ptr<RecoveryController> m_recoveryController;
     std::vector<std::shared_ptr<IQuibelController>> m_entityControllers;
 };
 

@@ -37,6 +37,11 @@ public:
     // Saves the project to path and returns to the state before saving; an empty path passes
     // through PROJECT_SAVE without writing.
     bool eventSaveProject(const std::string& path);
+    // Writes the project to path as a save does, but leaves the project's own save path alone;
+    // false unless the tree is operating (offline or online).
+    bool eventSaveRecovery(const std::string& path);
+    // True while eventSaveRecovery runs the save.
+    bool savingRecovery() const;
     // reading is what isGoingOnlineModeReading reports from now until the next going-online.
     bool eventGoingOnline(bool reading);
     bool eventGoingOffline();
@@ -46,7 +51,12 @@ public:
     std::future<bool> doLeaveProjectSave() override;
 
 private:
+    bool saveTo(const std::string& path);
+
     std::string m_savePath;
+    // Where the running save writes the archive: the save path or a recovery file.
+    std::string m_saveTarget;
+    bool m_savingRecovery = false;
     std::string m_projectPath;
     bool m_reading = true;
     const Version m_version;

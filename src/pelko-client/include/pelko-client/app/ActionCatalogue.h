@@ -54,6 +54,12 @@
     X(GoOnline, goOnline, 1, (bool, writing)) \
     X(GoOffline, goOffline, 0) \
     X(SetStandby, setStandby, 1, (bool, standby)) \
+    X(LoadRecentProject, loadRecentProject, 1, (QString, filePath)) \
+    X(RestoreRecovery, restoreRecovery, 0) \
+    X(DiscardRecovery, discardRecovery, 0) \
+    X(Undo, undo, 0) \
+    X(Redo, redo, 0) \
+    X(RefreshHistory, refreshHistory, 0) \
     /* Control-group level and mute, group errors */ \
     X(SetControlGroupGain, setControlGroupGain, 2, (QUuid, relativeFaderId), (double, gain)) \
     X(SetControlGroupMute, setControlGroupMute, 2, (QUuid, relativeFaderId), (bool, mute)) \

@@ -41,6 +41,14 @@ public:
     void indexApplicationStatesWithResult() const;
     void getApplicationStateWithResult(const QUuid& id) const;
     void indexConfigGroupsWithResult() const;
+    // The recovery copy on offer (404 when none), and the answer to it.
+    void recoveryOffer() const;
+    void recoveryRestore() const;
+    void recoveryDiscard() const;
+    // Undo and redo of the newest unit, and what they would do next.
+    void historyUndo() const;
+    void historyRedo() const;
+    void historyLabels() const;
     void indexControlGroupsWithResult() const;
 
     // How long a project command or a read with result waits before its answer is a 408.
@@ -48,6 +56,9 @@ public:
     static constexpr int ResultTimeoutMs = 30000;
 
 private:
+    template <typename A>
+    void command(const QString& resource, const char* path, int timeoutMs) const;
+
     quibel::client::HuxClient* m_client;
 };
 

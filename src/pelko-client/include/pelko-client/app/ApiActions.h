@@ -66,7 +66,10 @@
     X(ProjectChanged, quibel::server::fbs::ProjectQBean)                                        \
     X(ServerApplicationStateIndexResult, quibel::server::fbs::ApplicationStatesQBean)           \
     X(ConfigGroupIndexResult, pelko::server::fbs::ConfigGroupsQBean)                            \
-    X(ControlGroupIndexResult, pelko::server::fbs::ControlGroupsQBean)
+    X(ControlGroupIndexResult, pelko::server::fbs::ControlGroupsQBean)                          \
+    X(RecoveryOffered, quibel::server::fbs::RecoveryQBean)                                      \
+    X(RecoveryAnswered, quibel::server::fbs::RecoveryQBean)                                     \
+    X(HistoryChanged, quibel::server::fbs::HistoryQBean)
 
 #define PELKO_API_ACTIONS(X) PELKO_API_ENTITY_ACTIONS(X) PELKO_API_RESULT_ACTIONS(X)
 
@@ -100,7 +103,9 @@
     X(pelko::server::fbs::ConfigGroupsQBean)                                                    \
     X(pelko::server::fbs::ControlGroupsQBean)                                                   \
     X(quibel::server::fbs::ApplicationStatesQBean)                                              \
-    X(quibel::server::fbs::ProjectQBean)
+    X(quibel::server::fbs::ProjectQBean)                                                        \
+    X(quibel::server::fbs::RecoveryQBean)                                                       \
+    X(quibel::server::fbs::HistoryQBean)
 
 #define PELKO_EXPORT_MESSAGE_ACTION(Payload)                                                   \
     extern template class PELKO_CLIENT_EXPORT quibel::client::HuxMessageAction<Payload>;

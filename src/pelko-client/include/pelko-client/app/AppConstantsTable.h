@@ -41,6 +41,8 @@
     S(RESOURCE_SCENE, "pelko::server::Scene") \
     S(RESOURCE_SYSTEMPRESET, "pelko::server::SystemPreset") \
     S(RESOURCE_SYSTEMSETTING, "pelko::server::SystemSetting") \
+    S(RESOURCE_RECOVERY, "recovery") \
+    S(RESOURCE_HISTORY, "history") \
     S(EMPTY_GUID, "{00000000-0000-0000-0000-000000000000}") \
     S(APPLICATIONDIRECTORY_FILEURIPREFIX, "file:///") \
     S(APPLICATIONDIRECTORY_MACOS_RESOURCESFOLDER, "Resources") \
@@ -230,6 +232,12 @@
     S(TEXT_APPBAR_FILE_LOAD_CONFIRM, "Do you want to save changes to \"%1\"?") \
     S(TEXT_APPBAR_FILE_SAVE, "Save") \
     S(TEXT_APPBAR_FILE_SAVEAS, "Save As") \
+    S(TEXT_APPBAR_FILE_UNDO, "Undo: %1") \
+    S(TEXT_APPBAR_FILE_REDO, "Redo: %1") \
+    S(TEXT_APPBAR_FILE_RECENT, "Recent Projects") \
+    S(TEXT_APPBAR_FILE_RECENT_MISSING, "(missing)") \
+    S(TEXT_RECENT_PROJECT_MISSING, "The project file \"%1\" is missing; it was removed from the recent projects.") \
+    S(TEXT_RECOVERY_CONFIRM, "Unsaved changes of \"%1\" from %2 were kept when Helvanor VESK ended unexpectedly. Do you want to restore them?") \
     S(TEXT_APPBAR_FILE_SAVE_DIALOG_TITLE, "Please choose project file") \
     S(TEXT_APPBAR_FILE_SETTINGS, "Settings") \
     S(TEXT_APPBAR_FILE_HELP, "Quick Start Guide") \

@@ -2,6 +2,7 @@
 // The application handler and the rack, amplifier and supervision screen handlers.
 
 #include <pelko-client/app/HandlerFrame.h>
+#include <pelko-client/app/RecentProjects.h>
 
 #include <pelko-client/entity/AmplifierScreenState.h>
 #include <pelko-client/entity/RackScreenState.h>
@@ -22,7 +23,9 @@ namespace pelko::client {
     X(ServerApplicationStateAddedOrChanged) X(ServerApplicationStateRemoved) X(CreateNewProject) \
     X(LoadProject) X(SaveProject) X(SaveProjectAs) X(ProjectChanged) X(GoOnline) X(GoOffline)   \
     X(SetStandby) X(SetTemperature) X(SetTemperatureUnit) X(SetDefaultDelayUnit)                \
-    X(NotificationAddedOrChanged) X(SceneAddedOrChanged) X(SystemSettingAddedOrChanged)
+    X(NotificationAddedOrChanged) X(SceneAddedOrChanged) X(SystemSettingAddedOrChanged)        \
+    X(LoadRecentProject) X(RestoreRecovery) X(DiscardRecovery) X(RecoveryOffered) X(RecoveryAnswered) \
+    X(Undo) X(Redo) X(RefreshHistory) X(HistoryChanged)
 
 class PELKO_CLIENT_EXPORT ApplicationActionHandler : public virtual BaseActionHandler
     PELKO_APPLICATION_HANDLER_ACTIONS(PELKO_HANDLER_BASE) {
@@ -37,10 +40,17 @@ private:
     void clearSlot(AmplifierRackSlot& slot) const;
     // Marks the device slots whose amplifier is not online while the project is, and counts them.
     void markLostAmplifiers() const;
+    void showRecentProjects();
     // A new project waits for the save before it: a failed save keeps the unsaved project.
     bool m_createNewAfterSave = false;
     // The project command in flight is a load: when it fails the server holds another project.
     bool m_loadInFlight = false;
+    // What a run that died left is asked about once, when the first project is there.
+    bool m_recoveryAsked = false;
+    bool m_recoveryRestoring = false;
+    // The file the offered copy belongs to; empty for one that was never saved.
+    QString m_recoveryPath;
+    RecentProjects m_recentProjects;
 };
 
 #define PELKO_RACK_HANDLER_ACTIONS(X)                                                          \

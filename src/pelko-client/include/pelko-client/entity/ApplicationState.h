@@ -43,6 +43,13 @@ class PELKO_CLIENT_EXPORT ApplicationState : public quibel::client::Entity {
     Q_PROPERTY(QString defaultDelayUnit READ defaultDelayUnit NOTIFY defaultDelayUnitChanged)
     Q_PROPERTY(QString helpFilePath READ helpFilePath NOTIFY helpFilePathChanged)
     Q_PROPERTY(QString projectFolder READ projectFolder NOTIFY projectFolderChanged)
+    Q_PROPERTY(QStringList recentProjects READ recentProjects NOTIFY recentProjectsChanged)
+    Q_PROPERTY(QStringList recentProjectLabels READ recentProjectLabels NOTIFY recentProjectLabelsChanged)
+    Q_PROPERTY(QString undoLabel READ undoLabel NOTIFY undoLabelChanged)
+    Q_PROPERTY(QString redoLabel READ redoLabel NOTIFY redoLabelChanged)
+    Q_PROPERTY(bool recoveryOffered READ recoveryOffered NOTIFY recoveryOfferedChanged)
+    Q_PROPERTY(QString recoveryProjectName READ recoveryProjectName NOTIFY recoveryProjectNameChanged)
+    Q_PROPERTY(QString recoverySavedAt READ recoverySavedAt NOTIFY recoverySavedAtChanged)
     Q_PROPERTY(QQmlListProperty<pelko::client::AmplifierType> amplifierTypes READ amplifierTypes NOTIFY amplifierTypesChanged)
     Q_PROPERTY(QQmlListProperty<pelko::client::AmplifierRackSlot> amplifierRackSlots READ amplifierRackSlots NOTIFY amplifierRackSlotsChanged)
 public:
@@ -91,13 +98,24 @@ public:
     PELKO_PLAIN_VALUE(QString, helpFilePath, HelpFilePath)
     // The folder (a file URL) the project file dialogs open in.
     PELKO_PLAIN_VALUE(QString, projectFolder, ProjectFolder)
+    // The file menu's recent projects, newest first, and what the menu shows of each.
+    PELKO_PLAIN_VALUE(QStringList, recentProjects, RecentProjects)
+    PELKO_PLAIN_VALUE(QStringList, recentProjectLabels, RecentProjectLabels)
+    // What undo takes back and redo applies again; empty when there is nothing.
+    PELKO_PLAIN_VALUE(QString, undoLabel, UndoLabel)
+    PELKO_PLAIN_VALUE(QString, redoLabel, RedoLabel)
+    // A recovery copy of a run that died waits for the user's answer.
+    PELKO_PLAIN_VALUE(bool, recoveryOffered, RecoveryOffered)
+    PELKO_PLAIN_VALUE(QString, recoveryProjectName, RecoveryProjectName)
+    PELKO_PLAIN_VALUE(QString, recoverySavedAt, RecoverySavedAt)
     PELKO_ENTITY_LIST(AmplifierType, amplifierTypes, AmplifierTypes, AmplifierType)
     PELKO_ENTITY_LIST(AmplifierRackSlot, amplifierRackSlots, AmplifierRackSlots, AmplifierRackSlot)
 
     void attached(quibel::client::EntityProvider* provider) override;
     void detached() override;
     PELKO_NO_CHILDREN
-    // Leaves activeScreen, serverApplicationState, helpFilePath, projectFolder and both lists.
+    // Leaves activeScreen, serverApplicationState, helpFilePath, projectFolder, both lists, the
+    // recent projects and the recovery offer.
     virtual void reset();
 
 Q_SIGNALS:
@@ -136,6 +154,13 @@ Q_SIGNALS:
     void defaultDelayUnitChanged(const QString& defaultDelayUnit);
     void helpFilePathChanged(const QString& helpFilePath);
     void projectFolderChanged(const QString& projectFolder);
+    void recentProjectsChanged(const QStringList& recentProjects);
+    void recentProjectLabelsChanged(const QStringList& recentProjectLabels);
+    void undoLabelChanged(const QString& undoLabel);
+    void redoLabelChanged(const QString& redoLabel);
+    void recoveryOfferedChanged(bool recoveryOffered);
+    void recoveryProjectNameChanged(const QString& recoveryProjectName);
+    void recoverySavedAtChanged(const QString& recoverySavedAt);
     void amplifierTypesChanged();
     void amplifierRackSlotsChanged();
     void serverValueDelayTimeout();
@@ -174,6 +199,13 @@ private:
     PlainValue<Self, QString> m_defaultDelayUnit{this, &Self::defaultDelayUnitChanged};
     PlainValue<Self, QString> m_helpFilePath{this, &Self::helpFilePathChanged};
     PlainValue<Self, QString> m_projectFolder{this, &Self::projectFolderChanged};
+    PlainValue<Self, QStringList> m_recentProjects{this, &Self::recentProjectsChanged};
+    PlainValue<Self, QStringList> m_recentProjectLabels{this, &Self::recentProjectLabelsChanged};
+    PlainValue<Self, QString> m_undoLabel{this, &Self::undoLabelChanged};
+    PlainValue<Self, QString> m_redoLabel{this, &Self::redoLabelChanged};
+    PlainValue<Self, bool> m_recoveryOffered{this, &Self::recoveryOfferedChanged};
+    PlainValue<Self, QString> m_recoveryProjectName{this, &Self::recoveryProjectNameChanged};
+    PlainValue<Self, QString> m_recoverySavedAt{this, &Self::recoverySavedAtChanged};
     EntityList<Self, AmplifierType> m_amplifierTypes{this, &Self::amplifierTypesChanged};
     EntityList<Self, AmplifierRackSlot> m_amplifierRackSlots{this, &Self::amplifierRackSlotsChanged};
 };

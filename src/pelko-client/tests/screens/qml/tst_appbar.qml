@@ -86,6 +86,104 @@ TestCase {
         compare(H.lastArgs().slice(1), [true, false]);
     }
 
+    // The recent projects, newest first; choosing one loads it, after the save asked for first.
+    function recent() {
+        fixture.setState("recentProjects", ["/shows/second.vesk", "/shows/first.vesk"]);
+        fixture.setState("recentProjectLabels", ["second", "first (missing)"]);
+    }
+    function test_recentProjectsListedNewestFirst() {
+        recent();
+        mouseClick(el("file"));
+        var menu = el("fileMenu");
+        tryCompare(menu, "opened", true);
+        var texts = H.visibleTexts(menu.contentItem);
+        verify(texts.indexOf("Recent Projects") >= 0, texts.join("|"));
+        compare(el("recent_0").label, "second");
+        compare(el("recent_1").label, "first (missing)");
+        verify(el("recent_0").mapToItem(null, 0, 0).y < el("recent_1").mapToItem(null, 0, 0).y);
+        // Everything of the menu stays clear of its bottom entries.
+        verify(el("recent_1").mapToItem(null, 0, el("recent_1").height).y <= el("version").mapToItem(null, 0, 0).y);
+        fixture.clearActions();
+        mouseClick(el("recent_1"));
+        tryCompare(menu, "visible", false);
+        compare(H.names(), ["userActions.LoadRecentProject"]);
+        compare(H.lastArgs(), ["/shows/first.vesk"]);
+    }
+    // All eight, with undo and redo shown, stay clear of the menu's bottom entries.
+    function test_fullMenuFits() {
+        var paths = [], labels = [];
+        for (var i = 0; i < 8; ++i) {
+            paths.push("/shows/" + i + ".vesk");
+            labels.push("show " + i);
+        }
+        fixture.setState("recentProjects", paths);
+        fixture.setState("recentProjectLabels", labels);
+        fixture.setState("undoLabel", "level");
+        fixture.setState("redoLabel", "delay");
+        mouseClick(el("file"));
+        tryCompare(el("fileMenu"), "opened", true);
+        verify(el("recent_7").visible);
+        verify(el("recent_7").mapToItem(null, 0, el("recent_7").height).y <= el("version").mapToItem(null, 0, 0).y);
+        keyClick(Qt.Key_Escape);
+    }
+
+    // Undo and redo by their keys and by the file menu entries that name them.
+    function test_undoRedoKeys_data() {
+        return [
+            { tag: "Ctrl+Z", key: Qt.Key_Z, modifiers: Qt.ControlModifier, name: "userActions.Undo" },
+            { tag: "Ctrl+Shift+Z", key: Qt.Key_Z, modifiers: Qt.ControlModifier | Qt.ShiftModifier, name: "userActions.Redo" },
+            { tag: "Ctrl+Y", key: Qt.Key_Y, modifiers: Qt.ControlModifier, name: "userActions.Redo" }
+        ];
+    }
+    function test_undoRedoKeys(data) {
+        keyClick(data.key, data.modifiers);
+        compare(H.names(), [data.name]);
+    }
+    function test_undoRedoEntries() {
+        mouseClick(el("file"));
+        tryCompare(el("fileMenu"), "opened", true);
+        // Opening asks what undo and redo would do; with nothing, neither entry shows.
+        compare(H.names(), ["userActions.RefreshHistory"]);
+        verify(!el("undo").visible);
+        verify(!el("redo").visible);
+        fixture.setState("undoLabel", "level");
+        fixture.setState("redoLabel", "EQ band");
+        compare(el("undo").label, "Undo: level");
+        compare(el("redo").label, "Redo: EQ band");
+        fixture.clearActions();
+        waitForRendering(el("fileMenu").contentItem);
+        mouseClick(el("undo"));
+        tryCompare(el("fileMenu"), "visible", false);
+        compare(H.names(), ["userActions.Undo"]);
+    }
+
+    function test_recentProjectsNoneNoTitle() {
+        mouseClick(el("file"));
+        tryCompare(el("fileMenu"), "opened", true);
+        verify(H.visibleTexts(el("fileMenu").contentItem).indexOf("Recent Projects") < 0);
+        keyClick(Qt.Key_Escape);
+    }
+    function test_recentProjectDirty_data() {
+        return [ { tag: "yes", button: "yes" }, { tag: "no", button: "no" } ];
+    }
+    function test_recentProjectDirty(data) {
+        recent();
+        dirty(true);
+        press("recent_0");
+        H.answer(testCase, win, data.button);
+        if (data.button === "yes") {
+            // Loaded only once the save has succeeded.
+            compare(H.names(), ["userActions.SaveProject"]);
+            fixture.clearActions();
+            wait(50);
+            compare(H.names(), []);
+            fixture.loadSaveSuccess();
+        }
+        tryVerify(function() { return H.names().length > 0; });
+        compare(H.names(), ["userActions.LoadRecentProject"]);
+        compare(H.lastArgs(), ["/shows/second.vesk"]);
+    }
+
     function test_loadClean() {
         press("loadProject");
         verify(dialogShown("loadProjectFileDialog"));
@@ -313,6 +411,7 @@ TestCase {
         verify(el("newProject").activeFocus);
         var texts = H.visibleTexts(menu.contentItem);
         var expected = ["New", "Load", "Save", "Save As", "Version: 1.0.0", "Settings", "Quick Start Guide", "Exit"];
+        fixture.clearActions();
         for (var i = 0; i < expected.length; ++i)
             verify(texts.indexOf(expected[i]) >= 0, expected[i]);
         mouseClick(el("settings"));
@@ -366,6 +465,7 @@ TestCase {
         var menu = el("fileMenu");
         mouseClick(el("file"));
         tryCompare(menu, "opened", true);
+        fixture.clearActions(); // what undo and redo would do, asked on opening
         mouseClick(el(data.entry));
         tryVerify(function() { return H.openDialog(win) !== null; }, 2000, "no question");
         tryCompare(menu, "visible", false);

@@ -28,12 +28,38 @@ TestCase {
         compare(win.title, "Helvanor VESK");
         fixture.setState("projectTitle", "Amp room");
         compare(win.title, "Amp room - Helvanor VESK");
+        // Unsaved changes mark the name.
+        fixture.setState("projectDirtyFlag", true);
+        compare(win.title, "Amp room* - Helvanor VESK");
+        fixture.setState("projectDirtyFlag", false);
+        compare(win.title, "Amp room - Helvanor VESK");
         compare(win.width, 1024);
         compare(win.height, 688);
         compare(win.minimumWidth, 1024);
         compare(win.minimumHeight, 688);
         compare(H.item(testCase, win, "appBarLoader").height, 116);
         compare(H.item(testCase, win, "appBar").width, 1024);
+    }
+
+    // A copy of unsaved work that a run left is asked about: restored or discarded.
+    function test_recoveryQuestion_data() {
+        return [ { tag: "yes", button: "yes", names: ["userActions.RestoreRecovery"] },
+                 { tag: "no", button: "no", names: ["userActions.DiscardRecovery"] } ];
+    }
+    function test_recoveryQuestion(data) {
+        fixture.setState("recoveryProjectName", "stage");
+        fixture.setState("recoverySavedAt", "2026-12-27 18:00");
+        fixture.clearActions();
+        compare(H.openDialog(win), null);
+        fixture.setState("recoveryOffered", true);
+        var dialog = H.openDialog(win);
+        verify(dialog !== null, "no question");
+        verify(H.visibleTexts(dialog).indexOf(
+                   "Unsaved changes of \"stage\" from 2026-12-27 18:00 were kept when Helvanor VESK ended unexpectedly. Do you want to restore them?") >= 0,
+               H.visibleTexts(dialog).join("|"));
+        H.answer(testCase, win, data.button);
+        compare(H.names(), data.names);
+        fixture.setState("recoveryOffered", false);
     }
 
     function activeLoaders() {

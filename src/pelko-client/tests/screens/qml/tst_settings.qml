@@ -134,6 +134,7 @@ TestCase {
         verify(!el("fileMenu").visible, "the menu went with the old bar");
         bar = loader.item;
         openSettings();
+        fixture.clearActions(); // the menu asks what undo and redo would do as it opens
         compare(marks(zoomKeys), ["zoom_edit_100"]);
         mouseClick(el("zoom_edit_100"));
         verify(loader.item === bar, "not rebuilt");

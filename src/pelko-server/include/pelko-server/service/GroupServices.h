@@ -47,6 +47,9 @@ public:
     void setSpeakerSettingsName(ConfigGroup* group, const std::string& name);
     void setLoadLimitLow(ConfigGroup* group, double limit);
     void setLoadLimitHigh(ConfigGroup* group, double limit);
+    // Whether the group (and its channels) counts as edited since its speaker setting loaded;
+    // an undo puts back what the edit changed.
+    void setSpeakerSettingEdited(ConfigGroup* group, bool edited);
 
     // The short label shown with a member channel; bytes that are not UTF-8 count as one
     // replacement character each.
@@ -57,7 +60,6 @@ private:
     void applySpeakerSetting(ConfigGroup* group, const quibel::common::SpeakerSetting& setting);
     void watchBlocks(ConfigGroup* group);
     void unwatchBlocks(ConfigGroup* group);
-    void setSpeakerSettingEdited(ConfigGroup* group, bool edited);
     // Notifies every client; the caller logs, so that the line names the operation.
     void notify(const std::string& text) const;
     void clearStoredPresets();

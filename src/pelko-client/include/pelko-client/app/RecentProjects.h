@@ -1,0 +1,33 @@
+#pragma once
+// The projects opened or saved last, newest first, kept in the per-user settings
+// ("recentProjects/files").
+
+#include <pelko-client/pelko-client_export.h>
+
+#include <QString>
+#include <QStringList>
+
+namespace pelko::client {
+
+class PELKO_CLIENT_EXPORT RecentProjects {
+public:
+    static constexpr int Size = 8;
+    static const char* const SETTINGS_KEY;
+
+    // Read from the settings.
+    RecentProjects();
+
+    const QStringList& paths() const { return m_paths; }
+    // Moves path to the front (an empty path changes nothing) and stores the list.
+    void add(const QString& path);
+    void remove(const QString& path);
+    // What the file menu shows of each path: the project's name, marked when the file is missing.
+    QStringList labels() const;
+
+private:
+    void store() const;
+
+    QStringList m_paths;
+};
+
+} // namespace pelko::client

@@ -1,0 +1,67 @@
+#pragma once
+// The user's changes as undoable units in the context's change-set history: one unit per
+// gesture (the steps of a drag become one), each with a label the menus show. Used on the
+// entity worker only.
+
+#include <quibelserver-application/quibelserver-application_export.h>
+
+#include <quibelserver-model/Service.h>
+#include <quibelserver-zeitgeist/VuriDuzadCommand.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quibel::server {
+
+class EntityContext;
+
+// A change that a later step of the same gesture can extend.
+class QUIBELSERVER_APPLICATION_EXPORT HistoryCommand : public VuriDuzadCommand {
+public:
+    // Takes over what later applies; later is of the same gesture (same key) and class.
+    virtual void absorb(const HistoryCommand& later) = 0;
+};
+
+class QUIBELSERVER_APPLICATION_EXPORT HistoryService : public Service {
+public:
+    // Steps of one gesture follow each other at least this closely.
+    static constexpr std::chrono::milliseconds GESTURE_GAP{1500};
+
+    HistoryService(const std::shared_ptr<Database>& database, const std::shared_ptr<VuriDuzad>& zeitgeist,
+                   QueuedAccessor<EntityContext>* const& loop, ServiceResolver* services);
+    ~HistoryService() override;
+
+    // Applies the command as a unit of its own, or as the next step of the newest unit when key
+    // is that unit's key and it came within the gesture gap.
+    void run(const std::shared_ptr<HistoryCommand>& command, const std::string& label, const std::string& key);
+    // False when there was nothing to take back or apply again.
+    bool undo();
+    bool redo();
+    // Forgets every unit without reverting (a load, going online with reading).
+    void clear();
+    // The unit undo takes back and the one redo applies again; empty when none.
+    std::string undoLabel() const;
+    std::string redoLabel() const;
+    // True while an undo or redo runs: what it changes is no new unit.
+    bool replaying() const { return m_replaying; }
+
+    // The context clears the history with the database after this.
+    void unload() override;
+
+private:
+    // Moves the newest unit (and its label) from one list to the other.
+    bool replay(std::uint64_t units, void (VuriDuzad::*step)(), std::vector<std::string>& from,
+                std::vector<std::string>& to);
+
+    std::vector<std::string> m_undoLabels;
+    std::vector<std::string> m_redoLabels;
+    std::shared_ptr<HistoryCommand> m_last;
+    std::string m_lastKey;
+    std::chrono::steady_clock::time_point m_lastStep;
+    bool m_replaying = false;
+};
+
+} // namespace quibel::server

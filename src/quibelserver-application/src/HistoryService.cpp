@@ -1,0 +1,95 @@
+#include <quibelserver-application/HistoryService.h>
+
+#include <quibelserver-zeitgeist/VuriDuzad.h>
+
+namespace quibel::server {
+
+HistoryService::HistoryService(const std::shared_ptr<Database>& database, const std::shared_ptr<VuriDuzad>& zeitgeist,
+                               QueuedAccessor<EntityContext>* const& loop, ServiceResolver* services)
+    : Service(database, zeitgeist, loop, services)
+{
+}
+
+HistoryService::~HistoryService() = default;
+
+void HistoryService::run(const std::shared_ptr<HistoryCommand>& command, const std::string& label,
+                         const std::string& key)
+{
+    if (!command)
+        return;
+    if (m_replaying) {
+        command->redo();
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (m_last && !key.empty() && key == m_lastKey && now - m_lastStep < GESTURE_GAP) {
+        command->redo();
+        m_last->absorb(*command);
+        m_lastStep = now;
+        return;
+    }
+    zg()->run(command);
+    zg()->commit();
+    m_undoLabels.push_back(label);
+    m_redoLabels.clear();
+    m_last = command;
+    m_lastKey = key;
+    m_lastStep = now;
+}
+
+bool HistoryService::undo()
+{
+    return replay(zg()->historySize(), &VuriDuzad::undo, m_undoLabels, m_redoLabels);
+}
+
+bool HistoryService::redo()
+{
+    return replay(zg()->futureSize(), &VuriDuzad::redo, m_redoLabels, m_undoLabels);
+}
+
+bool HistoryService::replay(std::uint64_t units, void (VuriDuzad::*step)(), std::vector<std::string>& from,
+                            std::vector<std::string>& to)
+{
+    if (units == 0 || from.empty())
+        return false;
+    m_last.reset();
+    m_replaying = true;
+    try {
+        (zg().get()->*step)();
+    } catch (...) {
+        m_replaying = false;
+        // The unit is lost from both lists (the history's rule): so is its label.
+        from.pop_back();
+        throw;
+    }
+    m_replaying = false;
+    to.push_back(from.back());
+    from.pop_back();
+    return true;
+}
+
+void HistoryService::clear()
+{
+    zg()->clear();
+    m_undoLabels.clear();
+    m_redoLabels.clear();
+    m_last.reset();
+    m_lastKey.clear();
+}
+
+std::string HistoryService::undoLabel() const
+{
+    return m_undoLabels.empty() ? std::string() : m_undoLabels.back();
+}
+
+std::string HistoryService::redoLabel() const
+{
+    return m_redoLabels.empty() ? std::string() : m_redoLabels.back();
+}
+
+void HistoryService::unload()
+{
+    clear();
+}
+
+} // namespace quibel::server

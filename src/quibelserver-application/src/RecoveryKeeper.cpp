@@ -1,0 +1,296 @@
+#include <quibelserver-application/RecoveryKeeper.h>
+
+#include <quibelserver-common/ErrorText.h>
+
+#include <quibelcommon-log/Log.h>
+
+#include <boost/filesystem.hpp>
+
+#include <nlohmann/json.hpp>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <exception>
+#include <fstream>
+
+namespace fs = boost::filesystem;
+
+namespace quibel::server {
+
+const char* const RecoveryKeeper::FOLDER_PREFIX = "vesk-recovery-";
+const char* const RecoveryKeeper::ARCHIVE_NAME = "project.vesk";
+const char* const RecoveryKeeper::ORIGIN_NAME = "origin.json";
+
+IRecoverable::~IRecoverable() = default;
+
+namespace {
+
+std::int64_t modified(const fs::path& path)
+{
+    boost::system::error_code error;
+    const std::time_t time = fs::last_write_time(path, error);
+    return error ? -1 : static_cast<std::int64_t>(time);
+}
+
+// An origin that cannot be read still leaves the copy worth offering.
+RecoveryOrigin readOrigin(const fs::path& file)
+{
+    RecoveryOrigin origin;
+    try {
+        std::ifstream in(file.string());
+        if (!in)
+            return origin;
+        const auto json = nlohmann::json::parse(in);
+        origin.projectName = json.value("projectName", std::string());
+        origin.projectPath = json.value("projectPath", std::string());
+    } catch (const std::exception& e) {
+        QB_LOG_WARNING << "unreadable recovery origin " << file.string() << ": " << e.what();
+    }
+    return origin;
+}
+
+void writeOrigin(const fs::path& file, const RecoveryOrigin& origin)
+{
+    const fs::path written = file.string() + ".new";
+    {
+        std::ofstream out(written.string(), std::ios::trunc);
+        out << nlohmann::json{{"projectName", origin.projectName}, {"projectPath", origin.projectPath}}.dump(1);
+        if (!out.flush())
+            throw std::runtime_error("cannot write " + written.string());
+    }
+    fs::rename(written, file);
+}
+
+void removeFolder(const std::string& folder)
+{
+    boost::system::error_code error;
+    fs::remove_all(folder, error);
+    if (error)
+        QB_LOG_WARNING << "cannot remove the recovery folder " << folder << ": " << error.message();
+}
+
+} // namespace
+
+RecoveryKeeper::RecoveryKeeper(std::string folder, std::weak_ptr<IRecoverable> application, Timing timing)
+    : m_folder(std::move(folder)),
+      m_application(std::move(application)),
+      m_timing(timing)
+{
+}
+
+RecoveryKeeper::~RecoveryKeeper()
+{
+    stop(false);
+}
+
+void RecoveryKeeper::start()
+{
+    boost::system::error_code error;
+    fs::create_directories(m_folder, error);
+    ::chmod(m_folder.c_str(), 0700);
+    try {
+        takeLeftovers();
+        m_ownFolder = makeLockedFolder(m_folder, FOLDER_PREFIX, m_ownLock);
+    } catch (const std::exception& e) {
+        QB_LOG_ERROR << "no recovery copies in " << m_folder << ": " << errorText(e);
+        return;
+    }
+    QB_LOG_INFO << "recovery copies of this run go to " << m_ownFolder;
+    m_thread = std::thread([this] { run(); });
+}
+
+void RecoveryKeeper::stop(bool removeOwnCopy)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+    if (removeOwnCopy && !m_ownFolder.empty()) {
+        removeFolder(m_ownFolder);
+        m_ownFolder.clear();
+        m_ownLock.reset();
+    }
+}
+
+void RecoveryKeeper::takeLeftovers()
+{
+    boost::system::error_code error;
+    for (fs::directory_iterator it(m_folder, error), end; !error && it != end; it.increment(error)) {
+        const fs::path folder = it->path();
+        if (!isLockedPathName(folder.filename().string(), FOLDER_PREFIX))
+            continue;
+        // A running process holds its own folder: never taken.
+        PathLock lock = lockLeftover(folder.string(), true);
+        if (!lock)
+            continue;
+        Held held{{folder.filename().string(), readOrigin(folder / ORIGIN_NAME), (folder / ARCHIVE_NAME).string(), 0},
+                  folder.string(), lock};
+        held.offer.savedAt = modified(held.offer.archive);
+        const std::string& project = held.offer.origin.projectPath;
+        if (held.offer.savedAt < 0) {
+            removeFolder(held.folder);
+            continue;
+        }
+        if (!project.empty() && fs::is_regular_file(project, error) && modified(project) >= held.offer.savedAt) {
+            QB_LOG_INFO << "recovery copy " << held.folder << " is older than " << project << ": removed";
+            removeFolder(held.folder);
+            continue;
+        }
+        QB_LOG_INFO << "recovery copy of \"" << held.offer.origin.projectName << "\" found in " << held.folder;
+        m_offers.push_back(std::move(held));
+    }
+    std::stable_sort(m_offers.begin(), m_offers.end(),
+                     [](const Held& a, const Held& b) { return a.offer.savedAt > b.offer.savedAt; });
+}
+
+void RecoveryKeeper::markClean(std::uint64_t changeCount)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_cleanCount = changeCount;
+    m_copiedCount = changeCount;
+    m_cleanKnown = true;
+    m_forceCopy = false;
+    ++m_cleanEpoch;
+    removeOwnCopy();
+    // Restored work that is saved now, or given up for another project, needs its old copy no more.
+    if (m_restored) {
+        removeFolder(m_restored->folder);
+        m_restored.reset();
+    }
+}
+
+boost::optional<RecoveryOffer> RecoveryKeeper::offer() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_offers.empty())
+        return boost::none;
+    return m_offers.front().offer;
+}
+
+bool RecoveryKeeper::restore()
+{
+    Held held;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_offers.empty())
+            return false;
+        held = std::move(m_offers.front());
+        m_offers.pop_front();
+    }
+    const auto application = m_application.lock();
+    if (!application || !application->openRecoveryCopy(held.offer.archive, held.offer.origin)) {
+        // Kept for the next start; this run no longer offers it.
+        QB_LOG_ERROR << "recovery copy " << held.offer.archive << " could not be opened";
+        return false;
+    }
+    QB_LOG_INFO << "restored the recovery copy of \"" << held.offer.origin.projectName << "\"";
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        // The restored work is unsaved: copied at once, and only then its old folder goes.
+        m_forceCopy = true;
+        m_restored = std::move(held);
+    }
+    m_wake.notify_all();
+    return true;
+}
+
+bool RecoveryKeeper::discard()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_offers.empty())
+        return false;
+    QB_LOG_INFO << "recovery copy " << m_offers.front().folder << " discarded";
+    removeFolder(m_offers.front().folder);
+    m_offers.pop_front();
+    return true;
+}
+
+void RecoveryKeeper::run()
+{
+    using Clock = std::chrono::steady_clock;
+    bool pending = false;
+    bool failed = false;
+    std::uint64_t lastSeen = 0;
+    Clock::time_point lastChange;
+    Clock::time_point firstChange;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (!m_stopping) {
+        m_wake.wait_for(lock, m_timing.poll, [this, &failed] { return m_stopping || (m_forceCopy && !failed); });
+        if (m_stopping)
+            break;
+        lock.unlock();
+        const auto application = m_application.lock();
+        const std::uint64_t count = application ? application->projectChangeCount() : 0;
+        lock.lock();
+        if (!m_cleanKnown || (count == m_copiedCount && !m_forceCopy)) {
+            pending = false;
+            continue;
+        }
+        const auto now = Clock::now();
+        if (!pending || count != lastSeen) {
+            if (!pending)
+                firstChange = now;
+            pending = true;
+            lastSeen = count;
+            lastChange = now;
+        }
+        if ((!m_forceCopy || failed) && now - lastChange < m_timing.quiet && now - firstChange < m_timing.longest)
+            continue;
+        const std::uint64_t epoch = m_cleanEpoch;
+        lock.unlock();
+        const bool copied = copyNow();
+        lock.lock();
+        if (epoch != m_cleanEpoch) {
+            // Saved or loaded meanwhile: this copy is of nothing unsaved.
+            removeOwnCopy();
+            continue;
+        }
+        failed = !copied;
+        if (failed) {
+            // Tried again once the project has rested again, not at every poll.
+            lastChange = Clock::now();
+            continue;
+        }
+        m_copiedCount = count;
+        m_forceCopy = false;
+        pending = false;
+        if (m_restored) {
+            removeFolder(m_restored->folder);
+            m_restored.reset();
+        }
+    }
+}
+
+bool RecoveryKeeper::copyNow()
+{
+    const auto application = m_application.lock();
+    if (!application || m_ownFolder.empty())
+        return false;
+    try {
+        const RecoveryOrigin origin = application->recoveryOrigin();
+        const fs::path folder(m_ownFolder);
+        if (!application->saveRecoveryCopy((folder / ARCHIVE_NAME).string()))
+            return false;
+        writeOrigin(folder / ORIGIN_NAME, origin);
+        return true;
+    } catch (const std::exception& e) {
+        QB_LOG_ERROR << "recovery copy not written: " << errorText(e);
+        return false;
+    }
+}
+
+void RecoveryKeeper::removeOwnCopy()
+{
+    if (m_ownFolder.empty())
+        return;
+    boost::system::error_code error;
+    const fs::path folder(m_ownFolder);
+    fs::remove(folder / ARCHIVE_NAME, error);
+    fs::remove(folder / ORIGIN_NAME, error);
+}
+
+} // namespace quibel::server
