@@ -222,6 +222,7 @@ PELKO_CHANGE_LABEL(SystemSetting, "settings")
 PELKO_CHANGE_LABEL(DiscoveredDevice, "found device")
 PELKO_CHANGE_LABEL(FirmwareUpdate, "firmware update")
 PELKO_CHANGE_LABEL(AmplifierType, "amplifier type")
+PELKO_CHANGE_LABEL(FaultJournalEntry, "fault journal entry")
 #undef PELKO_CHANGE_LABEL
 
 using Bytes = std::vector<std::uint8_t>;
