@@ -70,8 +70,9 @@ TEST(ApplicationHandler, ProjectAvailableRunsItsSequenceOnce)
     EXPECT_EQ(s.requestTexts(), QStringList({AppConstants::RESOURCE_AMPLIFIERTYPE, AppConstants::RESOURCE_DISCOVEREDDEVICE,
                                              AppConstants::RESOURCE_AMPLIFIERRACK, AppConstants::RESOURCE_AMPLIFIER,
                                              AppConstants::RESOURCE_AMPLIFIERCHANNEL,
-                                             AppConstants::RESOURCE_SYSTEMSETTING, AppConstants::RESOURCE_FAULTJOURNALENTRY,
-                                             AppConstants::RESOURCE_RECOVERY + QStringLiteral(" /offer")}));
+                                             AppConstants::RESOURCE_SYSTEMSETTING,
+                                             AppConstants::RESOURCE_RECOVERY + QStringLiteral(" /offer"),
+                                             AppConstants::RESOURCE_FAULTJOURNALENTRY}));
     EXPECT_TRUE(amplifierState->requestedAmplifierServerId().isNull());
     EXPECT_EQ(s.app->activeScreen(), Screen::RACK);
     EXPECT_EQ(s.app->projectTitle(), QStringLiteral("Show"));

@@ -196,7 +196,7 @@ TEST(BeanCatalog, EveryTableHasOneBeanWithItsFieldCount)
             EXPECT_EQ(bean.fields[0].kind, FieldKind::ids);
         }
     }
-    EXPECT_EQ(beanCatalog().size(), 84u);
+    EXPECT_EQ(beanCatalog().size(), 86u);
     EXPECT_EQ(perGroup, (std::map<std::string, int>{
                             {"EntityBeans", 24}, {"FrameworkBeans", 5}, {"ListBeans", 26}, {"RequestBeans", 31}}));
     const std::map<std::string, std::size_t> expected = {

@@ -502,7 +502,8 @@ TestCase {
         }
         keyClick(Qt.Key_Escape);
         tryVerify(function() { return H.openDialog(win) === null && !menu.visible; }, 2000, "still open");
-        compare(H.names(), []);
+        // Opening the menu asks for the undo labels; Escape sends nothing further.
+        compare(H.names(), ["userActions.RefreshHistory"]);
         wait(100);
         compare(litTiles(), ["controls"]);
 
