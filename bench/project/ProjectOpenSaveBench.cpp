@@ -3,7 +3,8 @@
 // the answer. Beside each, in the same iteration, its floor: the same archive unpacked (open) or
 // packed (save) by the same zip library at the same compression level, plus the JSON library's
 // parse (open) or dump (save) of the same entities.json. Aims: open within 2.5 and save within 2
-// times the floor, at 100 and at 400 amplifiers, growing linearly from 10 to 400.
+// times the floor, at 100 and at 400 amplifiers, growing linearly from 10 to 400; the open show
+// holding at most twice the memory of its parsed document.
 
 #include "../support/ProjectFill.h"
 
@@ -24,6 +25,9 @@
 #include <boost/filesystem.hpp>
 
 #include <nlohmann/json.hpp>
+
+#include <malloc.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -138,6 +142,50 @@ void report(benchmark::State& state, const Show& show, double figure, double flo
     state.counters["ratio_to_floor"] = floor > 0 ? figure / floor : 0.0;
 }
 
+// What the heap holds in use, mapped blocks too.
+double heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd);
+}
+
+// The process's resident memory: what the heap has not given back counts too.
+double residentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    double size = 0;
+    double resident = 0;
+    statm >> size >> resident;
+    return resident * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+// The memory the open show holds (the heap in use with it open, less that with a new project
+// open) beside what its parsed document takes as the JSON library holds it. Aim: within 2.
+void reportMemory(benchmark::State& state, Show& show)
+{
+    const double open = heapInUse();
+    state.counters["resident_mb"] = residentBytes() / 1e6;
+    if (show.put("/projectNew", std::string()) != 200) {
+        state.SkipWithError("no new project");
+        return;
+    }
+    const double empty = heapInUse();
+    const fs::path tree = show.scratch / "memory";
+    quibel::server::HostInterface().unzip(show.file, tree.string());
+    double document = 0;
+    {
+        const std::string text = readAll(entitiesJson(tree));
+        const double before = heapInUse();
+        const nlohmann::json parsed = nlohmann::json::parse(text);
+        document = heapInUse() - before;
+        benchmark::DoNotOptimize(parsed.size());
+    }
+    fs::remove_all(tree);
+    state.counters["held_mb"] = (open - empty) / 1e6;
+    state.counters["document_mb"] = document / 1e6;
+    state.counters["held_to_document"] = document > 0 ? (open - empty) / document : 0.0;
+}
+
 void BM_ProjectOpen(benchmark::State& state)
 {
     Show show(static_cast<int>(state.range(0)));
@@ -164,6 +212,7 @@ void BM_ProjectOpen(benchmark::State& state)
         state.SetIterationTime(opened);
     }
     report(state, show, figure, floor);
+    reportMemory(state, show);
 }
 BENCHMARK(BM_ProjectOpen)->Arg(10)->Arg(100)->Arg(400)->ArgNames({"amplifiers"})->UseManualTime()
     ->Unit(benchmark::kMillisecond);

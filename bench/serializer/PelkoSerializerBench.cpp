@@ -27,6 +27,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -109,9 +110,9 @@ void BM_MeterRebuilt(benchmark::State& state)
 }
 BENCHMARK(BM_MeterRebuilt);
 
-// Figure: the save and the load. Floor, timed in the same iteration: the JSON library parsing
-// the saved "entities.json" and dumping it again, its document destroyed. Aim: ratio_to_floor
-// within 2.
+// Figure: the save and the load, the loaded context destroyed. Floor, timed in the same
+// iteration: the JSON library parsing the saved "entities.json" and dumping it again, its
+// document destroyed. Aim: ratio_to_floor within 2.
 void BM_ProjectSaveAndLoad(benchmark::State& state)
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "vesk-bench-XXXXXX").string();
@@ -131,10 +132,10 @@ void BM_ProjectSaveAndLoad(benchmark::State& state)
         if (!saving.service->lastSaveSucceeded() || !loading->service->load(container))
             state.SkipWithError("save or load failed");
         benchmark::DoNotOptimize(loading->context.get());
+        loading.reset(); // torn down inside the figure, as the floor's document is inside its own
         const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
         state.SetIterationTime(seconds);
         figure += seconds;
-        loading.reset(); // the loaded context is torn down outside both measurements
 
         const std::vector<char> bytes = container->loadBinary(quibel::server::SerializeService::FILENAME_ENTITIES_JSON);
         t0 = Clock::now();
@@ -151,6 +152,85 @@ void BM_ProjectSaveAndLoad(benchmark::State& state)
     std::filesystem::remove_all(pattern);
 }
 BENCHMARK(BM_ProjectSaveAndLoad)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The first load of a process, in a heap nothing has used yet (as right after vesk starts): this
+// program started again with the folder of a saved project in VESK_BENCH_FIRST_LOAD loads it
+// (or, with VESK_BENCH_FIRST_FLOOR, parses it and dumps it again) once, before main, prints the
+// seconds it took and ends.
+const bool firstInProcess = [] {
+    const char* load = std::getenv("VESK_BENCH_FIRST_LOAD");
+    const char* floor = std::getenv("VESK_BENCH_FIRST_FLOOR");
+    if (!load && !floor)
+        return false;
+    auto container = std::make_shared<quibel::server::FileContainer>(
+        std::make_shared<quibel::server::HostInterface>(), load ? load : floor, true);
+    bool ok = true;
+    const auto t0 = Clock::now();
+    if (load) {
+        auto loading = std::make_unique<World>();
+        ok = loading->service->load(container);
+        loading.reset();
+    } else {
+        const std::vector<char> bytes = container->loadBinary(quibel::server::SerializeService::FILENAME_ENTITIES_JSON);
+        const nlohmann::json parsed = nlohmann::json::parse(bytes.begin(), bytes.end());
+        const std::string text = parsed.dump(1);
+        benchmark::DoNotOptimize(text.data());
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    std::printf("%.9f\n", ok ? seconds : -1.0);
+    std::fflush(stdout);
+    std::_Exit(0);
+}();
+
+// Seconds the first load (or its floor) took in a fresh run of this program; negative: failed.
+double firstInFreshProcess(const char* variable, const std::string& folder)
+{
+    // Through the shell, whose own /proc/self/exe is not this program.
+    const std::string command =
+        std::string(variable) + "='" + folder + "' '" + std::filesystem::read_symlink("/proc/self/exe").string() + "'";
+    FILE* child = popen(command.c_str(), "r");
+    if (!child)
+        return -1.0;
+    double seconds = -1.0;
+    if (std::fscanf(child, "%lf", &seconds) != 1)
+        seconds = -1.0;
+    return pclose(child) == 0 ? seconds : -1.0;
+}
+
+// Figure: the first load of a process, in a fresh heap, its context destroyed. Floor: the JSON
+// library's first parse and dump of the same file in a fresh process of its own.
+void BM_ProjectFirstLoad(benchmark::State& state)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "vesk-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("no scratch folder");
+    {
+        World saving;
+        vesk::bench::fillProject(*saving.context->db(), 100);
+        saving.service->save(std::make_shared<quibel::server::FileContainer>(
+            std::make_shared<quibel::server::HostInterface>(), pattern, true));
+        if (!saving.service->lastSaveSucceeded())
+            throw std::runtime_error("the project could not be saved");
+    }
+    double figure = 0;
+    double floor = 0;
+    for (auto _ : state) {
+        const double loaded = firstInFreshProcess("VESK_BENCH_FIRST_LOAD", pattern);
+        const double parsed = firstInFreshProcess("VESK_BENCH_FIRST_FLOOR", pattern);
+        if (loaded < 0 || parsed < 0) {
+            state.SkipWithError("the fresh process failed");
+            break;
+        }
+        state.SetIterationTime(loaded);
+        figure += loaded;
+        floor += parsed;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["floor_ms"] = floor * 1e3 / n;
+    state.counters["ratio_to_floor"] = floor > 0 ? figure / floor : 0.0;
+    std::filesystem::remove_all(pattern);
+}
+BENCHMARK(BM_ProjectFirstLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The two halves: the document built and written, and read and resolved.
 void BM_ProjectDocument(benchmark::State& state)

@@ -82,7 +82,14 @@ void ApplicationController::projectLoad(Replier replier, Request request)
     }
     bool answered = false;
     try {
-        if (application->doProjectLoad(path)) {
+        // The project's entities reach the client while the rest of it loads.
+        bool loaded = false;
+        const auto load = [&] { loaded = application->doProjectLoad(path); };
+        if (const auto live = replier.lock())
+            live->sendWhile(load);
+        else
+            load();
+        if (loaded) {
             replyStatus(replier, request, common::HuxStatus::OK);
             return;
         }

@@ -7,6 +7,8 @@
 namespace quibel {
 namespace server {
 
+ChangeFollower::~ChangeFollower() = default;
+
 Entity::Entity(const boost::uuids::uuid& id)
     : id_(id)
     , strId_(UuidToS(id))
@@ -75,6 +77,21 @@ boost::signals2::connection Entity::onAnyFieldChanged(const AnyFieldChangedSlot&
     return anyFieldChanged.connect(slot);
 }
 #pragma GCC diagnostic pop
+
+bool Entity::hasAnyFieldChangedSlots() const
+{
+    return !anyFieldChanged.empty();
+}
+
+void Entity::setChangeFollower(std::shared_ptr<ChangeFollower> follower)
+{
+    anyFieldChanged.follower = std::move(follower);
+}
+
+const std::shared_ptr<ChangeFollower>& Entity::changeFollower() const
+{
+    return anyFieldChanged.follower;
+}
 
 } // namespace server
 } // namespace quibel

@@ -12,6 +12,9 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <exception>
+#include <functional>
+#include <iterator>
 #include <boost/functional/hash.hpp>
 #include <boost/uuid/uuid.hpp>
 
@@ -148,6 +151,16 @@ struct HuxServer::State {
     std::mutex lifeMutex;
     std::thread thread;
 
+    // Set by the server thread while it runs, used by it alone: waits a little for a wake-up,
+    // then sends what is queued.
+    std::function<void()> sendRound;
+    // While a handler's step runs elsewhere the server thread looks at the queue every few
+    // milliseconds anyway: events need not wake it one by one.
+    std::atomic<bool> polling{false};
+    // What went out meanwhile, let go of after the answer: freeing it while the step's thread
+    // allocates would make both wait on the same heap.
+    std::vector<Entry> sent;
+
     bool onServerThread() const { return serverThread.load() == std::this_thread::get_id(); }
 
     void wake(char command)
@@ -211,6 +224,17 @@ struct HuxServer::State {
     {
         if (!stopped && !quitQueued.exchange(true))
             enqueue(CommandQuit, nullptr);
+    }
+
+    // Everything queued, under one lock: nothing taken can be coalesced any more.
+    void takeAll(std::vector<Entry>& taken)
+    {
+        std::lock_guard<std::mutex> lock(queueMutex);
+        front += queue.size();
+        std::move(queue.begin(), queue.end(), std::back_inserter(taken));
+        queue.clear();
+        changesFrom = front;
+        waitingChanges.clear();
     }
 
     bool takeOldest(Entry& entry)
@@ -327,28 +351,60 @@ void HuxServer::doPublish(std::shared_ptr<HuxEvent> event)
     if (!event)
         return;
     State& s = *m_state;
-    bool queued;
+    bool wake;
     {
         std::lock_guard<std::mutex> lock(s.queueMutex);
-        queued = !s.coalesceLocked(event);
+        // The server thread sends until the queue is empty: only an entry queued into an empty
+        // queue may find it waiting.
+        wake = s.queue.empty() && !s.polling;
+        wake = !s.coalesceLocked(event) && wake;
     }
-    if (queued)
+    if (wake)
         s.wake(CommandEvent);
 }
 
 void HuxServer::doPublishAll(std::vector<std::shared_ptr<HuxEvent>> events)
 {
     State& s = *m_state;
-    bool queued = false;
+    bool wake;
     {
         std::lock_guard<std::mutex> lock(s.queueMutex);
+        wake = s.queue.empty() && !s.polling;
         for (auto& event : events) {
             if (event)
-                queued = !s.coalesceLocked(event) || queued;
+                s.coalesceLocked(event);
         }
+        wake = wake && !s.queue.empty();
     }
-    if (queued)
+    if (wake)
         s.wake(CommandEvent);
+}
+
+void HuxServer::doSendWhile(const std::function<void()>& step)
+{
+    State& s = *m_state;
+    if (!s.onServerThread() || !s.sendRound) {
+        step();
+        return;
+    }
+    std::atomic<bool> done{false};
+    std::exception_ptr failure;
+    s.polling = true;
+    std::thread worker([&] {
+        try {
+            step();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        done = true;
+        s.wake(CommandEvent);
+    });
+    while (!done)
+        s.sendRound();
+    worker.join();
+    s.polling = false;
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void HuxServer::doMount(std::shared_ptr<IHuxController> controller)
@@ -614,12 +670,33 @@ void HuxServer::run(std::shared_ptr<State> state, std::weak_ptr<HuxServer> self,
         State::Entry entry;
         while (s.takeOldest(entry))
             sendEntry(entry);
+        // Once the handler's answer has gone out too.
+        if (!s.polling)
+            s.sent.clear();
     };
 
     const auto warn = [&limiter](const std::string& text) { QB_LOG_LIMITED(limiter, text, WARNING) << text; };
+    s.sendRound = [&s, &pull, &sendEntry, &warn] {
+        zmq::pollitem_t item{pull.handle(), 0, ZMQ_POLLIN, 0};
+        try {
+            zmq::poll(&item, 1, std::chrono::milliseconds(2));
+            zmq::message_t command;
+            if (item.revents & ZMQ_POLLIN)
+                while (receiveRetrying(pull, command, zmq::recv_flags::dontwait)) {
+                }
+        } catch (const zmq::error_t& e) {
+            if (e.num() != EINTR)
+                warn(std::string("Couldn't read the control socket: ") + e.what());
+        }
+        const std::size_t from = s.sent.size();
+        s.takeAll(s.sent);
+        for (std::size_t i = from; i < s.sent.size(); ++i)
+            sendEntry(s.sent[i]);
+    };
     // Every wake-up byte that is waiting stands for the same thing: drain the queue, which each
     // round does anyway.
     runPollLoop(router, pull, PollPeriod, s.stopped, warn, readMessage, [](const zmq::message_t&) {}, sendQueued);
+    s.sendRound = nullptr;
     closePollSockets(router, pull, s.controlEndpoint, warn);
     QB_LOG_SUPPRESSED(limiter, ERROR);
     s.serverThread = std::thread::id();

@@ -459,6 +459,47 @@ TEST_F(HuxServerTest, RepliesFromAnotherThreadAreDelivered)
     worker.join();
 }
 
+TEST_F(HuxServerTest, WhatALongStepOfAHandlerPublishesGoesOutWhileItRuns)
+{
+    // The step goes on only once the peer has the first event: it must leave before the step ends.
+    std::promise<void> firstArrived;
+    auto arrived = firstArrived.get_future().share();
+    controller->onIndex = [arrived](std::weak_ptr<IHuxReplier> replier, std::shared_ptr<HuxRequest> request) {
+        const auto r = replier.lock();
+        bool waited = false;
+        r->sendWhile([&] {
+            r->publish(event(HuxEventType::ADDED, UuidA, "a"));
+            waited = arrived.wait_for(10s) == std::future_status::ready;
+            r->publish(event(HuxEventType::CHANGED, UuidB, "b"));
+        });
+        auto response = request->respond();
+        response->status = static_cast<std::uint16_t>(waited ? HuxStatus::OK : HuxStatus::FORBIDDEN);
+        r->reply(response);
+    };
+    controller->onUpdate = [](std::weak_ptr<IHuxReplier> replier, std::shared_ptr<HuxRequest> request) {
+        const auto r = replier.lock();
+        auto response = request->respond();
+        try {
+            r->sendWhile([] { throw std::runtime_error("step failed"); });
+        } catch (const std::runtime_error&) {
+            response->status = static_cast<std::uint16_t>(HuxStatus::INTERNAL_SERVER_ERROR);
+        }
+        r->reply(response);
+    };
+    RawPeer peer(server->getEndpoint());
+    peer.send(requestFrames(1, RequestId, "entities", ""));
+    EXPECT_EQ(peer.receive(), eventFrames(HuxEventType::ADDED, UuidA, "a"));
+    firstArrived.set_value();
+    // In their order, the answer last.
+    EXPECT_EQ(peer.receive(), eventFrames(HuxEventType::CHANGED, UuidB, "b"));
+    EXPECT_EQ(peer.receive(), responseFrames(RequestId, {0xc8, 0}, 1, ""));
+
+    // What the step throws reaches the handler; the server serves on.
+    peer.send(requestFrames(2, RequestId, "entities", ""));
+    EXPECT_EQ(peer.receive(), responseFrames(RequestId, {0xf4, 1}, 1, ""));
+    EXPECT_EQ(peer.untilVersionAnswer(), std::vector<Frames>{VersionAnswer});
+}
+
 TEST_F(HuxServerTest, StopTwiceThenRestartOnANewPortKeepsControllers)
 {
     server->stop(false);

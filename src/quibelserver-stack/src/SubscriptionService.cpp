@@ -34,15 +34,36 @@ void writeWireForm(EntityFlatbufferSerializer& serializer, const Entity* entity,
 
 } // namespace
 
+class SubscriptionService::Follower : public ChangeFollower {
+public:
+    explicit Follower(SubscriptionService* service)
+        : m_service(service)
+    {
+    }
+    void entityChanged(Entity* entity) override
+    {
+        // A replaced entity stays followed (there is no removal), but only the one stored under
+        // its uuid speaks for it.
+        if (m_service && m_service->db()->get<Entity>(entity->id()) == entity)
+            m_service->fireChanged(entity);
+    }
+    void stop() { m_service = nullptr; }
+
+private:
+    SubscriptionService* m_service;
+};
+
 SubscriptionService::SubscriptionService(const std::shared_ptr<Database>& database,
                                          const std::shared_ptr<VuriDuzad>& zeitgeist,
                                          QueuedAccessor<EntityContext>* const& loop, ServiceResolver* services)
     : Service(database, zeitgeist, loop, services)
+    , m_follower(std::make_shared<Follower>(this))
 {
 }
 
 SubscriptionService::~SubscriptionService()
 {
+    m_follower->stop();
     m_addConnection.disconnect();
     m_removeConnection.disconnect();
     for (auto& [uuid, connection] : m_changeConnections)
@@ -71,6 +92,8 @@ void SubscriptionService::beforeUnload()
 
 void SubscriptionService::unload()
 {
+    m_follower->stop();
+    m_follower = std::make_shared<Follower>(this);
     for (auto& [uuid, connection] : m_changeConnections)
         connection.disconnect();
     m_changeConnections.clear();
@@ -131,9 +154,17 @@ void SubscriptionService::onAdded(Entity* entity)
         publish(event);
     }
     // An entity that replaced another under the same uuid: the old one's slot must go with it.
-    auto& connection = m_changeConnections[entity->id()];
-    connection.disconnect();
-    connection = entity->onAnyFieldChanged([this](Entity* changed, const char*, bool) { fireChanged(changed); });
+    const auto replaced = m_changeConnections.find(entity->id());
+    if (replaced != m_changeConnections.end()) {
+        replaced->second.disconnect();
+        m_changeConnections.erase(replaced);
+    }
+    if (!entity->hasAnyFieldChangedSlots()) {
+        entity->setChangeFollower(m_follower);
+        return;
+    }
+    m_changeConnections[entity->id()] =
+        entity->onAnyFieldChanged([this](Entity* changed, const char*, bool) { fireChanged(changed); });
 }
 
 void SubscriptionService::onRemoved(const std::shared_ptr<Entity>& entity)
@@ -142,11 +173,21 @@ void SubscriptionService::onRemoved(const std::shared_ptr<Entity>& entity)
         return;
     if (db()->serializer<EntityFlatbufferSerializer>(entity.get()))
         publish(makeEvent(common::HuxEventType::REMOVED, *entity)); // keeps the 400 zero bytes
+    if (entity->changeFollower() == m_follower)
+        entity->setChangeFollower(nullptr);
     const auto it = m_changeConnections.find(entity->id());
     if (it != m_changeConnections.end()) {
         it->second.disconnect(); // a removed entity publishes nothing, whoever still holds it
         m_changeConnections.erase(it);
     }
+}
+
+std::size_t SubscriptionService::followedCount() const
+{
+    std::size_t followed = m_changeConnections.size();
+    for (Entity* entity : db()->all())
+        followed += entity->changeFollower() == m_follower ? 1 : 0;
+    return followed;
 }
 
 void SubscriptionService::publish(const std::shared_ptr<HuxEvent>& event)

@@ -320,3 +320,39 @@ TEST_F(SubscriptionServiceTest, DestroyedServiceIsNeverCalled)
     });
     EXPECT_EQ(events(), std::vector<Frames>{});
 }
+
+TEST_F(SubscriptionServiceTest, ChangesAreToldInTheOrderOfTheSlotsThatSeeThem)
+{
+    // A slot on the lamp that changes the other lamp: connected before the lamp is followed, it
+    // runs before the lamp's own change is told; connected after, it runs after.
+    auto other = std::make_shared<Lamp>(OtherId);
+    auto lamp = std::make_shared<Lamp>(LampId);
+    const auto follow = [&] {
+        return lamp->onAnyFieldChanged([&](Entity*, const char*, bool) { other->setLevel(lamp->level() + 10); });
+    };
+    auto early = follow();
+    onWorker([&](Database& db) {
+        service->afterLoad();
+        db.add(other);
+        db.add(lamp);
+        lamp->setLevel(1);
+    });
+    EXPECT_EQ(events(), (std::vector<Frames>{eventOf(3, "test::Lamp", OtherId, wireForm(0)),
+                                             eventOf(3, "test::Lamp", LampId, wireForm(0)),
+                                             eventOf(1, "test::Lamp", OtherId, wireForm(11)),
+                                             eventOf(1, "test::Lamp", LampId, wireForm(1))}));
+    early.disconnect();
+
+    onWorker([&](Database& db) {
+        db.deleteEntity(LampId);
+        lamp = std::make_shared<Lamp>(LampId);
+        db.add(lamp);
+        auto late = follow();
+        lamp->setLevel(2);
+        late.disconnect();
+    });
+    EXPECT_EQ(events(), (std::vector<Frames>{eventOf(4, "test::Lamp", LampId, std::string(400, '\0')),
+                                             eventOf(3, "test::Lamp", LampId, wireForm(0)),
+                                             eventOf(1, "test::Lamp", LampId, wireForm(2)),
+                                             eventOf(1, "test::Lamp", OtherId, wireForm(12))}));
+}

@@ -232,3 +232,37 @@ TEST_F(RackTest, RemovedRackServiceWatchesNoLonger)
         EXPECT_FALSE(rack->getStandby());
     });
 }
+
+TEST_F(RackTest, WatcherCallsOnceForEachWatchedChangeAcrossProjects)
+{
+    onWorker([this] {
+        auto made = [this](int n) {
+            std::vector<std::shared_ptr<Amplifier>> amplifiers;
+            for (int i = 0; i < n; ++i) {
+                amplifiers.push_back(std::make_shared<Amplifier>(quibel::server::random_uuid()));
+                db().add(amplifiers.back());
+            }
+            return amplifiers;
+        };
+        const auto before = made(1);
+        int calls = 0;
+        PropertyWatcher<Amplifier> watcher(Amplifier::FIELD_STANDBY, context->db(), [&calls] { ++calls; });
+        // Two projects, the second after the first is cleared away (and some of its amplifiers
+        // are still held): every amplifier in the database is watched, each exactly once.
+        for (int project = 0; project < 2; ++project) {
+            SCOPED_TRACE(project);
+            calls = 0;
+            auto amplifiers = made(40);
+            EXPECT_EQ(calls, 40) << "each addition";
+            if (project == 0)
+                amplifiers.insert(amplifiers.begin(), before.begin(), before.end());
+            calls = 0;
+            for (const auto& amplifier : amplifiers)
+                amplifier->setStandby(true, false);
+            EXPECT_EQ(calls, static_cast<int>(amplifiers.size()));
+            amplifiers.front()->setHasStandby(true, false);
+            EXPECT_EQ(calls, static_cast<int>(amplifiers.size())) << "another field";
+            db().clear();
+        }
+    });
+}

@@ -13,6 +13,7 @@
 #include <boost/variant.hpp>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <typeindex>
 
@@ -22,6 +23,16 @@ namespace server {
 // Value of a field reached by name. The alternative order fixes which() and must not change.
 // Build it from std::string, never from a string literal: a literal converts to bool.
 using PropertyValue = boost::variant<bool, int, std::string, float, double, unsigned int>;
+
+class Entity;
+
+// What follows every field change of many entities (the clients' mirrors) without a slot for
+// each: a slot allocates a signal and its connection per entity, which adds up over a project.
+class QUIBELSERVER_DATABASE_EXPORT ChangeFollower {
+public:
+    virtual ~ChangeFollower();
+    virtual void entityChanged(Entity* entity) = 0;
+};
 
 class QUIBELSERVER_DATABASE_EXPORT Entity {
 public:
@@ -57,10 +68,26 @@ public:
 
     // A plain connection: dropping it does not disconnect.
     boost::signals2::connection onAnyFieldChanged(const AnyFieldChangedSlot& slot);
+    // Whether any slot is connected to the change of any field.
+    bool hasAnyFieldChangedSlots() const;
+    // The follower is told of each change before the slots are called; empty: none.
+    void setChangeFollower(std::shared_ptr<ChangeFollower> follower);
+    const std::shared_ptr<ChangeFollower>& changeFollower() const;
 
 protected:
+    class AnyFieldChangedSignal : public LazySignal<void(Entity*, const char*, bool)> {
+    public:
+        void operator()(Entity* entity, const char* field, bool fromDevice)
+        {
+            if (follower)
+                follower->entityChanged(entity);
+            LazySignal::operator()(entity, field, fromDevice);
+        }
+        std::shared_ptr<ChangeFollower> follower;
+    };
+
     // Emitted after a field's own signal with (this, field name, the setter's flag).
-    LazySignal<void(Entity*, const char*, bool)> anyFieldChanged;
+    AnyFieldChangedSignal anyFieldChanged;
 
 private:
     boost::uuids::uuid id_;

@@ -49,6 +49,8 @@ protected:
     void doPublish(std::shared_ptr<HuxEvent> event) override;
     // One lock and one wake-up for all of them.
     void doPublishAll(std::vector<std::shared_ptr<HuxEvent>> events) override;
+    // On the server thread the step runs on a thread of its own meanwhile; requests wait.
+    void doSendWhile(const std::function<void()>& step) override;
     void doMount(std::shared_ptr<IHuxController> controller) override;
     void doUnmount(std::shared_ptr<IHuxController> controller) override;
     void doDispatch(const std::shared_ptr<HuxRequest>& request) override;

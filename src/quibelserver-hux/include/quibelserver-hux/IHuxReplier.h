@@ -4,6 +4,7 @@
 #include <quibelserver-hux/HuxMessage.h>
 #include <quibelserver-hux/quibelserver-hux_export.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -17,6 +18,9 @@ public:
     void publish(std::shared_ptr<HuxEvent> event) { doPublish(std::move(event)); }
     // Several events at once, in their order: the same as publishing each, handed over in one go.
     void publishAll(std::vector<std::shared_ptr<HuxEvent>> events) { doPublishAll(std::move(events)); }
+    // Runs a long step of a request's handler to its end (rethrowing what it throws), while what
+    // it publishes already goes out: a handler runs on the thread that sends.
+    void sendWhile(const std::function<void()>& step) { doSendWhile(step); }
 
 protected:
     virtual void doReply(std::shared_ptr<HuxResponse> response) = 0;
@@ -26,6 +30,7 @@ protected:
         for (auto& event : events)
             doPublish(std::move(event));
     }
+    virtual void doSendWhile(const std::function<void()>& step) { step(); }
 };
 
 } // namespace quibel::server

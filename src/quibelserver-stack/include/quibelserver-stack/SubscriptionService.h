@@ -46,7 +46,7 @@ public:
     void fireChanged(const std::vector<Entity*>& entities);
     // How many entities have a change slot: each followed entity until it is removed or the
     // project is unloaded.
-    std::size_t followedCount() const { return m_changeConnections.size(); }
+    std::size_t followedCount() const;
 
     void initialize() override {}
     bool load(const std::shared_ptr<FileContainer>&) override { return true; }
@@ -58,6 +58,9 @@ public:
     void uninitialize() override {}
 
 private:
+    // Follows the entities of one project; let go of at the unload.
+    class Follower;
+
     void onAdded(Entity* entity);
     void onRemoved(const std::shared_ptr<Entity>& entity);
     void publish(const std::shared_ptr<HuxEvent>& event);
@@ -66,6 +69,8 @@ private:
     std::weak_ptr<IHuxReplier> m_replier;
     boost::signals2::connection m_addConnection;
     boost::signals2::connection m_removeConnection;
+    std::shared_ptr<Follower> m_follower;
+    // Entities that had slots before they were followed: their change slot comes after those.
     std::map<boost::uuids::uuid, boost::signals2::connection> m_changeConnections;
 };
 

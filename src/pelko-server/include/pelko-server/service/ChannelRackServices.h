@@ -9,6 +9,8 @@
 
 #include <boost/signals2/connection.hpp>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -76,11 +78,15 @@ public:
         , m_database(database)
         , m_callback(std::move(callback))
     {
-        m_added = database->onAdd<T>([this](T*) {
-            reconnect();
+        // Only the added one is connected: the others are already, and reconnecting all of them
+        // for each addition would make loading a show quadratic in its size.
+        m_added = database->onAdd<T>([this](T* entity) {
+            pruneDead();
+            watch(entity);
             m_callback();
         });
-        reconnect();
+        for (T* entity : m_database->template all<T>())
+            watch(entity);
     }
     PropertyWatcher(const PropertyWatcher&) = delete;
     PropertyWatcher& operator=(const PropertyWatcher&) = delete;
@@ -91,15 +97,24 @@ public:
     }
 
 private:
-    void reconnect()
+    void watch(T* entity)
     {
-        disconnectAll();
-        for (T* entity : m_database->template all<T>()) {
-            m_connections.push_back(entity->onAnyFieldChanged([this](quibel::server::Entity*, const char* field, bool) {
-                if (field && m_field == field)
-                    m_callback();
-            }));
-        }
+        m_connections.push_back(entity->onAnyFieldChanged([this](quibel::server::Entity*, const char* field, bool) {
+            if (field && m_field == field)
+                m_callback();
+        }));
+    }
+
+    // The connections of entities that are gone (a project unloaded, an entity deleted or
+    // replaced), dropped whenever their number has doubled: amortised, once per entity.
+    void pruneDead()
+    {
+        if (m_connections.size() < 2 * m_pruned + 16)
+            return;
+        m_connections.erase(std::remove_if(m_connections.begin(), m_connections.end(),
+                                           [](const boost::signals2::connection& c) { return !c.connected(); }),
+                            m_connections.end());
+        m_pruned = m_connections.size();
     }
 
     // Connections of entities deleted meanwhile are already dead; disconnecting them is harmless.
@@ -115,6 +130,7 @@ private:
     std::function<void()> m_callback;
     boost::signals2::connection m_added;
     std::vector<boost::signals2::connection> m_connections;
+    std::size_t m_pruned = 0;
 };
 
 // Owns the project's one rack. Standby requests for the whole rack and removing an amplifier go
