@@ -225,6 +225,100 @@ PELKO_CHANGE_LABEL(AmplifierType, "amplifier type")
 PELKO_CHANGE_LABEL(FaultJournalEntry, "fault journal entry")
 #undef PELKO_CHANGE_LABEL
 
+// The name a user knows an entity by, or empty: a block is known by what holds it (a channel
+// by its amplifier's name and its own label, a group by its label).
+std::string nameOf(EntityContext&, const quibel::server::Entity&)
+{
+    return {};
+}
+std::string nameOf(EntityContext&, const Amplifier& amplifier)
+{
+    return amplifier.getName();
+}
+std::string nameOf(EntityContext&, const AmplifierChannel& channel)
+{
+    const std::string amplifier = channel.getAmplifier() ? channel.getAmplifier()->getName() : std::string();
+    const std::string label = channel.getLabel();
+    return amplifier.empty() || label.empty() ? amplifier + label : amplifier + " " + label;
+}
+std::string nameOf(EntityContext&, const ControlGroup& group)
+{
+    return group.getLabel();
+}
+std::string nameOf(EntityContext&, const ConfigGroup& group)
+{
+    return group.getLabel();
+}
+std::string nameOf(EntityContext&, const SystemPreset& preset)
+{
+    return preset.getName();
+}
+
+// The name of the channel, group or amplifier one of whose own blocks the entity is.
+#define PELKO_OWNS(C, Name, field, Target)                                                         \
+    if (owner->field##Id() && *owner->field##Id() == id) {                                         \
+        name = nameOf(context, *owner);                                                            \
+        return true;                                                                               \
+    }
+template <typename Owner>
+bool ownerNamed(EntityContext& context, const boost::uuids::uuid& id, std::string& name);
+#define PELKO_OWNER_NAMED(Owner)                                                                   \
+    template <>                                                                                    \
+    bool ownerNamed<Owner>(EntityContext& context, const boost::uuids::uuid& id, std::string& name) \
+    {                                                                                              \
+        for (const Owner* owner : context.db()->all<Owner>()) {                                    \
+            PELKO_FIELDS(Owner, Owner, PELKO_NOTHING, PELKO_NOTHING, PELKO_OWNS)                   \
+        }                                                                                          \
+        return false;                                                                              \
+    }
+PELKO_OWNER_NAMED(AmplifierChannel)
+PELKO_OWNER_NAMED(ControlGroup)
+PELKO_OWNER_NAMED(ConfigGroup)
+PELKO_OWNER_NAMED(Amplifier)
+#undef PELKO_OWNER_NAMED
+#undef PELKO_OWNS
+std::string ownerName(EntityContext& context, const boost::optional<boost::uuids::uuid>& id)
+{
+    std::string name;
+    if (id) {
+        ownerNamed<AmplifierChannel>(context, *id, name) || ownerNamed<ControlGroup>(context, *id, name)
+            || ownerNamed<ConfigGroup>(context, *id, name) || ownerNamed<Amplifier>(context, *id, name);
+    }
+    return name;
+}
+#define PELKO_OWNED_NAME(Class)                                                                    \
+    std::string nameOf(EntityContext& context, const Class& block)                                 \
+    {                                                                                              \
+        return ownerName(context, block.id());                                                     \
+    }
+PELKO_OWNED_NAME(RelativeFader)
+PELKO_OWNED_NAME(Vu)
+PELKO_OWNED_NAME(Delay)
+PELKO_OWNED_NAME(PEQFilterBank)
+PELKO_OWNED_NAME(GEQFilterBank)
+PELKO_OWNED_NAME(XOverFilter)
+PELKO_OWNED_NAME(PeakLimiter)
+PELKO_OWNED_NAME(AmplifierChannelErrorFlags)
+PELKO_OWNED_NAME(AmplifierErrorFlags)
+PELKO_OWNED_NAME(FirmwareUpdate)
+#undef PELKO_OWNED_NAME
+std::string nameOf(EntityContext& context, const PEQFilterPoint& band)
+{
+    return ownerName(context, band.bankId());
+}
+std::string nameOf(EntityContext& context, const GEQFilterPoint& band)
+{
+    return ownerName(context, band.bankId());
+}
+
+// The kind of change followed by the name of what it changes ("level Stage Left A").
+template <typename E>
+std::string changeLabel(EntityContext& context, const E& entity)
+{
+    const std::string name = nameOf(context, entity);
+    return name.empty() ? std::string(changeLabel<E>()) : changeLabel<E>() + std::string(" ") + name;
+}
+
 using Bytes = std::vector<std::uint8_t>;
 
 // What edits change besides their own fields: which configuration groups (and so their channels)
@@ -350,7 +444,7 @@ quibel::server::QueuedAccessor<EntityContext>::Job updateJob(Replier replier, Re
                                                           Bytes(raw, raw + request->payload.size()));
         // The steps of one drag update the same fields of the same entity.
         const std::string key = entity->strId() + ":" + Rules<E>::appliedNames(table);
-        history->run(command, changeLabel<E>(), key);
+        history->run(command, changeLabel(context, *entity), key);
     };
 }
 

@@ -9,8 +9,10 @@
 #include <quibelserver-application/ApplicationFramework_generated.h>
 #include <quibelserver-application/ApplicationState.h>
 #include <quibelserver-common/HostInterface.h>
+#include <quibelserver-common/Uuid.h>
 
 #include <boost/filesystem.hpp>
+#include <boost/uuid/uuid_io.hpp>
 
 #include <gtest/gtest.h>
 
@@ -137,12 +139,12 @@ TEST_F(HistoryTest, MixedChangesUndoToTheFileBeforeAndRedoToTheFileAfter)
         send(change);
     const auto after = saved();
     EXPECT_NE(after, before);
-    EXPECT_EQ(labels("/labels", status), "level|");
+    EXPECT_EQ(labels("/labels", status).rfind("level Untitled Ch", 0), 0u) << "a channel's fader";
 
     for (int n = 0; n < 30; ++n)
         ASSERT_EQ(step("/undo"), 200) << n;
     EXPECT_EQ(step("/undo"), 403) << "nothing is left to undo";
-    EXPECT_EQ(labels("/labels", status), "|level");
+    EXPECT_EQ(labels("/labels", status).rfind("|level Untitled Ch", 0), 0u);
     EXPECT_EQ(saved(), before);
 
     for (int n = 0; n < 30; ++n)
@@ -175,6 +177,48 @@ TEST_F(HistoryTest, ADragIsOneStepAndANewChangeEndsTheRedo)
     ASSERT_EQ(step("/undo"), 200);
 }
 
+// A label names the kind of change and what the user knows the changed thing by: a channel's
+// blocks by its amplifier and its label, a group's by the group's label.
+TEST_F(HistoryTest, LabelsNameWhatTheyChange)
+{
+    ASSERT_EQ(placeAmplifier(), 200);
+    const std::string group = boost::uuids::to_string(quibel::server::random_uuid());
+    ASSERT_EQ(put(WorkflowController::RESOURCE_NAME, "/createControlGroup",
+                  table({{0, group}, {1, std::string("Front Fill")}})),
+              200);
+    std::string amplifier, channel, fader, band, limiter, groupFader;
+    server.onWorker([&] {
+        const Amplifier* placed = server.db().first<Amplifier>();
+        amplifier = placed->strId();
+        for (const AmplifierChannel* c : placed->channels()) {
+            if (c->getIndex() == 0) {
+                channel = c->strId();
+                fader = c->getFader()->strId();
+                band = c->getPeq()->eqs().front()->strId();
+                limiter = c->getPeakLimiter()->strId();
+            }
+        }
+        groupFader = server.db().get<ControlGroup>(quibel::server::UuidFromS(group))->getFader()->strId();
+    });
+    ASSERT_FALSE(channel.empty());
+    int status = 0;
+    // A rename is named by the name the thing had.
+    send({Amplifier::CLASS_NAME, amplifier, {{0, amplifier}, {8, std::string("Stage Left")}}});
+    EXPECT_EQ(labels("/labels", status), "amplifier Untitled|");
+    send({AmplifierChannel::CLASS_NAME, channel, {{0, channel}, {8, std::string("A")}}});
+    EXPECT_EQ(labels("/labels", status), "channel Stage Left Ch0|");
+    send({RelativeFader::CLASS_NAME, fader, {{0, fader}, {1, -6.0}}});
+    EXPECT_EQ(labels("/labels", status), "level Stage Left A|");
+    send({PEQFilterPoint::CLASS_NAME, band, {{0, band}, {4, 3.0}}});
+    EXPECT_EQ(labels("/labels", status), "EQ band Stage Left A|");
+    send({PeakLimiter::CLASS_NAME, limiter, {{0, limiter}, {4, true}}});
+    EXPECT_EQ(labels("/labels", status), "limiter Stage Left A|");
+    send({RelativeFader::CLASS_NAME, groupFader, {{0, groupFader}, {1, -2.0}}});
+    EXPECT_EQ(labels("/labels", status), "level Front Fill|");
+    EXPECT_EQ(labels("/undo", status), "limiter Stage Left A|level Front Fill");
+    EXPECT_EQ(status, 200);
+}
+
 // A load and a new project start without history.
 TEST_F(HistoryTest, ANewProjectHasNothingToUndo)
 {
@@ -183,7 +227,7 @@ TEST_F(HistoryTest, ANewProjectHasNothingToUndo)
     ASSERT_FALSE(faders.empty());
     send({RelativeFader::CLASS_NAME, faders[0], {{0, faders[0]}, {1, -4.0}}});
     int status = 0;
-    EXPECT_EQ(labels("/labels", status), "level|");
+    EXPECT_NE(labels("/labels", status), "|");
     saved();
     send({RelativeFader::CLASS_NAME, faders[0], {{0, faders[0]}, {1, -5.0}}});
     ASSERT_EQ(put("application", "/projectNew", Bytes()), 200);
@@ -200,8 +244,10 @@ TEST_F(HistoryTest, GoingOnlineWithReadingLeavesNothingToUndo)
     ASSERT_FALSE(faders.empty());
     send({RelativeFader::CLASS_NAME, faders[0], {{0, faders[0]}, {1, -4.0}}});
     int status = 0;
+    const std::string label = labels("/labels", status);
+    ASSERT_NE(label, "|");
     ASSERT_EQ(put("application", "/projectGoOnlineWriting"), 200);
-    EXPECT_EQ(labels("/labels", status), "level|");
+    EXPECT_EQ(labels("/labels", status), label);
     ASSERT_EQ(put("application", "/projectGoOffline"), 200);
     ASSERT_EQ(put("application", "/projectGoOnlineReading"), 200);
     EXPECT_EQ(labels("/labels", status), "|");
