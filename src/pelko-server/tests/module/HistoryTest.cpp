@@ -139,12 +139,18 @@ TEST_F(HistoryTest, MixedChangesUndoToTheFileBeforeAndRedoToTheFileAfter)
         send(change);
     const auto after = saved();
     EXPECT_NE(after, before);
-    EXPECT_EQ(labels("/labels", status).rfind("level Untitled Ch", 0), 0u) << "a channel's fader";
+    // The first and last changes are of the first fader, a channel's or a group's.
+    const auto namesTheFader = [](const std::string& label, const std::string& before) {
+        return label.rfind(before + "level Untitled Ch", 0) == 0 || label.rfind(before + "level Control Group", 0) == 0;
+    };
+    const std::string last = labels("/labels", status);
+    EXPECT_TRUE(namesTheFader(last, "")) << last;
 
     for (int n = 0; n < 30; ++n)
         ASSERT_EQ(step("/undo"), 200) << n;
     EXPECT_EQ(step("/undo"), 403) << "nothing is left to undo";
-    EXPECT_EQ(labels("/labels", status).rfind("|level Untitled Ch", 0), 0u);
+    const std::string first = labels("/labels", status);
+    EXPECT_TRUE(namesTheFader(first, "|")) << first;
     EXPECT_EQ(saved(), before);
 
     for (int n = 0; n < 30; ++n)
