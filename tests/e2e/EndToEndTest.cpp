@@ -422,13 +422,20 @@ TEST_F(EndToEnd, EmptyProjectToSavedAndReloadedRack)
     const auto historyStep = [&](const std::string& entry, const std::string& label, const Json& gain) {
         clickItem({{"path", "appBar/file"}});
         ASSERT_TRUE(ui.waitValue({{"path", "fileMenu"}}, "opened", true, 3s));
-        EXPECT_TRUE(ui.waitValue({{"path", "fileMenu/" + entry}}, "label", label, 5s));
+        // The label names the kind of change, then what it changed.
+        EXPECT_TRUE(pollUntil(
+            [&] {
+                const Json shown = ui.read({{"path", "fileMenu/" + entry}}, "label");
+                return shown.is_string() && shown.get<std::string>().rfind(label, 0) == 0;
+            },
+            5s))
+            << ui.read({{"path", "fileMenu/" + entry}}, "label");
         clickItem({{"path", "fileMenu/" + entry}});
         EXPECT_TRUE(ui.waitGone({{"path", "fileMenu/newProject"}}, 3s));
         EXPECT_TRUE(ui.waitValue(gainEdit, "text", gain, 5s)) << entry << " left the gain " << ui.read(gainEdit, "text");
     };
-    historyStep("undo", "Undo: EQ band", gainBefore);
-    historyStep("redo", "Redo: EQ band", gainAfter);
+    historyStep("undo", "Undo: EQ band ", gainBefore);
+    historyStep("redo", "Redo: EQ band ", gainAfter);
 
     // 5. Control group: a new group with channel A of slot 1 and the second colour.
     clickItem({{"path", "appBar/controls"}});
