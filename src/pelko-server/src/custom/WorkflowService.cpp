@@ -8,9 +8,13 @@
 #include <pelko-server/service/PresetSceneServices.h>
 
 #include <quibelcommon-log/Log.h>
+#include <quibelserver-application/HistoryService.h>
 
 #include <boost/uuid/uuid_io.hpp>
 
+#include <functional>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace pelko::server {
@@ -35,6 +39,22 @@ Amplifier* inSlot(const AmplifierRack* rack, std::uint32_t slot)
             return amplifier;
     return nullptr;
 }
+
+// A workflow edit as an undoable unit: what takes it back and what applies it (also the first time).
+class StepCommand : public quibel::server::HistoryCommand {
+public:
+    StepCommand(std::function<void()> undo, std::function<void()> redo)
+        : m_undo(std::move(undo)), m_redo(std::move(redo))
+    {
+    }
+    void undo() override { m_undo(); }
+    void redo() override { m_redo(); }
+    void absorb(const quibel::server::HistoryCommand&) override {}
+
+private:
+    std::function<void()> m_undo;
+    std::function<void()> m_redo;
+};
 
 } // namespace
 
@@ -127,6 +147,23 @@ void WorkflowService::rearrangeAmplifierInRack(std::uint32_t slot, const Id& amp
     if (!amplifier || slot >= kSlots)
         return;
     QB_LOG_INFO << "Rearrange amplifier in rack " << slot << ", " << text(amplifierId);
+    const std::uint32_t from = amplifier->getIndex();
+    const auto history = services()->get<quibel::server::HistoryService>();
+    if (!history || from == slot) {
+        moveInRack(slot, amplifierId);
+        return;
+    }
+    // Moving back puts an amplifier it swapped places with back as well.
+    history->run(std::make_shared<StepCommand>([this, from, amplifierId] { moveInRack(from, amplifierId); },
+                                               [this, slot, amplifierId] { moveInRack(slot, amplifierId); }),
+                 "move " + amplifier->getName(), std::string());
+}
+
+void WorkflowService::moveInRack(std::uint32_t slot, const Id& amplifierId)
+{
+    Amplifier* amplifier = find<Amplifier>(amplifierId);
+    if (!amplifier)
+        return; // removed since: nothing to move
     auto& amplifiers = require<AmplifierService>();
     const std::uint32_t from = amplifier->getIndex();
     if (const AmplifierRack* rack = amplifier->getRack())

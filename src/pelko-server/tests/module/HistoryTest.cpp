@@ -82,12 +82,12 @@ protected:
                + (history->redoLabel() ? history->redoLabel()->str() : "");
     }
     // An amplifier of the first type in slot 0: faders, EQ bands and delays to change.
-    int placeAmplifier()
+    int placeAmplifier(std::int32_t slot = 0)
     {
         std::string typeId;
         server.onWorker([&] { typeId = server.db().first<AmplifierType>()->strId(); });
         return put(WorkflowController::RESOURCE_NAME, "/createAmplifierTypeInRack",
-                   table({{0, std::int32_t(0)}, {1, typeId}}));
+                   table({{0, slot}, {1, typeId}}));
     }
     int step(const std::string& which)
     {
@@ -223,6 +223,34 @@ TEST_F(HistoryTest, LabelsNameWhatTheyChange)
     EXPECT_EQ(labels("/labels", status), "level Front Fill|");
     EXPECT_EQ(labels("/undo", status), "limiter Stage Left A|level Front Fill");
     EXPECT_EQ(status, 200);
+}
+
+// A move in the rack is one unit: undone, the amplifier it swapped places with is back too.
+TEST_F(HistoryTest, AMoveInTheRackUndoesToTheFileBefore)
+{
+    ASSERT_EQ(placeAmplifier(0), 200);
+    ASSERT_EQ(placeAmplifier(1), 200);
+    std::string moved;
+    server.onWorker([&] {
+        for (const Amplifier* amplifier : server.db().all<Amplifier>())
+            if (amplifier->getIndex() == 0)
+                moved = amplifier->strId();
+    });
+    ASSERT_FALSE(moved.empty());
+    send({Amplifier::CLASS_NAME, moved, {{0, moved}, {8, std::string("Stage Left")}}});
+    const auto before = saved();
+    ASSERT_EQ(put(WorkflowController::RESOURCE_NAME, "/rearrangeAmplifierInRack",
+                  table({{0, std::int32_t(1)}, {1, moved}})),
+              200);
+    const auto after = saved();
+    EXPECT_NE(after, before);
+    int status = 0;
+    EXPECT_EQ(labels("/labels", status), "move Stage Left|");
+    ASSERT_EQ(step("/undo"), 200);
+    EXPECT_EQ(saved(), before);
+    EXPECT_EQ(labels("/labels", status), "amplifier Untitled|move Stage Left");
+    ASSERT_EQ(step("/redo"), 200);
+    EXPECT_EQ(saved(), after);
 }
 
 // A load and a new project start without history.

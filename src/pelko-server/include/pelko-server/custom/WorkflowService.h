@@ -81,6 +81,8 @@ private:
     }
     bool idInUse(const Id& id) const;
     void clearAllPresets();
+    // Puts the amplifier in the slot; the one there takes the slot it left.
+    void moveInRack(std::uint32_t slot, const Id& amplifierId);
 };
 
 } // namespace pelko::server
