@@ -105,7 +105,8 @@ void ApplicationController::projectLoad(Replier replier, Request request)
             echo(replier, request, false);
         // A second failure here must not become a second answer.
         try {
-            application->doProjectLoad(std::string());
+            if (!application->hasOpenProject())
+                application->doProjectLoad(std::string());
         } catch (const std::exception& again) {
             QB_LOG_ERROR << "Project load ended up in an exception: " << again.what();
         }
