@@ -67,7 +67,7 @@ Controls.Popup {
             anchors.verticalCenter: parent.verticalCenter
             spacing: theme.spacing
 
-            Controls.ComboBox {
+            QbComboBox {
                 id: filter
                 readonly property string test_key: "journalFilter"
                 width: theme.dp(160)
@@ -126,6 +126,18 @@ Controls.Popup {
                                   .filter(function(part) { return part !== ""; }).join("  ") : ""
             }
         }
+    }
+
+    QbText {
+        readonly property string test_key: "journalEmpty"
+        anchors.top: header.bottom
+        anchors.topMargin: theme.spacing
+        anchors.left: parent.left
+        visible: list.count === 0
+        font.pixelSize: theme.dp(11)
+        textFormat: Text.PlainText
+        color: theme.gray03
+        text: APP.TEXT_SUPERVISION_JOURNAL_EMPTY
     }
 
     FileDialog {

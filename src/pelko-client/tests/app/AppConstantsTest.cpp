@@ -404,6 +404,7 @@ const Expected expectedConstants[] = {
         {"TEXT_SUPERVISION_JOURNAL_EXPORT", S(u8"Export CSV")},
         {"TEXT_SUPERVISION_JOURNAL_EXPORT_DIALOG_TITLE", S(u8"Export the fault journal")},
         {"TEXT_SUPERVISION_JOURNAL_CLOSE", S(u8"Close")},
+        {"TEXT_SUPERVISION_JOURNAL_EMPTY", S(u8"No entries")},
         {"FILEFILTER_CSVFILE", S(u8"CSV files (*.csv)")},
         {"CSV_FILE_EXTENSION", S(u8"csv")},
         {"ALIAS_SUPERVISIONSCREENSTATE", S(u8"SupervisionScreenState")},

@@ -111,9 +111,18 @@ TEST(FaultJournalWindow, FaultsAreCountedOnTheTabAndListedNewestFirst)
         });
         EXPECT_NEAR(top, list->mapToScene(QPointF(0, 0)).y(), 1.0);
 
-        // Filtered to another amplifier, nothing is listed.
+        // The filter is drawn in the dark theme as the rest of the panel.
+        QQuickItem* filter = s.item(QStringLiteral("journalFilter"));
+        ASSERT_NE(filter, nullptr);
+        EXPECT_LT(s.pixel(filter, QPointF(filter->width() / 3, 3)).lightness(), 128);
+        EXPECT_EQ(s.item(QStringLiteral("journalEmpty")), nullptr);
+
+        // Filtered to another amplifier, nothing is listed, and the panel says so.
         ASSERT_TRUE(s.ask("setFaultJournalFilter", Q_ARG(QString, QStringLiteral("OTHER"))));
         EXPECT_TRUE(until([&] { return shownRows(s).isEmpty(); }));
+        QQuickItem* empty = nullptr;
+        ASSERT_TRUE(until([&] { return (empty = s.item(QStringLiteral("journalEmpty"))) != nullptr; }));
+        EXPECT_EQ(empty->property("text").toString(), QStringLiteral("No entries"));
         ASSERT_TRUE(s.ask("setFaultJournalFilter", Q_ARG(QString, QString())));
         EXPECT_TRUE(until([&] { return shownRows(s).size() == 4; }));
 
