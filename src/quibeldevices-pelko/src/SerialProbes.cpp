@@ -159,4 +159,43 @@ void FindDevice::run()
     tbx::TBXDevice::closeSerialport(port);
 }
 
+ConfigurationRead::ConfigurationRead(SerialDeviceDiscoveryService* service, std::string deviceName,
+                                     std::uint32_t expectedFingerprint)
+    : m_deviceName(std::move(deviceName)), m_service(service), m_expected(expectedFingerprint)
+{
+}
+
+ConfigurationRead::~ConfigurationRead()
+{
+    wait();
+}
+
+void ConfigurationRead::run()
+{
+    const std::string portName = tbx::serialPortNameFor(m_service, m_deviceName);
+    const auto port = std::make_shared<QSerialPort>();
+    if (!tbx::TBXDevice::openSerialport(port, portName))
+        return;
+    std::string device;
+    std::string version;
+    if (tbx::TBXDevice::ReadWelcomeMessage(port, device, version, kWelcomeTimeout) && !isBootloader(device)) {
+        auto scratch = std::make_unique<PelkoData>();
+        const auto fingerprint = readParameter<unsigned int>(*scratch, port, 15);
+        const auto setting = readParameter<DEVICE_SETTING>(*scratch, port, 6);
+        if (fingerprint && setting) {
+            m_result.fingerprint = *fingerprint;
+            m_result.name = setting->name;
+            m_result.answered = true;
+            if (*fingerprint != m_expected) {
+                const auto preset = readParameter<DEVICE_PRESET>(*scratch, port, 7);
+                m_result.presetRead = preset.has_value();
+                m_result.answered = m_result.presetRead;
+                if (preset)
+                    m_result.preset = *preset;
+            }
+        }
+    }
+    tbx::TBXDevice::closeSerialport(port);
+}
+
 } // namespace quibel::devices::pelko

@@ -131,6 +131,22 @@ void AmplifierService::goOnline(bool reading)
     setAllFrontPanelsLocked(true);
 }
 
+std::vector<AmplifierService::OnlinePreview> AmplifierService::previewGoOnline() const
+{
+    std::vector<Amplifier*> amplifiers = db()->all<Amplifier>();
+    std::stable_sort(amplifiers.begin(), amplifiers.end(),
+                     [](const Amplifier* a, const Amplifier* b) { return a->getIndex() < b->getIndex(); });
+    std::vector<OnlinePreview> rows;
+    for (const Amplifier* amplifier : amplifiers) {
+        OnlinePreview row{amplifier->id(), {}};
+        // An online project has its drivers running: nothing to compare then.
+        if (const DriverPtr driver = findDriver(amplifier); driver && !m_projectOnline)
+            row.preview = driver->previewConfiguration();
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
 void AmplifierService::goOffline()
 {
     ++m_onlineGeneration;
