@@ -12,6 +12,7 @@ if(TARGET pelko-server AND TARGET quibeldevices-pelko-simulator)
   vesk_test(pelko-client-window-tests
     SOURCES tests/integration/ProductStack.h tests/integration/WindowStack.h
             tests/integration/LostAmplifierWindowTest.cpp tests/integration/FaultJournalWindowTest.cpp
+            tests/integration/GoOnlinePreviewWindowTest.cpp
     DEPENDS pelko-client pelko-server quibeldevices-pelko-simulator quibelclient-hux quibelclient-action
             Qt5::Quick Qt5::Test Boost::filesystem)
   if(TARGET pelko-client-window-tests)
