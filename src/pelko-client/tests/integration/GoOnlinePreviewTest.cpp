@@ -22,6 +22,7 @@ using quibel::devices::tbx::sim::AmplifierIdentity;
 using quibel::devices::tbx::sim::PtyAmplifierSimulator;
 
 constexpr std::uint32_t kAudiblePreset = 7;
+constexpr std::uint32_t kDeviceSetting = 6;
 constexpr std::uint32_t kFingerprint = 15;
 
 std::unique_ptr<PtyAmplifierSimulator> amplifier(const QTemporaryDir& folder, const std::string& serial)
@@ -32,14 +33,6 @@ std::unique_ptr<PtyAmplifierSimulator> amplifier(const QTemporaryDir& folder, co
     auto simulator = PtyAmplifierSimulator::atLink(folder.filePath(QString::fromStdString(serial)).toStdString(), identity);
     quibel::devices::tbx::sim::loadFactoryPresets(*simulator);
     return simulator;
-}
-
-DEVICE_PRESET heldPreset(const PtyAmplifierSimulator& simulator)
-{
-    DEVICE_PRESET preset{};
-    if (const auto bytes = simulator.parameter(kAudiblePreset, 0))
-        std::memcpy(&preset, bytes->data(), std::min(bytes->size(), sizeof preset));
-    return preset;
 }
 
 // Level of channel A and gain of PEQ band 2 of channel B, as the amplifier holds them.
@@ -87,24 +80,17 @@ Values project(ProductServer& server, const std::string& serial)
 // a value the amplifier does not hold.
 std::size_t fingerprintReads(const PtyAmplifierSimulator& simulator)
 {
-    std::size_t reads = 0;
-    for (const auto& frame : simulator.receivedFrames()) {
-        if (frame.size() < 20 || frame[1] != 3 || frame[4] != 1)
-            continue;
-        const std::uint32_t id = std::uint32_t(frame[12]) << 24 | std::uint32_t(frame[13]) << 16
-            | std::uint32_t(frame[14]) << 8 | frame[15];
-        reads += id == kFingerprint;
-    }
-    return reads;
+    const auto frames = parameterFrames(simulator);
+    return std::size_t(std::count_if(frames.begin(), frames.end(), [](const ParameterFrame& f) {
+        return f.kind == 1 && f.objectId == kFingerprint;
+    }));
 }
 
-// Frames that wrote a parameter other than the remote control (54), which the preview must not send.
+// Parameter writes the amplifier received.
 std::size_t writes(const PtyAmplifierSimulator& simulator)
 {
-    std::size_t count = 0;
-    for (const auto& frame : simulator.receivedFrames())
-        count += frame.size() >= 20 && frame[1] == 3 && frame[4] == 2;
-    return count;
+    const auto frames = parameterFrames(simulator);
+    return std::size_t(std::count_if(frames.begin(), frames.end(), [](const ParameterFrame& f) { return f.kind == 2; }));
 }
 
 struct Preview {
@@ -230,6 +216,19 @@ TEST_F(GoOnlinePreview, WritingMakesTheAmplifierEqualToTheProject)
 
     goOffline();
     EXPECT_EQ(preview(c).states, (QStringList{QStringLiteral("same"), QStringLiteral("same")}));
+}
+
+// The name lives in the device setting, outside the preset and its fingerprint, and is compared too.
+TEST_F(GoOnlinePreview, AnAmplifierRenamedElsewhereDiffersByName)
+{
+    quibel::devices::pelko::DEVICE_SETTING setting{};
+    const auto bytes = same->parameter(kDeviceSetting, 0);
+    ASSERT_TRUE(bytes && bytes->size() == sizeof setting);
+    std::memcpy(&setting, bytes->data(), sizeof setting);
+    std::strncpy(setting.name.text, "Renamed", sizeof setting.name.text);
+    same->setRecord(kDeviceSetting, 0, setting);
+    const Preview p = preview(c);
+    EXPECT_EQ(p.states, (QStringList{QStringLiteral("differs: name"), QStringLiteral("differs: level A, PEQ B band 2")}));
 }
 
 // An amplifier of the project that does not answer is listed, and the others are still read.

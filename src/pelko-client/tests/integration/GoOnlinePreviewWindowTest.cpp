@@ -22,26 +22,12 @@ using quibel::devices::pelko::DEVICE_PRESET;
 
 constexpr std::uint32_t kAudiblePreset = 7;
 
-DEVICE_PRESET heldPreset(const sim::PtyAmplifierSimulator& simulator)
-{
-    DEVICE_PRESET preset{};
-    if (const auto bytes = simulator.parameter(kAudiblePreset, 0))
-        std::memcpy(&preset, bytes->data(), std::min(bytes->size(), sizeof preset));
-    return preset;
-}
-
 // Parameter writes other than the remote control (54) that the amplifier received.
 std::size_t writes(const sim::PtyAmplifierSimulator& simulator)
 {
-    std::size_t count = 0;
-    for (const auto& frame : simulator.receivedFrames()) {
-        if (frame.size() < 20 || frame[1] != 3 || frame[4] != 2)
-            continue;
-        const std::uint32_t id = std::uint32_t(frame[12]) << 24 | std::uint32_t(frame[13]) << 16
-            | std::uint32_t(frame[14]) << 8 | frame[15];
-        count += id != 54;
-    }
-    return count;
+    const auto frames = parameterFrames(simulator);
+    return std::size_t(std::count_if(frames.begin(), frames.end(),
+                                     [](const ParameterFrame& f) { return f.kind == 2 && f.objectId != 54; }));
 }
 
 struct Row {
