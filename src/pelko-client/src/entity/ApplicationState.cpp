@@ -30,8 +30,7 @@ void ApplicationState::reset()
                  m_standbyVisible,
                  m_standby, m_standbyConsistent, m_gpiSupported, m_closeApplicationAfterSave,
                  m_scenesConfigured, m_systemSettingServerId, m_tempUnit, m_temp, m_tempMinValue,
-                 m_tempMaxValue, m_defaultDelayUnit, m_goOnlinePreviewPending, m_goOnlinePreviewNames,
-                 m_goOnlinePreviewStates, m_goOnlinePreviewDiffers);
+                 m_tempMaxValue, m_defaultDelayUnit);
 }
 
 } // namespace pelko::client

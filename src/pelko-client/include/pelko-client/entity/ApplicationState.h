@@ -48,12 +48,12 @@ class PELKO_CLIENT_EXPORT ApplicationState : public quibel::client::Entity {
     Q_PROPERTY(QString undoLabel READ undoLabel NOTIFY undoLabelChanged)
     Q_PROPERTY(QString redoLabel READ redoLabel NOTIFY redoLabelChanged)
     Q_PROPERTY(bool recoveryOffered READ recoveryOffered NOTIFY recoveryOfferedChanged)
+    Q_PROPERTY(QString recoveryProjectName READ recoveryProjectName NOTIFY recoveryProjectNameChanged)
+    Q_PROPERTY(QString recoverySavedAt READ recoverySavedAt NOTIFY recoverySavedAtChanged)
     Q_PROPERTY(bool goOnlinePreviewPending READ goOnlinePreviewPending NOTIFY goOnlinePreviewPendingChanged)
     Q_PROPERTY(QStringList goOnlinePreviewNames READ goOnlinePreviewNames NOTIFY goOnlinePreviewNamesChanged)
     Q_PROPERTY(QStringList goOnlinePreviewStates READ goOnlinePreviewStates NOTIFY goOnlinePreviewStatesChanged)
     Q_PROPERTY(bool goOnlinePreviewDiffers READ goOnlinePreviewDiffers NOTIFY goOnlinePreviewDiffersChanged)
-    Q_PROPERTY(QString recoveryProjectName READ recoveryProjectName NOTIFY recoveryProjectNameChanged)
-    Q_PROPERTY(QString recoverySavedAt READ recoverySavedAt NOTIFY recoverySavedAtChanged)
     Q_PROPERTY(QQmlListProperty<pelko::client::AmplifierType> amplifierTypes READ amplifierTypes NOTIFY amplifierTypesChanged)
     Q_PROPERTY(QQmlListProperty<pelko::client::AmplifierRackSlot> amplifierRackSlots READ amplifierRackSlots NOTIFY amplifierRackSlotsChanged)
 public:
@@ -126,7 +126,7 @@ public:
     void detached() override;
     PELKO_NO_CHILDREN
     // Leaves activeScreen, serverApplicationState, helpFilePath, projectFolder, both lists, the
-    // recent projects and the recovery offer.
+    // recent projects, the recovery offer and the last go-online preview (each preview replaces it).
     virtual void reset();
 
 Q_SIGNALS:
