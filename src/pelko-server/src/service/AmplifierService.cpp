@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
+#include <future>
 #include <exception>
 #include <iterator>
 #include <stdexcept>
@@ -136,14 +137,20 @@ std::vector<AmplifierService::OnlinePreview> AmplifierService::previewGoOnline()
     std::vector<Amplifier*> amplifiers = db()->all<Amplifier>();
     std::stable_sort(amplifiers.begin(), amplifiers.end(),
                      [](const Amplifier* a, const Amplifier* b) { return a->getIndex() < b->getIndex(); });
-    std::vector<OnlinePreview> rows;
+    // The amplifiers are read side by side, each on its own port; all are done before the answer.
+    using Preview = quibel::devices::pelko::ConfigurationPreview;
+    std::vector<std::future<Preview>> reads;
     for (const Amplifier* amplifier : amplifiers) {
-        OnlinePreview row{amplifier->id(), {}};
+        const DriverPtr driver = findDriver(amplifier);
         // An online project has its drivers running: nothing to compare then.
-        if (const DriverPtr driver = findDriver(amplifier); driver && !m_projectOnline)
-            row.preview = driver->previewConfiguration();
-        rows.push_back(std::move(row));
+        if (!driver || m_projectOnline)
+            reads.push_back(std::async(std::launch::deferred, [] { return Preview{}; }));
+        else
+            reads.push_back(std::async(std::launch::async, [driver] { return driver->previewConfiguration(); }));
     }
+    std::vector<OnlinePreview> rows;
+    for (std::size_t i = 0; i < amplifiers.size(); ++i)
+        rows.push_back({amplifiers[i]->id(), reads[i].get()});
     return rows;
 }
 
