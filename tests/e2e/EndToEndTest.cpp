@@ -88,7 +88,8 @@ std::size_t framesBesideProbes(const PtyAmplifierSimulator& simulator)
         if (frame.size() == quibel::devices::tbx::TBX_PARAMETER_REQUEST_SIZE && frame[4] == 0x01) {
             const std::uint32_t id = (std::uint32_t(frame[12]) << 24) | (std::uint32_t(frame[13]) << 16)
                                      | (std::uint32_t(frame[14]) << 8) | frame[15];
-            probe = id == 28 || id == 1 || id == 6 || id == 53 || id == 52;
+            // The discovery's reads, and the fingerprint and preset reads before going online.
+            probe = id == 28 || id == 1 || id == 6 || id == 53 || id == 52 || id == 15 || id == 7;
         }
         count += probe ? 0 : 1;
     }
@@ -457,21 +458,22 @@ TEST_F(EndToEnd, EmptyProjectToSavedAndReloadedRack)
     parkPointer();
     shot("06-control-group");
 
-    // 6. Online: a No sends nothing; a Yes makes the button green and the project reaches the amplifier.
+    // 6. Online: the amplifier is read first; a Cancel sends nothing more; writing makes the button
+    // green and the project reaches the amplifier.
     const Json online{{"path", "appBar/online"}};
     clickItem(online);
-    ASSERT_TRUE(ui.waitShown({{"path", "confirmDialog/no"}}, 3s));
+    ASSERT_TRUE(ui.waitValue({{"path", "goOnlineDialog/write"}}, "enabled", true, 10s));
     simulator.clearLog();
-    clickItem({{"path", "confirmDialog/no"}});
-    ASSERT_TRUE(ui.waitGone({{"path", "confirmDialog"}}, 3s));
+    clickItem({{"path", "goOnlineDialog/cancel"}});
+    ASSERT_TRUE(ui.waitGone({{"path", "goOnlineDialog"}}, 3s));
     // Going online would write the project at once; a second is plenty to see it start.
     std::this_thread::sleep_for(1s);
-    EXPECT_EQ(framesBesideProbes(simulator), 0u) << "a No sent frames";
+    EXPECT_EQ(framesBesideProbes(simulator), 0u) << "a Cancel sent frames";
     EXPECT_EQ(ui.read(online, "online"), false);
 
     clickItem(online);
-    ASSERT_TRUE(ui.waitShown({{"path", "confirmDialog/yes"}}, 3s));
-    clickItem({{"path", "confirmDialog/yes"}});
+    ASSERT_TRUE(ui.waitValue({{"path", "goOnlineDialog/write"}}, "enabled", true, 10s));
+    clickItem({{"path", "goOnlineDialog/write"}});
     ASSERT_TRUE(ui.waitValue(online, "online", true, 10s));
     parkPointer();
     const Rect button = ui.rect(online);

@@ -102,14 +102,13 @@ Item {
                         if (online)
                             userActions.goOffline();
                         else
-                            goOnlineConfirm.open();
+                            goOnlineDialog.open();
                     }
 
-                    ConfirmDialog {
-                        id: goOnlineConfirm
-                        text: APP.TEXT_APPBAR_ONLINE_CONFIRM
-                        supportCancel: false
-                        onYes: userActions.goOnline(true)
+                    GoOnlineDialog {
+                        id: goOnlineDialog
+                        onRead: userActions.goOnline(false)
+                        onWrite: userActions.goOnline(true)
                     }
                 }
             }

@@ -28,6 +28,8 @@ constexpr const char* kWriteConfiguration = "quibel::devices::pelko::PelkoDriver
 constexpr std::uint16_t kPresetFormatVersion = 2;
 constexpr auto kPass = std::chrono::milliseconds(50);
 constexpr std::int64_t kNsPerMs = 1000000;
+constexpr int kOfflineWaits = 50;
+constexpr unsigned long kOfflineWaitMs = 100;
 
 void logLine(quibel::common::log::SeverityLevel severity, const char* function, const std::string& text)
 {
@@ -79,6 +81,42 @@ std::string PelkoDriver::currentConnection() const
 }
 
 // ---- life cycle ----------------------------------------------------------------------------
+
+ConfigurationPreview PelkoDriver::previewConfiguration()
+{
+    ConfigurationPreview preview;
+    // The thread may not start on the port while the probe holds it. A thread on its way out
+    // (just put offline) is waited for a while: it closes the port as it ends.
+    std::unique_lock<std::mutex> life(m_lifeMutex);
+    for (int waits = 0; m_threadActive; ++waits) {
+        if (running || waits >= kOfflineWaits)
+            return preview;
+        life.unlock();
+        QThread::wait(kOfflineWaitMs);
+        life.lock();
+    }
+    if (data.protocol != PROTOCOL_TBX)
+        return preview;
+    DEVICE_PRESET project{};
+    DEVICE_SETTING::NAME name{};
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex);
+        project = data.audiblePreset;
+        name = data.deviceSetting.name;
+    }
+    ConfigurationRead read(serialService, currentConnection(), fingerprintOf(project));
+    read.start();
+    read.wait();
+    const HeldConfiguration& held = read.result();
+    if (!held.answered)
+        return preview;
+    preview.present = true;
+    if (held.presetRead)
+        preview.differences = presetDifferences(project, held.preset);
+    if (::strncmp(name.text, held.name.text, sizeof name.text) != 0)
+        preview.differences.push_back("name");
+    return preview;
+}
 
 bool PelkoDriver::goOnline(bool readConfiguration)
 {

@@ -51,6 +51,25 @@ bool isBootloader(const std::string& device)
     return device.find("Bootloader") != std::string::npos;
 }
 
+using SerialPortPtr = std::shared_ptr<QSerialPort>;
+
+// Opens the port of the amplifier listed under name (or the port name), reads its welcome and,
+// when its application runs, hands a scratch mirror and the port to body; then closes the port.
+template <typename Body>
+void withRunningApplication(SerialDeviceDiscoveryService* service, const std::string& name, Body body)
+{
+    const auto port = std::make_shared<QSerialPort>();
+    if (!tbx::TBXDevice::openSerialport(port, tbx::serialPortNameFor(service, name)))
+        return;
+    std::string device;
+    std::string version;
+    if (tbx::TBXDevice::ReadWelcomeMessage(port, device, version, kWelcomeTimeout) && !isBootloader(device)) {
+        auto scratch = std::make_unique<PelkoData>();
+        body(*scratch, port);
+    }
+    tbx::TBXDevice::closeSerialport(port);
+}
+
 template <typename Probe, typename... Args>
 bool runProbe(Args&&... args)
 {
@@ -143,20 +162,43 @@ FindDevice::~FindDevice()
 
 void FindDevice::run()
 {
-    const std::string portName = tbx::serialPortNameFor(m_service, m_deviceName);
-    const auto port = std::make_shared<QSerialPort>();
-    if (!tbx::TBXDevice::openSerialport(port, portName))
-        return;
-    std::string device;
-    std::string version;
-    if (tbx::TBXDevice::ReadWelcomeMessage(port, device, version, kWelcomeTimeout) && !isBootloader(device)) {
-        auto scratch = std::make_unique<PelkoData>();
-        tbx::TBXObjectT<PelkoData, FIND_PARAMS> find(*scratch, 1, 50, 0, 0, 0, 0);
+    withRunningApplication(m_service, m_deviceName, [this](PelkoData& scratch, const SerialPortPtr& port) {
+        tbx::TBXObjectT<PelkoData, FIND_PARAMS> find(scratch, 1, 50, 0, 0, 0, 0);
         find.setSerialPort(port);
         find.updateValue(m_params);
         m_result = find.SendSync() == common::OK;
-    }
-    tbx::TBXDevice::closeSerialport(port);
+    });
+}
+
+ConfigurationRead::ConfigurationRead(SerialDeviceDiscoveryService* service, std::string deviceName,
+                                     std::uint32_t expectedFingerprint)
+    : m_deviceName(std::move(deviceName)), m_service(service), m_expected(expectedFingerprint)
+{
+}
+
+ConfigurationRead::~ConfigurationRead()
+{
+    wait();
+}
+
+void ConfigurationRead::run()
+{
+    withRunningApplication(m_service, m_deviceName, [this](PelkoData& scratch, const SerialPortPtr& port) {
+        const auto fingerprint = readParameter<unsigned int>(scratch, port, 15);
+        const auto setting = readParameter<DEVICE_SETTING>(scratch, port, 6);
+        if (!fingerprint || !setting)
+            return;
+        m_result.fingerprint = *fingerprint;
+        m_result.name = setting->name;
+        m_result.answered = true;
+        if (*fingerprint != m_expected) {
+            const auto preset = readParameter<DEVICE_PRESET>(scratch, port, 7);
+            m_result.presetRead = preset.has_value();
+            m_result.answered = m_result.presetRead;
+            if (preset)
+                m_result.preset = *preset;
+        }
+    });
 }
 
 } // namespace quibel::devices::pelko

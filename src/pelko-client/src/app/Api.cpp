@@ -87,6 +87,12 @@ void Api::projectGoOnline(bool writing) const
     m_client->firePut(AppConstants::RESOURCE_APPLICATIONCTRL, QString::fromLatin1(path));
 }
 
+void Api::previewGoOnline() const
+{
+    // The amplifiers are read one after the other: as long as a project load may take.
+    command<GoOnlinePreviewedAction>(workflow(), "/previewGoOnline", ProjectTimeoutMs);
+}
+
 void Api::projectGoOffline() const
 {
     logRequest(AppConstants::RESOURCE_APPLICATIONCTRL, "/projectGoOffline");

@@ -459,6 +459,51 @@ void ApplicationActionHandler::handle(const HistoryChangedAction& action)
     applicationState->setRedoLabel(p->getRedoLabel());
 }
 
+void ApplicationActionHandler::handle(const PreviewGoOnlineAction&)
+{
+    if (!standardGuards())
+        return;
+    applicationState->setGoOnlinePreviewNames({});
+    applicationState->setGoOnlinePreviewStates({});
+    applicationState->setGoOnlinePreviewDiffers(false);
+    applicationState->setGoOnlinePreviewPending(true);
+    api->previewGoOnline();
+}
+
+void ApplicationActionHandler::handle(const GoOnlinePreviewedAction& action)
+{
+    applicationState->setGoOnlinePreviewPending(false);
+    const auto* p = action.payload();
+    if (!p)
+        return;
+    constexpr int NotPresent = 0, Same = 1, Differs = 2;
+    const QList<QUuid> ids = p->getAmplifierIds();
+    const QList<quint8> states = p->getStates();
+    const QStringList differences = p->getDifferences().split(QLatin1Char('\n'));
+    QStringList names;
+    QStringList texts;
+    bool anyDiffers = false;
+    for (int i = 0; i < ids.size(); ++i) {
+        QString name;
+        for (const QUuid& slotId : AppConstants::RACK_SLOT_IDS) {
+            const auto slot = entities()->getById<AmplifierRackSlot>(slotId);
+            if (slot && slot->amplifierId() == ids[i])
+                name = slot->deviceName().isEmpty() ? slot->serialnumber() : slot->deviceName();
+        }
+        names << name;
+        const int state = i < states.size() ? states[i] : NotPresent;
+        if (state == Differs) {
+            anyDiffers = true;
+            texts << AppConstants::TEXT_GOONLINE_DIFFERS + differences.value(i);
+        } else {
+            texts << (state == Same ? AppConstants::TEXT_GOONLINE_SAME : AppConstants::TEXT_GOONLINE_NOT_PRESENT);
+        }
+    }
+    applicationState->setGoOnlinePreviewNames(names);
+    applicationState->setGoOnlinePreviewStates(texts);
+    applicationState->setGoOnlinePreviewDiffers(anyDiffers);
+}
+
 void ApplicationActionHandler::handle(const GoOnlineAction& action)
 {
     if (!standardGuards())

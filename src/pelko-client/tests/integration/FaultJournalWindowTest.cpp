@@ -28,12 +28,6 @@ std::vector<std::uint8_t> meter(bool clipOnB)
     return bytes;
 }
 
-void click(QQuickWindow* window, QQuickItem* item)
-{
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-}
-
 // The journal's shown rows from the top down, without the project's own entries.
 QStringList shownRows(WindowStack& s)
 {

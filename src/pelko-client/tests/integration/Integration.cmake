@@ -5,12 +5,14 @@ if(TARGET pelko-server AND TARGET quibeldevices-pelko-simulator)
     SOURCES tests/integration/ProductStack.h tests/integration/RackProjectTest.cpp
             tests/integration/GroupEditTest.cpp tests/integration/ProjectFileTest.cpp
             tests/integration/SimulatedAmplifierTest.cpp tests/integration/FaultJournalTest.cpp
+            tests/integration/GoOnlinePreviewTest.cpp
     DEPENDS pelko-client pelko-server quibeldevices-pelko-simulator quibelclient-hux quibelclient-action
             Boost::filesystem quibelcommon-common-testsupport)
   # The main window on the display over the same stack: what the user sees of it.
   vesk_test(pelko-client-window-tests
     SOURCES tests/integration/ProductStack.h tests/integration/WindowStack.h
             tests/integration/LostAmplifierWindowTest.cpp tests/integration/FaultJournalWindowTest.cpp
+            tests/integration/GoOnlinePreviewWindowTest.cpp
     DEPENDS pelko-client pelko-server quibeldevices-pelko-simulator quibelclient-hux quibelclient-action
             Qt5::Quick Qt5::Test Boost::filesystem)
   if(TARGET pelko-client-window-tests)

@@ -33,11 +33,17 @@
 
 #include <quibelcommon-common/Singleton.h>
 
+#include <quibeldevices-pelko-simulator/PtyAmplifierSimulator.h>
+#include <quibeldevices-pelko/PelkoData.h>
+
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -214,6 +220,34 @@ private:
 
     std::vector<QSharedPointer<quibel::client::ActionHandlerBase>> handlers;
 };
+
+// The audible preset a simulated amplifier holds.
+inline quibel::devices::pelko::DEVICE_PRESET heldPreset(const quibel::devices::tbx::sim::PtyAmplifierSimulator& simulator)
+{
+    quibel::devices::pelko::DEVICE_PRESET preset{};
+    if (const auto bytes = simulator.parameter(7, 0))
+        std::memcpy(&preset, bytes->data(), std::min(bytes->size(), sizeof preset));
+    return preset;
+}
+
+// A TBX parameter frame a simulated amplifier received: a read (1) or a write (2) of an object.
+struct ParameterFrame {
+    std::uint8_t kind;
+    std::uint32_t objectId;
+};
+
+inline std::vector<ParameterFrame> parameterFrames(const quibel::devices::tbx::sim::PtyAmplifierSimulator& simulator)
+{
+    std::vector<ParameterFrame> frames;
+    for (const auto& frame : simulator.receivedFrames()) {
+        if (frame.size() < 20 || frame[1] != 3)
+            continue;
+        const std::uint32_t id = std::uint32_t(frame[12]) << 24 | std::uint32_t(frame[13]) << 16
+            | std::uint32_t(frame[14]) << 8 | frame[15];
+        frames.push_back({frame[4], id});
+    }
+    return frames;
+}
 
 // The id of the listed amplifier type of that model; null when none is listed.
 inline QUuid typeOfModel(const ProductClient& c, const QString& model)

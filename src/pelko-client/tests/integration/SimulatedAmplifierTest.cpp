@@ -81,28 +81,15 @@ std::string huxEndpoint(const fs::path& home)
     return endpoint;
 }
 
-// The audible preset the simulator holds.
-quibel::devices::pelko::DEVICE_PRESET heldPreset(const sim::PtyAmplifierSimulator& simulator)
-{
-    quibel::devices::pelko::DEVICE_PRESET preset{};
-    if (const auto bytes = simulator.parameter(7, 0))
-        std::memcpy(&preset, bytes->data(), std::min(bytes->size(), sizeof preset));
-    return preset;
-}
-
 // Reads of the preset fingerprint (15) since the last parameter write other than the remote
 // control (54).
 std::size_t fingerprintReadsSinceLastWrite(const sim::PtyAmplifierSimulator& simulator)
 {
     std::size_t reads = 0;
-    for (const auto& frame : simulator.receivedFrames()) {
-        if (frame.size() < 20 || frame[1] != 3)
-            continue;
-        const std::uint32_t id = std::uint32_t(frame[12]) << 24 | std::uint32_t(frame[13]) << 16
-            | std::uint32_t(frame[14]) << 8 | frame[15];
-        if (frame[4] == 2 && id != 54)
+    for (const ParameterFrame& frame : parameterFrames(simulator)) {
+        if (frame.kind == 2 && frame.objectId != 54)
             reads = 0;
-        else if (frame[4] == 1 && id == 15)
+        else if (frame.kind == 1 && frame.objectId == 15)
             ++reads;
     }
     return reads;

@@ -19,6 +19,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -64,6 +65,13 @@ inline QQuickItem* byKey(QQuickItem* root, const QString& key)
 inline QQuickItem* byName(QQuickItem* root, const QString& name)
 {
     return findItem(root, [&](QQuickItem* i) { return i->objectName() == name; });
+}
+
+// A left click at the centre of item, as the window receives it.
+inline void click(QQuickWindow* window, QQuickItem* item)
+{
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
 }
 
 // Every shown text below root, joined by new lines.

@@ -51,7 +51,11 @@ using Setter = std::function<void(ApplicationState&, const QVariant&)>;
     X(redoLabel, RedoLabel, v.toString())                                                      \
     X(recoveryOffered, RecoveryOffered, v.toBool())                                            \
     X(recoveryProjectName, RecoveryProjectName, v.toString())                                  \
-    X(recoverySavedAt, RecoverySavedAt, v.toString())
+    X(recoverySavedAt, RecoverySavedAt, v.toString())                                          \
+    X(goOnlinePreviewPending, GoOnlinePreviewPending, v.toBool())                              \
+    X(goOnlinePreviewNames, GoOnlinePreviewNames, v.toStringList())                            \
+    X(goOnlinePreviewStates, GoOnlinePreviewStates, v.toStringList())                          \
+    X(goOnlinePreviewDiffers, GoOnlinePreviewDiffers, v.toBool())
 
 #define PELKO_SCREEN_FIXTURE_SETTER(name, Name, convert)                                       \
     {QStringLiteral(#name), [](ApplicationState& s, const QVariant& v) { s.set##Name(convert); }},

@@ -4,6 +4,7 @@
 #include <pelko-server/entity/Entities.h>
 #include <pelko-server/entity/InputBounds.h>
 #include <pelko-server/fbs/Pelko_generated.h>
+#include <pelko-server/service/AmplifierService.h>
 
 #include <quibelserver-common/Uuid.h>
 #include <quibelserver-model/EntityContext.h>
@@ -202,6 +203,51 @@ void WorkflowController::addPath(const char* path, std::initializer_list<int> re
         });
 }
 
+namespace {
+
+// The answer of the preview: each amplifier's id, its state and its differing blocks.
+std::vector<std::uint8_t> previewPayload(const std::vector<AmplifierService::OnlinePreview>& rows)
+{
+    enum : std::uint8_t { NotPresent = 0, Same = 1, Differs = 2 };
+    flatbuffers::FlatBufferBuilder builder;
+    std::vector<flatbuffers::Offset<flatbuffers::String>> ids;
+    std::vector<std::uint8_t> states;
+    std::string differences;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto& row = rows[i];
+        ids.push_back(builder.CreateString(quibel::server::UuidToS(row.amplifier)));
+        states.push_back(!row.preview.present ? NotPresent : row.preview.differences.empty() ? Same : Differs);
+        if (i > 0)
+            differences += '\n';
+        for (std::size_t k = 0; k < row.preview.differences.size(); ++k)
+            differences += (k > 0 ? ", " : "") + row.preview.differences[k];
+    }
+    builder.Finish(fbs::CreateWorkflowGoOnlinePreviewDirect(builder, &ids, &states, differences.c_str()));
+    return {builder.GetBufferPointer(), builder.GetBufferPointer() + builder.GetSize()};
+}
+
+} // namespace
+
+// Reads every amplifier before going online and changes nothing: on the worker, which so keeps
+// the project as it is while the amplifiers are read.
+void WorkflowController::addPreviewPath(const char* path)
+{
+    addCustomMethod(quibel::common::HuxMethod::PUT, path, [this, path](Replier replier, Request request) {
+        postFor(request, [replier, request, path](EntityContext& context) {
+            const auto service = context.services()->get<AmplifierService>();
+            if (!service) {
+                QB_LOG_ERROR << "No amplifier service for " << path;
+                replyStatus(replier, request, Status::NOT_FOUND);
+                return;
+            }
+            auto response = request->respond();
+            response->payload = previewPayload(service->previewGoOnline());
+            if (const auto live = replier.lock())
+                live->reply(response);
+        });
+    });
+}
+
 // What a reset restores is not settled: refused, and nothing changes.
 void WorkflowController::addResetPath(const char* path)
 {
@@ -275,6 +321,7 @@ WorkflowController::WorkflowController(const std::string& resourceName)
                                              [](S& s, F f) { s.recallSystemPreset(f.id(0)); });
     addPath<fbs::WorkflowClearSystemPreset>("/clearSystemPreset", {0}, {preset0}, Answer,
                                             [](S& s, F f) { s.clearSystemPreset(f.id(0)); });
+    addPreviewPath("/previewGoOnline");
     addResetPath("/resetGeq");
     addResetPath("/resetPeq");
     addResetPath("/resetXOver");

@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
+#include <future>
 #include <exception>
 #include <iterator>
 #include <stdexcept>
@@ -129,6 +130,28 @@ void AmplifierService::goOnline(bool reading)
             self->setAllFrontPanelsLocked(true);
     });
     setAllFrontPanelsLocked(true);
+}
+
+std::vector<AmplifierService::OnlinePreview> AmplifierService::previewGoOnline() const
+{
+    std::vector<Amplifier*> amplifiers = db()->all<Amplifier>();
+    std::stable_sort(amplifiers.begin(), amplifiers.end(),
+                     [](const Amplifier* a, const Amplifier* b) { return a->getIndex() < b->getIndex(); });
+    // The amplifiers are read side by side, each on its own port; all are done before the answer.
+    using Preview = quibel::devices::pelko::ConfigurationPreview;
+    std::vector<std::future<Preview>> reads;
+    for (const Amplifier* amplifier : amplifiers) {
+        const DriverPtr driver = findDriver(amplifier);
+        // An online project has its drivers running: nothing to compare then.
+        if (!driver || m_projectOnline)
+            reads.push_back(std::async(std::launch::deferred, [] { return Preview{}; }));
+        else
+            reads.push_back(std::async(std::launch::async, [driver] { return driver->previewConfiguration(); }));
+    }
+    std::vector<OnlinePreview> rows;
+    for (std::size_t i = 0; i < amplifiers.size(); ++i)
+        rows.push_back({amplifiers[i]->id(), reads[i].get()});
+    return rows;
 }
 
 void AmplifierService::goOffline()

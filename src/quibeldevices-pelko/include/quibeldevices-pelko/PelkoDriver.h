@@ -3,6 +3,7 @@
 // object map that binds every value of it to a value object and a device object, and the
 // property interface through which the server reads, changes and observes those values.
 
+#include <quibeldevices-pelko/ConfigurationPreview.h>
 #include <quibeldevices-pelko/PelkoData.h>
 #include <quibeldevices-pelko/PelkoProperties.h>
 #include <quibeldevices-pelko/SerialProbes.h>
@@ -100,6 +101,11 @@ public:
     bool goOnline(bool readConfiguration) override;
     // Asks the loop to disconnect and end; returns at once.
     void goOffline() override;
+    // Reads the amplifier's audible preset fingerprint and name (and, when the fingerprint is not
+    // the driver's, the preset) on a probe thread and compares them with the driver's, writing
+    // nothing. Only while the driver thread has ended; a serial driver only: otherwise, and when
+    // the amplifier does not answer, not present. The caller waits.
+    ConfigurationPreview previewConfiguration();
     // Reconnects through the new string (reading the configuration) when ONLINE.
     void setConnection(const std::string& connection) override;
     void test();

@@ -10,6 +10,7 @@
 
 #include <QThread>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -35,6 +36,33 @@ public:
     // Writes the identify request to the amplifier listed under deviceName (a serial number),
     // or on the port deviceName; true when a running application acknowledged it.
     static bool findDevice(SerialDeviceDiscoveryService* service, std::string deviceName, FIND_PARAMS params);
+};
+
+// What the amplifier holds, read for a comparison before going online; writes nothing.
+struct HeldConfiguration {
+    bool answered = false;
+    std::uint32_t fingerprint = 0;
+    DEVICE_SETTING::NAME name{};
+    // Read only when its fingerprint is not the one expected.
+    bool presetRead = false;
+    DEVICE_PRESET preset{};
+};
+
+class QUIBELDEVICES_PELKO_EXPORT ConfigurationRead : public QThread {
+public:
+    // The service may be null and is not owned.
+    ConfigurationRead(SerialDeviceDiscoveryService* service, std::string deviceName, std::uint32_t expectedFingerprint);
+    ~ConfigurationRead() override;
+    const HeldConfiguration& result() const { return m_result; }
+
+protected:
+    void run() override;
+
+private:
+    std::string m_deviceName;
+    SerialDeviceDiscoveryService* m_service;
+    std::uint32_t m_expected;
+    HeldConfiguration m_result;
 };
 
 class QUIBELDEVICES_PELKO_EXPORT DeviceInformation : public QThread {

@@ -33,6 +33,8 @@ public:
 #undef PELKO_API_DECLARE_PUT
 
     void projectGoOnline(bool writing) const;
+    // What going online would change on each amplifier; answered as GoOnlinePreviewedAction.
+    void previewGoOnline() const;
     void projectGoOffline() const;
     void projectNew() const;
     void projectLoad(const QString& path) const;

@@ -69,7 +69,8 @@
     X(ControlGroupIndexResult, pelko::server::fbs::ControlGroupsQBean)                          \
     X(RecoveryOffered, quibel::server::fbs::RecoveryQBean)                                      \
     X(RecoveryAnswered, quibel::server::fbs::RecoveryQBean)                                     \
-    X(HistoryChanged, quibel::server::fbs::HistoryQBean)
+    X(HistoryChanged, quibel::server::fbs::HistoryQBean)                                        \
+    X(GoOnlinePreviewed, pelko::server::fbs::WorkflowGoOnlinePreviewQBean)
 
 #define PELKO_API_ACTIONS(X) PELKO_API_ENTITY_ACTIONS(X) PELKO_API_RESULT_ACTIONS(X)
 
@@ -105,7 +106,8 @@
     X(quibel::server::fbs::ApplicationStatesQBean)                                              \
     X(quibel::server::fbs::ProjectQBean)                                                        \
     X(quibel::server::fbs::RecoveryQBean)                                                       \
-    X(quibel::server::fbs::HistoryQBean)
+    X(quibel::server::fbs::HistoryQBean)                                                        \
+    X(pelko::server::fbs::WorkflowGoOnlinePreviewQBean)
 
 #define PELKO_EXPORT_MESSAGE_ACTION(Payload)                                                   \
     extern template class PELKO_CLIENT_EXPORT quibel::client::HuxMessageAction<Payload>;

@@ -213,6 +213,13 @@
     S(TEXT_LOADING_MESSAGE_PROJECT_SAVE, "saving project...") \
     S(TEXT_APPBAR_FILE, "\u2630 File") \
     S(TEXT_APPBAR_ONLINE_CONFIRM, "Do you want to go online and write the settings to the connected devices?") \
+    S(TEXT_GOONLINE_QUESTION, "Going online: read the settings of the amplifiers into the project, or write the project to the amplifiers?") \
+    S(TEXT_GOONLINE_READING, "Reading the amplifiers...") \
+    S(TEXT_GOONLINE_READ_BUTTON, "Read from amplifiers") \
+    S(TEXT_GOONLINE_WRITE_BUTTON, "Write project to amplifiers") \
+    S(TEXT_GOONLINE_SAME, "same") \
+    S(TEXT_GOONLINE_DIFFERS, "differs: ") \
+    S(TEXT_GOONLINE_NOT_PRESENT, "not present") \
     S(TEXT_APPBAR_RACK, "Rack") \
     S(ICONKEY_APPBAR_RACK, "rack") \
     S(TEXT_APPBAR_AMPLIFIER, "Amplifier") \

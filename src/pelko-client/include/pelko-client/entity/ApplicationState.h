@@ -50,6 +50,10 @@ class PELKO_CLIENT_EXPORT ApplicationState : public quibel::client::Entity {
     Q_PROPERTY(bool recoveryOffered READ recoveryOffered NOTIFY recoveryOfferedChanged)
     Q_PROPERTY(QString recoveryProjectName READ recoveryProjectName NOTIFY recoveryProjectNameChanged)
     Q_PROPERTY(QString recoverySavedAt READ recoverySavedAt NOTIFY recoverySavedAtChanged)
+    Q_PROPERTY(bool goOnlinePreviewPending READ goOnlinePreviewPending NOTIFY goOnlinePreviewPendingChanged)
+    Q_PROPERTY(QStringList goOnlinePreviewNames READ goOnlinePreviewNames NOTIFY goOnlinePreviewNamesChanged)
+    Q_PROPERTY(QStringList goOnlinePreviewStates READ goOnlinePreviewStates NOTIFY goOnlinePreviewStatesChanged)
+    Q_PROPERTY(bool goOnlinePreviewDiffers READ goOnlinePreviewDiffers NOTIFY goOnlinePreviewDiffersChanged)
     Q_PROPERTY(QQmlListProperty<pelko::client::AmplifierType> amplifierTypes READ amplifierTypes NOTIFY amplifierTypesChanged)
     Q_PROPERTY(QQmlListProperty<pelko::client::AmplifierRackSlot> amplifierRackSlots READ amplifierRackSlots NOTIFY amplifierRackSlotsChanged)
 public:
@@ -108,6 +112,13 @@ public:
     PELKO_PLAIN_VALUE(bool, recoveryOffered, RecoveryOffered)
     PELKO_PLAIN_VALUE(QString, recoveryProjectName, RecoveryProjectName)
     PELKO_PLAIN_VALUE(QString, recoverySavedAt, RecoverySavedAt)
+    // Before going online: the amplifiers are being read; then each amplifier's name and what
+    // going online would change on it ("same", "differs: ...", "not present"), and whether any
+    // differs.
+    PELKO_PLAIN_VALUE(bool, goOnlinePreviewPending, GoOnlinePreviewPending)
+    PELKO_PLAIN_VALUE(QStringList, goOnlinePreviewNames, GoOnlinePreviewNames)
+    PELKO_PLAIN_VALUE(QStringList, goOnlinePreviewStates, GoOnlinePreviewStates)
+    PELKO_PLAIN_VALUE(bool, goOnlinePreviewDiffers, GoOnlinePreviewDiffers)
     PELKO_ENTITY_LIST(AmplifierType, amplifierTypes, AmplifierTypes, AmplifierType)
     PELKO_ENTITY_LIST(AmplifierRackSlot, amplifierRackSlots, AmplifierRackSlots, AmplifierRackSlot)
 
@@ -115,7 +126,7 @@ public:
     void detached() override;
     PELKO_NO_CHILDREN
     // Leaves activeScreen, serverApplicationState, helpFilePath, projectFolder, both lists, the
-    // recent projects and the recovery offer.
+    // recent projects, the recovery offer and the last go-online preview (each preview replaces it).
     virtual void reset();
 
 Q_SIGNALS:
@@ -161,6 +172,10 @@ Q_SIGNALS:
     void recoveryOfferedChanged(bool recoveryOffered);
     void recoveryProjectNameChanged(const QString& recoveryProjectName);
     void recoverySavedAtChanged(const QString& recoverySavedAt);
+    void goOnlinePreviewPendingChanged(bool goOnlinePreviewPending);
+    void goOnlinePreviewNamesChanged(const QStringList& goOnlinePreviewNames);
+    void goOnlinePreviewStatesChanged(const QStringList& goOnlinePreviewStates);
+    void goOnlinePreviewDiffersChanged(bool goOnlinePreviewDiffers);
     void amplifierTypesChanged();
     void amplifierRackSlotsChanged();
     void serverValueDelayTimeout();
@@ -206,6 +221,10 @@ private:
     PlainValue<Self, bool> m_recoveryOffered{this, &Self::recoveryOfferedChanged};
     PlainValue<Self, QString> m_recoveryProjectName{this, &Self::recoveryProjectNameChanged};
     PlainValue<Self, QString> m_recoverySavedAt{this, &Self::recoverySavedAtChanged};
+    PlainValue<Self, bool> m_goOnlinePreviewPending{this, &Self::goOnlinePreviewPendingChanged};
+    PlainValue<Self, QStringList> m_goOnlinePreviewNames{this, &Self::goOnlinePreviewNamesChanged};
+    PlainValue<Self, QStringList> m_goOnlinePreviewStates{this, &Self::goOnlinePreviewStatesChanged};
+    PlainValue<Self, bool> m_goOnlinePreviewDiffers{this, &Self::goOnlinePreviewDiffersChanged};
     EntityList<Self, AmplifierType> m_amplifierTypes{this, &Self::amplifierTypesChanged};
     EntityList<Self, AmplifierRackSlot> m_amplifierRackSlots{this, &Self::amplifierRackSlotsChanged};
 };

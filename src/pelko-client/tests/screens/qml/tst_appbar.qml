@@ -314,25 +314,60 @@ TestCase {
         compare(H.names(), []);
     }
 
+    function goOnlineDialog() {
+        var all = fixture.findAll(win, "goOnlineDialog");
+        for (var i = 0; i < all.length; ++i)
+            if (all[i].visible)
+                return all[i];
+        return null;
+    }
+
     function test_online_data() {
         return [
-            { tag: "online", online: true, button: "", names: ["userActions.GoOffline"], args: [] },
-            { tag: "offline no", online: false, button: "no", names: [], args: [] },
-            { tag: "offline yes", online: false, button: "yes", names: ["userActions.GoOnline"], args: [true] }
+            { tag: "online", online: true, differs: false, answer: "", names: ["userActions.GoOffline"], args: [] },
+            { tag: "read", online: false, differs: true, answer: "read", names: ["userActions.GoOnline"], args: [false] },
+            { tag: "write", online: false, differs: true, answer: "write", names: ["userActions.GoOnline"], args: [true] },
+            { tag: "cancel", online: false, differs: true, answer: "cancel", names: [], args: [] },
+            { tag: "return reads when one differs", online: false, differs: true, answer: Qt.Key_Return,
+              names: ["userActions.GoOnline"], args: [false] },
+            { tag: "return writes when none differs", online: false, differs: false, answer: Qt.Key_Return,
+              names: ["userActions.GoOnline"], args: [true] },
+            { tag: "escape", online: false, differs: true, answer: Qt.Key_Escape, names: [], args: [] }
         ];
     }
     function test_online(data) {
         fixture.setState("online", data.online);
         mouseClick(el("online"));
-        if (data.button !== "") {
-            tryVerify(function() { return H.openDialog(win) !== null; });
-            var texts = H.visibleTexts(H.openDialog(win));
-            verify(texts.indexOf("Do you want to go online and write the settings to the connected devices?") >= 0);
-            compare(H.visibleTexts(H.openDialog(win)).indexOf("CANCEL"), -1);
-            H.answer(testCase, win, data.button);
-        } else {
-            compare(H.openDialog(win), null);
+        if (data.answer === "") {
+            compare(goOnlineDialog(), null);
+            compare(H.names(), data.names);
+            return;
         }
+        // The amplifiers are read first; until then the question waits.
+        tryVerify(function() { return goOnlineDialog() !== null; });
+        compare(H.names(), ["userActions.PreviewGoOnline"]);
+        fixture.setState("goOnlinePreviewPending", true);
+        verify(H.visibleTexts(goOnlineDialog()).indexOf("Reading the amplifiers...") >= 0);
+        keyClick(Qt.Key_Return);
+        verify(goOnlineDialog() !== null);
+        fixture.clearActions();
+        fixture.setState("goOnlinePreviewNames", ["Stage Left", "Front Fill", "Delay Tower"]);
+        fixture.setState("goOnlinePreviewStates", [data.differs ? "differs: level A, PEQ B band 2" : "same", "same",
+                                                   "not present"]);
+        fixture.setState("goOnlinePreviewDiffers", data.differs);
+        fixture.setState("goOnlinePreviewPending", false);
+        var texts = H.visibleTexts(goOnlineDialog());
+        verify(texts.indexOf("Stage Left") >= 0);
+        verify(texts.indexOf(data.differs ? "differs: level A, PEQ B band 2" : "same") >= 0);
+        verify(texts.indexOf("Delay Tower") >= 0 && texts.indexOf("not present") >= 0);
+        verify(texts.indexOf("Read from amplifiers") >= 0 && texts.indexOf("Write project to amplifiers") >= 0);
+        compare(fixture.find(goOnlineDialog(), "read").selected, data.differs);
+        compare(fixture.find(goOnlineDialog(), "write").selected, !data.differs);
+        if (typeof data.answer === "string")
+            mouseClick(fixture.find(goOnlineDialog(), data.answer));
+        else
+            keyClick(data.answer);
+        tryVerify(function() { return goOnlineDialog() === null; });
         compare(H.names(), data.names);
         compare(H.lastArgs(), data.args);
     }

@@ -41,6 +41,7 @@ private:
     void addPath(const char* path, std::initializer_list<int> required, std::initializer_list<IdNeed> ids,
                  bool answers, Call call, int slotField = -1);
     void addResetPath(const char* path);
+    void addPreviewPath(const char* path);
 };
 
 } // namespace pelko::server

@@ -38,6 +38,8 @@ public:
     virtual void setConnection(const std::string& connection) = 0;
     virtual bool goOnline(bool readConfiguration) = 0;
     virtual void goOffline() = 0;
+    // What going online would change, read without changing anything; not present by default.
+    virtual quibel::devices::pelko::ConfigurationPreview previewConfiguration() { return {}; }
     // Ends the driver's thread and waits for it; the server calls it before it lets go of the
     // driver, which others may still hold.
     virtual void stop() {}
@@ -106,6 +108,10 @@ public:
     void setConnection(const std::string& connection) override { Base::setConnection(connection); }
     bool goOnline(bool readConfiguration) override { return Base::goOnline(readConfiguration); }
     void goOffline() override { Base::goOffline(); }
+    quibel::devices::pelko::ConfigurationPreview previewConfiguration() override
+    {
+        return Base::previewConfiguration();
+    }
     void stop() override { stopThread(); }
     void registerSerialService(quibel::devices::SerialDeviceDiscoveryService* service) override
     {

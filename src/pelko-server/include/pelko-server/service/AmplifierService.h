@@ -31,6 +31,12 @@ public:
     void unload() override;
 
     void goOnline(bool reading);
+    // Each amplifier of the project in rack order, with what going online would change on it.
+    struct OnlinePreview {
+        boost::uuids::uuid amplifier;
+        quibel::devices::pelko::ConfigurationPreview preview;
+    };
+    std::vector<OnlinePreview> previewGoOnline() const;
     void goOffline();
     Amplifier* createAmplifier(const std::string& serialNumber, ConnectionInterface interfaceType);
     void removeAmplifier(const boost::uuids::uuid& amplifierId);
