@@ -134,9 +134,15 @@ TEST(GoOnlinePreviewWindow, ShowsEachAmplifierThenEscapeCancelsAndReturnReads)
         ASSERT_TRUE(dialog);
         QTest::keyClick(s.window, Qt::Key_Return);
         EXPECT_TRUE(until([&] { return s.item(QStringLiteral("goOnlineDialog")) == nullptr; }));
+        // The places the amplifiers take in the rack follow their discovery, so the two that are
+        // plugged in are counted wherever they are.
         ASSERT_TRUE(until([&] {
-            QQuickItem* icon = byKey(s.item(QStringLiteral("amplifier_2")), QStringLiteral("state"));
-            return isOnline() && icon && icon->property("isOnline").toBool();
+            int connected = 0;
+            for (int place = 1; place <= 3; ++place) {
+                QQuickItem* icon = byKey(s.item(QStringLiteral("amplifier_%1").arg(place)), QStringLiteral("state"));
+                connected += icon && icon->property("isOnline").toBool() ? 1 : 0;
+            }
+            return isOnline() && connected == 2;
         })) << "not online after Return";
         testsupport::processFor(3000);
         EXPECT_EQ(heldPreset(tuned).channel[0].level, -9.5f);
