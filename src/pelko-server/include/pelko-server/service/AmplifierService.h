@@ -47,6 +47,9 @@ public:
     void setAllFrontPanelsLocked(bool locked);
     void disconnectAmplifier(Amplifier* amplifier);
     void unbindOutgoing(Amplifier* amplifier);
+    // Binds the amplifier to its driver as a loaded one is: values read back, offline.
+    void attach(Amplifier* amplifier);
+    bool projectOnline() const { return m_projectOnline; }
     DriverPtr findDriver(const Amplifier* amplifier) const;
 
     // The driver's name of a user preset slot: "U1" to "U50", "" for no preset.
