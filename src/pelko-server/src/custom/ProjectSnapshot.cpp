@@ -87,9 +87,8 @@ json objectOf(Database& db, const Entity* entity)
 {
     json out;
     if (const auto serializer = db.serializer<EntityJsonSerializer>(entity)) {
-        serializer->setOutputData(&out);
+        const quibel::server::BoundJson bound(*serializer, &out);
         serializer->serialize(entity);
-        serializer->setOutputData(nullptr);
     }
     return out.is_array() && out.size() == 1 ? out[0] : json();
 }
@@ -100,16 +99,8 @@ std::shared_ptr<Entity> readEntity(Database& db, const std::string& className, j
     const auto serializer = db.serializer<EntityJsonSerializer>(className);
     if (!serializer)
         return {};
-    serializer->setOutputData(&object);
-    std::shared_ptr<Entity> entity;
-    try {
-        entity = serializer->deserialize();
-    } catch (...) {
-        serializer->setOutputData(nullptr);
-        throw;
-    }
-    serializer->setOutputData(nullptr);
-    return entity;
+    const quibel::server::BoundJson bound(*serializer, &object);
+    return serializer->deserialize();
 }
 
 bool differs(const json& target, const json& current, const char* key)
@@ -178,11 +169,11 @@ ProjectSnapshot::Entities ProjectSnapshot::entitiesOf(Database& db)
     return entities;
 }
 
-ProjectSnapshot ProjectSnapshot::take(Database& db, ServiceResolver& services)
+ProjectSnapshot ProjectSnapshot::take(Database& db, ServiceResolver& services, bool withDrivers)
 {
     ProjectSnapshot snapshot;
     snapshot.m_entities = entitiesOf(db);
-    if (auto* drivers = service<DriverService>(services)) {
+    if (auto* drivers = withDrivers ? service<DriverService>(services) : nullptr) {
         for (const Amplifier* amplifier : db.all<Amplifier>()) {
             if (const DriverPtr driver = drivers->getDriver(amplifier->getDriver()))
                 snapshot.m_drivers[driver->getId()] = DriverFiles{int(driver->pelkoprotocol()), savedFiles(driver)};

@@ -22,7 +22,10 @@ namespace pelko::server {
 
 class ProjectSnapshot {
 public:
-    static ProjectSnapshot take(quibel::server::Database& db, quibel::server::ServiceResolver& services);
+    // With drivers, each amplifier driver's saved files as well: slow (files per driver), for the
+    // edits that make, remove or rewrite drivers (their stored presets, speaker settings).
+    static ProjectSnapshot take(quibel::server::Database& db, quibel::server::ServiceResolver& services,
+                                bool drivers);
     // What turns base into target and nothing else: the entities target lacks, those it adds
     // (whole), the values and relations it changes, and the drivers and files it changes. Applied,
     // it leaves alone what changed since by other ways (a device's report, going online).

@@ -97,16 +97,18 @@ private:
 
 WorkflowService::~WorkflowService() = default;
 
-void WorkflowService::undoable(const std::function<std::string()>& label, const std::function<void()>& edit)
+void WorkflowService::undoable(const std::function<std::string()>& label, const std::function<void()>& edit,
+                               Drivers drivers)
 {
     const auto history = services()->get<quibel::server::HistoryService>();
     if (!history || history->replaying()) {
         edit();
         return;
     }
-    const ProjectSnapshot before = ProjectSnapshot::take(*db(), *services());
+    const bool kept = drivers == Drivers::Kept;
+    const ProjectSnapshot before = ProjectSnapshot::take(*db(), *services(), kept);
     edit();
-    const ProjectSnapshot after = ProjectSnapshot::take(*db(), *services());
+    const ProjectSnapshot after = ProjectSnapshot::take(*db(), *services(), kept);
     if (after == before)
         return; // stopped or changed nothing: no unit
     history->run(std::make_shared<SnapshotCommand>(*db(), *services(), before, after), label(), std::string());
@@ -121,6 +123,12 @@ void WorkflowService::clearAllPresets()
 {
     if (Scene* scene = db()->first<Scene>())
         require<SceneService>().clearAll(scene);
+}
+
+bool WorkflowService::presetsInUse()
+{
+    const Scene* scene = db()->first<Scene>();
+    return scene && scene->getUsedCount() != 0;
 }
 
 void WorkflowService::clearSystemPresetsIfUsed()
@@ -189,7 +197,7 @@ void WorkflowService::createAmplifierTypeInRack(std::uint32_t slot, const Id& am
         amplifier->setHasStandby(type->getHasStandby(), false);
         require<AmplifierRackService>().addAmplifier(rack, amplifier);
         clearSystemPresetsIfUsed();
-    });
+    }, Drivers::Kept);
 }
 
 void WorkflowService::createAmplifierInRack(std::uint32_t slot, const Id& discoveredDeviceId)
@@ -232,7 +240,7 @@ void WorkflowService::createAmplifierInRack(std::uint32_t slot, const Id& discov
         amplifier->setHasStandby(device->getHasStandby(), false);
         require<AmplifierRackService>().addAmplifier(rack, amplifier);
         clearSystemPresetsIfUsed();
-    });
+    }, Drivers::Kept);
 }
 
 void WorkflowService::rearrangeAmplifierInRack(std::uint32_t slot, const Id& amplifierId)
@@ -276,7 +284,7 @@ void WorkflowService::deleteAmplifierFromRack(const Id& amplifierId)
             return;
         require<AmplifierRackService>().removeAmplifier(rack, amplifier);
         clearSystemPresetsIfUsed();
-    });
+    }, Drivers::Kept);
 }
 
 void WorkflowService::identifyAmp(const Id& amplifierId, bool on)
@@ -329,7 +337,7 @@ void WorkflowService::setAmplifierBridged(const Id& amplifierId, bool bridged)
         }
         // Clears every stored system preset too, whether one counts as used or not.
         require<AmplifierService>().setBridged(amplifier, bridged, false);
-    });
+    }, Drivers::Kept);
 }
 
 // ---- config groups -------------------------------------------------------------------------
@@ -342,7 +350,7 @@ void WorkflowService::configGroupCreate(const Id& configGroupId, const std::stri
         QB_LOG_INFO << "Create config group " << text(configGroupId) << ", " << label;
         require<ConfigGroupService>().create(configGroupId, label);
         clearSystemPresetsIfUsed();
-    });
+    }, presetsInUse() ? Drivers::Kept : Drivers::Untouched);
 }
 
 void WorkflowService::configGroupDestroy(const Id& configGroupId)
@@ -354,12 +362,13 @@ void WorkflowService::configGroupDestroy(const Id& configGroupId)
         QB_LOG_INFO << "Delete config group " << text(configGroupId);
         require<ConfigGroupService>().destroy(group);
         clearSystemPresetsIfUsed();
-    });
+    }, Drivers::Kept);
 }
 
 void WorkflowService::configGroupSelectChannel(const Id& configGroupId, const Id& channelId, bool selected)
 {
-    undoable([this, configGroupId, channelId, selected] { return membershipLabel(configGroupId, channelId, selected); }, [&] {
+    const auto label = [this, configGroupId, channelId, selected] { return membershipLabel(configGroupId, channelId, selected); };
+    undoable(label, [&] {
         ConfigGroup* group = find<ConfigGroup>(configGroupId);
         AmplifierChannel* channel = group ? find<AmplifierChannel>(channelId) : nullptr;
         if (!channel)
@@ -372,7 +381,7 @@ void WorkflowService::configGroupSelectChannel(const Id& configGroupId, const Id
         else
             groups.deselectChannel(group, channel);
         clearSystemPresetsIfUsed();
-    });
+    }, Drivers::Kept);
 }
 
 void WorkflowService::configGroupLoadSpeakerSettingByFilename(const Id& configGroupId, const std::string& fileName)
@@ -384,7 +393,7 @@ void WorkflowService::configGroupLoadSpeakerSettingByFilename(const Id& configGr
         QB_LOG_INFO << "Load speaker settings by filename " << text(configGroupId) << ", " << fileName;
         if (require<ConfigGroupService>().loadSpeakerSettingByFilename(group, fileName))
             clearAllPresets();
-    });
+    }, Drivers::Kept);
 }
 
 void WorkflowService::configGroupClearSpeakerSetting(const Id& configGroupId)
@@ -396,7 +405,7 @@ void WorkflowService::configGroupClearSpeakerSetting(const Id& configGroupId)
         QB_LOG_INFO << "Clear speaker settings of config group " << text(configGroupId);
         require<ConfigGroupService>().clearSpeakerSetting(group);
         clearAllPresets();
-    });
+    }, Drivers::Kept);
 }
 
 // ---- control groups ------------------------------------------------------------------------
@@ -443,7 +452,8 @@ void WorkflowService::controlGroupDestroy(const Id& controlGroupId)
 
 void WorkflowService::controlGroupSelectChannel(const Id& controlGroupId, const Id& channelId, bool selected)
 {
-    undoable([this, controlGroupId, channelId, selected] { return membershipLabel(controlGroupId, channelId, selected); }, [&] {
+    const auto label = [this, controlGroupId, channelId, selected] { return membershipLabel(controlGroupId, channelId, selected); };
+    undoable(label, [&] {
         ControlGroup* group = find<ControlGroup>(controlGroupId);
         AmplifierChannel* channel = group ? find<AmplifierChannel>(channelId) : nullptr;
         if (!channel)
@@ -537,7 +547,7 @@ void WorkflowService::storeSystemPreset(const Id& systemPresetId, const std::str
             return;
         QB_LOG_INFO << "Store system preset " << text(systemPresetId);
         require<SceneService>().store(scene, preset, description, gpi);
-    });
+    }, Drivers::Kept);
 }
 
 void WorkflowService::recallSystemPreset(const Id& systemPresetId)
@@ -549,7 +559,7 @@ void WorkflowService::recallSystemPreset(const Id& systemPresetId)
             return;
         QB_LOG_INFO << "Recall system preset " << text(systemPresetId);
         require<SceneService>().recall(scene, preset);
-    });
+    }, Drivers::Kept);
 }
 
 void WorkflowService::clearSystemPreset(const Id& systemPresetId)
@@ -561,7 +571,7 @@ void WorkflowService::clearSystemPreset(const Id& systemPresetId)
             return;
         QB_LOG_INFO << "Clear system preset " << text(systemPresetId);
         require<SceneService>().clear(scene, preset);
-    });
+    }, Drivers::Kept);
 }
 
 } // namespace pelko::server

@@ -90,6 +90,14 @@ private:
     std::vector<std::shared_ptr<quibel::server::IQuibelController>> m_controllers;
 };
 
+// The level as the amplifier stores it: a little-endian float.
+std::optional<PtyAmplifierSimulator::Bytes> levelBytes(float value)
+{
+    PtyAmplifierSimulator::Bytes bytes(sizeof value);
+    std::memcpy(bytes.data(), &value, sizeof value);
+    return bytes;
+}
+
 class LiveBindingTest : public DriverTest {
 protected:
     void SetUp() override
@@ -165,6 +173,30 @@ protected:
         return fader;
     }
 
+    struct LiveAmplifier {
+        std::shared_ptr<PtyAmplifierSimulator> simulator;
+        std::shared_ptr<quibel::devices::SerialDeviceDiscoveryService> discovery;
+        Amplifier* amplifier = nullptr;
+        RelativeFader* fader = nullptr;
+    };
+    // A simulated TA-120 of that serial number found and online, channel 0 at the level.
+    LiveAmplifier liveAtLevel(const std::string& serial, float level)
+    {
+        AmplifierIdentity identity;
+        identity.serial = serial;
+        identity.device = "Helvanor TA-120";
+        LiveAmplifier live;
+        const std::string link = dir.file("ttyAMP");
+        live.simulator = PtyAmplifierSimulator::atLink(link, identity);
+        if (!live.simulator) {
+            ADD_FAILURE() << "no simulator";
+            return live;
+        }
+        live.discovery = discover(link);
+        live.fader = onlineAtLevel(*live.simulator, identity, level, live.amplifier);
+        return live;
+    }
+
     void stop(Amplifier* amplifier, quibel::devices::SerialDeviceDiscoveryService& discovery)
     {
         onWorker([&] {
@@ -213,24 +245,11 @@ TEST_F(LiveBindingTest, SimulatorValuesRoundTripThroughTheBindings)
 // Undo while online writes the level from before to the amplifier, as any change does.
 TEST_F(LiveBindingTest, UndoOnlineTakesTheAmplifiersLevelBack)
 {
-    AmplifierIdentity identity;
-    identity.serial = "SIM00043";
-    identity.device = "Helvanor TA-120";
-    const std::string link = dir.file("ttyAMP");
-    const auto simulator = PtyAmplifierSimulator::atLink(link, identity);
-    ASSERT_TRUE(simulator);
-    const auto discovery = discover(link);
-    Amplifier* amplifier = nullptr;
-    RelativeFader* fader = onlineAtLevel(*simulator, identity, -9.0f, amplifier);
-    ASSERT_TRUE(fader);
-    const auto level = [&] { return simulator->parameter(kLevelOfChannel0, 0); };
-    // The level as the amplifier stores it: a little-endian float.
-    const auto levelOf = [](float value) {
-        PtyAmplifierSimulator::Bytes bytes(sizeof value);
-        std::memcpy(bytes.data(), &value, sizeof value);
-        return std::optional<PtyAmplifierSimulator::Bytes>(bytes);
-    };
+    const LiveAmplifier live = liveAtLevel("SIM00043", -9.0f);
+    ASSERT_TRUE(live.fader);
+    const auto level = [&] { return live.simulator->parameter(kLevelOfChannel0, 0); };
 
+    RelativeFader* fader = live.fader;
     // The update and the undo come over Hux, as the client sends them.
     const HistoryOverHux rig(*this, createEntityControllers());
     {
@@ -241,43 +260,32 @@ TEST_F(LiveBindingTest, UndoOnlineTakesTheAmplifiersLevelBack)
         b.Finish(fbs::CreateRelativeFaderDirect(b, id.c_str(), -6.0));
         peer.request(2, RelativeFader::CLASS_NAME, id,
                      std::string(reinterpret_cast<const char*>(b.GetBufferPointer()), b.GetSize()));
-        EXPECT_TRUE(eventually([&] { return level() == levelOf(-6.0f); })) << "the change never reached the amplifier";
+        EXPECT_TRUE(eventually([&] { return level() == levelBytes(-6.0f); })) << "the change never reached the amplifier";
         EXPECT_EQ(peer.respond(2, "history", "/undo").status, 200);
-        EXPECT_TRUE(eventually([&] { return level() == levelOf(-9.0f); })) << "the undo never reached the amplifier";
+        EXPECT_TRUE(eventually([&] { return level() == levelBytes(-9.0f); })) << "the undo never reached the amplifier";
         // Past the polls that could bring another value back.
         std::this_thread::sleep_for(std::chrono::seconds(2));
-        EXPECT_EQ(level(), levelOf(-9.0f));
+        EXPECT_EQ(level(), levelBytes(-9.0f));
         onWorker([&] { EXPECT_DOUBLE_EQ(fader->getGain(), -9.0); });
     }
-    stop(amplifier, *discovery);
+    stop(live.amplifier, *live.discovery);
 }
 
 // A workflow edit undone online writes what it changed back to the amplifier: joining a control
 // group at 0 dB set the channel's level, the undo gives the device its level from before.
 TEST_F(LiveBindingTest, UndoOnlineOfAGroupEditTakesTheAmplifiersLevelBack)
 {
-    AmplifierIdentity identity;
-    identity.serial = "SIM00044";
-    identity.device = "Helvanor TA-120";
-    const std::string link = dir.file("ttyAMP");
-    const auto simulator = PtyAmplifierSimulator::atLink(link, identity);
-    ASSERT_TRUE(simulator);
-    const auto discovery = discover(link);
-    Amplifier* amplifier = nullptr;
-    RelativeFader* fader = onlineAtLevel(*simulator, identity, -9.0f, amplifier);
-    ASSERT_TRUE(fader);
+    const LiveAmplifier live = liveAtLevel("SIM00044", -9.0f);
+    ASSERT_TRUE(live.fader);
+    const auto level = [&] { return live.simulator->parameter(kLevelOfChannel0, 0); };
+    Amplifier* amplifier = live.amplifier;
+    RelativeFader* fader = live.fader;
     onWorker([&] {
         quibel::server::QueuedAccessor<quibel::server::EntityContext>* loop = context.get();
         const auto resolver = context->services();
         resolver->add(std::make_shared<ControlGroupService>(context->db(), context->zg(), loop, resolver.get()));
         resolver->add(std::make_shared<WorkflowService>(context->db(), context->zg(), loop, resolver.get()));
     });
-    const auto level = [&] { return simulator->parameter(kLevelOfChannel0, 0); };
-    const auto levelOf = [](float value) {
-        PtyAmplifierSimulator::Bytes bytes(sizeof value);
-        std::memcpy(bytes.data(), &value, sizeof value);
-        return std::optional<PtyAmplifierSimulator::Bytes>(bytes);
-    };
 
     const HistoryOverHux rig(*this, {std::make_shared<WorkflowController>(WorkflowController::RESOURCE_NAME)});
     {
@@ -299,17 +307,17 @@ TEST_F(LiveBindingTest, UndoOnlineOfAGroupEditTakesTheAmplifiersLevelBack)
                 .status;
         };
         ASSERT_EQ(workflow("/createControlGroup", {group, "Fills"}, false), 200);
-        ASSERT_EQ(level(), levelOf(-9.0f));
+        ASSERT_EQ(level(), levelBytes(-9.0f));
         ASSERT_EQ(workflow("/setControlGroupChannel", {group, channel}, true), 200);
-        EXPECT_TRUE(eventually([&] { return level() == levelOf(0.0f); })) << "joining never reached the amplifier";
+        EXPECT_TRUE(eventually([&] { return level() == levelBytes(0.0f); })) << "joining never reached the amplifier";
         EXPECT_EQ(peer.respond(2, "history", "/undo").status, 200);
-        EXPECT_TRUE(eventually([&] { return level() == levelOf(-9.0f); })) << "the undo never reached the amplifier";
+        EXPECT_TRUE(eventually([&] { return level() == levelBytes(-9.0f); })) << "the undo never reached the amplifier";
         // Past the polls that could bring another value back.
         std::this_thread::sleep_for(std::chrono::seconds(2));
-        EXPECT_EQ(level(), levelOf(-9.0f));
+        EXPECT_EQ(level(), levelBytes(-9.0f));
         onWorker([&] { EXPECT_DOUBLE_EQ(fader->getGain(), -9.0); });
     }
-    stop(amplifier, *discovery);
+    stop(live.amplifier, *live.discovery);
 }
 
 // The name field of the amplifier's device setting holds any bytes; what the server keeps of it
