@@ -358,6 +358,33 @@ TEST_F(HistoryTest, OnlineAddingAndPresetsAreNotUndone)
     EXPECT_TRUE(ids<Amplifier>().empty());
 }
 
+// A workflow unit puts back what its edit changed and nothing else: what changed since by other
+// ways (the front panels unlocked by going offline) stays as it is.
+TEST_F(HistoryTest, AWorkflowUndoLeavesOtherChangesAlone)
+{
+    ASSERT_EQ(placeAmplifier(), 200);
+    const std::string amplifier = amplifierIn(0);
+    const auto locked = [&] {
+        bool on = false;
+        server.onWorker(
+            [&] { on = server.db().get<Amplifier>(quibel::server::UuidFromS(amplifier))->getFrontPanelLocked(); });
+        return on;
+    };
+    const bool before = locked();
+    const std::string group = newId();
+    work("/createControlGroup", {{0, group}, {1, std::string("Subs")}});
+    ASSERT_EQ(put("application", "/projectGoOnlineWriting"), 200);
+    ASSERT_EQ(put("application", "/projectGoOffline"), 200);
+    const bool now = locked();
+    ASSERT_NE(now, before) << "going online and offline no longer changes the lock";
+    ASSERT_EQ(step("/undo"), 200);
+    EXPECT_EQ(ids<ControlGroup>().size(), 1u) << "only the first project's group is left";
+    EXPECT_EQ(locked(), now);
+    ASSERT_EQ(step("/redo"), 200);
+    EXPECT_EQ(ids<ControlGroup>().size(), 2u);
+    EXPECT_EQ(locked(), now);
+}
+
 TEST_F(HistoryTest, ADragIsOneStepAndANewChangeEndsTheRedo)
 {
     ASSERT_EQ(placeAmplifier(), 200);
