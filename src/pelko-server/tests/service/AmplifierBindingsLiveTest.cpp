@@ -178,7 +178,20 @@ protected:
         std::shared_ptr<quibel::devices::SerialDeviceDiscoveryService> discovery;
         Amplifier* amplifier = nullptr;
         RelativeFader* fader = nullptr;
+        // Channel 0's level in the amplifier.
+        std::optional<PtyAmplifierSimulator::Bytes> level() const { return simulator->parameter(kLevelOfChannel0, 0); }
     };
+
+    // Undoes over Hux: the amplifier and the fader hold the level again, past the polls that
+    // could bring another value back.
+    void undoBackTo(apptest::Peer& peer, const LiveAmplifier& live, float level)
+    {
+        EXPECT_EQ(peer.respond(2, "history", "/undo").status, 200);
+        EXPECT_TRUE(eventually([&] { return live.level() == levelBytes(level); })) << "the undo never reached the amplifier";
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        EXPECT_EQ(live.level(), levelBytes(level));
+        onWorker([&] { EXPECT_DOUBLE_EQ(live.fader->getGain(), double(level)); });
+    }
     // A simulated TA-120 of that serial number found and online, channel 0 at the level.
     LiveAmplifier liveAtLevel(const std::string& serial, float level)
     {
@@ -247,9 +260,9 @@ TEST_F(LiveBindingTest, UndoOnlineTakesTheAmplifiersLevelBack)
 {
     const LiveAmplifier live = liveAtLevel("SIM00043", -9.0f);
     ASSERT_TRUE(live.fader);
-    const auto level = [&] { return live.simulator->parameter(kLevelOfChannel0, 0); };
-
+    const auto level = [&] { return live.level(); };
     RelativeFader* fader = live.fader;
+
     // The update and the undo come over Hux, as the client sends them.
     const HistoryOverHux rig(*this, createEntityControllers());
     {
@@ -261,12 +274,7 @@ TEST_F(LiveBindingTest, UndoOnlineTakesTheAmplifiersLevelBack)
         peer.request(2, RelativeFader::CLASS_NAME, id,
                      std::string(reinterpret_cast<const char*>(b.GetBufferPointer()), b.GetSize()));
         EXPECT_TRUE(eventually([&] { return level() == levelBytes(-6.0f); })) << "the change never reached the amplifier";
-        EXPECT_EQ(peer.respond(2, "history", "/undo").status, 200);
-        EXPECT_TRUE(eventually([&] { return level() == levelBytes(-9.0f); })) << "the undo never reached the amplifier";
-        // Past the polls that could bring another value back.
-        std::this_thread::sleep_for(std::chrono::seconds(2));
-        EXPECT_EQ(level(), levelBytes(-9.0f));
-        onWorker([&] { EXPECT_DOUBLE_EQ(fader->getGain(), -9.0); });
+        undoBackTo(peer, live, -9.0f);
     }
     stop(live.amplifier, *live.discovery);
 }
@@ -277,9 +285,8 @@ TEST_F(LiveBindingTest, UndoOnlineOfAGroupEditTakesTheAmplifiersLevelBack)
 {
     const LiveAmplifier live = liveAtLevel("SIM00044", -9.0f);
     ASSERT_TRUE(live.fader);
-    const auto level = [&] { return live.simulator->parameter(kLevelOfChannel0, 0); };
+    const auto level = [&] { return live.level(); };
     Amplifier* amplifier = live.amplifier;
-    RelativeFader* fader = live.fader;
     onWorker([&] {
         quibel::server::QueuedAccessor<quibel::server::EntityContext>* loop = context.get();
         const auto resolver = context->services();
@@ -310,12 +317,7 @@ TEST_F(LiveBindingTest, UndoOnlineOfAGroupEditTakesTheAmplifiersLevelBack)
         ASSERT_EQ(level(), levelBytes(-9.0f));
         ASSERT_EQ(workflow("/setControlGroupChannel", {group, channel}, true), 200);
         EXPECT_TRUE(eventually([&] { return level() == levelBytes(0.0f); })) << "joining never reached the amplifier";
-        EXPECT_EQ(peer.respond(2, "history", "/undo").status, 200);
-        EXPECT_TRUE(eventually([&] { return level() == levelBytes(-9.0f); })) << "the undo never reached the amplifier";
-        // Past the polls that could bring another value back.
-        std::this_thread::sleep_for(std::chrono::seconds(2));
-        EXPECT_EQ(level(), levelBytes(-9.0f));
-        onWorker([&] { EXPECT_DOUBLE_EQ(fader->getGain(), -9.0); });
+        undoBackTo(peer, live, -9.0f);
     }
     stop(live.amplifier, *live.discovery);
 }
