@@ -8,6 +8,7 @@
 
 #include <quibelserver-application/ApplicationFramework_generated.h>
 #include <quibelserver-application/ApplicationState.h>
+#include <quibelserver-application/Notification.h>
 #include <quibelserver-common/HostInterface.h>
 #include <quibelserver-common/Uuid.h>
 
@@ -342,9 +343,19 @@ TEST_F(HistoryTest, OnlineAddingAndPresetsAreNotUndone)
     ASSERT_TRUE(stored());
     ASSERT_EQ(put("application", "/projectGoOnlineWriting"), 200);
     int status = 0;
+    std::vector<std::string> notices;
+    boost::signals2::scoped_connection heard;
+    server.onWorker([&] {
+        heard = server.db().onAdd<quibel::server::Notification>(
+            [&](quibel::server::Notification* notice) { notices.push_back(notice->getMessage()); });
+    });
     EXPECT_EQ(labels("/undo", status), "store U1|");
     EXPECT_EQ(status, 403);
     EXPECT_TRUE(stored());
+    server.onWorker([&] { heard.disconnect(); });
+    EXPECT_NE(std::find(notices.begin(), notices.end(),
+                        "Amplifiers and the presets stored in them can be changed back only offline"),
+              notices.end());
     ASSERT_EQ(put("application", "/projectGoOffline"), 200);
     ASSERT_EQ(step("/undo"), 200);
     EXPECT_FALSE(stored());
