@@ -257,10 +257,28 @@ void ProjectSnapshot::apply(Database& db, ServiceResolver& services) const
     removeGone(db, services);
     addMissing(db, services);
     restoreSpeakerFiles(services);
-    restoreDrivers(db, services);
+    // What giving a driver back changes of its amplifier (its state) and the change does not set
+    // stays as it was before.
+    Entities targets;
+    if (!m_drivers.empty()) {
+        const Entities was = entitiesOf(db);
+        restoreDrivers(db, services);
+        for (const auto& [id, now] : entitiesOf(db)) {
+            const auto old = was.find(id);
+            if (old != was.end() && !(old->second == now))
+                targets[id] = old->second;
+        }
+    }
+    for (const auto& [id, stored] : m_entities) {
+        auto& target = targets[id];
+        if (target.className.empty())
+            target = stored;
+        else
+            target.object.update(stored.object);
+    }
     // A value set can make a service change others (an edited block marks its group edited):
     // another pass sets those back.
-    for (int pass = 0; pass < 4 && assignDiffering(db); ++pass) {
+    for (int pass = 0; pass < 4 && assignDiffering(db, targets); ++pass) {
     }
     for (Entity* entity : db.all())
         if (auto* batched = dynamic_cast<BatchedEntity*>(entity); batched && batched->isChanged())
@@ -348,14 +366,14 @@ void ProjectSnapshot::restoreDrivers(Database& db, ServiceResolver& services) co
         if (current)
             current->goOffline();
         drivers->createDriver(wanted->first, wanted->second.protocol)->load(folder.container());
-        amplifiers->attach(amplifier);
+        amplifiers->attach(amplifier, false);
     }
 }
 
-bool ProjectSnapshot::assignDiffering(Database& db) const
+bool ProjectSnapshot::assignDiffering(Database& db, const Entities& targets)
 {
     bool any = false;
-    for (const auto& [id, stored] : m_entities) {
+    for (const auto& [id, stored] : targets) {
         Entity* live = db.get<Entity>(id);
         if (!live)
             continue;

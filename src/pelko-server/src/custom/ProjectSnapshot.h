@@ -67,8 +67,8 @@ private:
     void addMissing(quibel::server::Database& db, quibel::server::ServiceResolver& services) const;
     void restoreDrivers(quibel::server::Database& db, quibel::server::ServiceResolver& services) const;
     void restoreSpeakerFiles(quibel::server::ServiceResolver& services) const;
-    // False when nothing differed any more.
-    bool assignDiffering(quibel::server::Database& db) const;
+    // Sets what differs from the targets' keys; false when nothing differed any more.
+    static bool assignDiffering(quibel::server::Database& db, const Entities& targets);
 
     // Whole objects, or in a change: added ones whole, changed ones with the id and changed keys.
     Entities m_entities;

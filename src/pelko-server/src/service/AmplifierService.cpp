@@ -93,13 +93,14 @@ void AmplifierService::loaded()
         [this](std::shared_ptr<DiscoveredDevice> device) { setDiscovered(device->getSerialNumber(), false); });
 }
 
-void AmplifierService::attach(Amplifier* amplifier)
+void AmplifierService::attach(Amplifier* amplifier, bool readValues)
 {
     if (!amplifier)
         return;
     if (const DriverPtr driver = findDriver(amplifier)) {
         bindIncoming(amplifier, driver);
-        readBack(amplifier, driver);
+        if (readValues)
+            readBack(amplifier, driver);
         bindOutgoing(amplifier, driver);
     }
     amplifier->setState(NOT_DISCOVERED, false);

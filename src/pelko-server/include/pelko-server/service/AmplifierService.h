@@ -47,8 +47,9 @@ public:
     void setAllFrontPanelsLocked(bool locked);
     void disconnectAmplifier(Amplifier* amplifier);
     void unbindOutgoing(Amplifier* amplifier);
-    // Binds the amplifier to its driver as a loaded one is: values read back, offline.
-    void attach(Amplifier* amplifier);
+    // Binds the amplifier to its driver as a loaded one is, offline; with readValues the driver's
+    // values replace the amplifier's (a driver given back its files agrees with them already).
+    void attach(Amplifier* amplifier, bool readValues = true);
     bool projectOnline() const { return m_projectOnline; }
     DriverPtr findDriver(const Amplifier* amplifier) const;
 
