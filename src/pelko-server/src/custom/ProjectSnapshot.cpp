@@ -195,11 +195,11 @@ bool ProjectSnapshot::operator==(const ProjectSnapshot& other) const
 bool ProjectSnapshot::sameDevices(const ProjectSnapshot& other) const
 {
     const auto devices = [](const ProjectSnapshot& snapshot) {
-        Entities kept;
+        Entities chosen;
         for (const auto& entry : snapshot.m_entities)
             if (entry.second.className == Amplifier::CLASS_NAME || entry.second.className == SystemPreset::CLASS_NAME)
-                kept.insert(entry);
-        return kept;
+                chosen.insert(entry);
+        return chosen;
     };
     const Entities mine = devices(*this);
     const Entities theirs = devices(other);

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -105,13 +106,22 @@ void WorkflowService::undoable(const std::function<std::string()>& label, const 
         edit();
         return;
     }
+    // An edit whose project cannot be captured (a driver's files unwritable) still runs, as no unit.
     const bool kept = drivers == Drivers::Kept;
-    const ProjectSnapshot before = ProjectSnapshot::take(*db(), *services(), kept);
+    const auto take = [&]() -> std::optional<ProjectSnapshot> {
+        try {
+            return ProjectSnapshot::take(*db(), *services(), kept);
+        } catch (const std::exception& e) {
+            QB_LOG_ERROR << "The edit cannot be undone: " << e.what();
+            return std::nullopt;
+        }
+    };
+    const std::optional<ProjectSnapshot> before = take();
     edit();
-    const ProjectSnapshot after = ProjectSnapshot::take(*db(), *services(), kept);
-    if (after == before)
+    const std::optional<ProjectSnapshot> after = before ? take() : std::nullopt;
+    if (!after || *after == *before)
         return; // stopped or changed nothing: no unit
-    history->run(std::make_shared<SnapshotCommand>(*db(), *services(), before, after), label(), std::string());
+    history->run(std::make_shared<SnapshotCommand>(*db(), *services(), *before, *after), label(), std::string());
 }
 
 bool WorkflowService::idInUse(const Id& id) const
