@@ -445,7 +445,13 @@ TEST_F(EndToEnd, EmptyProjectToSavedAndReloadedRack)
     const Json oldGroup = ui.read(groupLabel, "text");
     clickItem({{"screen", "controlgroup"}, {"path", "addTab"}});
     Json controlGroup;
-    ASSERT_TRUE(pollUntil([&] { controlGroup = ui.read(groupLabel, "text"); return controlGroup.is_string() && controlGroup != oldGroup; }, 5s))
+    // The new tab's label shows once the group has arrived; until then the field may be empty.
+    ASSERT_TRUE(pollUntil(
+        [&] {
+            controlGroup = ui.read(groupLabel, "text");
+            return controlGroup.is_string() && !controlGroup.get<std::string>().empty() && controlGroup != oldGroup;
+        },
+        5s))
         << "no new control group";
     const Json controlA{{"screen", "controlgroup"}, {"with", {{"test_channel_a_button_index", "1"}}}};
     clickItem(controlA);

@@ -1,5 +1,9 @@
 #include <quibelserver-application/HistoryService.h>
 
+#include <quibelserver-application/FrameworkServices.h>
+
+#include <quibelcommon-log/Log.h>
+#include <quibelserver-model/ServiceResolver.h>
 #include <quibelserver-zeitgeist/VuriDuzad.h>
 
 namespace quibel::server {
@@ -30,8 +34,8 @@ void HistoryService::run(const std::shared_ptr<HistoryCommand>& command, const s
     }
     zg()->run(command);
     zg()->commit();
-    m_undoLabels.push_back(label);
-    m_redoLabels.clear();
+    m_undoUnits.push_back(Unit{label, command});
+    m_redoUnits.clear();
     m_last = command;
     m_lastKey = key;
     m_lastStep = now;
@@ -39,19 +43,25 @@ void HistoryService::run(const std::shared_ptr<HistoryCommand>& command, const s
 
 bool HistoryService::undo()
 {
-    return replay(zg()->historySize(), &VuriDuzad::undo, m_undoLabels, m_redoLabels);
+    return replay(zg()->historySize(), &VuriDuzad::undo, m_undoUnits, m_redoUnits);
 }
 
 bool HistoryService::redo()
 {
-    return replay(zg()->futureSize(), &VuriDuzad::redo, m_redoLabels, m_undoLabels);
+    return replay(zg()->futureSize(), &VuriDuzad::redo, m_redoUnits, m_undoUnits);
 }
 
-bool HistoryService::replay(std::uint64_t units, void (VuriDuzad::*step)(), std::vector<std::string>& from,
-                            std::vector<std::string>& to)
+bool HistoryService::replay(std::uint64_t units, void (VuriDuzad::*step)(), std::vector<Unit>& from,
+                            std::vector<Unit>& to)
 {
     if (units == 0 || from.empty())
         return false;
+    if (const std::string why = from.back().command->refusal(); !why.empty()) {
+        QB_LOG_WARNING << "Not replaying \"" << from.back().label << "\": " << why;
+        if (const auto notifications = services()->get<NotificationService>())
+            notifications->create(why);
+        return false;
+    }
     m_last.reset();
     m_replaying = true;
     try {
@@ -71,20 +81,20 @@ bool HistoryService::replay(std::uint64_t units, void (VuriDuzad::*step)(), std:
 void HistoryService::clear()
 {
     zg()->clear();
-    m_undoLabels.clear();
-    m_redoLabels.clear();
+    m_undoUnits.clear();
+    m_redoUnits.clear();
     m_last.reset();
     m_lastKey.clear();
 }
 
 std::string HistoryService::undoLabel() const
 {
-    return m_undoLabels.empty() ? std::string() : m_undoLabels.back();
+    return m_undoUnits.empty() ? std::string() : m_undoUnits.back().label;
 }
 
 std::string HistoryService::redoLabel() const
 {
-    return m_redoLabels.empty() ? std::string() : m_redoLabels.back();
+    return m_redoUnits.empty() ? std::string() : m_redoUnits.back().label;
 }
 
 void HistoryService::unload()

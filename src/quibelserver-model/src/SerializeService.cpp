@@ -17,26 +17,6 @@
 namespace quibel {
 namespace server {
 
-namespace {
-
-// The serializer never keeps a pointer to a local document, also when it throws.
-class BoundData {
-public:
-    BoundData(EntityJsonSerializer& serializer, nlohmann::json* data)
-        : serializer_(serializer)
-    {
-        serializer_.setOutputData(data);
-    }
-    ~BoundData() { serializer_.setOutputData(nullptr); }
-    BoundData(const BoundData&) = delete;
-    BoundData& operator=(const BoundData&) = delete;
-
-private:
-    EntityJsonSerializer& serializer_;
-};
-
-} // namespace
-
 const char* const SerializeService::FILENAME_ENTITIES_JSON = "entities.json";
 
 SerializeService::SerializeService(const std::shared_ptr<Database>& database,
@@ -57,7 +37,7 @@ nlohmann::json SerializeService::serialize()
         const auto serializer = db()->serializer<EntityJsonSerializer>(entity);
         if (!serializer)
             continue;
-        const BoundData bound(*serializer, &document[serializer->entityClassName()]);
+        const BoundJson bound(*serializer, &document[serializer->entityClassName()]);
         serializer->serialize(entity);
     }
     return document;
@@ -124,7 +104,7 @@ std::string SerializeService::serializeText()
             }
             nlohmann::json slot;
             {
-                const BoundData bound(*serializer, &slot);
+                const BoundJson bound(*serializer, &slot);
                 serializer->serialize(entity);
             }
             if (slot.is_null())
@@ -161,7 +141,7 @@ void SerializeService::deserialize(nlohmann::json document)
             nlohmann::json input = std::move(element);
             std::shared_ptr<Entity> entity;
             {
-                const BoundData bound(*serializer, &input);
+                const BoundJson bound(*serializer, &input);
                 entity = serializer->deserialize();
             }
             db()->add(entity);

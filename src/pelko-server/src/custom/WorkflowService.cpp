@@ -1,5 +1,7 @@
 #include <pelko-server/custom/WorkflowService.h>
 
+#include "ProjectSnapshot.h"
+
 #include <pelko-server/service/AmplifierService.h>
 #include <pelko-server/service/ChannelRackServices.h>
 #include <pelko-server/service/DiscoveryServices.h>
@@ -14,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -56,9 +59,70 @@ private:
     std::function<void()> m_redo;
 };
 
+// A workflow edit as an undoable unit: the project before and after it. The edit has run when
+// the unit is made, so the first redo does nothing.
+class SnapshotCommand : public quibel::server::HistoryCommand {
+public:
+    SnapshotCommand(quibel::server::Database& db, quibel::server::ServiceResolver& services,
+                    const ProjectSnapshot& before, const ProjectSnapshot& after)
+        : m_db(db), m_services(services), m_undo(ProjectSnapshot::change(after, before)),
+          m_redo(ProjectSnapshot::change(before, after)), m_sameDevices(before.sameDevices(after))
+    {
+    }
+    void undo() override { m_undo.apply(m_db, m_services); }
+    void redo() override
+    {
+        if (m_applied)
+            m_redo.apply(m_db, m_services);
+        m_applied = true;
+    }
+    void absorb(const quibel::server::HistoryCommand&) override {}
+    std::string refusal() const override
+    {
+        const auto amplifiers = m_services.get<AmplifierService>();
+        if (amplifiers && amplifiers->projectOnline() && !m_sameDevices)
+            return "Amplifiers and the presets stored in them can be changed back only offline";
+        return std::string();
+    }
+
+private:
+    quibel::server::Database& m_db;
+    quibel::server::ServiceResolver& m_services;
+    ProjectSnapshot m_undo;
+    ProjectSnapshot m_redo;
+    bool m_sameDevices;
+    bool m_applied = false;
+};
+
 } // namespace
 
 WorkflowService::~WorkflowService() = default;
+
+void WorkflowService::undoable(const std::function<std::string()>& label, const std::function<void()>& edit,
+                               Drivers drivers)
+{
+    const auto history = services()->get<quibel::server::HistoryService>();
+    if (!history || history->replaying()) {
+        edit();
+        return;
+    }
+    // An edit whose project cannot be captured (a driver's files unwritable) still runs, as no unit.
+    const bool kept = drivers == Drivers::Kept;
+    const auto take = [&]() -> std::optional<ProjectSnapshot> {
+        try {
+            return ProjectSnapshot::take(*db(), *services(), kept);
+        } catch (const std::exception& e) {
+            QB_LOG_ERROR << "The edit cannot be undone: " << e.what();
+            return std::nullopt;
+        }
+    };
+    const std::optional<ProjectSnapshot> before = take();
+    edit();
+    const std::optional<ProjectSnapshot> after = before ? take() : std::nullopt;
+    if (!after || *after == *before)
+        return; // stopped or changed nothing: no unit
+    history->run(std::make_shared<SnapshotCommand>(*db(), *services(), *before, *after), label(), std::string());
+}
 
 bool WorkflowService::idInUse(const Id& id) const
 {
@@ -71,6 +135,12 @@ void WorkflowService::clearAllPresets()
         require<SceneService>().clearAll(scene);
 }
 
+bool WorkflowService::presetsInUse()
+{
+    const Scene* scene = db()->first<Scene>();
+    return scene && scene->getUsedCount() != 0;
+}
+
 void WorkflowService::clearSystemPresetsIfUsed()
 {
     Scene* scene = db()->first<Scene>();
@@ -78,67 +148,109 @@ void WorkflowService::clearSystemPresetsIfUsed()
         require<SceneService>().clearAll(scene);
 }
 
+// ---- labels of the undoable units ----------------------------------------------------------
+
+std::string WorkflowService::amplifierName(const Id& amplifierId) const
+{
+    const Amplifier* amplifier = find<Amplifier>(amplifierId);
+    return amplifier ? AmplifierService::displayName(amplifier) : std::string();
+}
+
+std::string WorkflowService::deviceName(const Id& discoveredDeviceId) const
+{
+    const DiscoveredDevice* device = find<DiscoveredDevice>(discoveredDeviceId);
+    return device ? device->getName() : std::string();
+}
+
+std::string WorkflowService::groupLabel(const Id& groupId) const
+{
+    if (const ConfigGroup* group = find<ConfigGroup>(groupId))
+        return group->getLabel();
+    const ControlGroup* group = find<ControlGroup>(groupId);
+    return group ? group->getLabel() : std::string();
+}
+
+std::string WorkflowService::presetName(const Id& systemPresetId) const
+{
+    const SystemPreset* preset = find<SystemPreset>(systemPresetId);
+    return preset ? preset->getName() : std::string();
+}
+
+// "add Stage Left Ch0 to Front Fill", "remove Stage Left Ch0 from Front Fill".
+std::string WorkflowService::membershipLabel(const Id& groupId, const Id& channelId, bool selected) const
+{
+    const AmplifierChannel* channel = find<AmplifierChannel>(channelId);
+    std::string name = channel ? channel->getLabel() : std::string();
+    if (const Amplifier* amplifier = channel ? channel->getAmplifier() : nullptr)
+        name = AmplifierService::displayName(amplifier) + " " + name;
+    return (selected ? "add " : "remove ") + name + (selected ? " to " : " from ") + groupLabel(groupId);
+}
+
 // ---- rack and amplifiers -------------------------------------------------------------------
 
 void WorkflowService::createAmplifierTypeInRack(std::uint32_t slot, const Id& amplifierTypeId)
 {
-    AmplifierType* type = find<AmplifierType>(amplifierTypeId);
-    AmplifierRack* rack = db()->first<AmplifierRack>();
-    if (!type || !rack || slot >= kSlots)
-        return;
-    if (db()->all<Amplifier>().size() >= kMaxAmplifiers || inSlot(rack, slot))
-        return;
-    QB_LOG_INFO << "Creating amplifier in rack from " << slot << ", " << text(amplifierTypeId);
-    Amplifier* amplifier = require<AmplifierService>().createAmplifier("", USB_TBX);
-    amplifier->setIndex(slot, false);
-    amplifier->setName("Untitled", false);
-    amplifier->setType(type);
-    amplifier->setRack(rack);
-    amplifier->setState(NOT_DISCOVERED, false);
-    amplifier->setHasStandby(type->getHasStandby(), false);
-    require<AmplifierRackService>().addAmplifier(rack, amplifier);
-    clearSystemPresetsIfUsed();
+    undoable([] { return std::string("add Untitled"); }, [&] {
+        AmplifierType* type = find<AmplifierType>(amplifierTypeId);
+        AmplifierRack* rack = db()->first<AmplifierRack>();
+        if (!type || !rack || slot >= kSlots)
+            return;
+        if (db()->all<Amplifier>().size() >= kMaxAmplifiers || inSlot(rack, slot))
+            return;
+        QB_LOG_INFO << "Creating amplifier in rack from " << slot << ", " << text(amplifierTypeId);
+        Amplifier* amplifier = require<AmplifierService>().createAmplifier("", USB_TBX);
+        amplifier->setIndex(slot, false);
+        amplifier->setName("Untitled", false);
+        amplifier->setType(type);
+        amplifier->setRack(rack);
+        amplifier->setState(NOT_DISCOVERED, false);
+        amplifier->setHasStandby(type->getHasStandby(), false);
+        require<AmplifierRackService>().addAmplifier(rack, amplifier);
+        clearSystemPresetsIfUsed();
+    }, Drivers::Kept);
 }
 
 void WorkflowService::createAmplifierInRack(std::uint32_t slot, const Id& discoveredDeviceId)
 {
-    DiscoveredDevice* device = find<DiscoveredDevice>(discoveredDeviceId);
-    AmplifierType* type = device ? device->getType() : nullptr;
-    AmplifierRack* rack = db()->first<AmplifierRack>();
-    if (!type || !rack || slot >= kSlots)
-        return;
-    for (const Amplifier* amplifier : rack->amplifiers())
-        if (amplifier && amplifier->getSerialNumber() == device->getSerialNumber())
+    undoable([this, discoveredDeviceId] { return "add " + deviceName(discoveredDeviceId); }, [&] {
+        DiscoveredDevice* device = find<DiscoveredDevice>(discoveredDeviceId);
+        AmplifierType* type = device ? device->getType() : nullptr;
+        AmplifierRack* rack = db()->first<AmplifierRack>();
+        if (!type || !rack || slot >= kSlots)
             return;
+        for (const Amplifier* amplifier : rack->amplifiers())
+            if (amplifier && amplifier->getSerialNumber() == device->getSerialNumber())
+                return;
 
-    auto& amplifiers = require<AmplifierService>();
-    // A placeholder of the same type takes the device over. The interface goes first: changing
-    // it re-makes the driver and reads the new one back, which would undo the device's values.
-    if (Amplifier* occupant = inSlot(rack, slot)) {
-        if (occupant->getType() != type)
+        auto& amplifiers = require<AmplifierService>();
+        // A placeholder of the same type takes the device over. The interface goes first: changing
+        // it re-makes the driver and reads the new one back, which would undo the device's values.
+        if (Amplifier* occupant = inSlot(rack, slot)) {
+            if (occupant->getType() != type)
+                return;
+            amplifiers.setInterfaceType(occupant, device->getInterfaceType());
+            amplifiers.setName(occupant, device->getName(), false);
+            amplifiers.setSerialNumber(occupant, device->getSerialNumber());
+            amplifiers.setFirmwareVersion(occupant, device->getVersion());
+            amplifiers.setState(occupant, DISCOVERED);
             return;
-        amplifiers.setInterfaceType(occupant, device->getInterfaceType());
-        amplifiers.setName(occupant, device->getName(), false);
-        amplifiers.setSerialNumber(occupant, device->getSerialNumber());
-        amplifiers.setFirmwareVersion(occupant, device->getVersion());
-        amplifiers.setState(occupant, DISCOVERED);
-        return;
-    }
-    if (db()->all<Amplifier>().size() >= kMaxAmplifiers)
-        return;
-    QB_LOG_INFO << "Creating amplifier in rack from discovered device " << slot << ", " << text(discoveredDeviceId);
-    Amplifier* amplifier = amplifiers.createAmplifier(device->getSerialNumber(), device->getInterfaceType());
-    amplifier->setIndex(slot, false);
-    amplifier->setName(device->getName(), false);
-    amplifier->setSerialNumber(device->getSerialNumber(), false);
-    amplifier->setFirmwareVersion(device->getVersion(), false);
-    amplifier->setState(DISCOVERED, false);
-    amplifier->setType(type);
-    amplifier->setRack(rack);
-    amplifier->setStandby(false, false);
-    amplifier->setHasStandby(device->getHasStandby(), false);
-    require<AmplifierRackService>().addAmplifier(rack, amplifier);
-    clearSystemPresetsIfUsed();
+        }
+        if (db()->all<Amplifier>().size() >= kMaxAmplifiers)
+            return;
+        QB_LOG_INFO << "Creating amplifier in rack from discovered device " << slot << ", " << text(discoveredDeviceId);
+        Amplifier* amplifier = amplifiers.createAmplifier(device->getSerialNumber(), device->getInterfaceType());
+        amplifier->setIndex(slot, false);
+        amplifier->setName(device->getName(), false);
+        amplifier->setSerialNumber(device->getSerialNumber(), false);
+        amplifier->setFirmwareVersion(device->getVersion(), false);
+        amplifier->setState(DISCOVERED, false);
+        amplifier->setType(type);
+        amplifier->setRack(rack);
+        amplifier->setStandby(false, false);
+        amplifier->setHasStandby(device->getHasStandby(), false);
+        require<AmplifierRackService>().addAmplifier(rack, amplifier);
+        clearSystemPresetsIfUsed();
+    }, Drivers::Kept);
 }
 
 void WorkflowService::rearrangeAmplifierInRack(std::uint32_t slot, const Id& amplifierId)
@@ -174,13 +286,15 @@ void WorkflowService::moveInRack(std::uint32_t slot, const Id& amplifierId)
 
 void WorkflowService::deleteAmplifierFromRack(const Id& amplifierId)
 {
-    QB_LOG_INFO << "Delete amplifier " << text(amplifierId);
-    Amplifier* amplifier = find<Amplifier>(amplifierId);
-    AmplifierRack* rack = db()->first<AmplifierRack>();
-    if (!amplifier || !rack)
-        return;
-    require<AmplifierRackService>().removeAmplifier(rack, amplifier);
-    clearSystemPresetsIfUsed();
+    undoable([name = amplifierName(amplifierId)] { return "remove " + name; }, [&] {
+        QB_LOG_INFO << "Delete amplifier " << text(amplifierId);
+        Amplifier* amplifier = find<Amplifier>(amplifierId);
+        AmplifierRack* rack = db()->first<AmplifierRack>();
+        if (!amplifier || !rack)
+            return;
+        require<AmplifierRackService>().removeAmplifier(rack, amplifier);
+        clearSystemPresetsIfUsed();
+    }, Drivers::Kept);
 }
 
 void WorkflowService::identifyAmp(const Id& amplifierId, bool on)
@@ -209,164 +323,192 @@ void WorkflowService::amplifierUpdateFirmware(const Id& amplifierId, const std::
 
 void WorkflowService::setAmplifierBridged(const Id& amplifierId, bool bridged)
 {
-    Amplifier* amplifier = find<Amplifier>(amplifierId);
-    if (!amplifier)
-        return;
-    // Bridged, the second channel carries nothing of its own: no group may keep it.
-    if (bridged && !amplifier->getBridged()) {
-        AmplifierChannel* second = nullptr;
-        for (AmplifierChannel* channel : amplifier->channels()) {
-            if (channel && channel->getIndex() == 1) {
-                second = channel;
-                break;
+    undoable([this, amplifierId] { return "bridge " + amplifierName(amplifierId); }, [&] {
+        Amplifier* amplifier = find<Amplifier>(amplifierId);
+        if (!amplifier)
+            return;
+        // Bridged, the second channel carries nothing of its own: no group may keep it.
+        if (bridged && !amplifier->getBridged()) {
+            AmplifierChannel* second = nullptr;
+            for (AmplifierChannel* channel : amplifier->channels()) {
+                if (channel && channel->getIndex() == 1) {
+                    second = channel;
+                    break;
+                }
+            }
+            if (second) {
+                auto& configGroups = require<ConfigGroupService>();
+                for (ConfigGroup* group : db()->all<ConfigGroup>())
+                    configGroups.deselectChannel(group, second);
+                auto& controlGroups = require<ControlGroupService>();
+                for (ControlGroup* group : db()->all<ControlGroup>())
+                    controlGroups.deselectChannel(group, second);
             }
         }
-        if (second) {
-            auto& configGroups = require<ConfigGroupService>();
-            for (ConfigGroup* group : db()->all<ConfigGroup>())
-                configGroups.deselectChannel(group, second);
-            auto& controlGroups = require<ControlGroupService>();
-            for (ControlGroup* group : db()->all<ControlGroup>())
-                controlGroups.deselectChannel(group, second);
-        }
-    }
-    // Clears every stored system preset too, whether one counts as used or not.
-    require<AmplifierService>().setBridged(amplifier, bridged, false);
+        // Clears every stored system preset too, whether one counts as used or not.
+        require<AmplifierService>().setBridged(amplifier, bridged, false);
+    }, Drivers::Kept);
 }
 
 // ---- config groups -------------------------------------------------------------------------
 
 void WorkflowService::configGroupCreate(const Id& configGroupId, const std::string& label)
 {
-    if (idInUse(configGroupId) || db()->all<ConfigGroup>().size() >= kMaxConfigGroups)
-        return;
-    QB_LOG_INFO << "Create config group " << text(configGroupId) << ", " << label;
-    require<ConfigGroupService>().create(configGroupId, label);
-    clearSystemPresetsIfUsed();
+    undoable([this, configGroupId] { return "create " + groupLabel(configGroupId); }, [&] {
+        if (idInUse(configGroupId) || db()->all<ConfigGroup>().size() >= kMaxConfigGroups)
+            return;
+        QB_LOG_INFO << "Create config group " << text(configGroupId) << ", " << label;
+        require<ConfigGroupService>().create(configGroupId, label);
+        clearSystemPresetsIfUsed();
+    }, presetsInUse() ? Drivers::Kept : Drivers::Untouched);
 }
 
 void WorkflowService::configGroupDestroy(const Id& configGroupId)
 {
-    ConfigGroup* group = find<ConfigGroup>(configGroupId);
-    if (!group)
-        return;
-    QB_LOG_INFO << "Delete config group " << text(configGroupId);
-    require<ConfigGroupService>().destroy(group);
-    clearSystemPresetsIfUsed();
+    undoable([label = groupLabel(configGroupId)] { return "delete " + label; }, [&] {
+        ConfigGroup* group = find<ConfigGroup>(configGroupId);
+        if (!group)
+            return;
+        QB_LOG_INFO << "Delete config group " << text(configGroupId);
+        require<ConfigGroupService>().destroy(group);
+        clearSystemPresetsIfUsed();
+    }, Drivers::Kept);
 }
 
 void WorkflowService::configGroupSelectChannel(const Id& configGroupId, const Id& channelId, bool selected)
 {
-    ConfigGroup* group = find<ConfigGroup>(configGroupId);
-    AmplifierChannel* channel = group ? find<AmplifierChannel>(channelId) : nullptr;
-    if (!channel)
-        return;
-    QB_LOG_INFO << "Select channel " << text(channelId) << " in config group " << text(configGroupId) << ": "
-                << flag(selected);
-    auto& groups = require<ConfigGroupService>();
-    if (selected)
-        groups.selectChannel(group, channel);
-    else
-        groups.deselectChannel(group, channel);
-    clearSystemPresetsIfUsed();
+    const auto label = [this, configGroupId, channelId, selected] { return membershipLabel(configGroupId, channelId, selected); };
+    undoable(label, [&] {
+        ConfigGroup* group = find<ConfigGroup>(configGroupId);
+        AmplifierChannel* channel = group ? find<AmplifierChannel>(channelId) : nullptr;
+        if (!channel)
+            return;
+        QB_LOG_INFO << "Select channel " << text(channelId) << " in config group " << text(configGroupId) << ": "
+                    << flag(selected);
+        auto& groups = require<ConfigGroupService>();
+        if (selected)
+            groups.selectChannel(group, channel);
+        else
+            groups.deselectChannel(group, channel);
+        clearSystemPresetsIfUsed();
+    }, Drivers::Kept);
 }
 
 void WorkflowService::configGroupLoadSpeakerSettingByFilename(const Id& configGroupId, const std::string& fileName)
 {
-    ConfigGroup* group = find<ConfigGroup>(configGroupId);
-    if (!group)
-        return;
-    QB_LOG_INFO << "Load speaker settings by filename " << text(configGroupId) << ", " << fileName;
-    if (require<ConfigGroupService>().loadSpeakerSettingByFilename(group, fileName))
-        clearAllPresets();
+    undoable([this, configGroupId] { return "speaker setting " + groupLabel(configGroupId); }, [&] {
+        ConfigGroup* group = find<ConfigGroup>(configGroupId);
+        if (!group)
+            return;
+        QB_LOG_INFO << "Load speaker settings by filename " << text(configGroupId) << ", " << fileName;
+        if (require<ConfigGroupService>().loadSpeakerSettingByFilename(group, fileName))
+            clearAllPresets();
+    }, Drivers::Kept);
 }
 
 void WorkflowService::configGroupClearSpeakerSetting(const Id& configGroupId)
 {
-    ConfigGroup* group = find<ConfigGroup>(configGroupId);
-    if (!group)
-        return;
-    QB_LOG_INFO << "Clear speaker settings of config group " << text(configGroupId);
-    require<ConfigGroupService>().clearSpeakerSetting(group);
-    clearAllPresets();
+    undoable([this, configGroupId] { return "clear speaker setting " + groupLabel(configGroupId); }, [&] {
+        ConfigGroup* group = find<ConfigGroup>(configGroupId);
+        if (!group)
+            return;
+        QB_LOG_INFO << "Clear speaker settings of config group " << text(configGroupId);
+        require<ConfigGroupService>().clearSpeakerSetting(group);
+        clearAllPresets();
+    }, Drivers::Kept);
 }
 
 // ---- control groups ------------------------------------------------------------------------
 
 void WorkflowService::controlGroupCreate(const Id& controlGroupId, const std::string& label)
 {
-    if (idInUse(controlGroupId) || db()->all<ControlGroup>().size() >= kMaxControlGroups)
-        return;
-    QB_LOG_INFO << "Create control group " << text(controlGroupId) << ": " << label;
-    require<ControlGroupService>().create(controlGroupId, label);
+    undoable([this, controlGroupId] { return "create " + groupLabel(controlGroupId); }, [&] {
+        if (idInUse(controlGroupId) || db()->all<ControlGroup>().size() >= kMaxControlGroups)
+            return;
+        QB_LOG_INFO << "Create control group " << text(controlGroupId) << ": " << label;
+        require<ControlGroupService>().create(controlGroupId, label);
+    });
 }
 
 void WorkflowService::controlGroupCreateFromConfigGroup(const Id& configGroupId, const Id& controlGroupId)
 {
-    if (idInUse(controlGroupId) || db()->all<ControlGroup>().size() >= kMaxControlGroups)
-        return;
-    const ConfigGroup* source = find<ConfigGroup>(configGroupId);
-    if (!source)
-        return;
-    QB_LOG_INFO << "Create control group " << text(controlGroupId) << " from config group " << text(configGroupId);
-    auto& groups = require<ControlGroupService>();
-    ControlGroup* group = groups.create(controlGroupId, source->getLabel());
-    if (!group)
-        return;
-    const std::vector<AmplifierChannel*> members = source->selecteds();
-    for (AmplifierChannel* channel : members)
-        groups.selectChannel(group, channel, true);
+    undoable([this, controlGroupId] { return "create " + groupLabel(controlGroupId); }, [&] {
+        if (idInUse(controlGroupId) || db()->all<ControlGroup>().size() >= kMaxControlGroups)
+            return;
+        const ConfigGroup* source = find<ConfigGroup>(configGroupId);
+        if (!source)
+            return;
+        QB_LOG_INFO << "Create control group " << text(controlGroupId) << " from config group " << text(configGroupId);
+        auto& groups = require<ControlGroupService>();
+        ControlGroup* group = groups.create(controlGroupId, source->getLabel());
+        if (!group)
+            return;
+        const std::vector<AmplifierChannel*> members = source->selecteds();
+        for (AmplifierChannel* channel : members)
+            groups.selectChannel(group, channel, true);
+    });
 }
 
 void WorkflowService::controlGroupDestroy(const Id& controlGroupId)
 {
-    ControlGroup* group = find<ControlGroup>(controlGroupId);
-    if (!group)
-        return;
-    QB_LOG_INFO << "Delete control group " << text(controlGroupId);
-    require<ControlGroupService>().destroy(group, true);
+    undoable([label = groupLabel(controlGroupId)] { return "delete " + label; }, [&] {
+        ControlGroup* group = find<ControlGroup>(controlGroupId);
+        if (!group)
+            return;
+        QB_LOG_INFO << "Delete control group " << text(controlGroupId);
+        require<ControlGroupService>().destroy(group, true);
+    });
 }
 
 void WorkflowService::controlGroupSelectChannel(const Id& controlGroupId, const Id& channelId, bool selected)
 {
-    ControlGroup* group = find<ControlGroup>(controlGroupId);
-    AmplifierChannel* channel = group ? find<AmplifierChannel>(channelId) : nullptr;
-    if (!channel)
-        return;
-    QB_LOG_INFO << "Select channel " << text(channelId) << " in control group " << text(controlGroupId) << ": "
-                << flag(selected);
-    auto& groups = require<ControlGroupService>();
-    if (selected)
-        groups.selectChannel(group, channel, true);
-    else
-        groups.deselectChannel(group, channel);
+    const auto label = [this, controlGroupId, channelId, selected] { return membershipLabel(controlGroupId, channelId, selected); };
+    undoable(label, [&] {
+        ControlGroup* group = find<ControlGroup>(controlGroupId);
+        AmplifierChannel* channel = group ? find<AmplifierChannel>(channelId) : nullptr;
+        if (!channel)
+            return;
+        QB_LOG_INFO << "Select channel " << text(channelId) << " in control group " << text(controlGroupId) << ": "
+                    << flag(selected);
+        auto& groups = require<ControlGroupService>();
+        if (selected)
+            groups.selectChannel(group, channel, true);
+        else
+            groups.deselectChannel(group, channel);
+    });
 }
 
 void WorkflowService::controlGroupSelectPeq(const Id& controlGroupId, bool active)
 {
-    ControlGroup* group = find<ControlGroup>(controlGroupId);
-    if (!group)
-        return;
-    QB_LOG_INFO << "Select PEQ feature in control group " << text(controlGroupId) << ": " << flag(active);
-    require<ControlGroupService>().selectPeq(group, active);
+    undoable([this, controlGroupId] { return "PEQ of " + groupLabel(controlGroupId); }, [&] {
+        ControlGroup* group = find<ControlGroup>(controlGroupId);
+        if (!group)
+            return;
+        QB_LOG_INFO << "Select PEQ feature in control group " << text(controlGroupId) << ": " << flag(active);
+        require<ControlGroupService>().selectPeq(group, active);
+    });
 }
 
 void WorkflowService::controlGroupSelectGeq(const Id& controlGroupId, bool active)
 {
-    ControlGroup* group = find<ControlGroup>(controlGroupId);
-    if (!group)
-        return;
-    QB_LOG_INFO << "Select GEQ feature in control group " << text(controlGroupId) << ": " << flag(active);
-    require<ControlGroupService>().selectGeq(group, active);
+    undoable([this, controlGroupId] { return "GEQ of " + groupLabel(controlGroupId); }, [&] {
+        ControlGroup* group = find<ControlGroup>(controlGroupId);
+        if (!group)
+            return;
+        QB_LOG_INFO << "Select GEQ feature in control group " << text(controlGroupId) << ": " << flag(active);
+        require<ControlGroupService>().selectGeq(group, active);
+    });
 }
 
 void WorkflowService::controlGroupSelectDelay(const Id& controlGroupId, bool active)
 {
-    ControlGroup* group = find<ControlGroup>(controlGroupId);
-    if (!group)
-        return;
-    QB_LOG_INFO << "Select DELAY feature in control group " << text(controlGroupId) << ": " << flag(active);
-    require<ControlGroupService>().selectDelay(group, active);
+    undoable([this, controlGroupId] { return "delay of " + groupLabel(controlGroupId); }, [&] {
+        ControlGroup* group = find<ControlGroup>(controlGroupId);
+        if (!group)
+            return;
+        QB_LOG_INFO << "Select DELAY feature in control group " << text(controlGroupId) << ": " << flag(active);
+        require<ControlGroupService>().selectDelay(group, active);
+    });
 }
 
 void WorkflowService::controlGroupResolveErrors(const Id& controlGroupId)
@@ -380,54 +522,66 @@ void WorkflowService::controlGroupResolveErrors(const Id& controlGroupId)
 
 void WorkflowService::setControlGroupIndex(const Id& controlGroupId, std::int32_t indexOffset)
 {
-    if (ControlGroup* group = find<ControlGroup>(controlGroupId))
-        require<ControlGroupService>().setIndex(group, indexOffset);
+    undoable([this, controlGroupId] { return "order " + groupLabel(controlGroupId); }, [&] {
+        if (ControlGroup* group = find<ControlGroup>(controlGroupId))
+            require<ControlGroupService>().setIndex(group, indexOffset);
+    });
 }
 
 // ---- equalisers ----------------------------------------------------------------------------
 
 void WorkflowService::flattenPeq(const Id& eqFilterBankId)
 {
-    if (PEQFilterBank* bank = find<PEQFilterBank>(eqFilterBankId))
-        require<PEQFilterBankService>().flatten(bank);
+    undoable([] { return std::string("flatten PEQ"); }, [&] {
+        if (PEQFilterBank* bank = find<PEQFilterBank>(eqFilterBankId))
+            require<PEQFilterBankService>().flatten(bank);
+    });
 }
 
 void WorkflowService::flattenGeq(const Id& eqFilterBankId)
 {
-    if (GEQFilterBank* bank = find<GEQFilterBank>(eqFilterBankId))
-        require<GEQFilterBankService>().flatten(bank);
+    undoable([] { return std::string("flatten GEQ"); }, [&] {
+        if (GEQFilterBank* bank = find<GEQFilterBank>(eqFilterBankId))
+            require<GEQFilterBankService>().flatten(bank);
+    });
 }
 
 // ---- system presets ------------------------------------------------------------------------
 
 void WorkflowService::storeSystemPreset(const Id& systemPresetId, const std::string& description, std::uint32_t gpi)
 {
-    SystemPreset* preset = find<SystemPreset>(systemPresetId);
-    Scene* scene = db()->first<Scene>();
-    if (!preset || !scene)
-        return;
-    QB_LOG_INFO << "Store system preset " << text(systemPresetId);
-    require<SceneService>().store(scene, preset, description, gpi);
+    undoable([this, systemPresetId] { return "store " + presetName(systemPresetId); }, [&] {
+        SystemPreset* preset = find<SystemPreset>(systemPresetId);
+        Scene* scene = db()->first<Scene>();
+        if (!preset || !scene)
+            return;
+        QB_LOG_INFO << "Store system preset " << text(systemPresetId);
+        require<SceneService>().store(scene, preset, description, gpi);
+    }, Drivers::Kept);
 }
 
 void WorkflowService::recallSystemPreset(const Id& systemPresetId)
 {
-    SystemPreset* preset = find<SystemPreset>(systemPresetId);
-    Scene* scene = db()->first<Scene>();
-    if (!preset || !scene)
-        return;
-    QB_LOG_INFO << "Recall system preset " << text(systemPresetId);
-    require<SceneService>().recall(scene, preset);
+    undoable([this, systemPresetId] { return "recall " + presetName(systemPresetId); }, [&] {
+        SystemPreset* preset = find<SystemPreset>(systemPresetId);
+        Scene* scene = db()->first<Scene>();
+        if (!preset || !scene)
+            return;
+        QB_LOG_INFO << "Recall system preset " << text(systemPresetId);
+        require<SceneService>().recall(scene, preset);
+    }, Drivers::Kept);
 }
 
 void WorkflowService::clearSystemPreset(const Id& systemPresetId)
 {
-    SystemPreset* preset = find<SystemPreset>(systemPresetId);
-    Scene* scene = db()->first<Scene>();
-    if (!preset || !scene)
-        return;
-    QB_LOG_INFO << "Clear system preset " << text(systemPresetId);
-    require<SceneService>().clear(scene, preset);
+    undoable([name = presetName(systemPresetId)] { return "clear " + name; }, [&] {
+        SystemPreset* preset = find<SystemPreset>(systemPresetId);
+        Scene* scene = db()->first<Scene>();
+        if (!preset || !scene)
+            return;
+        QB_LOG_INFO << "Clear system preset " << text(systemPresetId);
+        require<SceneService>().clear(scene, preset);
+    }, Drivers::Kept);
 }
 
 } // namespace pelko::server

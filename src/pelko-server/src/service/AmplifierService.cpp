@@ -82,15 +82,8 @@ DriverPtr AmplifierService::findDriver(const Amplifier* amplifier) const
 
 void AmplifierService::loaded()
 {
-    for (Amplifier* amplifier : db()->all<Amplifier>()) {
-        if (const DriverPtr driver = findDriver(amplifier)) {
-            bindIncoming(amplifier, driver);
-            readBack(amplifier, driver);
-            bindOutgoing(amplifier, driver);
-        }
-        amplifier->setState(NOT_DISCOVERED, false);
-        amplifier->setOnline(false, false);
-    }
+    for (Amplifier* amplifier : db()->all<Amplifier>())
+        attach(amplifier);
     for (DiscoveredDevice* device : db()->all<DiscoveredDevice>())
         setDiscovered(device->getSerialNumber(), true);
     m_discoveredAdded.disconnect();
@@ -99,6 +92,20 @@ void AmplifierService::loaded()
         db()->onAdd<DiscoveredDevice>([this](DiscoveredDevice* device) { setDiscovered(device->getSerialNumber(), true); });
     m_discoveredDeleted = db()->onDelete<DiscoveredDevice>(
         [this](std::shared_ptr<DiscoveredDevice> device) { setDiscovered(device->getSerialNumber(), false); });
+}
+
+void AmplifierService::attach(Amplifier* amplifier, bool readValues)
+{
+    if (!amplifier)
+        return;
+    if (const DriverPtr driver = findDriver(amplifier)) {
+        bindIncoming(amplifier, driver);
+        if (readValues)
+            readBack(amplifier, driver);
+        bindOutgoing(amplifier, driver);
+    }
+    amplifier->setState(NOT_DISCOVERED, false);
+    amplifier->setOnline(false, false);
 }
 
 void AmplifierService::unload()

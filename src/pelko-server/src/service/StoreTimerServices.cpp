@@ -6,6 +6,7 @@
 #include <quibelserver-common/FileContainer.h>
 
 #include <quibelcommon-common/RegularFile.h>
+#include <quibelcommon-log/Log.h>
 
 #include <chrono>
 #include <memory>
@@ -89,6 +90,16 @@ void SpeakerSettingService::remove(const std::string& groupId)
         if (m_store)
             m_store->rm(fileNameOf(groupId));
     } catch (const std::exception&) {
+    }
+}
+
+void SpeakerSettingService::put(const std::string& groupId, const std::string& bytes)
+{
+    try {
+        if (m_store)
+            m_store->storeBinary(fileNameOf(groupId), bytes.data(), bytes.size());
+    } catch (const std::exception& e) {
+        QB_LOG_ERROR << "Couldn't put back the speaker file of " << groupId << ": " << e.what();
     }
 }
 

@@ -8,15 +8,22 @@
 
 #include <quibelserver-application/ApplicationFramework_generated.h>
 #include <quibelserver-application/ApplicationState.h>
+#include <quibelserver-application/Notification.h>
 #include <quibelserver-common/HostInterface.h>
 #include <quibelserver-common/Uuid.h>
 
 #include <boost/filesystem.hpp>
 #include <boost/uuid/uuid_io.hpp>
 
+#include <quibelcommon-common/ZipFixture.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <functional>
 #include <map>
+#include <sstream>
 
 namespace pelko::server::test {
 namespace {
@@ -106,6 +113,104 @@ protected:
         return found;
     }
 
+    // A workflow request as the client sends it, answered 200 unless the path answers nothing.
+    void work(const std::string& target, const std::vector<Field>& fields)
+    {
+        if (target == "/setAmplifierBridged" || target == "/flattenPeq") {
+            server.peer->request(PUT, WorkflowController::RESOURCE_NAME, target, table(fields));
+            server.settle();
+            return;
+        }
+        ASSERT_EQ(put(WorkflowController::RESOURCE_NAME, target, table(fields)), 200) << target;
+    }
+    static std::string newId() { return boost::uuids::to_string(quibel::server::random_uuid()); }
+    std::string amplifierIn(std::uint32_t slot)
+    {
+        std::string id;
+        server.onWorker([&] {
+            for (const Amplifier* amplifier : server.db().all<Amplifier>())
+                if (amplifier->getIndex() == slot)
+                    id = amplifier->strId();
+        });
+        return id;
+    }
+    struct Channels {
+        std::vector<std::string> channel, fader, delay;
+        std::string band, peq;
+    };
+    // By channel index; the band and the PEQ bank are the first channel's.
+    Channels channelsOf(const std::string& amplifierId)
+    {
+        Channels found;
+        server.onWorker([&] {
+            const Amplifier* amplifier = server.db().get<Amplifier>(quibel::server::UuidFromS(amplifierId));
+            if (!amplifier)
+                return;
+            std::vector<const AmplifierChannel*> sorted(amplifier->channels().begin(), amplifier->channels().end());
+            std::sort(sorted.begin(), sorted.end(), [](auto* x, auto* y) { return x->getIndex() < y->getIndex(); });
+            for (const AmplifierChannel* c : sorted) {
+                found.channel.push_back(c->strId());
+                found.fader.push_back(c->getFader()->strId());
+                found.delay.push_back(c->getDelay()->strId());
+            }
+            found.peq = sorted.front()->getPeq()->strId();
+            found.band = sorted.front()->getPeq()->eqs().front()->strId();
+        });
+        return found;
+    }
+    std::string presetNamed(const std::string& name)
+    {
+        std::string id;
+        server.onWorker([&] {
+            for (const SystemPreset* preset : server.db().all<SystemPreset>())
+                if (preset->getName() == name)
+                    id = preset->strId();
+        });
+        EXPECT_FALSE(id.empty()) << name;
+        return id;
+    }
+    std::string faderOf(const std::string& controlGroupId)
+    {
+        std::string id;
+        server.onWorker(
+            [&] { id = server.db().get<ControlGroup>(quibel::server::UuidFromS(controlGroupId))->getFader()->strId(); });
+        return id;
+    }
+    // The design software's archive of one speaker setting.
+    static std::string speakerSettingArchive()
+    {
+        return zipfixture::archive({zipfixture::stored("cab.sps", "Eq1=0,PEQ,6 dB,100 Hz,-3 dB,1.4\r\n"
+                                                                   "XOver=BUTTER12,80 Hz,LINKWZ24,5000 Hz\r\n"
+                                                                   "Delay=0,2.5 ms\r\n"
+                                                                   "Limiter2=0,30 dB,200 ms,5 ms\r\n"
+                                                                   "Description=Cabinet\r\n")});
+    }
+    // Names the entries that differ and, in the entities, the first line that does.
+    static void expectSame(const std::map<std::string, std::string>& actual,
+                           const std::map<std::string, std::string>& expected)
+    {
+        if (actual == expected)
+            return;
+        std::string differing;
+        for (const auto& [name, bytes] : expected) {
+            const auto it = actual.find(name);
+            if (it == actual.end()) {
+                differing += " missing " + name;
+            } else if (it->second != bytes) {
+                std::istringstream x(it->second), y(bytes);
+                std::string lx, ly;
+                int line = 1;
+                while (std::getline(x, lx) && std::getline(y, ly) && lx == ly)
+                    ++line;
+                differing += " " + name + " at line " + std::to_string(line) + ": [" + lx + "] instead of [" + ly + "]";
+            }
+        }
+        for (const auto& entry : actual)
+            if (!expected.count(entry.first))
+                differing += " extra " + entry.first;
+        ADD_FAILURE() << "the saved file differs:" << differing;
+    }
+
     ProductServer server;
     fs::path folder;
     std::string project;
@@ -114,49 +219,181 @@ protected:
 TEST_F(HistoryTest, MixedChangesUndoToTheFileBeforeAndRedoToTheFileAfter)
 {
     ASSERT_EQ(placeAmplifier(), 200);
-    const auto faders = ids<RelativeFader>();
-    const auto bands = ids<PEQFilterPoint>();
-    const auto delays = ids<Delay>();
-    ASSERT_FALSE(faders.empty());
-    ASSERT_FALSE(bands.empty());
-    ASSERT_FALSE(delays.empty());
+    const std::string first = amplifierIn(0);
+    const auto a = channelsOf(first);
+    const std::string settingFile = (folder / "Cabinet.sps").string();
+    std::ofstream(settingFile, std::ios::binary) << speakerSettingArchive();
+    const std::string group = newId(), group2 = newId(), config = newId();
+    const std::vector<std::string> presets = {presetNamed("U1"), presetNamed("U2")};
     int status = 0;
-    EXPECT_EQ(labels("/labels", status), "|");
+    EXPECT_EQ(labels("/labels", status), "add Untitled|");
     const auto before = saved();
 
-    // Thirty changes, each of other fields than the one before it.
-    std::vector<Update> changes;
-    for (int n = 0; n < 10; ++n) {
-        changes.push_back({RelativeFader::CLASS_NAME, faders[n % faders.size()], {{0, faders[n % faders.size()]}, {1, -1.0 - n}}});
-        changes.push_back({PEQFilterPoint::CLASS_NAME, bands[n % bands.size()],
-                           {{0, bands[n % bands.size()]}, {3, 1000.0 + 100 * n}, {4, 0.5 * n}}});
-        changes.push_back(n % 2 ? Update{RelativeFader::CLASS_NAME, faders[0], {{0, faders[0]}, {4, n % 4 == 1}}}
-                                : Update{Delay::CLASS_NAME, delays[n % delays.size()],
-                                         {{0, delays[n % delays.size()]}, {3, 0.001 * (n + 1)}}});
+    // Thirty gestures of every kind, each one unit; later ones name what earlier ones made.
+    std::string second;
+    std::map<int, std::string> b;
+    const std::vector<std::pair<std::string, std::function<void()>>> gestures = {
+        {"level Untitled Ch0", [&] { send({RelativeFader::CLASS_NAME, a.fader[0], {{0, a.fader[0]}, {1, -6.0}}}); }},
+        {"add Untitled",
+         [&] {
+             ASSERT_EQ(placeAmplifier(1), 200);
+             second = amplifierIn(1);
+             const auto made = channelsOf(second);
+             b = {{0, made.channel[0]}, {1, made.channel[1]}, {2, made.fader[1]}};
+         }},
+        {"amplifier Untitled", [&] { send({Amplifier::CLASS_NAME, second, {{0, second}, {8, std::string("Stage Right")}}}); }},
+        {"create Front Fill", [&] { work("/createControlGroup", {{0, group}, {1, std::string("Front Fill")}}); }},
+        {"add Untitled Ch0 to Front Fill", [&] { work("/setControlGroupChannel", {{0, group}, {1, a.channel[0]}, {2, true}}); }},
+        {"add Stage Right Ch0 to Front Fill", [&] { work("/setControlGroupChannel", {{0, group}, {1, b[0]}, {2, true}}); }},
+        {"level Front Fill", [&] { send({RelativeFader::CLASS_NAME, faderOf(group), {{0, faderOf(group)}, {1, -4.0}}}); }},
+        {"PEQ of Front Fill", [&] { work("/setControlGroupPEQ", {{0, group}, {1, true}}); }},
+        {"create Config Group 2", [&] { work("/createConfigGroup", {{0, config}}); }},
+        {"add Untitled Ch1 to Config Group 2", [&] { work("/setConfigGroupChannel", {{0, config}, {1, a.channel[1]}, {2, true}}); }},
+        {"speaker setting Config Group 2", [&] { work("/setConfigGroupSpeakerSetting", {{0, config}, {1, settingFile}}); }},
+        {"EQ band Untitled Ch0", [&] { send({PEQFilterPoint::CLASS_NAME, a.band, {{0, a.band}, {3, 1200.0}, {4, 2.5}}}); }},
+        {"store U1", [&] { work("/storeSystemPreset", {{0, presets[0]}, {1, std::string("verse")}, {2, std::uint32_t(0)}}); }},
+        {"level Stage Right Ch1", [&] { send({RelativeFader::CLASS_NAME, b[2], {{0, b[2]}, {4, false}}}); }},
+        {"store U2", [&] { work("/storeSystemPreset", {{0, presets[1]}, {1, std::string("chorus")}, {2, std::uint32_t(1)}}); }},
+        {"remove Untitled Ch0 from Front Fill", [&] { work("/setControlGroupChannel", {{0, group}, {1, a.channel[0]}, {2, false}}); }},
+        {"clear U1", [&] { work("/clearSystemPreset", {{0, presets[0]}}); }},
+        {"create Config Group 2", [&] { work("/createControlGroupFromConfigGroup", {{0, config}, {1, group2}}); }},
+        {"delete Front Fill", [&] { work("/deleteControlGroup", {{0, group}}); }},
+        {"clear speaker setting Config Group 2", [&] { work("/clearConfigGroupSpeakerSetting", {{0, config}}); }},
+        {"delete Config Group 2", [&] { work("/deleteConfigGroup", {{0, config}}); }},
+        {"delay Untitled Ch1", [&] { send({Delay::CLASS_NAME, a.delay[1], {{0, a.delay[1]}, {3, 0.004}}}); }},
+        {"bridge Stage Right", [&] { work("/setAmplifierBridged", {{0, second}, {1, true}}); }},
+        {"recall U2", [&] { work("/recallSystemPreset", {{0, presets[1]}}); }},
+        {"remove Stage Right", [&] { work("/deleteAmplifierFromRack", {{0, second}}); }},
+        {"flatten PEQ", [&] { work("/flattenPeq", {{0, a.peq}}); }},
+        {"amplifier Untitled", [&] { send({Amplifier::CLASS_NAME, first, {{0, first}, {8, std::string("Stage Left")}}}); }},
+        {"add Untitled", [&] { ASSERT_EQ(placeAmplifier(2), 200); }},
+        {"channel Stage Left Ch1", [&] { send({AmplifierChannel::CLASS_NAME, a.channel[1], {{0, a.channel[1]}, {8, std::string("B")}}}); }},
+        {"remove Untitled", [&] { work("/deleteAmplifierFromRack", {{0, amplifierIn(2)}}); }},
+    };
+    ASSERT_EQ(gestures.size(), 30u);
+    for (const auto& [label, gesture] : gestures) {
+        gesture();
+        ASSERT_EQ(labels("/labels", status), label + "|") << "each gesture is one unit of its own";
     }
-    ASSERT_EQ(changes.size(), 30u);
-    for (const Update& change : changes)
-        send(change);
     const auto after = saved();
     EXPECT_NE(after, before);
-    // The first and last changes are of the first fader, a channel's or a group's.
-    const auto namesTheFader = [](const std::string& label, const std::string& before) {
-        return label.rfind(before + "level Untitled Ch", 0) == 0 || label.rfind(before + "level Control Group", 0) == 0;
-    };
-    const std::string last = labels("/labels", status);
-    EXPECT_TRUE(namesTheFader(last, "")) << last;
 
-    for (int n = 0; n < 30; ++n)
-        ASSERT_EQ(step("/undo"), 200) << n;
-    EXPECT_EQ(step("/undo"), 403) << "nothing is left to undo";
-    const std::string first = labels("/labels", status);
-    EXPECT_TRUE(namesTheFader(first, "|")) << first;
-    EXPECT_EQ(saved(), before);
-
-    for (int n = 0; n < 30; ++n)
-        ASSERT_EQ(step("/redo"), 200) << n;
+    for (std::size_t n = gestures.size(); n-- > 0;) {
+        ASSERT_EQ(step("/undo"), 200) << gestures[n].first;
+        ASSERT_EQ(labels("/labels", status), (n ? gestures[n - 1].first : std::string("add Untitled")) + "|" + gestures[n].first);
+    }
+    expectSame(saved(), before);
+    for (std::size_t n = 0; n < gestures.size(); ++n)
+        ASSERT_EQ(step("/redo"), 200) << gestures[n].first;
     EXPECT_EQ(step("/redo"), 403);
-    EXPECT_EQ(saved(), after);
+    expectSame(saved(), after);
+}
+
+// An amplifier removed and brought back is the same amplifier: a unit made before the removal
+// still applies to it, after the removal was undone and redone as well.
+TEST_F(HistoryTest, UnitsBeforeARemovalStillApplyToTheAmplifierBroughtBack)
+{
+    ASSERT_EQ(placeAmplifier(0), 200);
+    ASSERT_EQ(placeAmplifier(1), 200);
+    const std::string second = amplifierIn(1);
+    const auto channels = channelsOf(second);
+    const std::string group = newId();
+    work("/createControlGroup", {{0, group}, {1, std::string("Delays")}});
+    work("/setControlGroupChannel", {{0, group}, {1, channels.channel[0]}, {2, true}});
+    const auto before = saved();
+    send({RelativeFader::CLASS_NAME, channels.fader[1], {{0, channels.fader[1]}, {1, -12.0}}});
+    const auto changed = saved();
+    work("/deleteAmplifierFromRack", {{0, second}});
+    const auto removed = saved();
+    EXPECT_TRUE(ids<Amplifier>().size() == 1u);
+
+    int status = 0;
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(step("/undo"), 200);
+        expectSame(saved(), changed);
+        EXPECT_EQ(channelsOf(second).fader, channels.fader) << "the same ids come back";
+        std::vector<std::string> members;
+        server.onWorker([&] {
+            for (const AmplifierChannel* c : server.db().get<ControlGroup>(quibel::server::UuidFromS(group))->selecteds())
+                members.push_back(c->strId());
+        });
+        EXPECT_EQ(members, std::vector<std::string>{channels.channel[0]}) << "its group membership comes back";
+        ASSERT_EQ(step("/undo"), 200);
+        expectSame(saved(), before);
+        EXPECT_EQ(labels("/labels", status), "add Untitled Ch0 to Delays|level Untitled Ch1");
+        ASSERT_EQ(step("/redo"), 200);
+        expectSame(saved(), changed);
+        ASSERT_EQ(step("/redo"), 200);
+        expectSame(saved(), removed);
+    }
+}
+
+// Online, an amplifier cannot be brought back (its driver would start offline) and a device keeps
+// the presets stored in it: those units wait for the project to be offline, and say why.
+TEST_F(HistoryTest, OnlineAddingAndPresetsAreNotUndone)
+{
+    ASSERT_EQ(placeAmplifier(), 200);
+    const std::string preset = presetNamed("U1");
+    work("/storeSystemPreset", {{0, preset}, {1, std::string("verse")}, {2, std::uint32_t(0)}});
+    const auto stored = [&] {
+        bool empty = true;
+        server.onWorker([&] { empty = server.db().get<SystemPreset>(quibel::server::UuidFromS(preset))->getEmpty(); });
+        return !empty;
+    };
+    ASSERT_TRUE(stored());
+    ASSERT_EQ(put("application", "/projectGoOnlineWriting"), 200);
+    int status = 0;
+    std::vector<std::string> notices;
+    boost::signals2::scoped_connection heard;
+    server.onWorker([&] {
+        heard = server.db().onAdd<quibel::server::Notification>(
+            [&](quibel::server::Notification* notice) { notices.push_back(notice->getMessage()); });
+    });
+    EXPECT_EQ(labels("/undo", status), "store U1|");
+    EXPECT_EQ(status, 403);
+    EXPECT_TRUE(stored());
+    server.onWorker([&] { heard.disconnect(); });
+    EXPECT_NE(std::find(notices.begin(), notices.end(),
+                        "Amplifiers and the presets stored in them can be changed back only offline"),
+              notices.end());
+    ASSERT_EQ(put("application", "/projectGoOffline"), 200);
+    ASSERT_EQ(step("/undo"), 200);
+    EXPECT_FALSE(stored());
+    EXPECT_EQ(labels("/labels", status), "add Untitled|store U1");
+    ASSERT_EQ(put("application", "/projectGoOnlineWriting"), 200);
+    EXPECT_EQ(labels("/undo", status), "add Untitled|store U1");
+    EXPECT_EQ(status, 403);
+    EXPECT_EQ(ids<Amplifier>().size(), 1u);
+    ASSERT_EQ(put("application", "/projectGoOffline"), 200);
+    ASSERT_EQ(step("/undo"), 200);
+    EXPECT_TRUE(ids<Amplifier>().empty());
+}
+
+// A workflow unit puts back what its edit changed and nothing else: what changed since by other
+// ways (the front panels unlocked by going offline) stays as it is.
+TEST_F(HistoryTest, AWorkflowUndoLeavesOtherChangesAlone)
+{
+    ASSERT_EQ(placeAmplifier(), 200);
+    const std::string amplifier = amplifierIn(0);
+    const auto locked = [&] {
+        bool on = false;
+        server.onWorker(
+            [&] { on = server.db().get<Amplifier>(quibel::server::UuidFromS(amplifier))->getFrontPanelLocked(); });
+        return on;
+    };
+    const bool before = locked();
+    const std::string group = newId();
+    work("/createControlGroup", {{0, group}, {1, std::string("Subs")}});
+    ASSERT_EQ(put("application", "/projectGoOnlineWriting"), 200);
+    ASSERT_EQ(put("application", "/projectGoOffline"), 200);
+    const bool now = locked();
+    ASSERT_NE(now, before) << "going online and offline no longer changes the lock";
+    ASSERT_EQ(step("/undo"), 200);
+    EXPECT_EQ(ids<ControlGroup>().size(), 1u) << "only the first project's group is left";
+    EXPECT_EQ(locked(), now);
+    ASSERT_EQ(step("/redo"), 200);
+    EXPECT_EQ(ids<ControlGroup>().size(), 2u);
+    EXPECT_EQ(locked(), now);
 }
 
 TEST_F(HistoryTest, ADragIsOneStepAndANewChangeEndsTheRedo)
@@ -174,10 +411,12 @@ TEST_F(HistoryTest, ADragIsOneStepAndANewChangeEndsTheRedo)
     EXPECT_EQ(saved(), before);
     ASSERT_EQ(step("/redo"), 200);
     EXPECT_EQ(saved(), dragged);
-    // The mute before the drag is the next unit; a new change after an undo drops the redo.
+    // The mute before the drag is the next unit, the placing the one before; a new change after
+    // an undo drops the redo.
     ASSERT_EQ(step("/undo"), 200);
     ASSERT_EQ(step("/undo"), 200);
-    EXPECT_EQ(step("/undo"), 403);
+    int status = 0;
+    EXPECT_EQ(labels("/labels", status).rfind("add Untitled|level ", 0), 0u);
     send({RelativeFader::CLASS_NAME, faders[1], {{0, faders[1]}, {1, -3.0}}});
     EXPECT_EQ(step("/redo"), 403);
     ASSERT_EQ(step("/undo"), 200);

@@ -8,15 +8,20 @@
 #include "TestPeer.h"
 
 #include <pelko-server/controller/EntityControllers.h>
+#include <pelko-server/controller/WorkflowController.h>
+#include <pelko-server/custom/WorkflowService.h>
 #include <pelko-server/fbs/Pelko_generated.h>
 #include <pelko-server/serializer/Serializers.h>
 #include <pelko-server/service/DiscoveryServices.h>
+#include <pelko-server/service/GroupServices.h>
 
 #include <quibelserver-application/HistoryController.h>
 #include <quibelserver-application/HistoryService.h>
 #include <quibelserver-hux/HuxServer.h>
 
 #include <quibeldevices-pelko-simulator/PtyAmplifierSimulator.h>
+
+#include <boost/uuid/uuid_io.hpp>
 
 #include <gtest/gtest.h>
 
@@ -46,6 +51,51 @@ std::size_t writesOf(const PtyAmplifierSimulator& simulator, std::uint32_t objec
         count += id == objectId ? 1 : 0;
     }
     return count;
+}
+
+// A Hux server with the controllers and the history resource, undo reading the wire forms.
+class HistoryOverHux {
+public:
+    HistoryOverHux(DriverTest& test, std::vector<std::shared_ptr<quibel::server::IQuibelController>> controllers)
+        : m_controllers(std::move(controllers))
+    {
+        m_hux->start();
+        const auto& context = test.context;
+        test.onWorker([&] {
+            registerAllSerializers(context->db());
+            quibel::server::QueuedAccessor<quibel::server::EntityContext>* loop = context.get();
+            context->services()->add(std::make_shared<quibel::server::HistoryService>(
+                context->db(), context->zg(), loop, context->services().get()));
+        });
+        m_controllers.push_back(
+            std::make_shared<quibel::server::HistoryController>(quibel::server::HistoryController::RESOURCE_NAME));
+        for (const auto& controller : m_controllers) {
+            controller->inject(context);
+            m_hux->mount(controller);
+        }
+    }
+    ~HistoryOverHux()
+    {
+        for (const auto& controller : m_controllers)
+            m_hux->unmount(controller);
+        m_hux->stop(true);
+    }
+    HistoryOverHux(const HistoryOverHux&) = delete;
+    HistoryOverHux& operator=(const HistoryOverHux&) = delete;
+
+    std::string endpoint() const { return m_hux->getEndpoint(); }
+
+private:
+    std::shared_ptr<quibel::server::HuxServer> m_hux = std::make_shared<quibel::server::HuxServer>();
+    std::vector<std::shared_ptr<quibel::server::IQuibelController>> m_controllers;
+};
+
+// The level as the amplifier stores it: a little-endian float.
+std::optional<PtyAmplifierSimulator::Bytes> levelBytes(float value)
+{
+    PtyAmplifierSimulator::Bytes bytes(sizeof value);
+    std::memcpy(bytes.data(), &value, sizeof value);
+    return bytes;
 }
 
 class LiveBindingTest : public DriverTest {
@@ -123,6 +173,43 @@ protected:
         return fader;
     }
 
+    struct LiveAmplifier {
+        std::shared_ptr<PtyAmplifierSimulator> simulator;
+        std::shared_ptr<quibel::devices::SerialDeviceDiscoveryService> discovery;
+        Amplifier* amplifier = nullptr;
+        RelativeFader* fader = nullptr;
+        // Channel 0's level in the amplifier.
+        std::optional<PtyAmplifierSimulator::Bytes> level() const { return simulator->parameter(kLevelOfChannel0, 0); }
+    };
+
+    // Undoes over Hux: the amplifier and the fader hold the level again, past the polls that
+    // could bring another value back.
+    void undoBackTo(apptest::Peer& peer, const LiveAmplifier& live, float level)
+    {
+        EXPECT_EQ(peer.respond(2, "history", "/undo").status, 200);
+        EXPECT_TRUE(eventually([&] { return live.level() == levelBytes(level); })) << "the undo never reached the amplifier";
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        EXPECT_EQ(live.level(), levelBytes(level));
+        onWorker([&] { EXPECT_DOUBLE_EQ(live.fader->getGain(), double(level)); });
+    }
+    // A simulated TA-120 of that serial number found and online, channel 0 at the level.
+    LiveAmplifier liveAtLevel(const std::string& serial, float level)
+    {
+        AmplifierIdentity identity;
+        identity.serial = serial;
+        identity.device = "Helvanor TA-120";
+        LiveAmplifier live;
+        const std::string link = dir.file("ttyAMP");
+        live.simulator = PtyAmplifierSimulator::atLink(link, identity);
+        if (!live.simulator) {
+            ADD_FAILURE() << "no simulator";
+            return live;
+        }
+        live.discovery = discover(link);
+        live.fader = onlineAtLevel(*live.simulator, identity, level, live.amplifier);
+        return live;
+    }
+
     void stop(Amplifier* amplifier, quibel::devices::SerialDeviceDiscoveryService& discovery)
     {
         onWorker([&] {
@@ -171,60 +258,68 @@ TEST_F(LiveBindingTest, SimulatorValuesRoundTripThroughTheBindings)
 // Undo while online writes the level from before to the amplifier, as any change does.
 TEST_F(LiveBindingTest, UndoOnlineTakesTheAmplifiersLevelBack)
 {
-    AmplifierIdentity identity;
-    identity.serial = "SIM00043";
-    identity.device = "Helvanor TA-120";
-    const std::string link = dir.file("ttyAMP");
-    const auto simulator = PtyAmplifierSimulator::atLink(link, identity);
-    ASSERT_TRUE(simulator);
-    const auto discovery = discover(link);
-    Amplifier* amplifier = nullptr;
-    RelativeFader* fader = onlineAtLevel(*simulator, identity, -9.0f, amplifier);
-    ASSERT_TRUE(fader);
-    const auto level = [&] { return simulator->parameter(kLevelOfChannel0, 0); };
-    // The level as the amplifier stores it: a little-endian float.
-    const auto levelOf = [](float value) {
-        PtyAmplifierSimulator::Bytes bytes(sizeof value);
-        std::memcpy(bytes.data(), &value, sizeof value);
-        return std::optional<PtyAmplifierSimulator::Bytes>(bytes);
-    };
+    const LiveAmplifier live = liveAtLevel("SIM00043", -9.0f);
+    ASSERT_TRUE(live.fader);
+    const auto level = [&] { return live.level(); };
+    RelativeFader* fader = live.fader;
 
     // The update and the undo come over Hux, as the client sends them.
-    const auto hux = std::make_shared<quibel::server::HuxServer>();
-    hux->start();
-    onWorker([&] {
-        // The wire forms are what an undo takes the earlier values from.
-        registerAllSerializers(context->db());
-        quibel::server::QueuedAccessor<quibel::server::EntityContext>* loop = context.get();
-        context->services()->add(std::make_shared<quibel::server::HistoryService>(context->db(), context->zg(), loop,
-                                                                                 context->services().get()));
-    });
-    auto controllers = createEntityControllers();
-    controllers.push_back(std::make_shared<quibel::server::HistoryController>(quibel::server::HistoryController::RESOURCE_NAME));
-    for (const auto& controller : controllers) {
-        controller->inject(context);
-        hux->mount(controller);
-    }
+    const HistoryOverHux rig(*this, createEntityControllers());
     {
-        apptest::Peer peer(hux->getEndpoint());
+        apptest::Peer peer(rig.endpoint());
         std::string id;
         onWorker([&] { id = fader->strId(); });
         flatbuffers::FlatBufferBuilder b;
         b.Finish(fbs::CreateRelativeFaderDirect(b, id.c_str(), -6.0));
         peer.request(2, RelativeFader::CLASS_NAME, id,
                      std::string(reinterpret_cast<const char*>(b.GetBufferPointer()), b.GetSize()));
-        EXPECT_TRUE(eventually([&] { return level() == levelOf(-6.0f); })) << "the change never reached the amplifier";
-        EXPECT_EQ(peer.respond(2, "history", "/undo").status, 200);
-        EXPECT_TRUE(eventually([&] { return level() == levelOf(-9.0f); })) << "the undo never reached the amplifier";
-        // Past the polls that could bring another value back.
-        std::this_thread::sleep_for(std::chrono::seconds(2));
-        EXPECT_EQ(level(), levelOf(-9.0f));
-        onWorker([&] { EXPECT_DOUBLE_EQ(fader->getGain(), -9.0); });
+        EXPECT_TRUE(eventually([&] { return level() == levelBytes(-6.0f); })) << "the change never reached the amplifier";
+        undoBackTo(peer, live, -9.0f);
     }
-    for (const auto& controller : controllers)
-        hux->unmount(controller);
-    hux->stop(true);
-    stop(amplifier, *discovery);
+    stop(live.amplifier, *live.discovery);
+}
+
+// A workflow edit undone online writes what it changed back to the amplifier: joining a control
+// group at 0 dB set the channel's level, the undo gives the device its level from before.
+TEST_F(LiveBindingTest, UndoOnlineOfAGroupEditTakesTheAmplifiersLevelBack)
+{
+    const LiveAmplifier live = liveAtLevel("SIM00044", -9.0f);
+    ASSERT_TRUE(live.fader);
+    const auto level = [&] { return live.level(); };
+    Amplifier* amplifier = live.amplifier;
+    onWorker([&] {
+        quibel::server::QueuedAccessor<quibel::server::EntityContext>* loop = context.get();
+        const auto resolver = context->services();
+        resolver->add(std::make_shared<ControlGroupService>(context->db(), context->zg(), loop, resolver.get()));
+        resolver->add(std::make_shared<WorkflowService>(context->db(), context->zg(), loop, resolver.get()));
+    });
+
+    const HistoryOverHux rig(*this, {std::make_shared<WorkflowController>(WorkflowController::RESOURCE_NAME)});
+    {
+        apptest::Peer peer(rig.endpoint());
+        std::string group = boost::uuids::to_string(quibel::server::random_uuid()), channel;
+        onWorker([&] { channel = amplifier->channels()[0]->strId(); });
+        const auto workflow = [&](const std::string& target, const std::vector<std::string>& texts, bool flag) {
+            flatbuffers::FlatBufferBuilder b;
+            std::vector<flatbuffers::Offset<flatbuffers::String>> made;
+            for (const std::string& text : texts)
+                made.push_back(b.CreateString(text));
+            const auto start = b.StartTable();
+            for (std::size_t i = 0; i < made.size(); ++i)
+                b.AddOffset(flatbuffers::voffset_t(4 + 2 * i), made[i]);
+            b.AddElement<std::uint8_t>(flatbuffers::voffset_t(4 + 2 * made.size()), flag ? 1 : 0, 0);
+            b.Finish(flatbuffers::Offset<flatbuffers::Table>(b.EndTable(start)));
+            return peer.respond(2, WorkflowController::RESOURCE_NAME, target,
+                                std::string(reinterpret_cast<const char*>(b.GetBufferPointer()), b.GetSize()))
+                .status;
+        };
+        ASSERT_EQ(workflow("/createControlGroup", {group, "Fills"}, false), 200);
+        ASSERT_EQ(level(), levelBytes(-9.0f));
+        ASSERT_EQ(workflow("/setControlGroupChannel", {group, channel}, true), 200);
+        EXPECT_TRUE(eventually([&] { return level() == levelBytes(0.0f); })) << "joining never reached the amplifier";
+        undoBackTo(peer, live, -9.0f);
+    }
+    stop(live.amplifier, *live.discovery);
 }
 
 // The name field of the amplifier's device setting holds any bytes; what the server keeps of it

@@ -23,6 +23,8 @@ class QUIBELSERVER_APPLICATION_EXPORT HistoryCommand : public VuriDuzadCommand {
 public:
     // Takes over what later applies; later is of the same gesture (same key) and class.
     virtual void absorb(const HistoryCommand& later) = 0;
+    // Why the unit cannot be taken back or applied again now, for the user; empty when it can.
+    virtual std::string refusal() const { return std::string(); }
 };
 
 class QUIBELSERVER_APPLICATION_EXPORT HistoryService : public Service {
@@ -37,7 +39,8 @@ public:
     // Applies the command as a unit of its own, or as the next step of the newest unit when key
     // is that unit's key and it came within the gesture gap.
     void run(const std::shared_ptr<HistoryCommand>& command, const std::string& label, const std::string& key);
-    // False when there was nothing to take back or apply again.
+    // False when there was nothing to take back or apply again, or the unit refused (the user is
+    // told why; the unit stays).
     bool undo();
     bool redo();
     // Forgets every unit without reverting (a load, going online with reading).
@@ -52,12 +55,17 @@ public:
     void unload() override;
 
 private:
-    // Moves the newest unit (and its label) from one list to the other.
-    bool replay(std::uint64_t units, void (VuriDuzad::*step)(), std::vector<std::string>& from,
-                std::vector<std::string>& to);
+    // A unit as the menus name it, with its first command, which answers for the whole unit.
+    struct Unit {
+        std::string label;
+        std::shared_ptr<HistoryCommand> command;
+    };
 
-    std::vector<std::string> m_undoLabels;
-    std::vector<std::string> m_redoLabels;
+    // Moves the newest unit (and its label) from one list to the other.
+    bool replay(std::uint64_t units, void (VuriDuzad::*step)(), std::vector<Unit>& from, std::vector<Unit>& to);
+
+    std::vector<Unit> m_undoUnits;
+    std::vector<Unit> m_redoUnits;
     std::shared_ptr<HistoryCommand> m_last;
     std::string m_lastKey;
     std::chrono::steady_clock::time_point m_lastStep;

@@ -53,6 +53,23 @@ private:
     nlohmann::json* data_ = nullptr;
 };
 
+// Binds a document to a JSON serializer for a scope: the serializer never keeps a pointer to a
+// local document, also when it throws.
+class QUIBELSERVER_DATABASE_EXPORT BoundJson {
+public:
+    BoundJson(EntityJsonSerializer& serializer, nlohmann::json* data)
+        : serializer_(serializer)
+    {
+        serializer_.setOutputData(data);
+    }
+    ~BoundJson() { serializer_.setOutputData(nullptr); }
+    BoundJson(const BoundJson&) = delete;
+    BoundJson& operator=(const BoundJson&) = delete;
+
+private:
+    EntityJsonSerializer& serializer_;
+};
+
 // Wire form: serialize replaces the vector's contents with one finished FlatBuffers buffer.
 class QUIBELSERVER_DATABASE_EXPORT EntityFlatbufferSerializer : public EntitySerializer {
 public:

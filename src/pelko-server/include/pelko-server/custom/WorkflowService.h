@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace pelko::server {
@@ -73,6 +74,20 @@ public:
     void clearSystemPreset(const Id& systemPresetId);
 
 private:
+    // Runs the edit as one undoable unit of that label, when it changes anything.
+    // What an undo of an edit must give back besides the entities and stored files: the drivers'
+    // saved files, for the edits that make or remove drivers or rewrite what is stored in them.
+    enum class Drivers { Untouched, Kept };
+    // The label is asked for once the edit has run.
+    void undoable(const std::function<std::string()>& label, const std::function<void()>& edit,
+                  Drivers drivers = Drivers::Untouched);
+    // Whether an edit that clears the stored presets when in use would clear any now.
+    bool presetsInUse();
+    std::string amplifierName(const Id& amplifierId) const;
+    std::string deviceName(const Id& discoveredDeviceId) const;
+    std::string groupLabel(const Id& groupId) const;
+    std::string presetName(const Id& systemPresetId) const;
+    std::string membershipLabel(const Id& groupId, const Id& channelId, bool selected) const;
     // The entity of that id when it is a T; null for a missing id or another class.
     template <typename T>
     T* find(const Id& id) const

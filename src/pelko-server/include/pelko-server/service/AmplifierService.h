@@ -53,6 +53,10 @@ public:
     void setAllFrontPanelsLocked(bool locked);
     void disconnectAmplifier(Amplifier* amplifier);
     void unbindOutgoing(Amplifier* amplifier);
+    // Binds the amplifier to its driver as a loaded one is, offline; with readValues the driver's
+    // values replace the amplifier's (a driver given back its files agrees with them already).
+    void attach(Amplifier* amplifier, bool readValues = true);
+    bool projectOnline() const { return m_projectOnline; }
     DriverPtr findDriver(const Amplifier* amplifier) const;
 
     // The driver's name of a user preset slot: "U1" to "U50", "" for no preset.

@@ -36,6 +36,8 @@ public:
     // True when a usable file is stored under the id afterwards (the new one or the old one).
     bool store(const std::string& groupId, const std::string& hostPath);
     void remove(const std::string& groupId);
+    // Puts back bytes that get returned earlier (an undo), unchecked: they were checked then.
+    void put(const std::string& groupId, const std::string& bytes);
     static bool isValidFile(const std::string& hostPath);
 
 private:
