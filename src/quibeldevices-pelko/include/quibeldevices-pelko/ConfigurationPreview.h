@@ -12,7 +12,7 @@
 namespace quibel::devices::pelko {
 
 struct ConfigurationPreview {
-    // The amplifier answered on its port.
+    // The amplifier answered, on its serial port or its network session.
     bool present = false;
     // The blocks that differ, by the names the user knows ("level A", "PEQ B band 2", "name");
     // empty when the amplifier holds what the project holds.
