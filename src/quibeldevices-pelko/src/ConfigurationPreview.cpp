@@ -77,4 +77,18 @@ std::vector<std::string> presetDifferences(const DEVICE_PRESET& project, const D
     return differences;
 }
 
+ConfigurationPreview previewOf(const DEVICE_PRESET& project, const DEVICE_SETTING::NAME& projectName,
+                               const HeldConfiguration& held)
+{
+    ConfigurationPreview preview;
+    if (!held.answered)
+        return preview;
+    preview.present = true;
+    if (held.presetRead)
+        preview.differences = presetDifferences(project, held.preset);
+    if (std::strncmp(projectName.text, held.name.text, sizeof projectName.text) != 0)
+        preview.differences.push_back("name");
+    return preview;
+}
+
 } // namespace quibel::devices::pelko

@@ -1,6 +1,7 @@
 // The driver thread: going online and offline, the connection state machine, the queue
 // drains, the parameter poll and the transfers made when a connection comes up.
 
+#include "NetworkProbes.h"
 #include "PelkoDriverTemplates.h"
 
 #include <quibeldevices-pelko/TBXFirmware.h>
@@ -95,8 +96,6 @@ ConfigurationPreview PelkoDriver::previewConfiguration()
         QThread::wait(kOfflineWaitMs);
         life.lock();
     }
-    if (data.protocol != PROTOCOL_TBX)
-        return preview;
     DEVICE_PRESET project{};
     DEVICE_SETTING::NAME name{};
     {
@@ -104,18 +103,19 @@ ConfigurationPreview PelkoDriver::previewConfiguration()
         project = data.audiblePreset;
         name = data.deviceSetting.name;
     }
-    ConfigurationRead read(serialService, currentConnection(), fingerprintOf(project));
-    read.start();
-    read.wait();
-    const HeldConfiguration& held = read.result();
-    if (!held.answered)
-        return preview;
-    preview.present = true;
-    if (held.presetRead)
-        preview.differences = presetDifferences(project, held.preset);
-    if (::strncmp(name.text, held.name.text, sizeof name.text) != 0)
-        preview.differences.push_back("name");
-    return preview;
+    const std::uint32_t expected = fingerprintOf(project);
+    if (data.protocol == PROTOCOL_TBX) {
+        ConfigurationRead read(serialService, currentConnection(), expected);
+        read.start();
+        read.wait();
+        return previewOf(project, name, read.result());
+    }
+    const auto numberOf = [](const auto& slot) {
+        const auto object = slot ? slot->object() : nullptr;
+        return object ? object->objectId() : 0u;
+    };
+    const HeldObjects held{numberOf(m_fingerprint[0]), numberOf(m_devicesetting[0]), numberOf(m_audiblepreset[0])};
+    return previewOf(project, name, readNetworkConfiguration(vantoService(), currentConnection(), held, expected));
 }
 
 bool PelkoDriver::goOnline(bool readConfiguration)

@@ -636,6 +636,83 @@ TEST_F(OnlineDriverTest, GoingOnlineMovesTheConfigurationTheWayAsked)
     EXPECT_EQ(blobWrites(), writes) << "reading writes nothing";
 }
 
+// Before going online the amplifier is read on a session of its own: the fingerprint and the
+// device setting, and the audible preset only when the fingerprint is not the project's. Nothing
+// is written, and the driver neither moves nor takes any value.
+TEST_F(OnlineDriverTest, APreviewReadsTheAmplifierWithoutWritingOrMovingTheDriver)
+{
+    // Read once the network service lists the amplifier, as the product lists it before asking.
+    ASSERT_TRUE(waitUntil([] { return VantoService::getInstance().servicefound(amp() + "._oca._tcp.local."); }));
+    const pk::DEVICE_PRESET project = driver->audiblepreset();
+    const std::string projectName = driver->devicename();
+    struct Case {
+        const char* name;
+        std::function<void(pk::DEVICE_PRESET&, pk::DEVICE_SETTING&)> change;
+        std::vector<std::string> differences;
+        std::vector<OcaONo> read;
+    };
+    const Case cases[] = {
+        {"equal", [](auto&, auto&) {}, {}, {10007, 10004}},
+        {"level and band",
+         [](pk::DEVICE_PRESET& preset, auto&) {
+             preset.channel[0].level = -20.0f;
+             preset.channel[1].userEq[1].gain = 4.5f;
+         },
+         {"level A", "PEQ B band 2"},
+         {10007, 10004, 10005}},
+        {"renamed",
+         [](auto&, pk::DEVICE_SETTING& setting) {
+             std::memset(setting.name.text, 0, sizeof(setting.name.text));
+             std::memcpy(setting.name.text, "Elsewhere", 9);
+         },
+         {"name"},
+         {10007, 10004}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pk::DEVICE_PRESET preset = project;
+        pk::DEVICE_SETTING setting = driver->devicesetting();
+        c.change(preset, setting);
+        ASSERT_TRUE(sim.setValue(10004, OcaMethods::BlobBlobProperty, OcaBlob(bytesOf(setting))));
+        ASSERT_TRUE(sim.setValue(10005, OcaMethods::BlobBlobProperty, OcaBlob(bytesOf(preset))));
+        ASSERT_TRUE(sim.setValue(10007, OcaMethods::Uint32SensorReadingProperty, OcaUint32(fingerprintOf(preset))));
+        const auto before = sim.receivedCommands().size();
+
+        const pk::ConfigurationPreview preview = driver->previewConfiguration();
+
+        EXPECT_TRUE(preview.present);
+        EXPECT_EQ(preview.differences, c.differences);
+        // The session is closed once the answer is there.
+        EXPECT_TRUE(sim.waitFor([&] { return sim.connectionCount() == 0; }, std::chrono::seconds(10)));
+        const auto commands = sim.receivedCommands();
+        std::vector<OcaONo> read;
+        for (auto it = commands.begin() + static_cast<std::ptrdiff_t>(before); it != commands.end(); ++it) {
+            const bool get = it->methodId == OcaMethods::BlobGetBlob
+                || it->methodId == OcaMethods::Uint32SensorGetReading;
+            EXPECT_TRUE(get) << it->targetONo << " " << it->methodId.DefLevel << "." << it->methodId.MethodIndex;
+            read.push_back(it->targetONo);
+        }
+        EXPECT_EQ(read, c.read);
+        EXPECT_EQ(blobAt(10005), bytesOf(preset));
+        EXPECT_EQ(blobAt(10004), bytesOf(setting));
+        EXPECT_EQ(sim.subscriptionCount(), 0u);
+    }
+    EXPECT_EQ(bytesOf(driver->audiblepreset()), bytesOf(project));
+    EXPECT_EQ(driver->devicename(), projectName);
+    EXPECT_EQ(driver->state, st::OFFLINE);
+    EXPECT_FALSE(driver->isRunning());
+    EXPECT_TRUE(states().empty()) << ::testing::PrintToString(states());
+
+    // An amplifier that does not answer is not there.
+    sim.stop();
+    EXPECT_FALSE(driver->previewConfiguration().present);
+    EXPECT_TRUE(states().empty());
+
+    // The driver goes online afterwards as it would have without the look.
+    ASSERT_TRUE(sim.start());
+    EXPECT_TRUE(goOnline());
+}
+
 // Changes made while the connection is down are kept and written once it is back; the reconnect
 // of the reading call reads the rest, here a band the amplifier changed meanwhile.
 TEST_F(OnlineDriverTest, ChangesMadeWhileReconnectingAreWrittenWhenTheConnectionIsBack)

@@ -5,6 +5,7 @@
 // on a short-lived thread of its own, because a serial port must be made and used on one
 // thread; the caller blocks until it ends.
 
+#include <quibeldevices-pelko/ConfigurationPreview.h>
 #include <quibeldevices-pelko/PelkoData.h>
 #include <quibeldevices-pelko/quibeldevices-pelko_export.h>
 
@@ -36,16 +37,6 @@ public:
     // Writes the identify request to the amplifier listed under deviceName (a serial number),
     // or on the port deviceName; true when a running application acknowledged it.
     static bool findDevice(SerialDeviceDiscoveryService* service, std::string deviceName, FIND_PARAMS params);
-};
-
-// What the amplifier holds, read for a comparison before going online; writes nothing.
-struct HeldConfiguration {
-    bool answered = false;
-    std::uint32_t fingerprint = 0;
-    DEVICE_SETTING::NAME name{};
-    // Read only when its fingerprint is not the one expected.
-    bool presetRead = false;
-    DEVICE_PRESET preset{};
 };
 
 class QUIBELDEVICES_PELKO_EXPORT ConfigurationRead : public QThread {
