@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace pelko::server {
@@ -29,11 +30,26 @@ using quibel::server::Entity;
 using quibel::server::EntityJsonSerializer;
 using quibel::server::ServiceResolver;
 
+// A scratch folder's files are read back at once and then removed: written plainly, without the
+// flush to disk and the rename that keep a user's file whole (those cost some 50 ms a driver).
+class ScratchHost final : public quibel::server::HostInterface {
+public:
+    using HostInterface::writeAll;
+    void writeAll(const std::string& path, const char* data, std::int64_t length) const override
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(data, static_cast<std::streamsize>(length));
+        out.close();
+        if (!out)
+            throw std::runtime_error("cannot write " + path);
+    }
+};
+
 // A scratch folder that goes with its owner.
 class ScratchFolder {
 public:
     ScratchFolder()
-        : m_host(std::make_shared<quibel::server::HostInterface>()), m_path(m_host->createTemporaryDirectory())
+        : m_host(std::make_shared<ScratchHost>()), m_path(m_host->createTemporaryDirectory())
     {
     }
     ~ScratchFolder()
