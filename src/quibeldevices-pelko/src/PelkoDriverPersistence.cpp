@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -270,19 +271,33 @@ void PelkoDriver::doSerialize(json& document)
     document["presetstowrite"] = presetsToWrite();
 }
 
-void PelkoDriver::save(std::shared_ptr<server::FileContainer> container)
+void PelkoDriver::forEachSaved(const std::function<void(const std::string& name, std::string bytes)>& take)
 {
+    const auto bytes = [](const auto& record) {
+        return std::string(reinterpret_cast<const char*>(&record), sizeof record);
+    };
     json document;
     doSerialize(document);
-    container->store(kDocumentName, document);
-    const DEVICE_PRESET audible = audiblepreset();
-    container->storeBinary(kAudibleName, reinterpret_cast<const char*>(&audible), sizeof audible);
-    const DEVICE_SETTING setting = devicesetting();
-    container->storeBinary(kDeviceSettingName, reinterpret_cast<const char*>(&setting), sizeof setting);
-    for (unsigned int i = 0; i < kUserPresets; ++i) {
-        const DEVICE_PRESET preset = userpreset(i);
-        container->storeBinary(userPresetName(i), reinterpret_cast<const char*>(&preset), sizeof preset);
-    }
+    // As the container stores a document.
+    take(kDocumentName, document.dump(1));
+    take(kAudibleName, bytes(audiblepreset()));
+    take(kDeviceSettingName, bytes(devicesetting()));
+    for (unsigned int i = 0; i < kUserPresets; ++i)
+        take(userPresetName(i), bytes(userpreset(i)));
+}
+
+std::map<std::string, std::string> PelkoDriver::savedFiles()
+{
+    std::map<std::string, std::string> files;
+    forEachSaved([&files](const std::string& name, std::string bytes) { files[name] = std::move(bytes); });
+    return files;
+}
+
+void PelkoDriver::save(std::shared_ptr<server::FileContainer> container)
+{
+    forEachSaved([&container](const std::string& name, const std::string& bytes) {
+        container->storeBinary(name, bytes.data(), bytes.size());
+    });
 }
 
 void PelkoDriver::doDeserialize(const json& document)

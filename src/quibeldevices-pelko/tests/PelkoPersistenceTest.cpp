@@ -181,6 +181,25 @@ TEST_F(PelkoContainer, FreshDriverSavesItsDocumentAndFiftyTwoRecords)
         EXPECT_EQ(readFile(file(expected[2 + i])), bytesOf(factoryPresetTable()[0])) << expected[2 + i];
 }
 
+// What the driver tells of its files without writing them is what it writes, byte for byte.
+TEST_F(PelkoContainer, SavedFilesInMemoryAreTheFilesSaveWrites)
+{
+    auto driver = makeDriver();
+    driver->setBridged(true);
+    driver->setOutputUserEqGain(0, 1, 6.0f);
+    driver->setPresetsToWrite(3, true);
+    driver->save(container());
+    const std::map<std::string, std::string> files = driver->savedFiles();
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : files) {
+        names.push_back(name);
+        EXPECT_EQ(bytes, readFile(file(name))) << name;
+    }
+    std::vector<std::string> written = container()->ls(false);
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(names, written);
+}
+
 TEST_F(PelkoContainer, LoadingWhatWasSavedChangesAndSignalsNothing)
 {
     makeDriver()->save(container());

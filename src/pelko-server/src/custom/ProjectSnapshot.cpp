@@ -76,6 +76,8 @@ private:
 
 std::map<std::string, std::string> savedFiles(const DriverPtr& driver)
 {
+    if (auto files = driver->savedFiles())
+        return std::move(*files);
     const ScratchFolder folder;
     {
         const auto container = folder.container();

@@ -28,6 +28,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -185,6 +186,8 @@ public:
     // "device.json" throws before anything is applied.
     void save(std::shared_ptr<::quibel::server::FileContainer> container);
     void load(std::shared_ptr<::quibel::server::FileContainer> container);
+    // What save writes, by file name, without writing it.
+    std::map<std::string, std::string> savedFiles();
     // A speaker-setting archive of the design software onto output channel 0..1; false when
     // it does not parse (nothing changes). Clearing applies the reader's neutral setting.
     bool loadSpeakerSetting(unsigned int channel, const std::string& archive);
@@ -204,6 +207,8 @@ protected:
 
 private:
     void doSerialize(nlohmann::json& document);
+    // Each file save writes, in the order it writes them.
+    void forEachSaved(const std::function<void(const std::string& name, std::string bytes)>& take);
     void doDeserialize(const nlohmann::json& document);
 
     void init();

@@ -9,7 +9,9 @@
 
 #include <boost/uuid/uuid.hpp>
 
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace quibel::server {
@@ -48,6 +50,8 @@ public:
     virtual void registerVantoService(quibel::devices::vanto::IVantoService* service) = 0;
     virtual void save(std::shared_ptr<quibel::server::FileContainer> container) = 0;
     virtual void load(std::shared_ptr<quibel::server::FileContainer> container) = 0;
+    // What save writes, by file name, when the driver can tell without writing files.
+    virtual std::optional<std::map<std::string, std::string>> savedFiles() { return std::nullopt; }
     // False when the update could not start.
     virtual bool updateFirmware(const std::string& image) = 0;
 
@@ -123,6 +127,7 @@ public:
     }
     void save(std::shared_ptr<quibel::server::FileContainer> container) override { Base::save(container); }
     void load(std::shared_ptr<quibel::server::FileContainer> container) override { Base::load(container); }
+    std::optional<std::map<std::string, std::string>> savedFiles() override { return Base::savedFiles(); }
     bool updateFirmware(const std::string& image) override;
 
     std::string devicename() override { return Base::devicename(); }
