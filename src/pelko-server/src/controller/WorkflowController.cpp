@@ -1,6 +1,6 @@
 #include <pelko-server/controller/WorkflowController.h>
 
-#include <pelko-server/custom/WorkflowService.h>
+#include <pelko-server/workflow/WorkflowService.h>
 #include <pelko-server/entity/Entities.h>
 #include <pelko-server/entity/InputBounds.h>
 #include <pelko-server/fbs/Pelko_generated.h>

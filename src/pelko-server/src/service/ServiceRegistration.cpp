@@ -1,6 +1,6 @@
 #include <pelko-server/service/ServiceRegistration.h>
 
-#include <pelko-server/custom/WorkflowService.h>
+#include <pelko-server/workflow/WorkflowService.h>
 #include <pelko-server/driver/DriverService.h>
 #include <pelko-server/service/AmplifierService.h>
 #include <pelko-server/service/ChannelRackServices.h>

@@ -5,7 +5,7 @@
 
 #include <pelko-server/service/FaultJournalService.h>
 #include <pelko-server/controller/WorkflowController.h>
-#include <pelko-server/custom/WorkflowService.h>
+#include <pelko-server/workflow/WorkflowService.h>
 #include <pelko-server/serializer/Migration20170613_AddXOverDelay.h>
 #include <pelko-server/service/AmplifierService.h>
 #include <pelko-server/service/ChannelRackServices.h>

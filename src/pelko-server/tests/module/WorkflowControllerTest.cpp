@@ -4,7 +4,7 @@
 #include "ProductServer.h"
 
 #include <pelko-server/controller/WorkflowController.h>
-#include <pelko-server/custom/WorkflowService.h>
+#include <pelko-server/workflow/WorkflowService.h>
 #include <pelko-server/serializer/Serializers.h>
 #include <pelko-server/service/GroupServices.h>
 

@@ -4,7 +4,7 @@
 #include "../driver/DriverFixture.h"
 #include "ProductServer.h"
 
-#include <pelko-server/custom/WorkflowService.h>
+#include <pelko-server/workflow/WorkflowService.h>
 #include <pelko-server/service/GroupServices.h>
 #include <pelko-server/service/PresetSceneServices.h>
 

@@ -9,7 +9,7 @@
 
 #include <pelko-server/controller/EntityControllers.h>
 #include <pelko-server/controller/WorkflowController.h>
-#include <pelko-server/custom/WorkflowService.h>
+#include <pelko-server/workflow/WorkflowService.h>
 #include <pelko-server/fbs/Pelko_generated.h>
 #include <pelko-server/serializer/Serializers.h>
 #include <pelko-server/service/DiscoveryServices.h>

@@ -1,4 +1,4 @@
-#include <pelko-server/custom/WorkflowService.h>
+#include <pelko-server/workflow/WorkflowService.h>
 
 #include "ProjectSnapshot.h"
 
