@@ -29,7 +29,9 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <unistd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 
 extern char** environ;
@@ -501,4 +503,34 @@ TEST(SimulatorLink, UnpluggedAndRestartedAsTheHostSeesIt)
         EXPECT_TRUE(onMaster->pluggedIn());
     }
     ::close(master);
+}
+
+// A client that sends commands and reads no replies holds neither the other clients nor the end.
+TEST(SimulatorProgram, AClientThatReadsNoRepliesHoldsNothingUp)
+{
+    Program program({});
+    ASSERT_TRUE(program.serving());
+    const int deaf = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(deaf, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, program.socket.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::connect(deaf, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    // Far more replies than its socket holds; what does not fit now is left for later.
+    std::string lines;
+    for (int i = 0; i < 4096; ++i)
+        lines += "answer\n";
+    std::size_t sent = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (sent < (std::size_t(4) << 20) && std::chrono::steady_clock::now() < end) {
+        const ssize_t n = ::send(deaf, lines.data(), lines.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0)
+            sent += static_cast<std::size_t>(n);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_GE(sent, std::size_t(1) << 20);
+    EXPECT_EQ(program.ask({"protect on"}), std::vector<std::string>{"ok"});
+    EXPECT_EQ(program.stop(), 0);
+    ::close(deaf);
 }

@@ -969,7 +969,6 @@ void PtyAmplifierSimulator::send(const Bytes& bytes)
     }
 }
 
-
 void PtyAmplifierSimulator::setAnswerDelay(std::chrono::milliseconds delay)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -1061,8 +1060,7 @@ void PtyAmplifierSimulator::serveLinkRequests(bool& hungUp, Bytes& input)
     }
     if (!m_wantUnplugged && m_unplugged) {
         ++m_plugAttempts;
-        m_plugFailed = !openPtyLocked();
-        if (m_plugFailed) {
+        if (!openPtyLocked()) {
             // Stays away until asked again.
             m_wantUnplugged = true;
         } else {

@@ -356,20 +356,26 @@ struct Source {
     bool overlong = false;
 };
 
-void reply(const Source& source, const std::string& text)
+// Writes it all; a socket with MSG_NOSIGNAL and the extra flags.
+void writeAll(int fd, bool socket, const std::string& text, int flags)
 {
-    const std::string line = text + "\n";
     std::size_t at = 0;
-    while (at < line.size()) {
-        const ssize_t n = source.socket ? ::send(source.out, line.data() + at, line.size() - at, MSG_NOSIGNAL)
-                                        : ::write(source.out, line.data() + at, line.size() - at);
+    while (at < text.size()) {
+        const ssize_t n = socket ? ::send(fd, text.data() + at, text.size() - at, MSG_NOSIGNAL | flags)
+                                 : ::write(fd, text.data() + at, text.size() - at);
         if (n <= 0) {
             if (n < 0 && errno == EINTR)
                 continue;
-            return; // the asker went away
+            return; // the peer went away, or reads nothing
         }
         at += static_cast<std::size_t>(n);
     }
+}
+
+// A client that reads no replies loses them rather than holding the channel, and its end.
+void reply(const Source& source, const std::string& text)
+{
+    writeAll(source.out, source.socket, text + "\n", MSG_DONTWAIT);
 }
 
 // Answers the whole lines that came; at the end of input, the last one too.
@@ -410,11 +416,7 @@ std::vector<std::string> askControlChannel(const std::string& socketPath, const 
     std::string text;
     for (const std::string& line : lines)
         text += line + "\n";
-    const Source out{fd, fd, true, {}, false};
-    if (!text.empty()) {
-        text.pop_back();
-        reply(out, text);
-    }
+    writeAll(fd, true, text, 0);
     // The end of the lines: the simulator answers what came and closes.
     ::shutdown(fd, SHUT_WR);
     std::string answers;

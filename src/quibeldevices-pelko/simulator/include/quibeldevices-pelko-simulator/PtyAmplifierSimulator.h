@@ -235,7 +235,6 @@ private:
     bool m_resetWanted = false;
     std::optional<std::chrono::steady_clock::time_point> m_backAt;
     bool m_unplugged = false;
-    bool m_plugFailed = false;
     std::size_t m_drops = 0;
     std::size_t m_plugAttempts = 0;
 
