@@ -147,7 +147,9 @@ std::string SimulatedAmplifiers::start(const std::string& program, const std::st
 {
     try {
         m_folder = quibel::server::makeLockedFolder(parent, kFolderPrefix, m_lock);
-    } catch (const std::system_error& e) {
+        // The temporary folder is everyone's: the links and logs are the user's alone.
+        fs::permissions(m_folder, fs::owner_all);
+    } catch (const std::exception& e) {
         std::cerr << "The simulated amplifier did not start: no folder of its own: " << e.what() << std::endl;
         return {};
     }

@@ -239,6 +239,7 @@ TEST_F(VeskTest, SimulatedAmplifiersComeAndGoWithVesk)
             return ports.size() == 2 && s.find("Its faults on command: ") != std::string::npos;
         })) << vesk.out();
         EXPECT_EQ(ports[0].rfind(tmp.string(), 0), 0u) << ports[0];
+        EXPECT_EQ(fs::status(fs::path(ports[0]).parent_path()).permissions(), fs::owner_all) << "a folder for its user";
         EXPECT_EQ(ports[1], ports[0] + "-2");
         EXPECT_NE(vesk.out().find("--send " + ports[0] + ".control 'protect on'"), std::string::npos) << vesk.out();
         // Both found: the second has a serial number of its own.
