@@ -36,8 +36,6 @@ using quibel::devices::tbx::sim::AmplifierIdentity;
 namespace pk = quibel::devices::pelko;
 namespace st = quibel::devices::common;
 
-constexpr auto kLong = std::chrono::seconds(20);
-
 struct Frame {
     bool write;
     std::uint32_t objectId;
@@ -77,18 +75,6 @@ std::vector<Frame> decode(const std::vector<Bytes>& frames)
             out.push_back({f[4] == 0x02, be32(f, 12), (std::uint32_t(f[16]) << 8) | f[17]});
     }
     return out;
-}
-
-// Waits for a condition without a fixed sleep budget beyond the time-out.
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout = kLong)
-{
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condition();
 }
 
 // A clock the test moves; starts far from zero so no held time is fresh at construction.

@@ -106,7 +106,8 @@ TEST_F(Scripts, RunStartsVeskInTheCallersFolderAndSaysHowWithoutADisplay)
     const fs::path build = root / "build-release";
     fs::create_directories(build);
     std::ofstream((build / "build.ninja").string()) << "";
-    writeProgram(build / "bin" / "vesk", "echo \"vesk in $PWD with $*\" >>'" + log.string() + "'\n");
+    writeProgram(build / "bin" / "vesk", "echo \"vesk in $PWD with $*\" >>'" + log.string() + "'\nprintf 'argument [%s]\\n' \"$@\" >>'"
+                                             + log.string() + "'\n");
     const fs::path shows = root / "shows";
     fs::create_directories(shows);
     const std::string runSh = "env -u DISPLAY -u WAYLAND_DISPLAY VESK_BUILD_DIR='" + build.string() + "' '" + source + "/run.sh'";
@@ -123,10 +124,17 @@ TEST_F(Scripts, RunStartsVeskInTheCallersFolderAndSaysHowWithoutADisplay)
     EXPECT_NE(said.find("Ctrl+C"), std::string::npos) << said;
     forget();
 
-    // The simulated amplifier is vesk's own affair, as in an installed vesk.
-    ASSERT_EQ(run(runSh + " --simulated-amplifier stage.vesk", shows, out), 0) << readFile(out);
+    // The simulated amplifier is vesk's own affair, as in an installed vesk; its options reach
+    // vesk as they were given.
+    ASSERT_EQ(run(runSh + " --simulated-amplifier \"--simulated-amplifier=--test-level -20 --device 'Bench Amp'\" stage.vesk",
+                  shows, out),
+              0)
+        << readFile(out);
     const std::string simulated = calls();
-    EXPECT_NE(simulated.find("vesk in " + shows.string() + " with --simulated-amplifier stage.vesk\n"), std::string::npos)
+    EXPECT_NE(simulated.find("vesk in " + shows.string() + " with --simulated-amplifier"), std::string::npos) << simulated;
+    EXPECT_NE(simulated.find("argument [--simulated-amplifier]\nargument [--simulated-amplifier=--test-level -20 "
+                             "--device 'Bench Amp']\nargument [stage.vesk]\n"),
+              std::string::npos)
         << simulated;
 }
 

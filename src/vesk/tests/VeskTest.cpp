@@ -27,6 +27,8 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -207,9 +209,10 @@ TEST_F(VeskTest, FatalMessageReachesTheLogBeforeTheAbort)
 }
 
 // vesk --simulated-amplifier starts the simulator beside it on a pty of its own folder, the serial
-// discovery finds that port, and both the simulator and its folder go with vesk. Without the
-// option no such folder is made.
-TEST_F(VeskTest, SimulatedAmplifierComesAndGoesWithVesk)
+// discovery finds that port, and both the simulator and its folder go with vesk. Each further
+// --simulated-amplifier=OPTIONS is one more, with a serial number of its own and the simulator's
+// options, quoted as in a shell. Without the option no such folder is made.
+TEST_F(VeskTest, SimulatedAmplifiersComeAndGoWithVesk)
 {
     const fs::path tmp = home / "tmp";
     fs::create_directories(tmp);
@@ -219,32 +222,43 @@ TEST_F(VeskTest, SimulatedAmplifierComesAndGoesWithVesk)
             n += it->path().filename().string().rfind("vesk-simulator-", 0) == 0;
         return n;
     };
+    const auto discovered = [&](const std::string& port) {
+        return !vesk::testing::logLinesWhere(appData / "log", [&](const std::string& line) {
+                    return line.find("adding pelko device " + port) != std::string::npos;
+                }).empty();
+    };
     {
-        Vesk vesk(home, {"TMPDIR=" + tmp.string()}, {"--simulated-amplifier"});
-        std::string port;
+        Vesk vesk(home, {"TMPDIR=" + tmp.string()},
+                  {"--simulated-amplifier", "--simulated-amplifier=--device 'Bench Amp' --test-level -20 --clip A on"});
+        std::vector<std::string> ports;
         ASSERT_TRUE(vesk.readUntil([&](const std::string& s) {
-            const std::regex said("Simulated amplifier on (\\S+/vesk-simulator-\\w+/amplifier)\\.\n");
-            std::smatch m;
-            if (std::regex_search(s, m, said))
-                port = m[1];
-            return !port.empty();
+            const std::regex said("Simulated amplifier on (\\S+/vesk-simulator-[\\w-]+/amplifier(-2)?)\\.\n");
+            ports.clear();
+            for (std::sregex_iterator it(s.begin(), s.end(), said), end; it != end; ++it)
+                ports.push_back((*it)[1]);
+            return ports.size() == 2 && s.find("Its faults on command: ") != std::string::npos;
         })) << vesk.out();
-        EXPECT_EQ(port.rfind(tmp.string(), 0), 0u) << port;
+        EXPECT_EQ(ports[0].rfind(tmp.string(), 0), 0u) << ports[0];
+        EXPECT_EQ(fs::status(fs::path(ports[0]).parent_path()).permissions(), fs::owner_all) << "a folder for its user";
+        EXPECT_EQ(ports[1], ports[0] + "-2");
+        EXPECT_NE(vesk.out().find("--send " + ports[0] + ".control 'protect on'"), std::string::npos) << vesk.out();
+        // Both found: the second has a serial number of its own.
         bool found = false;
         for (int i = 0; i < 600 && !found; ++i) {
-            found = !vesk::testing::logLinesWhere(appData / "log", [&](const std::string& line) {
-                         return line.find("adding pelko device " + port) != std::string::npos;
-                     }).empty();
+            found = discovered(ports[0]) && discovered(ports[1]);
             if (!found)
                 std::this_thread::sleep_for(100ms);
         }
-        EXPECT_TRUE(found) << "the serial discovery did not find " << port;
+        EXPECT_TRUE(found) << "the serial discovery did not find " << ports[0] << " and " << ports[1];
+        for (const std::string& port : ports)
+            EXPECT_EQ(fs::symlink_status(port + ".control").type(), fs::socket_file) << port;
         EXPECT_EQ(simulatorFolders(), 1);
         vesk.signal(SIGTERM);
         const int status = vesk.wait();
         ASSERT_TRUE(WIFEXITED(status)) << status;
         EXPECT_EQ(WEXITSTATUS(status), 0);
-        EXPECT_FALSE(fs::exists(fs::symlink_status(port)));
+        for (const std::string& port : ports)
+            EXPECT_FALSE(fs::exists(fs::symlink_status(port)));
     }
     EXPECT_EQ(simulatorFolders(), 0);
     {
@@ -265,6 +279,96 @@ TEST_F(VeskTest, SimulatedAmplifierComesAndGoesWithVesk)
         vesk.signal(SIGTERM);
         vesk.wait();
     }
+}
+
+// Options the simulator refuses end vesk with the simulator's reason; options vesk cannot split,
+// or that name the link vesk chooses, end it before it starts anything.
+TEST_F(VeskTest, SimulatorOptionsThatDoNotFitAreRefusedWithTheReason)
+{
+    const fs::path tmp = home / "tmp";
+    fs::create_directories(tmp);
+    struct Case {
+        std::string option;
+        int status;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"--simulated-amplifier=--clip C on", 1, "bad argument: --clip: not a channel (A or B): C"},
+        {"--simulated-amplifier=--device 'Bench Amp", 2, "--simulated-amplifier: a quote is not closed"},
+        {"--simulated-amplifier=--link /tmp/x", 2, "--simulated-amplifier: --link: vesk chooses"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        Vesk vesk(home, {"TMPDIR=" + tmp.string()}, {c.option});
+        const int status = vesk.wait();
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), c.status);
+        const std::string errors = readFile(home / "stderr.txt");
+        EXPECT_NE(errors.find(c.said), std::string::npos) << errors;
+        EXPECT_TRUE(fs::is_empty(tmp)) << "a folder was left";
+    }
+}
+
+// The folder of a vesk that was killed is removed at the next start; folders that a running vesk
+// holds, or where a simulator still serves, stay.
+TEST_F(VeskTest, SimulatorFoldersOfKilledRunsAreRemovedAtTheNextStart)
+{
+    const fs::path tmp = home / "tmp";
+    fs::create_directories(tmp);
+    // One of a vesk killed with its simulator (the link leads nowhere), one a running vesk holds,
+    // one where a simulator serves.
+    const fs::path dead = tmp / "vesk-simulator-Ab12Cd";
+    const fs::path held = tmp / "vesk-simulator-0a1b-2c3d-4e5f-6a7b";
+    const fs::path serving = tmp / "vesk-simulator-Xy34Zw";
+    for (const fs::path& folder : {dead, held, serving}) {
+        fs::create_directories(folder);
+        std::ofstream((folder / "simulator.log").string()) << "serving\n";
+    }
+    fs::create_symlink("/dev/pts/no-such-terminal", dead / "amplifier");
+    fs::create_symlink("/dev/null", serving / "amplifier");
+    const int hold = ::open(held.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(hold, 0);
+    ASSERT_EQ(::flock(hold, LOCK_EX | LOCK_NB), 0);
+
+    const auto started = [&](Vesk& vesk) {
+        return vesk.readUntil([](const std::string& s) { return s.find("Simulated amplifier on ") != std::string::npos; });
+    };
+    fs::path killedRun;
+    {
+        Vesk vesk(home, {"TMPDIR=" + tmp.string()}, {"--simulated-amplifier"});
+        ASSERT_TRUE(started(vesk)) << vesk.out();
+        EXPECT_FALSE(fs::exists(dead));
+        EXPECT_TRUE(fs::exists(held / "simulator.log"));
+        EXPECT_TRUE(fs::exists(serving / "simulator.log"));
+        const std::regex said("Simulated amplifier on (\\S+)/amplifier\\.\n");
+        std::smatch m;
+        const std::string out = vesk.out();
+        ASSERT_TRUE(std::regex_search(out, m, said)) << out;
+        killedRun = m[1].str();
+        vesk.signal(SIGKILL);
+        vesk.wait();
+    }
+    // The simulator ends with its vesk; its folder stays behind.
+    const fs::path link = killedRun / "amplifier";
+    for (int i = 0; i < 200 && fs::is_symlink(fs::symlink_status(link)); ++i)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(fs::is_symlink(fs::symlink_status(link))) << "the simulator outlived its vesk";
+    ASSERT_TRUE(fs::is_directory(killedRun));
+
+    {
+        Vesk vesk(home, {"TMPDIR=" + tmp.string()});
+        ASSERT_TRUE(waitForText(logFile(1), "Hux server endpoint ")) << vesk.out();
+        EXPECT_FALSE(fs::exists(killedRun));
+        EXPECT_TRUE(fs::exists(held / "simulator.log"));
+        EXPECT_TRUE(fs::exists(serving / "simulator.log"));
+        const std::string removed = vesk::testing::logLinesWhere(appData / "log", [&](const std::string& line) {
+            return line.find("removed the leftover " + killedRun.string()) != std::string::npos;
+        });
+        EXPECT_FALSE(removed.empty());
+        vesk.signal(SIGTERM);
+        vesk.wait();
+    }
+    ::close(hold);
 }
 
 // Where no window can be made (Qt Quick's OpenGL scene graph on the offscreen platform), vesk

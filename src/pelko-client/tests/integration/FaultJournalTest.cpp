@@ -11,13 +11,10 @@
 
 #include <quibeldevices-pelko-simulator/FactoryFresh.h>
 #include <quibeldevices-pelko-simulator/PtyAmplifierSimulator.h>
-#include <quibeldevices-pelko/PelkoData.h>
 
 #include <QDateTime>
 #include <QFile>
 #include <QUrl>
-
-#include <cstring>
 
 using namespace integration;
 
@@ -25,9 +22,6 @@ namespace {
 
 using quibel::devices::tbx::sim::AmplifierIdentity;
 using quibel::devices::tbx::sim::PtyAmplifierSimulator;
-
-constexpr std::uint32_t kDeviceFlags = 64;
-constexpr std::uint32_t kMeter = 10;
 
 struct Seen {
     QString amplifier, serial, channel, event, change;
@@ -48,16 +42,6 @@ std::vector<Seen> faults(ProductClient& c)
     return seen;
 }
 
-std::vector<std::uint8_t> meterWithClipOnB(bool clip)
-{
-    quibel::devices::pelko::SUPERMETER meter{};
-    if (clip)
-        meter.channel[1].statusWord = 0x0001;
-    std::vector<std::uint8_t> bytes(sizeof meter);
-    std::memcpy(bytes.data(), &meter, sizeof meter);
-    return bytes;
-}
-
 quint64 nowMs()
 {
     return quint64(QDateTime::currentMSecsSinceEpoch());
@@ -73,8 +57,6 @@ TEST(FaultJournal, ProtectAndAClipOnBAreFourEntriesOverHuxInTheProjectAndInTheCs
     identity.device = "Helvanor TA-120";
     auto simulator = PtyAmplifierSimulator::atLink(folder.filePath("ttyAMP").toStdString(), identity);
     quibel::devices::tbx::sim::loadFactoryPresets(*simulator);
-    simulator->setParameter(kDeviceFlags, 0, {0x00, 0x00});
-    simulator->setParameter(kMeter, 0, meterWithClipOnB(false));
     Stack s{{simulator->linkPath()}};
     ProductClient& c = s.client;
     ASSERT_TRUE(until([&] { return c.ready(); }));
@@ -97,14 +79,14 @@ TEST(FaultJournal, ProtectAndAClipOnBAreFourEntriesOverHuxInTheProjectAndInTheCs
 
     // Protect for 1.5 s; the driver holds the flag 3 s after it was last seen.
     const quint64 raised = nowMs();
-    simulator->setParameter(kDeviceFlags, 0, {0x01, 0x00});
+    simulator->setProtect(true);
     ASSERT_TRUE(until([&] { return faults(c).size() == 1; }));
     testsupport::processFor(1500);
-    simulator->setParameter(kDeviceFlags, 0, {0x00, 0x00});
+    simulator->setProtect(false);
     // A clip on channel B, held 1 s.
-    simulator->setParameter(kMeter, 0, meterWithClipOnB(true));
+    ASSERT_TRUE(simulator->setChannelFault(1, PtyAmplifierSimulator::ChannelFault::Clip, true));
     ASSERT_TRUE(until([&] { return faults(c).size() >= 2; }));
-    simulator->setParameter(kMeter, 0, meterWithClipOnB(false));
+    ASSERT_TRUE(simulator->setChannelFault(1, PtyAmplifierSimulator::ChannelFault::Clip, false));
     ASSERT_TRUE(until([&] { return faults(c).size() == 4; }));
     testsupport::processFor(500);
 

@@ -234,7 +234,7 @@ TEST_F(GoOnlinePreview, AnAmplifierRenamedElsewhereDiffersByName)
 // An amplifier of the project that does not answer is listed, and the others are still read.
 TEST_F(GoOnlinePreview, AnAmplifierThatIsGoneIsListedAsNotPresent)
 {
-    changed.reset();
+    ASSERT_TRUE(changed->unplug());
     const Preview p = preview(c);
     EXPECT_EQ(p.states, (QStringList{QStringLiteral("same"), QStringLiteral("not present")}));
     EXPECT_FALSE(p.differs);

@@ -82,7 +82,7 @@ TEST(GoOnlinePreviewWindow, ShowsEachAmplifierThenEscapeCancelsAndReturnReads)
         preset.channel[0].level = -9.5f;
         preset.channel[1].userEq[1].gain = 4.5f;
         tuned.setRecord(kAudiblePreset, 0, preset);
-        s.amplifiers[2].reset();
+        ASSERT_TRUE(s.amplifiers[2]->unplug());
         tuned.clearLog();
         s.amplifiers[0]->clearLog();
 

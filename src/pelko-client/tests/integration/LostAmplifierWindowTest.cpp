@@ -90,8 +90,8 @@ TEST(LostAmplifierWindow, UnpluggedWhileOnlineIsMarkedAndNamedThenBackToNormal)
                                  ? tileName->property("text").toString()
                                  : QStringLiteral("LOST0001");
 
-        // Unplugged: the simulator and its port are gone.
-        s.amplifiers[0].reset();
+        // Unplugged: the amplifier's port is gone.
+        ASSERT_TRUE(s.amplifiers[0]->unplug());
         EXPECT_TRUE(notified(s, QStringLiteral("Connection to amplifier %1 lost").arg(name)));
         ASSERT_TRUE(until([&] { return marks(s).tileText; })) << "the tile is not marked";
         Marks m = marks(s);
@@ -110,7 +110,7 @@ TEST(LostAmplifierWindow, UnpluggedWhileOnlineIsMarkedAndNamedThenBackToNormal)
             << marks(s).overlay.toStdString();
 
         // Plugged in again on the same port: the driver connects again by itself.
-        s.amplifiers[0] = amplifierAt(s.links[0], "LOST0001");
+        ASSERT_TRUE(s.amplifiers[0]->plugIn());
         EXPECT_TRUE(notified(s, QStringLiteral("Connection to amplifier %1 is back").arg(name)));
         EXPECT_TRUE(until([&] { return marks(s).overlay == QStringLiteral("<live>"); })) << marks(s).overlay.toStdString();
         m = marks(s);
