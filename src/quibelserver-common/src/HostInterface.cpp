@@ -8,6 +8,7 @@
 #include <quibelcommon-common/RegularFile.h>
 #include <quibelcommon-log/Log.h>
 
+#include <Poco/DateTime.h>
 #include <Poco/File.h>
 #include <Poco/FileStream.h>
 #include <Poco/Path.h>
@@ -29,7 +30,10 @@
 #include <array>
 #include <fstream>
 #include <iterator>
+#include <set>
+#include <sstream>
 #include <stdexcept>
+#include <vector>
 
 namespace fs = boost::filesystem;
 
@@ -150,9 +154,49 @@ void unpackEntry(std::istream& in, const Poco::Zip::ZipLocalFileHeader& header, 
         throw Poco::WriteFileException(target.string());
 }
 
+void packMemoryFile(Poco::Zip::Compress& compress, const std::string& name, const std::string& bytes)
+{
+    std::istringstream in(bytes);
+    compress.addFile(in, Poco::DateTime(), Poco::Path(name, Poco::Path::PATH_UNIX), Poco::Zip::ZipCommon::CM_DEFLATE,
+                     Poco::Zip::ZipCommon::CL_MAXIMUM);
+}
+
+// The entries the zip library's addRecursive makes, in its order (the folder's listing, each
+// folder before what it holds), with the files given in memory taken from there.
+void packTree(Poco::Zip::Compress& compress, const Poco::Path& folder, const std::string& prefix,
+              const HostInterface::MemoryFiles& files, std::set<std::string>& packed)
+{
+    std::vector<std::string> children;
+    Poco::File(folder).list(children);
+    for (const std::string& child : children) {
+        const std::string name = prefix + child;
+        Poco::Path real(folder, child);
+        const Poco::File file(real);
+        if (file.isDirectory()) {
+            real.makeDirectory();
+            compress.addDirectory(Poco::Path(name + "/", Poco::Path::PATH_UNIX), file.getLastModified());
+            packTree(compress, real, name + "/", files, packed);
+            continue;
+        }
+        const auto inMemory = files.find(name);
+        if (inMemory != files.end()) {
+            packMemoryFile(compress, name, inMemory->second);
+            packed.insert(name);
+            continue;
+        }
+        compress.addFile(real, Poco::Path(name, Poco::Path::PATH_UNIX), Poco::Zip::ZipCommon::CM_DEFLATE,
+                         Poco::Zip::ZipCommon::CL_MAXIMUM);
+    }
+}
+
 } // namespace
 
 IHostInterface::~IHostInterface() = default;
+
+HostInterface::HostInterface(Writes writes)
+    : writes_(writes)
+{
+}
 
 HostInterface::~HostInterface() = default;
 
@@ -212,12 +256,24 @@ void HostInterface::unzip(const std::string& archive, const std::string& destina
 
 void HostInterface::zip(const std::string& source, const std::string& archive) const
 {
+    zip(source, MemoryFiles(), archive);
+}
+
+void HostInterface::zip(const std::string& source, const MemoryFiles& files, const std::string& archive) const
+{
     Poco::FileOutputStream out(archive, std::ios::out | std::ios::binary | std::ios::trunc);
     // A failed write then throws Poco's exception, which carries the system's reason, instead
     // of only setting the stream's bad bit.
     out.exceptions(std::ios::badbit);
     Poco::Zip::Compress compress(out, true);
-    compress.addRecursive(Poco::Path::forDirectory(source), Poco::Zip::ZipCommon::CL_MAXIMUM, true);
+    std::set<std::string> packed;
+    if (!source.empty())
+        packTree(compress, Poco::Path::forDirectory(source), std::string(), files, packed);
+    // Parent folders that the source lacks get their entries from the zip library.
+    for (const auto& [name, bytes] : files) {
+        if (packed.count(name) == 0)
+            packMemoryFile(compress, name, bytes);
+    }
     compress.close();
     out.close();
     if (!out.good())
@@ -431,7 +487,8 @@ void HostInterface::writeAll(const std::string& path, const char* data, std::int
         ok = check(n > 0);
         done += n > 0 ? n : 0;
     }
-    ok = ok && check(::fchmod(fd, modeForReplacing(path, 0644)) == 0) && check(::fsync(fd) == 0);
+    ok = ok && check(::fchmod(fd, modeForReplacing(path, 0644)) == 0)
+         && (writes_ == Writes::Scratch || check(::fsync(fd) == 0));
     ok = check(::close(fd) == 0) && ok;
     if (!ok || !check(::rename(temp.c_str(), path.c_str()) == 0)) {
         ::unlink(temp.c_str());

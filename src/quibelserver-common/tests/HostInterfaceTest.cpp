@@ -2,6 +2,7 @@
 #include <quibelserver-common/HostInterface.h>
 
 #include "ScratchFolder.h"
+#include <quibelserver-common/ArchiveEntries.h>
 #include <quibelserver-common/ArchiveFixtures.h>
 
 #include <Poco/DateTime.h>
@@ -243,6 +244,42 @@ TEST(HostInterface, ZipAndUnzipReproduceTheTree)
     host.mkdir_p(target);
     host.unzip(archive, target);
     EXPECT_EQ(snapshot(target), snapshot(source));
+}
+
+// The files given in memory take the place of the folder's own of the same name, which is not
+// read; the others are added, with their folders' entries. Without any, the entries are those of
+// the zip library's own recursive add, in its order.
+TEST(HostInterface, ZipTakesFilesFromMemoryInPlaceOfTheFoldersOwn)
+{
+    ScratchFolder scratch;
+    HostInterface host;
+    const std::string source = scratch.path("source");
+    host.mkdir_p(source + "/sub/deeper");
+    host.writeAll(source + "/a.bin", std::string("disk"));
+    host.writeAll(source + "/sub/b.json", std::string("{}"));
+
+    const std::string withMemory = scratch.path("memory.zip");
+    host.zip(source, {{"a.bin", "memory"}, {"new/deep/c.bin", "c"}}, withMemory);
+    EXPECT_EQ(archiveentries::read(withMemory), (std::map<std::string, std::string>{{"a.bin", "memory"},
+                                                                                    {"new/", ""},
+                                                                                    {"new/deep/", ""},
+                                                                                    {"new/deep/c.bin", "c"},
+                                                                                    {"sub/", ""},
+                                                                                    {"sub/b.json", "{}"},
+                                                                                    {"sub/deeper/", ""}}));
+    EXPECT_EQ(readFile(source + "/a.bin"), "disk");
+
+    const std::string ours = scratch.path("ours.zip");
+    host.zip(source, ours);
+    const std::string library = scratch.path("library.zip");
+    {
+        Poco::FileOutputStream out(library, std::ios::out | std::ios::binary | std::ios::trunc);
+        Poco::Zip::Compress compress(out, true);
+        compress.addRecursive(Poco::Path::forDirectory(source), Poco::Zip::ZipCommon::CL_MAXIMUM, true);
+        compress.close();
+    }
+    EXPECT_EQ(host.zipls(ours), host.zipls(library));
+    EXPECT_EQ(archiveentries::read(ours), archiveentries::read(library));
 }
 
 TEST(HostInterface, UnzipRefusesDamagedAndForeignArchives)

@@ -3,6 +3,7 @@
 
 #include "ScratchFolder.h"
 #include <quibelcommon-common/ZipFixture.h>
+#include <quibelserver-common/ArchiveEntries.h>
 
 #include <boost/filesystem.hpp>
 
@@ -69,6 +70,28 @@ TEST_F(ZippedContainerTest, ProjectTreeSavesAndReopensByteIdentical)
     EXPECT_EQ(root->getVersion(), (Version{1, 0, 2}));
     EXPECT_EQ(root->scopedContainer("39d94a34-246a-4f4a-a9ec-997ca69e0e96")->loadBinary("blob.bin"),
               std::vector<char>(binary.begin(), binary.end()));
+}
+
+// The archive of a save made anywhere, e.g. a copy written while the worker goes on: from the
+// files given in memory alone, its folders' entries made as the zip library makes them.
+TEST_F(ZippedContainerTest, AnArchiveIsWrittenFromMemoryOnAnotherThread)
+{
+    const std::string target = scratch.path("copy.vesk");
+    writeFile(target, "the old copy");
+    const HostInterface::MemoryFiles files = {{"a/b/c.bin", "c"}, {"entities.json", "{}"}};
+    std::thread([&] { ZippedContainer::writeArchive(std::string(), files, target); }).join();
+    EXPECT_EQ(archiveentries::read(target),
+              (std::map<std::string, std::string>{{"a/", ""}, {"a/b/", ""}, {"a/b/c.bin", "c"}, {"entities.json", "{}"}}));
+    EXPECT_EQ(leftovers({"copy.vesk"}), std::vector<std::string>{});
+
+    // A folder that is not there: nothing is written and the error says where.
+    try {
+        ZippedContainer::writeArchive(std::string(), files, scratch.path("missing/copy.vesk"));
+        ADD_FAILURE() << "written";
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find("missing"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(leftovers({"copy.vesk"}), std::vector<std::string>{});
 }
 
 TEST_F(ZippedContainerTest, NewProjectStartsEmptyAndSaveCreatesTheArchive)
