@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <sstream>
@@ -127,14 +128,11 @@ void checkIndex(const Poco::Zip::ZipArchive& index, quibel::common::RegularFile&
     checkEndRecord(file.stream(), file.size(), archive, entries);
 }
 
-void unpackEntry(std::istream& in, const Poco::Zip::ZipLocalFileHeader& header, std::uint64_t limit,
-                 const fs::path& target)
+// Inflates one entry into out; an entry that inflates past limit is refused there.
+void inflateEntry(std::istream& in, const Poco::Zip::ZipLocalFileHeader& header, std::uint64_t limit,
+                  const std::function<void(const char*, std::size_t)>& out)
 {
-    fs::create_directories(target.parent_path());
     Poco::Zip::ZipInputStream entry(in, header, true);
-    std::ofstream out(target.string(), std::ios::binary | std::ios::trunc);
-    if (!out)
-        throw Poco::CreateFileException(target.string());
     std::array<char, 65536> buffer;
     std::uint64_t written = 0;
     for (;;) {
@@ -145,10 +143,20 @@ void unpackEntry(std::istream& in, const Poco::Zip::ZipLocalFileHeader& header, 
         written += n;
         if (written > limit)
             throw Poco::Zip::ZipException("entry unpacks past its declared size", header.getFileName());
-        out.write(buffer.data(), static_cast<std::streamsize>(n));
+        out(buffer.data(), static_cast<std::size_t>(n));
     }
     if (entry.bad())
         throw Poco::Zip::ZipException("cannot read entry", header.getFileName());
+}
+
+void unpackEntry(std::istream& in, const Poco::Zip::ZipLocalFileHeader& header, std::uint64_t limit,
+                 const fs::path& target)
+{
+    std::ofstream out(target.string(), std::ios::binary | std::ios::trunc);
+    if (!out)
+        throw Poco::CreateFileException(target.string());
+    inflateEntry(in, header, limit,
+                 [&out](const char* data, std::size_t n) { out.write(data, static_cast<std::streamsize>(n)); });
     out.close();
     if (!out)
         throw Poco::WriteFileException(target.string());
@@ -228,6 +236,13 @@ bool HostInterface::refusesArchive(const std::string& archive, std::string* reas
 
 void HostInterface::unzip(const std::string& archive, const std::string& destination) const
 {
+    MemoryFiles none;
+    unzip(archive, destination, [](const std::string&) { return false; }, none);
+}
+
+void HostInterface::unzip(const std::string& archive, const std::string& destination,
+                          const std::function<bool(const std::string& name)>& inMemory, MemoryFiles& memory) const
+{
     quibel::common::RegularFile file(archive);
     std::istream& in = file.stream();
     const Poco::Zip::ZipArchive index = readIndex(in, archive);
@@ -246,11 +261,22 @@ void HostInterface::unzip(const std::string& archive, const std::string& destina
         while (info != index.fileInfoEnd() && info->first < it->first)
             ++info;
         // An entry that inflates past its declared size is refused there, so the checked
-        // total bounds what really lands on disk.
+        // total bounds what really lands on disk or in memory.
         if (info == index.fileInfoEnd() || info->first != it->first)
             throw Poco::Zip::ZipException("entry missing from the central directory", it->first);
+        // Its folder is made either way, as a save packs it again.
+        fs::create_directories(target.parent_path());
         in.clear();
-        unpackEntry(in, header, info->second.getUncompressedSize(), target);
+        const std::uint64_t declared = info->second.getUncompressedSize();
+        const std::string name = forwardSlashes(it->first);
+        if (inMemory(name)) {
+            std::string bytes;
+            bytes.reserve(static_cast<std::size_t>(declared));
+            inflateEntry(in, header, declared, [&bytes](const char* data, std::size_t n) { bytes.append(data, n); });
+            memory[name] = std::move(bytes);
+        } else {
+            unpackEntry(in, header, declared, target);
+        }
     }
 }
 

@@ -37,6 +37,15 @@ void syncPath(const std::string& path, int flags)
         throw std::system_error(error, std::generic_category(), "cannot sync " + path);
 }
 
+// Binary files (a driver's records, speaker settings) are read whole where they are used and
+// written back whole: they stay in memory while the project is open, instead of going to disk
+// and back. JSON documents are unpacked, for the loader parses them as it reads them.
+bool isHeldInMemory(const std::string& name)
+{
+    static const std::string document = ".json";
+    return name.size() < document.size() || name.compare(name.size() - document.size(), document.size(), document) != 0;
+}
+
 const char kWorkingFolderPrefix[] = "vesk-project-";
 const char kTemporaryArchivePrefix[] = ".vesk-save-";
 
@@ -90,7 +99,10 @@ void ZippedContainer::open(const std::string& archivePath)
         std::make_shared<HostInterface>(HostInterface::Writes::Scratch), workingDirectoryHandle->getPath(), true);
     if (host_->isFile(archivePath)) {
         try {
-            host_->unzip(archivePath, workingDirectoryHandle->getPath());
+            HostInterface::MemoryFiles held;
+            host_->unzip(archivePath, workingDirectoryHandle->getPath(), isHeldInMemory, held);
+            for (auto& [name, bytes] : held)
+                workingDirectory->keepInMemory(name, std::move(bytes));
         } catch (const std::exception& e) {
             // The half-unpacked working directory goes with its handle here.
             QB_LOG_ERROR << " cannot open project archive " << archivePath << ": " << errorText(e);

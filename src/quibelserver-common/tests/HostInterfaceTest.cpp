@@ -282,6 +282,29 @@ TEST(HostInterface, ZipTakesFilesFromMemoryInPlaceOfTheFoldersOwn)
     EXPECT_EQ(archiveentries::read(ours), archiveentries::read(library));
 }
 
+// The chosen files are inflated into memory under the same checks as those unpacked to disk;
+// their folders are made all the same.
+TEST(HostInterface, UnzipPutsTheChosenFilesIntoMemory)
+{
+    ScratchFolder scratch;
+    HostInterface host;
+    const auto binaries = [](const std::string& name) { return name.size() > 4 && name.substr(name.size() - 4) == ".bin"; };
+    const std::string archive = scratch.path("mixed.zip");
+    writeFile(archive, zipfixture::archive({zipfixture::stored("x.json", "{}"), zipfixture::stored("d/e/y.bin", "y"),
+                                            zipfixture::repeated("z.bin", 100000, 'z')}));
+    const std::string target = scratch.path("target");
+    host.mkdir_p(target);
+    HostInterface::MemoryFiles memory;
+    host.unzip(archive, target, binaries, memory);
+    EXPECT_EQ(snapshot(target), (std::map<std::string, std::string>{{"d", "<dir>"}, {"d/e", "<dir>"}, {"x.json", "{}"}}));
+    EXPECT_EQ(memory, (HostInterface::MemoryFiles{{"d/e/y.bin", "y"}, {"z.bin", std::string(100000, 'z')}}));
+
+    writeFile(archive, archivefixture::understatedEntry());
+    memory.clear();
+    EXPECT_THROW(host.unzip(archive, target, [](const std::string&) { return true; }, memory), Poco::Zip::ZipException);
+    EXPECT_EQ(memory.count("entities.json"), 0u);
+}
+
 TEST(HostInterface, UnzipRefusesDamagedAndForeignArchives)
 {
     ScratchFolder scratch;

@@ -6,6 +6,7 @@
 
 #include <pelko-server/controller/WorkflowController.h>
 #include <pelko-server/driver/DriverService.h>
+#include <pelko-server/service/StoreTimerServices.h>
 
 #include <quibelcommon-common/ZipFixture.h>
 #include <quibelserver-application/ApplicationFramework_generated.h>
@@ -222,6 +223,40 @@ TEST_F(ProjectFileTest, ASavesEntriesAreThoseOfTheDriversFilesWrittenToTheFolder
     const auto entries = archiveentries::read(saved);
     EXPECT_GT(entries.size(), 8u * 53u);
     EXPECT_EQ(differing(entries, archiveentries::read(packed)), std::vector<std::string>{});
+}
+
+// An opened show holds its drivers' records and its speaker setting in memory: the drivers and
+// the configuration group have them, and the next save writes them as they came.
+TEST_F(ProjectFileTest, AnOpenedShowSavesItsFilesAsTheyCame)
+{
+    makeShow();
+    const std::string first = (folder / "first.vesk").string();
+    ASSERT_EQ(project("/projectSave", first), 200);
+    ASSERT_EQ(project("/projectLoad", first), 200);
+    std::string setting;
+    onWorker([&] { setting = context->services()->get<SpeakerSettingService>()->get(group); });
+    EXPECT_NE(setting.find("cab.sps"), std::string::npos);
+
+    const std::string second = (folder / "second.vesk").string();
+    ASSERT_EQ(project("/projectSave", second), 200);
+    auto before = archiveentries::read(first);
+    auto after = archiveentries::read(second);
+    std::size_t binaries = 0;
+    for (const auto& [name, bytes] : before) {
+        if (name.size() > 4 && (name.substr(name.size() - 4) == ".bin" || name.substr(name.size() - 4) == ".sps"))
+            ++binaries;
+    }
+    EXPECT_EQ(binaries, 8u * 52u + 1u);
+    // The project's own entities name where it was saved.
+    const auto entities = [](std::map<std::string, std::string>& entries) {
+        for (auto it = entries.begin(); it != entries.end(); ++it)
+            if (it->first.size() >= 13 && it->first.substr(it->first.size() - 13) == "entities.json")
+                return entries.erase(it), true;
+        return false;
+    };
+    EXPECT_TRUE(entities(before));
+    EXPECT_TRUE(entities(after));
+    EXPECT_EQ(differing(before, after), std::vector<std::string>{});
 }
 
 } // namespace

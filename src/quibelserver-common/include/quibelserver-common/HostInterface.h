@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -45,6 +46,11 @@ public:
 
 
     void unzip(const std::string& archive, const std::string& destination) const override;
+    // As unzip, with the files for which inMemory is true put into memory instead (by their
+    // '/'-separated names); their folders are made below the destination all the same. After
+    // a throw, what memory holds is incomplete.
+    void unzip(const std::string& archive, const std::string& destination,
+               const std::function<bool(const std::string& name)>& inMemory, MemoryFiles& memory) const;
     void zip(const std::string& source, const std::string& archive) const override;
     // As zip, each of the files taken from memory in place of the source's file of its name, or
     // added where the source has none; the source's own file of that name is not read. An empty
