@@ -271,7 +271,8 @@ void HostInterface::unzip(const std::string& archive, const std::string& destina
         const std::string name = forwardSlashes(it->first);
         if (inMemory(name)) {
             std::string bytes;
-            bytes.reserve(static_cast<std::size_t>(declared));
+            // What the index declares is not trusted for more than a modest start.
+            bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(declared, std::uint64_t(1) << 20)));
             inflateEntry(in, header, declared, [&bytes](const char* data, std::size_t n) { bytes.append(data, n); });
             memory[name] = std::move(bytes);
         } else {
