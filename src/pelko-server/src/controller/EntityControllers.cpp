@@ -158,20 +158,6 @@ struct Rules;
     };
 PELKO_ENTITY_CONTROLLERS(PELKO_RULES)
 
-// The tests every update passes on the Hux thread besides the id: no refused field (the
-// template's checkedUpdate looks at those), every applied field accepted.
-template <typename E>
-bool acceptable(const typename Rules<E>::Table* table)
-{
-    if (!table || !quibel::server::fbcontroller::hasField(table, 4))
-        return false;
-    for (const auto field : Rules<E>::refused) {
-        if (quibel::server::fbcontroller::hasField(table, field))
-            return false;
-    }
-    return Rules<E>::accepted(table);
-}
-
 // Tests that need the entity's own values, made on the worker: a temperature is tested in the
 // unit it is shown in, the update's own or the setting's.
 template <typename E, typename Table>
@@ -464,17 +450,17 @@ quibel::server::QueuedAccessor<EntityContext>::Job updateJob(Replier replier, Re
     }
 
 // Keyed by the entity and the set of applied fields: a newer update of the same fields replaces
-// one still waiting, an update of other fields never does. An id that is not uuid text is an
-// unexpected failure here (the parse throws, the Hux server answers 500 with its text).
+// one still waiting, an update of other fields never does. So the steps of a drag that wait on a
+// busy worker hold one place, and its last value always lands.
 #define PELKO_DO_UPDATE_Keyed(Class)                                                               \
     void Class##Controller::doUpdate(Replier replier, Request request, const fbs::Class*)          \
     {                                                                                              \
-        const auto* table = quibel::server::fbcontroller::verifiedRoot<fbs::Class>(request->payload); \
-        if (!acceptable<Class>(table)) {                                                           \
+        boost::uuids::uuid id;                                                                     \
+        const fbs::Class* table = checkedUpdate(request, Rules<Class>::refused, id);               \
+        if (!table || !Rules<Class>::accepted(table)) {                                              \
             replyStatus(replier, request, Status::BAD_REQUEST);                                    \
             return;                                                                                \
         }                                                                                          \
-        const boost::uuids::uuid id = quibel::server::UuidFromS(readText(table, 4));               \
         const boost::uuids::uuid fields =                                                          \
             boost::uuids::name_generator_sha1(FieldSetNamespace)(Rules<Class>::appliedNames(table)); \
         postFor(request, id, fields, updateJob<Class>(replier, request, table, id));               \

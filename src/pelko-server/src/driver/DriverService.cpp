@@ -181,7 +181,14 @@ void DriverService::save(const std::shared_ptr<quibel::server::FileContainer>& c
         const std::string text = quibel::server::UuidToS(id);
         index.push_back(text);
         protocol.push_back(driver->pelkoprotocol() == PELKOPROTOCOL(1) ? "OCA" : "TBX");
-        driver->save(drivers->scopedContainer(text));
+        const auto own = drivers->scopedContainer(text);
+        // Files the driver holds in memory go into the archive from there, not through the disk.
+        if (auto files = driver->savedFiles()) {
+            for (auto& [name, bytes] : *files)
+                own->keepInMemory(name, std::move(bytes));
+        } else {
+            driver->save(own);
+        }
     }
     drivers->set(kIndex, index);
     drivers->set(kProtocol, protocol);

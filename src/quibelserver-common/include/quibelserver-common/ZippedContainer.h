@@ -27,10 +27,21 @@ public:
     // Saves and closes an open project first. A missing path opens an empty project; a damaged
     // or foreign archive throws and leaves the container closed.
     void open(const std::string& archivePath);
-    // Replaces the archive only by a complete new one; a failed save leaves it as it was.
+    // Replaces the archive only by a complete new one; a failed save leaves it as it was. The
+    // working folder's files are packed as they are, with the files it holds in memory.
     void save();
     // Writes to another path; the path given to open stays the container's own.
     void save(const std::string& targetPath);
+
+    // Writes a project archive at targetPath as a save does: packed into a temporary file beside
+    // it, flushed to disk once and renamed over it, so a failure (thrown) leaves the old file as
+    // it was. The entries are the files below folder (none for an empty folder name), each of
+    // files taken from memory in place of the folder's file of its name. Keeps no state: it may
+    // run on any thread, while the entity worker goes on, with files captured there (e.g. the
+    // working folder's memoryFiles() and a text of entities.json); the folder's files that are
+    // replaced meanwhile are packed as they were or as they are, never half-written.
+    static void writeArchive(const std::string& folder, const HostInterface::MemoryFiles& files,
+                             const std::string& targetPath);
     void close(bool save);
     // Empty while closed.
     std::shared_ptr<FileContainer> getWorkingDirectory() const;
