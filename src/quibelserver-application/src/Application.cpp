@@ -240,6 +240,12 @@ void Application::projectIsClean(const std::string& file)
         std::lock_guard<std::mutex> lock(m_projectFileMutex);
         m_projectFile = file;
     }
+    if (const auto context = root->globals() ? root->globals()->get<EntityContext>() : nullptr) {
+        context->work([](EntityContext& c) {
+            if (const auto changes = c.services()->get<ProjectChangeService>())
+                changes->markSaved();
+        });
+    }
     if (m_recovery)
         m_recovery->markClean(projectChangeCount());
 }
@@ -301,6 +307,9 @@ bool Application::openRecoveryCopy(const std::string& archive, const RecoveryOri
                     state->setProjectName(origin.projectName, false);
                 state->setProjectSavePath(origin.projectPath, false);
             }
+            // The restored work is not in its file yet.
+            if (const auto changes = c.services()->get<ProjectChangeService>())
+                changes->markUnsaved();
         });
     }
     return true;
