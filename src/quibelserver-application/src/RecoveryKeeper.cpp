@@ -100,7 +100,7 @@ void RecoveryKeeper::start()
     m_thread = std::thread([this] { run(); });
 }
 
-void RecoveryKeeper::stop(bool removeOwnCopy)
+void RecoveryKeeper::stopThread()
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -109,6 +109,11 @@ void RecoveryKeeper::stop(bool removeOwnCopy)
     m_wake.notify_all();
     if (m_thread.joinable())
         m_thread.join();
+}
+
+void RecoveryKeeper::stop(bool removeOwnCopy)
+{
+    stopThread();
     if (removeOwnCopy && !m_ownFolder.empty()) {
         removeFolder(m_ownFolder);
         m_ownFolder.clear();
@@ -127,14 +132,18 @@ void RecoveryKeeper::takeLeftovers()
         PathLock lock = lockLeftover(folder.string(), true);
         if (!lock)
             continue;
-        Held held{{folder.filename().string(), readOrigin(folder / ORIGIN_NAME), (folder / ARCHIVE_NAME).string(), 0},
-                  folder.string(), lock};
+        Held held;
+        held.folder = folder.string();
+        held.lock = std::move(lock);
+        held.offer.id = folder.filename().string();
+        held.offer.archive = (folder / ARCHIVE_NAME).string();
         held.offer.savedAt = modified(held.offer.archive);
-        const std::string& project = held.offer.origin.projectPath;
         if (held.offer.savedAt < 0) {
             removeFolder(held.folder);
             continue;
         }
+        held.offer.origin = readOrigin(folder / ORIGIN_NAME);
+        const std::string& project = held.offer.origin.projectPath;
         if (!project.empty() && fs::is_regular_file(project, error) && modified(project) >= held.offer.savedAt) {
             QB_LOG_INFO << "recovery copy " << held.folder << " is older than " << project << ": removed";
             removeFolder(held.folder);
@@ -147,20 +156,40 @@ void RecoveryKeeper::takeLeftovers()
                      [](const Held& a, const Held& b) { return a.offer.savedAt > b.offer.savedAt; });
 }
 
-void RecoveryKeeper::markClean(std::uint64_t changeCount)
+void RecoveryKeeper::changed(bool unsaved)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_cleanCount = changeCount;
-    m_copiedCount = changeCount;
-    m_cleanKnown = true;
-    m_forceCopy = false;
-    ++m_cleanEpoch;
-    removeOwnCopy();
-    // Restored work that is saved now, or given up for another project, needs its old copy no more.
-    if (m_restored) {
-        removeFolder(m_restored->folder);
-        m_restored.reset();
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!unsaved) {
+            // The project equals its file. Restored work that is saved now, or given up for
+            // another project, needs its old copy no more.
+            m_unsaved = false;
+            dropCopies();
+            return;
+        }
+        m_unsaved = true;
+        const auto now = Clock::now();
+        if (!m_pending) {
+            m_pending = true;
+            m_firstChange = now;
+            wake = true;
+        }
+        m_lastChange = now;
     }
+    // Only the first change of a burst wakes the thread; it reads the last one when it is due.
+    if (wake)
+        m_wake.notify_all();
+}
+
+void RecoveryKeeper::dropCopies()
+{
+    m_pending = false;
+    m_forceCopy = false;
+    // A copy under way is of nothing unsaved.
+    ++m_epoch;
+    removeOwnCopy();
+    removeRestored();
 }
 
 boost::optional<RecoveryOffer> RecoveryKeeper::offer() const
@@ -209,78 +238,89 @@ bool RecoveryKeeper::discard()
     return true;
 }
 
+RecoveryKeeper::Clock::time_point RecoveryKeeper::due() const
+{
+    if (!(m_pending || m_forceCopy))
+        return Clock::time_point::max();
+    Clock::time_point at = m_forceCopy ? Clock::now()
+                                       : std::min(m_lastChange + m_timing.quiet, m_firstChange + m_timing.longest);
+    if (m_failing)
+        at = std::max(at, m_retryAt);
+    return at;
+}
+
 void RecoveryKeeper::run()
 {
-    using Clock = std::chrono::steady_clock;
-    bool pending = false;
-    bool failed = false;
-    std::uint64_t lastSeen = 0;
-    Clock::time_point lastChange;
-    Clock::time_point firstChange;
     std::unique_lock<std::mutex> lock(m_mutex);
     while (!m_stopping) {
-        m_wake.wait_for(lock, m_timing.poll, [this, &failed] { return m_stopping || (m_forceCopy && !failed); });
-        if (m_stopping)
-            break;
-        lock.unlock();
-        const auto application = m_application.lock();
-        const std::uint64_t count = application ? application->projectChangeCount() : 0;
-        lock.lock();
-        if (!m_cleanKnown || (count == m_copiedCount && !m_forceCopy)) {
-            pending = false;
+        // Asleep while nothing is to be copied: the changes wake it.
+        const Clock::time_point at = due();
+        if (at == Clock::time_point::max()) {
+            m_wake.wait(lock);
             continue;
         }
-        const auto now = Clock::now();
-        if (!pending || count != lastSeen) {
-            if (!pending)
-                firstChange = now;
-            pending = true;
-            lastSeen = count;
-            lastChange = now;
-        }
-        if ((!m_forceCopy || failed) && now - lastChange < m_timing.quiet && now - firstChange < m_timing.longest)
+        if (Clock::now() < at) {
+            m_wake.wait_until(lock, at);
             continue;
-        const std::uint64_t epoch = m_cleanEpoch;
+        }
+        const std::uint64_t epoch = m_epoch;
+        // Changes from now on are for the next copy.
+        m_pending = false;
         lock.unlock();
-        const bool copied = copyNow();
+        const Attempt attempt = copyNow();
         lock.lock();
-        if (epoch != m_cleanEpoch) {
+        if (epoch != m_epoch) {
             // Saved or loaded meanwhile: this copy is of nothing unsaved.
             removeOwnCopy();
             continue;
         }
-        failed = !copied;
-        if (failed) {
-            // Tried again once the project has rested again, not at every poll.
-            lastChange = Clock::now();
-            continue;
-        }
-        m_copiedCount = count;
-        m_forceCopy = false;
-        pending = false;
-        if (m_restored) {
-            removeFolder(m_restored->folder);
-            m_restored.reset();
-        }
+        settle(attempt);
     }
 }
 
-bool RecoveryKeeper::copyNow()
+void RecoveryKeeper::settle(const Attempt& attempt)
 {
+    const auto now = Clock::now();
+    if (attempt.written) {
+        if (m_failing)
+            QB_LOG_INFO << "recovery copies are written again";
+        m_failing = false;
+        m_forceCopy = false;
+        removeRestored();
+        return;
+    }
+    // Tried again later: after the longest wait when it failed, after a rest when there was no
+    // whole project to copy.
+    m_pending = true;
+    m_firstChange = now;
+    m_lastChange = now;
+    if (attempt.error.empty())
+        return;
+    if (!m_failing)
+        QB_LOG_ERROR << "recovery copy not written: " << attempt.error;
+    m_failing = true;
+    m_retryAt = now + m_timing.longest;
+}
+
+RecoveryKeeper::Attempt RecoveryKeeper::copyNow()
+{
+    Attempt attempt;
     const auto application = m_application.lock();
     if (!application || m_ownFolder.empty())
-        return false;
+        return attempt;
     try {
-        const RecoveryOrigin origin = application->recoveryOrigin();
+        const RecoveryCopy copy = application->takeRecoveryCopy();
+        if (!copy.write)
+            return attempt;
         const fs::path folder(m_ownFolder);
-        if (!application->saveRecoveryCopy((folder / ARCHIVE_NAME).string()))
-            return false;
-        writeOrigin(folder / ORIGIN_NAME, origin);
-        return true;
+        QB_LOG_INFO << "Saving a recovery copy to " << (folder / ARCHIVE_NAME).string();
+        copy.write((folder / ARCHIVE_NAME).string());
+        writeOrigin(folder / ORIGIN_NAME, copy.origin);
+        attempt.written = true;
     } catch (const std::exception& e) {
-        QB_LOG_ERROR << "recovery copy not written: " << errorText(e);
-        return false;
+        attempt.error = errorText(e);
     }
+    return attempt;
 }
 
 void RecoveryKeeper::removeOwnCopy()
@@ -291,6 +331,14 @@ void RecoveryKeeper::removeOwnCopy()
     const fs::path folder(m_ownFolder);
     fs::remove(folder / ARCHIVE_NAME, error);
     fs::remove(folder / ORIGIN_NAME, error);
+}
+
+void RecoveryKeeper::removeRestored()
+{
+    if (!m_restored)
+        return;
+    removeFolder(m_restored->folder);
+    m_restored.reset();
 }
 
 } // namespace quibel::server

@@ -2,6 +2,7 @@
 
 #include <quibelserver-common/ErrorText.h>
 #include <quibelserver-common/PathLock.h>
+#include <quibelserver-common/ProjectFiles.h>
 
 #include "FileMode.h"
 
@@ -16,7 +17,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <stdexcept>
 #include <system_error>
+#include <utility>
 
 namespace fs = boost::filesystem;
 
@@ -113,6 +116,31 @@ void ZippedContainer::save(const std::string& targetPath)
 {
     if (!open_)
         return;
+    replace(host_, targetPath,
+            [this](const std::string& temporary) { host_->zip(workingDirectoryHandle_->getPath(), temporary); });
+}
+
+ZippedContainer::Held ZippedContainer::hold() const
+{
+    if (!open_)
+        return {};
+    return Held{host_, workingDirectoryHandle_->getPath(),
+                std::make_shared<std::pair<std::shared_ptr<const int>, std::shared_ptr<FileHandle>>>(
+                    workingDirectoryLock_, workingDirectoryHandle_)};
+}
+
+void ZippedContainer::save(const Held& workingDirectory, const ProjectFiles& files, const std::string& targetPath)
+{
+    if (workingDirectory.path.empty() || !workingDirectory.host)
+        throw std::invalid_argument("no open project to save to " + targetPath);
+    replace(workingDirectory.host, targetPath, [&](const std::string& temporary) {
+        zipProject(workingDirectory.path, files, temporary);
+    });
+}
+
+void ZippedContainer::replace(const std::shared_ptr<HostInterface>& host, const std::string& targetPath,
+                              const std::function<void(const std::string& temporary)>& write)
+{
     // Zip beside the target so the final rename stays on one file system and is atomic; the
     // handle removes the partial file when any step fails.
     fs::path folder = fs::path(targetPath).parent_path();
@@ -121,8 +149,8 @@ void ZippedContainer::save(const std::string& targetPath)
     // Leftovers of a save that was killed can only be found here, when this folder is saved to again.
     removeStale(folder, kTemporaryArchivePrefix, false);
     std::shared_ptr<const int> lock;
-    const FileHandle temporary(host_, makeLockedFile(folder.string(), kTemporaryArchivePrefix, lock), true);
-    host_->zip(workingDirectoryHandle_->getPath(), temporary.getPath());
+    const FileHandle temporary(host, makeLockedFile(folder.string(), kTemporaryArchivePrefix, lock), true);
+    write(temporary.getPath());
     struct stat made {};
     if (::stat(temporary.getPath().c_str(), &made) != 0
         || ::chmod(temporary.getPath().c_str(), modeForReplacing(targetPath, made.st_mode & 07777)) != 0)

@@ -6,11 +6,14 @@
 #include <quibelserver-common/FileHandle.h>
 #include <quibelserver-common/HostInterface.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace quibel {
 namespace server {
+
+struct ProjectFiles;
 
 class QUIBELSERVER_COMMON_EXPORT ZippedContainer {
 public:
@@ -35,7 +38,23 @@ public:
     // Empty while closed.
     std::shared_ptr<FileContainer> getWorkingDirectory() const;
 
+    // The working directory as a save on another thread reads it: it stays for as long as it is
+    // held, even when the project is closed meanwhile.
+    struct Held {
+        std::shared_ptr<HostInterface> host;
+        std::string path;
+        std::shared_ptr<const void> keep;
+    };
+    // Nothing (an empty path) while closed.
+    Held hold() const;
+    // What save(targetPath) does, from a held working directory with files in place of its own.
+    static void save(const Held& workingDirectory, const ProjectFiles& files, const std::string& targetPath);
+
 private:
+    // Writes the archive to a temporary file beside the target and renames it over the target.
+    static void replace(const std::shared_ptr<HostInterface>& host, const std::string& targetPath,
+                        const std::function<void(const std::string& temporary)>& write);
+
     bool open_ = false;
     std::shared_ptr<HostInterface> host_;
     std::shared_ptr<FileHandle> archive_;
