@@ -305,9 +305,10 @@ ApplicationWindow {
             }
             closeWindowConfirm.close();
         }
+        // The server keeps no copy of what the user gave up; the exit follows its answer.
         onNo: {
             closeWindowConfirm.close();
-            Qt.quit();
+            userActions.exitWithoutSaving();
         }
     }
 }

@@ -195,9 +195,10 @@ void Application::doTeardown()
     if (m_tornDown)
         return;
     m_tornDown = true;
-    // A clean exit keeps no recovery copy: what was not saved was given up.
+    // Unsaved work stays for the next start unless the user gave it up: an exit by a signal (a
+    // logout, a shutdown) asks nobody.
     if (m_recovery)
-        m_recovery->stop(true);
+        m_recovery->finish();
     try {
         doProjectGoOffline();
         // Only OPERATING_OFFLINE leads on to deregistration: come back there from the states

@@ -121,6 +121,40 @@ void RecoveryKeeper::stop(bool removeOwnCopy)
     }
 }
 
+void RecoveryKeeper::finish()
+{
+    // A copy under way ends first.
+    stopThread();
+    bool keep = false;
+    bool copy = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        keep = m_unsaved && !m_givenUp && !m_ownFolder.empty();
+        copy = keep && (m_pending || m_forceCopy || !m_copied);
+    }
+    if (copy) {
+        const Attempt attempt = copyNow();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        settle(attempt);
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (keep && m_copied) {
+        // The lock goes with the process: the next start offers the copy.
+        QB_LOG_INFO << "unsaved changes kept in " << m_ownFolder << " for the next start";
+        return;
+    }
+    if (keep)
+        QB_LOG_ERROR << "unsaved changes could not be kept: no recovery copy holds them";
+    // Restored work that is given up goes with the own copy.
+    if (!keep)
+        removeRestored();
+    if (!m_ownFolder.empty()) {
+        removeFolder(m_ownFolder);
+        m_ownFolder.clear();
+        m_ownLock.reset();
+    }
+}
+
 void RecoveryKeeper::takeLeftovers()
 {
     boost::system::error_code error;
@@ -165,6 +199,7 @@ void RecoveryKeeper::changed(bool unsaved)
             // The project equals its file. Restored work that is saved now, or given up for
             // another project, needs its old copy no more.
             m_unsaved = false;
+            m_givenUp = false;
             dropCopies();
             return;
         }
@@ -173,7 +208,7 @@ void RecoveryKeeper::changed(bool unsaved)
         if (!m_pending) {
             m_pending = true;
             m_firstChange = now;
-            wake = true;
+            wake = !m_givenUp;
         }
         m_lastChange = now;
     }
@@ -182,11 +217,19 @@ void RecoveryKeeper::changed(bool unsaved)
         m_wake.notify_all();
 }
 
+void RecoveryKeeper::giveUp()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    QB_LOG_INFO << "the unsaved changes were given up: no recovery copy is kept of them";
+    m_givenUp = true;
+    dropCopies();
+}
+
 void RecoveryKeeper::dropCopies()
 {
     m_pending = false;
     m_forceCopy = false;
-    // A copy under way is of nothing unsaved.
+    // A copy under way is of nothing to keep.
     ++m_epoch;
     removeOwnCopy();
     removeRestored();
@@ -240,7 +283,7 @@ bool RecoveryKeeper::discard()
 
 RecoveryKeeper::Clock::time_point RecoveryKeeper::due() const
 {
-    if (!(m_pending || m_forceCopy))
+    if (m_givenUp || !(m_pending || m_forceCopy))
         return Clock::time_point::max();
     Clock::time_point at = m_forceCopy ? Clock::now()
                                        : std::min(m_lastChange + m_timing.quiet, m_firstChange + m_timing.longest);
@@ -270,7 +313,7 @@ void RecoveryKeeper::run()
         const Attempt attempt = copyNow();
         lock.lock();
         if (epoch != m_epoch) {
-            // Saved or loaded meanwhile: this copy is of nothing unsaved.
+            // Saved, loaded or given up meanwhile: this copy is of nothing unsaved.
             removeOwnCopy();
             continue;
         }
@@ -286,6 +329,7 @@ void RecoveryKeeper::settle(const Attempt& attempt)
             QB_LOG_INFO << "recovery copies are written again";
         m_failing = false;
         m_forceCopy = false;
+        m_copied = true;
         removeRestored();
         return;
     }
@@ -325,6 +369,7 @@ RecoveryKeeper::Attempt RecoveryKeeper::copyNow()
 
 void RecoveryKeeper::removeOwnCopy()
 {
+    m_copied = false;
     if (m_ownFolder.empty())
         return;
     boost::system::error_code error;

@@ -1,6 +1,6 @@
-// The recovery keeper on a real folder with a stand-in application: when it copies, how it meets
-// a copy that fails, what it offers of the copies that runs which died left, and what it leaves
-// alone.
+// The recovery keeper on a real folder with a stand-in application: when it copies, what it
+// keeps at exit, how it meets a copy that fails, what it offers of the copies that runs which died
+// left, and what it leaves alone.
 
 #include <quibelserver-application/RecoveryKeeper.h>
 
@@ -121,10 +121,56 @@ TEST_F(RecoveryKeeperTest, ABurstIsCopiedOnceItRestsAndASaveRemovesTheCopy)
     EXPECT_EQ(project->taken, taken);
     keeper.changed(false);
     EXPECT_FALSE(fs::exists(copy));
-    // A clean exit keeps nothing.
+    // Nothing unsaved at exit: nothing is kept.
     const fs::path own = keeper.ownFolder();
-    keeper.stop(true);
+    keeper.finish();
     EXPECT_FALSE(fs::exists(own));
+    EXPECT_EQ(project->taken, taken);
+}
+
+// At exit, unsaved work is kept unless the user gave it up; a copy is taken only when the last
+// one does not hold the latest change.
+TEST_F(RecoveryKeeperTest, AnExitKeepsTheUnsavedWorkThatWasNotGivenUp)
+{
+    struct Case {
+        const char* name;
+        bool copiedBefore;
+        bool changeAfterCopy;
+        bool givenUp;
+        bool kept;
+        int copiesAtExit;
+    };
+    const Case cases[] = {
+        {"changed just before the exit", false, true, false, true, 1},
+        {"changed after the last copy", true, true, false, true, 1},
+        {"copied already", true, false, false, true, 0},
+        {"given up", true, true, true, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        project = std::make_shared<Project>();
+        RecoveryKeeper keeper(folder.string(), project, quick);
+        keeper.start();
+        const fs::path own = keeper.ownFolder();
+        keeper.changed(false);
+        if (c.copiedBefore) {
+            change(keeper);
+            ASSERT_TRUE(eventually([&] { return project->copies == 1; }));
+        }
+        if (c.changeAfterCopy)
+            change(keeper);
+        if (c.givenUp)
+            keeper.giveUp();
+        const int before = project->copies;
+        keeper.finish();
+        EXPECT_EQ(project->copies - before, c.copiesAtExit);
+        EXPECT_EQ(fs::exists(own / RecoveryKeeper::ARCHIVE_NAME), c.kept);
+        EXPECT_EQ(fs::exists(own), c.kept);
+        if (c.kept) {
+            EXPECT_EQ(contentOf(own / RecoveryKeeper::ARCHIVE_NAME), std::to_string(project->changes));
+        }
+        fs::remove_all(folder);
+    }
 }
 
 // A full disk: the copy is logged once, tried again after the longest wait, and the next one that

@@ -430,7 +430,7 @@ TEST_F(RecoveryTest, KilledRunsUnsavedWorkIsRestoredAsItWas)
     EXPECT_EQ(again.wait(), 0);
 }
 
-TEST_F(RecoveryTest, DiscardRemovesTheCopyAndACleanExitKeepsNone)
+TEST_F(RecoveryTest, DiscardRemovesTheCopyAndAnExitWithoutSavingKeepsNone)
 {
     {
         Vesk vesk(home);
@@ -452,16 +452,55 @@ TEST_F(RecoveryTest, DiscardRemovesTheCopyAndACleanExitKeepsNone)
         ASSERT_EQ(peer.respond(Put, "recovery", "/discard").status, 200);
         EXPECT_TRUE(copies().empty());
         EXPECT_EQ(amplifiers(peer), 0u);
-        // Unsaved work of this run, then a clean exit: nothing is kept.
+        // Unsaved work of this run that the user gives up (the exit question's "no"): nothing is kept.
         ASSERT_EQ(place(peer, 3), 200);
         ASSERT_TRUE(waitForCopies(1));
+        ASSERT_EQ(peer.respond(Put, "recovery", "/giveUp").status, 200);
+        EXPECT_TRUE(copies().empty());
         vesk.signal(SIGTERM);
         EXPECT_EQ(vesk.wait(), 0);
     }
     EXPECT_TRUE(copies().empty());
-    Vesk vesk(home);
-    Peer peer(endpointOf(2));
-    EXPECT_EQ(peer.respond(Put, "recovery", "/offer").status, 404);
+    {
+        // Saved work: nothing to keep either.
+        Vesk vesk(home);
+        Peer peer(endpointOf(2));
+        EXPECT_EQ(peer.respond(Put, "recovery", "/offer").status, 404);
+        ASSERT_EQ(place(peer, 3), 200);
+        ASSERT_EQ(peer.respond(Put, "application", "/projectSave", project((home / "saved.vesk").string())).status, 200);
+        vesk.signal(SIGTERM);
+        EXPECT_EQ(vesk.wait(), 0);
+    }
+    EXPECT_TRUE(copies().empty());
+}
+
+// A logout, a shutdown or a closed terminal ends vesk by a signal: the unsaved work is copied
+// once more, also when the last change came just before, and the next start offers it.
+TEST_F(RecoveryTest, ASignalledExitKeepsTheUnsavedWork)
+{
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        fs::remove_all(recovery());
+        {
+            Vesk vesk(home);
+            Peer peer(nextEndpoint());
+            ASSERT_EQ(place(peer, 1), 200);
+            ASSERT_EQ(place(peer, 2), 200);
+            // Well before the copy that follows a rest.
+            vesk.signal(signal);
+            const int status = vesk.wait();
+            ASSERT_TRUE(WIFEXITED(status)) << status;
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+        }
+        ASSERT_EQ(copies().size(), 1u);
+        Vesk vesk(home);
+        Peer peer(nextEndpoint());
+        ASSERT_EQ(peer.respond(Put, "recovery", "/offer").status, 200);
+        ASSERT_EQ(peer.respond(Put, "recovery", "/restore").status, 200);
+        EXPECT_EQ(amplifiers(peer), 2u);
+        vesk.signal(SIGKILL);
+        vesk.wait();
+    }
 }
 
 TEST_F(RecoveryTest, ARunningInstancesCopyIsNotTakenByAnother)
@@ -479,10 +518,13 @@ TEST_F(RecoveryTest, ARunningInstancesCopyIsNotTakenByAnother)
     ASSERT_EQ(place(other, 5), 200);
     ASSERT_TRUE(waitForCopies(2));
     EXPECT_EQ(readFile(held), bytes);
+    // The second gives its work up and ends: the first's copy stays as it was.
+    ASSERT_EQ(other.respond(Put, "recovery", "/giveUp").status, 200);
     second.signal(SIGTERM);
     EXPECT_EQ(second.wait(), 0);
     ASSERT_EQ(copies().size(), 1u);
     EXPECT_EQ(copies().front(), held);
+    EXPECT_EQ(readFile(held), bytes);
     first.signal(SIGTERM);
     EXPECT_EQ(first.wait(), 0);
 }

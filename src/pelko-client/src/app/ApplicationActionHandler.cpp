@@ -427,6 +427,17 @@ void ApplicationActionHandler::handle(const RecoveryAnsweredAction& action)
     applicationState->setProjectFileUri(m_recoveryPath);
 }
 
+void ApplicationActionHandler::handle(const ExitWithoutSavingAction&)
+{
+    // The server first, so that it keeps no copy of what the user gave up; the exit follows its
+    // answer, or its time-out.
+    api->recoveryGiveUp();
+}
+
+void ApplicationActionHandler::handle(const RecoveryGivenUpAction&)
+{
+    QCoreApplication::exit(0);
+}
 
 // Undo and redo ------------------------------------------------------------------------------
 

@@ -397,6 +397,31 @@ TEST(ApplicationHandler, TheUnsavedMarkIsTheServers)
     EXPECT_FALSE(s.app->projectDirtyFlag());
 }
 
+// "Don't save" at the exit: the server is told to keep no copy, and the exit follows its
+// answer, whatever it is.
+TEST(ApplicationHandler, AnExitWithoutSavingTellsTheServerFirst)
+{
+    for (const std::uint16_t status : {std::uint16_t(200), std::uint16_t(404)}) {
+        SCOPED_TRACE(status);
+        Scenario s;
+        s.loadedProject();
+        s.dispatcher.dispatch(ExitWithoutSavingAction());
+        const auto r = s.peer.next();
+        ASSERT_TRUE(r);
+        EXPECT_EQ(describe(*r), AppConstants::RESOURCE_RECOVERY + QStringLiteral(" /giveUp"));
+        // Answered once the application's loop runs; a loop still running after that is ended by 7.
+        QTimer answer;
+        answer.setSingleShot(true);
+        QObject::connect(&answer, &QTimer::timeout, [&] { s.peer.respond(*r, status, 0, {}); });
+        answer.start(0);
+        QTimer late;
+        late.setSingleShot(true);
+        QObject::connect(&late, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+        late.start(10000);
+        EXPECT_EQ(QCoreApplication::exec(), 0);
+    }
+}
+
 TEST(ApplicationHandler, SettingsEditsAndTheConnectionSendTheirRequests)
 {
     const QUuid setting = QUuid::createUuid();

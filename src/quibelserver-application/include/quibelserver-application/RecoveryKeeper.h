@@ -1,6 +1,7 @@
 #pragma once
 // Keeps a recovery copy of a project with unsaved changes in a folder of this process's own,
-// so that a crash or a kill loses nothing, and offers at start what a process that died left.
+// so that a crash, a kill or an exit by a signal loses nothing, and offers at start what a
+// process that died left.
 
 #include <quibelserver-application/quibelserver-application_export.h>
 
@@ -83,12 +84,18 @@ public:
     // Takes the copies that processes which died left (they become the offers, newest first;
     // those older than their project are removed), makes the own folder and starts watching.
     void start();
-    // Ends the watching; with removeOwnCopy the own folder goes too (a clean exit).
+    // Ends the watching; with removeOwnCopy the own folder goes too.
     void stop(bool removeOwnCopy);
+    // At exit: unsaved work that the user did not give up is copied once more, unless the copy
+    // holds it already, and kept for the next start; else the own folder goes.
+    void finish();
 
     // Told on the entity worker of each change of the open project, with whether it is unsaved
     // now. Saved (a save, a load, an undo back to the saved state), the own copy goes.
     void changed(bool unsaved);
+    // The user gave up the unsaved changes (an exit without saving): the own copy goes, and none
+    // is made until the project was saved or another one opened.
+    void giveUp();
 
     boost::optional<RecoveryOffer> offer() const;
     // Opens the first offer as the open project; its folder goes once the own copy holds it.
@@ -119,7 +126,7 @@ private:
     Attempt copyNow();
     void settle(const Attempt& attempt);
     void stopThread();
-    // The open project equals its file: the own copy and a restored offer's folder go.
+    // Nothing of the open project is to be kept: the own copy and a restored offer's folder go.
     void dropCopies();
     void removeOwnCopy();
     void removeRestored();
@@ -144,10 +151,13 @@ private:
     Clock::time_point m_firstChange;
     Clock::time_point m_lastChange;
     bool m_forceCopy = false;
+    bool m_givenUp = false;
+    // The own archive holds the latest copy.
+    bool m_copied = false;
     // The last copy failed (logged once): the next one waits until m_retryAt.
     bool m_failing = false;
     Clock::time_point m_retryAt;
-    // Grows when the project is saved or loaded: a copy that overlapped goes again.
+    // Grows when the project is saved, loaded or given up: a copy that overlapped goes again.
     std::uint64_t m_epoch = 0;
     std::thread m_thread;
 };

@@ -231,7 +231,7 @@ TestCase {
 
     function test_closeDirtyProject_data() {
         return [
-            { tag: "no", button: "no", quits: 1, actions: [], open: false },
+            { tag: "no", button: "no", quits: 0, actions: ["userActions.ExitWithoutSaving"], open: false },
             { tag: "cancel", button: "cancel", quits: 0, actions: [], open: true },
             { tag: "yes", button: "yes", quits: 0, actions: ["userActions.SaveProject"], open: true }
         ];
