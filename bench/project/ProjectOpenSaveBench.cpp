@@ -408,7 +408,12 @@ void BM_RecoveryCopyRequestWait(benchmark::State& state)
         bool copied = false;
         const auto t0 = Clock::now();
         std::thread keeper([&] {
-            copied = show.app->saveRecoveryCopy(copy);
+            // What the keeper does: take the copy's data, then pack it.
+            const auto taken = show.app->takeRecoveryCopy();
+            if (taken.write) {
+                taken.write(copy);
+                copied = true;
+            }
             done = true;
         });
         int answered = 0;

@@ -485,9 +485,10 @@ Item {
                             root.saveProject();
                             closeWindowConfirm.close();
                         }
+                        // The server keeps no copy of what the user gave up; the exit follows its answer.
                         onNo: {
                             closeWindowConfirm.close();
-                            Qt.quit();
+                            userActions.exitWithoutSaving();
                         }
                     }
                 }

@@ -260,26 +260,39 @@ ApplicationWindow {
         }
     }
 
-    // Unsaved work of a run that ended unexpectedly: asked once, restored or discarded.
+    // Unsaved work of a run that ended unexpectedly, asked about once: restored, kept for the
+    // next start (Later, Escape) or, once the user confirmed it, deleted. No key deletes it.
     ConfirmDialog {
         id: recoveryConfirm
         readonly property string test_key: "recoveryConfirm"
         readonly property bool offered: applicationState.data ? applicationState.data.recoveryOffered : false
         text: APP.TEXT_RECOVERY_CONFIRM.arg(applicationState.data ? applicationState.data.recoveryProjectName : "")
                                        .arg(applicationState.data ? applicationState.data.recoverySavedAt : "")
-        supportCancel: false
+        yesLabel: APP.TEXT_RECOVERY_RESTORE_BUTTON
+        noLabel: APP.TEXT_RECOVERY_DISCARD_BUTTON
+        cancelLabel: APP.TEXT_RECOVERY_LATER_BUTTON
+        letterKeys: false
         onOfferedChanged: {
             if (offered)
                 open();
         }
-        onYes: {
-            recoveryConfirm.close();
-            userActions.restoreRecovery();
-        }
-        onNo: {
-            recoveryConfirm.close();
-            userActions.discardRecovery();
-        }
+        onYes: userActions.restoreRecovery()
+        // Asked once more, after this box has closed.
+        onNo: Qt.callLater(recoveryDiscardConfirm.open)
+    }
+
+    ConfirmDialog {
+        id: recoveryDiscardConfirm
+        readonly property string test_key: "recoveryDiscardConfirm"
+        text: APP.TEXT_RECOVERY_DISCARD_CONFIRM.arg(applicationState.data ? applicationState.data.recoveryProjectName : "")
+                                               .arg(applicationState.data ? applicationState.data.recoverySavedAt : "")
+        yesLabel: APP.TEXT_RECOVERY_DELETE_BUTTON
+        cancelLabel: APP.TEXT_RECOVERY_KEEP_BUTTON
+        supportNo: false
+        letterKeys: false
+        onYes: userActions.discardRecovery()
+        // Kept: back to the first question.
+        onCancel: Qt.callLater(recoveryConfirm.open)
     }
 
     ConfirmDialog {
@@ -292,9 +305,10 @@ ApplicationWindow {
             }
             closeWindowConfirm.close();
         }
+        // The server keeps no copy of what the user gave up; the exit follows its answer.
         onNo: {
             closeWindowConfirm.close();
-            Qt.quit();
+            userActions.exitWithoutSaving();
         }
     }
 }

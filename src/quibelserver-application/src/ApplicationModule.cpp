@@ -27,6 +27,7 @@
 
 #include <exception>
 #include <sstream>
+#include <stdexcept>
 #include <tuple>
 
 namespace quibel::server {
@@ -162,9 +163,7 @@ std::future<bool> ApplicationModule::doEnterProjectSave()
 {
     QB_LOG_INFO << "Saving application state";
     const auto rootModule = dynamic_cast<RootModule*>(root());
-    // A recovery copy is no save of the project: where the project is saved stays as it was.
-    if (!savingRecovery())
-        setApplicationSavePath(rootModule ? rootModule->projectSavePath() : std::string());
+    setApplicationSavePath(rootModule ? rootModule->projectSavePath() : std::string());
     const auto container = getWorkingDirectory();
     const Version applicationVersion = version();
     bool saved = false;
@@ -186,6 +185,36 @@ std::future<bool> ApplicationModule::doEnterProjectSave()
     return getAsyncBool(saved);
 }
 
+void ApplicationModule::saveInMemory(ProjectFiles& files)
+{
+    const auto container = getWorkingDirectory();
+    const auto top = root() ? root()->getWorkingDirectory() : nullptr;
+    if (!container || !top)
+        throw std::runtime_error("no working directory to copy");
+    // The module's folder inside the project's working directory.
+    const std::string topPath = top->path() + "/";
+    const std::string own = container->path();
+    const std::string folder = own.compare(0, topPath.size(), topPath) == 0 ? own.substr(topPath.size()) + "/" : "";
+    ProjectFiles taken;
+    bool done = false;
+    std::string failure = "no entity context";
+    work([&](EntityContext& c) {
+        try {
+            c.saveInMemory(taken);
+            done = true;
+        } catch (const std::exception& e) {
+            failure = errorText(e);
+        }
+    });
+    if (!done)
+        throw std::runtime_error(failure);
+    taken.files["content.json"] = container->contentWithVersion(version());
+    for (auto& [name, bytes] : taken.files)
+        files.files[folder + name] = std::move(bytes);
+    for (const std::string& whole : taken.wholeFolders)
+        files.wholeFolders.insert(folder + whole);
+}
+
 std::future<bool> ApplicationModule::doEnterProjectUnload()
 {
     work([](EntityContext& c) {
@@ -196,17 +225,9 @@ std::future<bool> ApplicationModule::doEnterProjectUnload()
     return getAsyncBool(true);
 }
 
-bool ApplicationModule::savingRecovery()
-{
-    const auto rootModule = dynamic_cast<RootModule*>(root());
-    return rootModule && rootModule->savingRecovery();
-}
-
-// After a recovery copy the tree comes back to where it was: the clients hear nothing of it.
 std::future<bool> ApplicationModule::doEnterOperatingOffline()
 {
-    if (!savingRecovery())
-        setApplicationStatus(OFFLINE);
+    setApplicationStatus(OFFLINE);
     return getAsyncBool(true);
 }
 
@@ -225,8 +246,7 @@ std::future<bool> ApplicationModule::doEnterOperatingGoingOnline()
 
 std::future<bool> ApplicationModule::doEnterOperatingOnline()
 {
-    if (!savingRecovery())
-        setApplicationStatus(ONLINE);
+    setApplicationStatus(ONLINE);
     return getAsyncBool(true);
 }
 
@@ -297,7 +317,8 @@ void ApplicationModule::registerServices()
         return;
     const std::weak_ptr<IHuxReplier> replier =
         std::dynamic_pointer_cast<IHuxReplier>(registry->get<IHuxDispatcher>());
-    entityContext->work([entityContext, replier](EntityContext& c) {
+    const std::weak_ptr<RecoveryKeeper> keeper = registry->get<RecoveryKeeper>();
+    entityContext->work([entityContext, replier, keeper](EntityContext& c) {
         QueuedAccessor<EntityContext>* loop = &c;
         const auto resolver = c.services();
         auto subscriptions = std::make_shared<SubscriptionService>(c.db(), c.zg(), loop, resolver.get());
@@ -305,7 +326,13 @@ void ApplicationModule::registerServices()
         resolver->add(subscriptions);
         subscriptions->afterLoad();
         resolver->add(std::make_shared<SerializeService>(c.db(), c.zg(), loop, resolver.get()));
-        resolver->add(std::make_shared<ProjectChangeService>(c.db(), c.zg(), loop, resolver.get()));
+        auto changes = std::make_shared<ProjectChangeService>(c.db(), c.zg(), loop, resolver.get());
+        // The recovery keeper copies what changes, and only while it is unsaved.
+        changes->setListener([keeper](bool unsaved) {
+            if (const auto live = keeper.lock())
+                live->changed(unsaved);
+        });
+        resolver->add(changes);
         resolver->add(std::make_shared<HistoryService>(c.db(), c.zg(), loop, resolver.get()));
         registerAllServices(entityContext);
     });

@@ -2,6 +2,7 @@
 
 #include <quibelserver-application/ApplicationFramework_generated.h>
 #include <quibelserver-application/HistoryService.h>
+#include <quibelserver-application/ProjectChangeService.h>
 
 #include <quibelserver-common/ErrorText.h>
 
@@ -45,6 +46,9 @@ void HistoryController::answer(Replier replier, Request request, Step step)
             QB_LOG_ERROR << "History step failed: " << errorText(e);
             done = false;
         }
+        // Back at the state the file holds, the project is saved again.
+        if (const auto changes = context.services()->get<ProjectChangeService>(); changes && step != Step::None)
+            changes->historyMoved();
         flatbuffers::FlatBufferBuilder builder;
         builder.Finish(
             fbs::CreateHistoryDirect(builder, history->undoLabel().c_str(), history->redoLabel().c_str()));

@@ -25,6 +25,7 @@ void HistoryService::run(const std::shared_ptr<HistoryCommand>& command, const s
         command->redo();
         return;
     }
+    const Applying applying(*this);
     const auto now = std::chrono::steady_clock::now();
     if (m_last && !key.empty() && key == m_lastKey && now - m_lastStep < GESTURE_GAP) {
         command->redo();
@@ -34,7 +35,7 @@ void HistoryService::run(const std::shared_ptr<HistoryCommand>& command, const s
     }
     zg()->run(command);
     zg()->commit();
-    m_undoUnits.push_back(Unit{label, command});
+    m_undoUnits.push_back(Unit{label, command, ++m_serials});
     m_redoUnits.clear();
     m_last = command;
     m_lastKey = key;
@@ -64,12 +65,15 @@ bool HistoryService::replay(std::uint64_t units, void (VuriDuzad::*step)(), std:
     }
     m_last.reset();
     m_replaying = true;
+    const Applying applying(*this);
     try {
         (zg().get()->*step)();
     } catch (...) {
         m_replaying = false;
-        // The unit is lost from both lists (the history's rule): so is its label.
+        // The unit is lost from both lists (the history's rule): so is its label, and what it
+        // left half done is nowhere in the history.
         from.pop_back();
+        forgetSavedPoint();
         throw;
     }
     m_replaying = false;
@@ -80,11 +84,34 @@ bool HistoryService::replay(std::uint64_t units, void (VuriDuzad::*step)(), std:
 
 void HistoryService::clear()
 {
+    // At the saved point, the project is still its file's with no units left.
+    m_savedAt = atSavedPoint() ? std::optional<std::uint64_t>(0) : std::nullopt;
     zg()->clear();
     m_undoUnits.clear();
     m_redoUnits.clear();
     m_last.reset();
     m_lastKey.clear();
+}
+
+std::uint64_t HistoryService::position() const
+{
+    return m_undoUnits.empty() ? 0 : m_undoUnits.back().serial;
+}
+
+void HistoryService::markSaved()
+{
+    m_savedAt = position();
+    m_last.reset();
+}
+
+bool HistoryService::atSavedPoint() const
+{
+    return m_savedAt && *m_savedAt == position();
+}
+
+void HistoryService::forgetSavedPoint()
+{
+    m_savedAt.reset();
 }
 
 std::string HistoryService::undoLabel() const

@@ -28,6 +28,11 @@ void checkName(const std::string& name)
         throw std::invalid_argument("invalid file name in container: \"" + name + "\"");
 }
 
+nlohmann::json versionValue(const Version& version)
+{
+    return {std::get<0>(version), std::get<1>(version), std::get<2>(version)};
+}
+
 nlohmann::json initialContent()
 {
     return nlohmann::json{{"schema", "unknown"}, {"schemaVersion", {0, 0, 0}}};
@@ -159,7 +164,14 @@ void FileContainer::set(const std::string& key, const nlohmann::json& value) con
 
 void FileContainer::setVersion(const Version& version) const
 {
-    set("schemaVersion", {std::get<0>(version), std::get<1>(version), std::get<2>(version)});
+    set("schemaVersion", versionValue(version));
+}
+
+std::string FileContainer::contentWithVersion(const Version& version) const
+{
+    nlohmann::json content = contentOrInitial();
+    content["schemaVersion"] = versionValue(version);
+    return content.dump(1);
 }
 
 Version FileContainer::getVersion() const

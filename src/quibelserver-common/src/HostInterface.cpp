@@ -9,6 +9,7 @@
 #include <quibelcommon-log/Log.h>
 
 #include <Poco/DateTime.h>
+#include <Poco/Exception.h>
 #include <Poco/File.h>
 #include <Poco/FileStream.h>
 #include <Poco/Path.h>
@@ -171,8 +172,17 @@ void packMemoryFile(Poco::Zip::Compress& compress, const std::string& name, cons
 
 // The entries the zip library's addRecursive makes, in its order (the folder's listing, each
 // folder before what it holds), with the files given in memory taken from there.
+bool below(const std::string& name, const std::set<std::string>& folders)
+{
+    for (const std::string& folder : folders)
+        if (name.size() > folder.size() && name.compare(0, folder.size(), folder) == 0 && name[folder.size()] == '/')
+            return true;
+    return false;
+}
+
 void packTree(Poco::Zip::Compress& compress, const Poco::Path& folder, const std::string& prefix,
-              const HostInterface::MemoryFiles& files, std::set<std::string>& packed)
+              const HostInterface::MemoryFiles& files, const std::set<std::string>& wholeFolders,
+              std::set<std::string>& packed)
 {
     std::vector<std::string> children;
     Poco::File(folder).list(children);
@@ -183,7 +193,7 @@ void packTree(Poco::Zip::Compress& compress, const Poco::Path& folder, const std
         if (file.isDirectory()) {
             real.makeDirectory();
             compress.addDirectory(Poco::Path(name + "/", Poco::Path::PATH_UNIX), file.getLastModified());
-            packTree(compress, real, name + "/", files, packed);
+            packTree(compress, real, name + "/", files, wholeFolders, packed);
             continue;
         }
         const auto inMemory = files.find(name);
@@ -192,8 +202,14 @@ void packTree(Poco::Zip::Compress& compress, const Poco::Path& folder, const std
             packed.insert(name);
             continue;
         }
-        compress.addFile(real, Poco::Path(name, Poco::Path::PATH_UNIX), Poco::Zip::ZipCommon::CM_DEFLATE,
-                         Poco::Zip::ZipCommon::CL_MAXIMUM);
+        if (below(name, wholeFolders))
+            continue;
+        try {
+            compress.addFile(real, Poco::Path(name, Poco::Path::PATH_UNIX), Poco::Zip::ZipCommon::CM_DEFLATE,
+                             Poco::Zip::ZipCommon::CL_MAXIMUM);
+        } catch (const Poco::FileNotFoundException&) {
+            // Removed since the folder was listed: a recovery copy packs while the project moves on.
+        }
     }
 }
 
@@ -286,7 +302,8 @@ void HostInterface::zip(const std::string& source, const std::string& archive) c
     zip(source, MemoryFiles(), archive);
 }
 
-void HostInterface::zip(const std::string& source, const MemoryFiles& files, const std::string& archive) const
+void HostInterface::zip(const std::string& source, const MemoryFiles& files, const std::string& archive,
+                        const std::set<std::string>& wholeFolders) const
 {
     Poco::FileOutputStream out(archive, std::ios::out | std::ios::binary | std::ios::trunc);
     // A failed write then throws Poco's exception, which carries the system's reason, instead
@@ -295,7 +312,7 @@ void HostInterface::zip(const std::string& source, const MemoryFiles& files, con
     Poco::Zip::Compress compress(out, true);
     std::set<std::string> packed;
     if (!source.empty())
-        packTree(compress, Poco::Path::forDirectory(source), std::string(), files, packed);
+        packTree(compress, Poco::Path::forDirectory(source), std::string(), files, wholeFolders, packed);
     // Parent folders that the source lacks get their entries from the zip library.
     for (const auto& [name, bytes] : files) {
         if (packed.count(name) == 0)

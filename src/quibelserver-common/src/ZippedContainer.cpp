@@ -2,6 +2,7 @@
 
 #include <quibelserver-common/ErrorText.h>
 #include <quibelserver-common/PathLock.h>
+#include <quibelserver-common/ProjectFiles.h>
 
 #include "FileMode.h"
 
@@ -16,7 +17,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <stdexcept>
 #include <system_error>
+#include <utility>
 
 namespace fs = boost::filesystem;
 
@@ -130,8 +133,24 @@ void ZippedContainer::save(const std::string& targetPath)
     writeArchive(workingDirectoryHandle_->getPath(), workingDirectory_->memoryFiles(), targetPath);
 }
 
+ZippedContainer::Held ZippedContainer::hold() const
+{
+    if (!open_)
+        return {};
+    return Held{host_, workingDirectoryHandle_->getPath(),
+                std::make_shared<std::pair<std::shared_ptr<const int>, std::shared_ptr<FileHandle>>>(
+                    workingDirectoryLock_, workingDirectoryHandle_)};
+}
+
+void ZippedContainer::save(const Held& workingDirectory, const ProjectFiles& files, const std::string& targetPath)
+{
+    if (workingDirectory.path.empty() || !workingDirectory.host)
+        throw std::invalid_argument("no open project to save to " + targetPath);
+    writeArchive(workingDirectory.path, files.files, targetPath, files.wholeFolders);
+}
+
 void ZippedContainer::writeArchive(const std::string& folder, const HostInterface::MemoryFiles& files,
-                                   const std::string& targetPath)
+                                   const std::string& targetPath, const std::set<std::string>& wholeFolders)
 {
     // Zip beside the target so the final rename stays on one file system and is atomic; the
     // handle removes the partial file when any step fails.
@@ -143,7 +162,7 @@ void ZippedContainer::writeArchive(const std::string& folder, const HostInterfac
     const auto host = std::make_shared<HostInterface>();
     std::shared_ptr<const int> lock;
     const FileHandle temporary(host, makeLockedFile(targetFolder.string(), kTemporaryArchivePrefix, lock), true);
-    host->zip(folder, files, temporary.getPath());
+    host->zip(folder, files, temporary.getPath(), wholeFolders);
     struct stat made {};
     if (::stat(temporary.getPath().c_str(), &made) != 0
         || ::chmod(temporary.getPath().c_str(), modeForReplacing(targetPath, made.st_mode & 07777)) != 0)

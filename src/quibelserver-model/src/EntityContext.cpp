@@ -119,6 +119,12 @@ void EntityContext::save(const std::shared_ptr<FileContainer>& container) noexce
     });
 }
 
+void EntityContext::saveInMemory(ProjectFiles& files)
+{
+    for (const auto& service : services_->all())
+        service->saveInMemory(files);
+}
+
 void EntityContext::unload() noexcept
 {
     passOn("unload", [](Service& s) {

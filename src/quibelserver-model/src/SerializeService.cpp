@@ -183,6 +183,11 @@ void SerializeService::save(const std::shared_ptr<FileContainer>& container)
     }
 }
 
+void SerializeService::saveInMemory(ProjectFiles& files)
+{
+    files.files[FILENAME_ENTITIES_JSON] = serializeText();
+}
+
 void SerializeService::unload()
 {
     db()->clear();

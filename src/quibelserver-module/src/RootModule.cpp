@@ -107,20 +107,17 @@ bool RootModule::eventSaveProject(const std::string& path)
     return saveTo(path);
 }
 
-bool RootModule::eventSaveRecovery(const std::string& path)
+ZippedContainer::Held RootModule::holdProject()
 {
     const auto lock = getLock();
-    // Only from the operating states that a save returns to, and never while a save runs.
-    const State before = getCurrentState();
-    if (path.empty() || (before != OPERATING_OFFLINE && before != OPERATING_ONLINE))
-        return false;
-    const FlagGuard recovery(m_savingRecovery);
-    return saveTo(path);
-}
-
-bool RootModule::savingRecovery() const
-{
-    return m_savingRecovery;
+    switch (getCurrentState()) {
+    case OPERATING_OFFLINE:
+    case OPERATING_ONLINE:
+    case OPERATING_STANDBY:
+        return m_projectFile ? m_projectFile->hold() : ZippedContainer::Held{};
+    default:
+        return {};
+    }
 }
 
 bool RootModule::saveTo(const std::string& path)

@@ -45,7 +45,8 @@ void printBanner()
     std::cout << "                                " << std::endl;
 }
 
-// SIGTERM and SIGINT end the event loop like closing the window, so teardown still runs.
+// SIGTERM, SIGINT and SIGHUP (a logout, a shutdown, a closed terminal) end the event loop like
+// closing the window, so teardown still runs and keeps what was not saved for the next start.
 int g_signalPipe[2] = {-1, -1};
 
 void onTerminationSignal(int)
@@ -69,8 +70,8 @@ void installTerminationSignals(QObject* owner)
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
 }
 
 } // namespace

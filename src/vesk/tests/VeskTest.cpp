@@ -21,6 +21,7 @@
 #include <map>
 #include <ctime>
 #include <fstream>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -415,6 +416,8 @@ struct RecoveryTest : VeskTest {
         return std::regex_search(log, match, std::regex("Hux server endpoint (tcp://localhost:[0-9]+)")) ? match[1].str()
                                                                                                        : "";
     }
+    // The endpoint of the next run, counting runs from the first.
+    std::string nextEndpoint() { return endpointOf(m_runs++); }
     fs::path recovery() const { return appData / "recovery"; }
     // The recovery copies there are, by folder.
     std::vector<fs::path> copies() const
@@ -449,6 +452,9 @@ struct RecoveryTest : VeskTest {
         fs::remove_all(folder);
         return found;
     }
+
+private:
+    int m_runs = 0;
 };
 
 Bytes finished(flatbuffers::FlatBufferBuilder& builder)
@@ -528,7 +534,7 @@ TEST_F(RecoveryTest, KilledRunsUnsavedWorkIsRestoredAsItWas)
     EXPECT_EQ(again.wait(), 0);
 }
 
-TEST_F(RecoveryTest, DiscardRemovesTheCopyAndACleanExitKeepsNone)
+TEST_F(RecoveryTest, DiscardRemovesTheCopyAndAnExitWithoutSavingKeepsNone)
 {
     {
         Vesk vesk(home);
@@ -550,16 +556,55 @@ TEST_F(RecoveryTest, DiscardRemovesTheCopyAndACleanExitKeepsNone)
         ASSERT_EQ(peer.respond(Put, "recovery", "/discard").status, 200);
         EXPECT_TRUE(copies().empty());
         EXPECT_EQ(amplifiers(peer), 0u);
-        // Unsaved work of this run, then a clean exit: nothing is kept.
+        // Unsaved work of this run that the user gives up (the exit question's "no"): nothing is kept.
         ASSERT_EQ(place(peer, 3), 200);
         ASSERT_TRUE(waitForCopies(1));
+        ASSERT_EQ(peer.respond(Put, "recovery", "/giveUp").status, 200);
+        EXPECT_TRUE(copies().empty());
         vesk.signal(SIGTERM);
         EXPECT_EQ(vesk.wait(), 0);
     }
     EXPECT_TRUE(copies().empty());
-    Vesk vesk(home);
-    Peer peer(endpointOf(2));
-    EXPECT_EQ(peer.respond(Put, "recovery", "/offer").status, 404);
+    {
+        // Saved work: nothing to keep either.
+        Vesk vesk(home);
+        Peer peer(endpointOf(2));
+        EXPECT_EQ(peer.respond(Put, "recovery", "/offer").status, 404);
+        ASSERT_EQ(place(peer, 3), 200);
+        ASSERT_EQ(peer.respond(Put, "application", "/projectSave", project((home / "saved.vesk").string())).status, 200);
+        vesk.signal(SIGTERM);
+        EXPECT_EQ(vesk.wait(), 0);
+    }
+    EXPECT_TRUE(copies().empty());
+}
+
+// A logout, a shutdown or a closed terminal ends vesk by a signal: the unsaved work is copied
+// once more, also when the last change came just before, and the next start offers it.
+TEST_F(RecoveryTest, ASignalledExitKeepsTheUnsavedWork)
+{
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        fs::remove_all(recovery());
+        {
+            Vesk vesk(home);
+            Peer peer(nextEndpoint());
+            ASSERT_EQ(place(peer, 1), 200);
+            ASSERT_EQ(place(peer, 2), 200);
+            // Well before the copy that follows a rest.
+            vesk.signal(signal);
+            const int status = vesk.wait();
+            ASSERT_TRUE(WIFEXITED(status)) << status;
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+        }
+        ASSERT_EQ(copies().size(), 1u);
+        Vesk vesk(home);
+        Peer peer(nextEndpoint());
+        ASSERT_EQ(peer.respond(Put, "recovery", "/offer").status, 200);
+        ASSERT_EQ(peer.respond(Put, "recovery", "/restore").status, 200);
+        EXPECT_EQ(amplifiers(peer), 2u);
+        vesk.signal(SIGKILL);
+        vesk.wait();
+    }
 }
 
 TEST_F(RecoveryTest, ARunningInstancesCopyIsNotTakenByAnother)
@@ -577,10 +622,98 @@ TEST_F(RecoveryTest, ARunningInstancesCopyIsNotTakenByAnother)
     ASSERT_EQ(place(other, 5), 200);
     ASSERT_TRUE(waitForCopies(2));
     EXPECT_EQ(readFile(held), bytes);
+    // The second gives its work up and ends: the first's copy stays as it was.
+    ASSERT_EQ(other.respond(Put, "recovery", "/giveUp").status, 200);
     second.signal(SIGTERM);
     EXPECT_EQ(second.wait(), 0);
     ASSERT_EQ(copies().size(), 1u);
     EXPECT_EQ(copies().front(), held);
+    EXPECT_EQ(readFile(held), bytes);
     first.signal(SIGTERM);
     EXPECT_EQ(first.wait(), 0);
+}
+
+// A fault-journal entry is unsaved work too: going online records one, and the copy that follows
+// holds it. The copy is no save of the user's: the log says so and names no state changes.
+TEST_F(RecoveryTest, AJournalEntryAloneIsCopied)
+{
+    const fs::path stage = home / "stage.vesk";
+    Vesk vesk(home);
+    Peer peer(nextEndpoint());
+    ASSERT_EQ(peer.respond(Put, "application", "/projectSave", project(stage.string())).status, 200);
+    ASSERT_EQ(peer.respond(Put, "application", "/projectGoOnlineWriting").status, 200);
+    ASSERT_TRUE(waitForCopies(1, 30s)) << "no copy of the journal entry";
+    // The journal is a file of the application's own folder in the archive.
+    const auto journal = [](const std::map<std::string, std::string>& files) {
+        for (const auto& [name, bytes] : files)
+            if (name.size() > 13 && name.compare(name.size() - 13, 13, "/journal.json") == 0)
+                return bytes;
+        return std::string("none");
+    };
+    EXPECT_NE(journal(entries(copies().front())).find("online writing"), std::string::npos)
+        << journal(entries(copies().front()));
+    EXPECT_EQ(journal(entries(stage)).find("online writing"), std::string::npos) << journal(entries(stage));
+    const std::string log = readFile(logFile(0));
+    EXPECT_NE(log.find("Saving a recovery copy"), std::string::npos);
+    const auto count = [&log](const std::string& text) {
+        std::size_t n = 0;
+        for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("changed state to PROJECT_SAVE"), 1u) << "only the user's save";
+    vesk.signal(SIGKILL);
+    vesk.wait();
+}
+
+// A recovery copy is packed on a thread of its own: a project command that comes while a large
+// copy is being packed is answered before the packing ends.
+TEST_F(RecoveryTest, ARequestIsAnsweredWhileACopyIsPacked)
+{
+    // A project with a large file of its own (random, so that packing it takes a while).
+    const fs::path stage = home / "stage.vesk";
+    {
+        Vesk vesk(home);
+        Peer peer(nextEndpoint());
+        ASSERT_EQ(peer.respond(Put, "application", "/projectSave", project(stage.string())).status, 200);
+        vesk.signal(SIGTERM);
+        ASSERT_EQ(vesk.wait(), 0);
+    }
+    const fs::path unpacked = home / "unpacked";
+    fs::create_directories(unpacked);
+    quibel::server::HostInterface().unzip(stage.string(), unpacked.string());
+    {
+        std::ofstream big((unpacked / "recording.bin").string(), std::ios::binary);
+        std::mt19937_64 random(42);
+        std::vector<std::uint64_t> block(1 << 16);
+        for (int i = 0; i < 96; ++i) {
+            for (auto& word : block)
+                word = random();
+            big.write(reinterpret_cast<const char*>(block.data()), std::streamsize(block.size() * sizeof block[0]));
+        }
+    }
+    fs::remove(stage);
+    quibel::server::HostInterface().zip(unpacked.string(), stage.string());
+
+    Vesk vesk(home);
+    Peer peer(nextEndpoint());
+    ASSERT_EQ(peer.respond(Put, "application", "/projectLoad", project(stage.string())).status, 200);
+    ASSERT_EQ(place(peer, 1), 200);
+    // The copy's temporary archive is there while it is packed.
+    const auto packing = [this] {
+        boost::system::error_code error;
+        for (fs::recursive_directory_iterator it(recovery(), error), end; !error && it != end; it.increment(error))
+            if (it->path().filename().string().rfind(".vesk-save-", 0) == 0)
+                return true;
+        return false;
+    };
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    while (!packing() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(packing()) << "no copy was packed";
+    ASSERT_EQ(peer.respond(Put, "application", "/projectGoOnlineWriting").status, 200);
+    EXPECT_TRUE(packing()) << "the answer waited for the copy";
+    ASSERT_TRUE(waitForCopies(1));
+    vesk.signal(SIGKILL);
+    vesk.wait();
 }

@@ -157,6 +157,11 @@ void Api::recoveryDiscard() const
     command<RecoveryAnsweredAction>(AppConstants::RESOURCE_RECOVERY, "/discard", ResultTimeoutMs);
 }
 
+void Api::recoveryGiveUp() const
+{
+    command<RecoveryGivenUpAction>(AppConstants::RESOURCE_RECOVERY, "/giveUp", ExitTimeoutMs);
+}
+
 void Api::historyUndo() const
 {
     command<HistoryChangedAction>(AppConstants::RESOURCE_HISTORY, "/undo", ResultTimeoutMs);

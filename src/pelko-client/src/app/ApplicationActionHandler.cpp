@@ -192,6 +192,8 @@ void ApplicationActionHandler::handle(const ServerApplicationStateAddedOrChanged
     const auto* p = action.payload();
     if (!p)
         return;
+    // The server alone knows what is unsaved: the title's mark and the exit question follow it.
+    applicationState->setProjectDirtyFlag(p->getUnsaved());
     const ServerApplicationStatus::Type before = applicationState->serverApplicationState();
     applicationState->setServerApplicationId(p->getId());
     switch (p->getState()) {
@@ -340,7 +342,6 @@ void ApplicationActionHandler::handle(const ProjectChangedAction& action)
         } else {
             if (applicationState->closeApplicationAfterSave())
                 QCoreApplication::exit(0);
-            applicationState->setProjectDirtyFlag(false);
             applicationState->setProjectFileUri(applicationState->projectFileUriPending());
             m_recentProjects.add(applicationState->projectFileUri());
             showRecentProjects();
@@ -422,9 +423,20 @@ void ApplicationActionHandler::handle(const RecoveryAnsweredAction& action)
         applicationState->fireProjectLoadSaveFailure();
         return;
     }
-    // The restored work is not in its file yet; Save writes it there.
+    // The restored work is not in its file yet: Save writes it there.
     applicationState->setProjectFileUri(m_recoveryPath);
-    applicationState->setProjectDirtyFlag(true);
+}
+
+void ApplicationActionHandler::handle(const ExitWithoutSavingAction&)
+{
+    // The server first, so that it keeps no copy of what the user gave up; the exit follows its
+    // answer, or its time-out.
+    api->recoveryGiveUp();
+}
+
+void ApplicationActionHandler::handle(const RecoveryGivenUpAction&)
+{
+    QCoreApplication::exit(0);
 }
 
 // Undo and redo ------------------------------------------------------------------------------
@@ -434,7 +446,6 @@ void ApplicationActionHandler::handle(const UndoAction&)
     if (!standardGuards())
         return;
     api->historyUndo();
-    markDirty();
 }
 
 void ApplicationActionHandler::handle(const RedoAction&)
@@ -442,7 +453,6 @@ void ApplicationActionHandler::handle(const RedoAction&)
     if (!standardGuards())
         return;
     api->historyRedo();
-    markDirty();
 }
 
 void ApplicationActionHandler::handle(const RefreshHistoryAction&)
@@ -509,7 +519,6 @@ void ApplicationActionHandler::handle(const GoOnlineAction& action)
     if (!standardGuards())
         return;
     api->projectGoOnline(action.writing);
-    markDirty();
 }
 
 void ApplicationActionHandler::handle(const GoOfflineAction&)
@@ -517,7 +526,6 @@ void ApplicationActionHandler::handle(const GoOfflineAction&)
     if (!standardGuards())
         return;
     api->projectGoOffline();
-    markDirty();
 }
 
 // Settings, scenes, notifications -----------------------------------------------------------
@@ -527,7 +535,6 @@ void ApplicationActionHandler::handle(const SetStandbyAction& action)
     if (!standardGuards())
         return;
     api->setAmplifierRackStandby(applicationState->amplifierRackId(), action.standby);
-    markDirty();
 }
 
 void ApplicationActionHandler::handle(const SetTemperatureAction& action)
@@ -535,7 +542,6 @@ void ApplicationActionHandler::handle(const SetTemperatureAction& action)
     if (!standardGuards())
         return;
     api->setSystemSettingTemperature(action.systemSettingServerId, double(action.temp));
-    markDirty();
 }
 
 void ApplicationActionHandler::handle(const SetTemperatureUnitAction& action)
@@ -543,7 +549,6 @@ void ApplicationActionHandler::handle(const SetTemperatureUnitAction& action)
     if (!standardGuards())
         return;
     api->setSystemSettingTemperatureUnit(action.systemSettingServerId, action.key);
-    markDirty();
 }
 
 void ApplicationActionHandler::handle(const SetDefaultDelayUnitAction& action)
@@ -552,7 +557,6 @@ void ApplicationActionHandler::handle(const SetDefaultDelayUnitAction& action)
         return;
     api->setSystemSettingDefaultDelayUnit(action.systemSettingServerId,
                                           static_cast<quint16>(findServerValueByKey(delayUnitOptions, action.key)));
-    markDirty();
 }
 
 void ApplicationActionHandler::handle(const SystemSettingAddedOrChangedAction& action)

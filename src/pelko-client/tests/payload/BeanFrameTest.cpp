@@ -209,7 +209,7 @@ TEST(BeanCatalog, EveryTableHasOneBeanWithItsFieldCount)
         {"WorkflowCreateControlGroup", 2}, {"DeleteAmplifierInRack", 1}, {"WorkflowGoOnlinePreview", 3}};
     for (const auto& [table, count] : expected)
         EXPECT_EQ(fields["pelko::server::fbs::" + table + "QBean"], count) << table;
-    EXPECT_EQ(fields["quibel::server::fbs::ApplicationStateQBean"], 4u);
+    EXPECT_EQ(fields["quibel::server::fbs::ApplicationStateQBean"], 5u);
     EXPECT_EQ(fields["quibel::server::fbs::ProjectQBean"], 3u);
     EXPECT_EQ(fields["quibel::server::fbs::RecoveryQBean"], 4u);
     EXPECT_EQ(fields["quibel::server::fbs::HistoryQBean"], 2u);

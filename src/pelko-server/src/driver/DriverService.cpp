@@ -175,13 +175,8 @@ void DriverService::save(const std::shared_ptr<quibel::server::FileContainer>& c
 {
     const auto drivers = container->scopedContainer(kContainer);
     drivers->setVersion(kDriverVersion);
-    nlohmann::json index = nlohmann::json::array();
-    nlohmann::json protocol = nlohmann::json::array();
     for (const auto& [id, driver] : m_drivers) {
-        const std::string text = quibel::server::UuidToS(id);
-        index.push_back(text);
-        protocol.push_back(driver->pelkoprotocol() == PELKOPROTOCOL(1) ? "OCA" : "TBX");
-        const auto own = drivers->scopedContainer(text);
+        const auto own = drivers->scopedContainer(quibel::server::UuidToS(id));
         // Files the driver holds in memory go into the archive from there, not through the disk.
         if (auto files = driver->savedFiles()) {
             for (auto& [name, bytes] : *files)
@@ -190,8 +185,43 @@ void DriverService::save(const std::shared_ptr<quibel::server::FileContainer>& c
             driver->save(own);
         }
     }
-    drivers->set(kIndex, index);
-    drivers->set(kProtocol, protocol);
+    drivers->set(kIndex, index());
+    drivers->set(kProtocol, protocols());
+}
+
+void DriverService::saveInMemory(quibel::server::ProjectFiles& files)
+{
+    const std::string folder = kContainer;
+    files.wholeFolders.insert(folder);
+    // What save writes into a fresh folder's content file.
+    nlohmann::json content{{"schema", "unknown"}};
+    content["schemaVersion"] = {std::get<0>(kDriverVersion), std::get<1>(kDriverVersion), std::get<2>(kDriverVersion)};
+    content[kIndex] = index();
+    content[kProtocol] = protocols();
+    files.files[folder + "/content.json"] = content.dump(1);
+    for (const auto& [id, driver] : m_drivers) {
+        auto saved = driver->savedFiles();
+        if (!saved)
+            throw std::runtime_error("driver " + quibel::server::UuidToS(id) + " cannot tell its files");
+        for (auto& [name, bytes] : *saved)
+            files.files[folder + "/" + quibel::server::UuidToS(id) + "/" + name] = std::move(bytes);
+    }
+}
+
+nlohmann::json DriverService::index() const
+{
+    nlohmann::json ids = nlohmann::json::array();
+    for (const auto& entry : m_drivers)
+        ids.push_back(quibel::server::UuidToS(entry.first));
+    return ids;
+}
+
+nlohmann::json DriverService::protocols() const
+{
+    nlohmann::json kinds = nlohmann::json::array();
+    for (const auto& entry : m_drivers)
+        kinds.push_back(entry.second->pelkoprotocol() == PELKOPROTOCOL(1) ? "OCA" : "TBX");
+    return kinds;
 }
 
 void DriverService::stopDrivers()

@@ -117,8 +117,17 @@ void WorkflowService::undoable(const std::function<std::string()>& label, const 
         }
     };
     const std::optional<ProjectSnapshot> before = take();
-    edit();
-    const std::optional<ProjectSnapshot> after = before ? take() : std::nullopt;
+    std::optional<ProjectSnapshot> after;
+    {
+        // What the edit changes belongs to the unit made of it below.
+        std::optional<quibel::server::HistoryService::Applying> applying;
+        if (before)
+            applying.emplace(*history);
+        edit();
+        after = before ? take() : std::nullopt;
+    }
+    if (before && !after)
+        history->forgetSavedPoint(); // changed as no unit: no undo leads back to the saved state
     if (!after || *after == *before)
         return; // stopped or changed nothing: no unit
     history->run(std::make_shared<SnapshotCommand>(*db(), *services(), *before, *after), label(), std::string());

@@ -528,12 +528,15 @@ TEST_F(HistoryTest, GoingOnlineWithReadingLeavesNothingToUndo)
     ASSERT_EQ(put("application", "/projectGoOffline"), 200);
 }
 
-// A recovery copy is a save that no client hears of: the application state keeps its status
-// (no change signal, so no event) and its save path, and the user's file is not written.
-TEST_F(HistoryTest, ARecoveryCopyIsQuiet)
+// A recovery copy is no save: the application state keeps its status (no change signal, so no
+// event) and its save path, the user's file is not written, and the copy holds every file the
+// save wrote, byte for byte.
+TEST_F(HistoryTest, ARecoveryCopyIsQuietAndHoldsWhatASaveWrites)
 {
     ASSERT_EQ(placeAmplifier(), 200);
-    saved();
+    const std::map<std::string, std::string> file = saved();
+    const auto written = fs::last_write_time(project);
+    const auto size = fs::file_size(project);
     int statusChanges = 0;
     boost::signals2::scoped_connection watch;
     server.onWorker([&] {
@@ -541,7 +544,9 @@ TEST_F(HistoryTest, ARecoveryCopyIsQuiet)
             [&](quibel::server::ApplicationStatus, bool) { ++statusChanges; });
     });
     const std::string copy = (folder / "copy.vesk").string();
-    ASSERT_TRUE(server.app->saveRecoveryCopy(copy));
+    const quibel::server::RecoveryCopy taken = server.app->takeRecoveryCopy();
+    ASSERT_TRUE(taken.write);
+    taken.write(copy);
     std::string savePath;
     server.onWorker([&] {
         savePath = server.db().first<quibel::server::ApplicationState>()->getProjectSavePath();
@@ -549,8 +554,27 @@ TEST_F(HistoryTest, ARecoveryCopyIsQuiet)
     });
     EXPECT_EQ(statusChanges, 0);
     EXPECT_EQ(savePath, project);
-    EXPECT_TRUE(fs::is_regular_file(copy));
-    EXPECT_EQ(quibel::server::HostInterface().zipls(copy), quibel::server::HostInterface().zipls(project));
+    EXPECT_EQ(taken.origin.projectPath, project);
+    EXPECT_EQ(fs::last_write_time(project), written);
+    EXPECT_EQ(fs::file_size(project), size);
+    // The files, without the folders' own entries.
+    const auto filesOf = [](const std::map<std::string, std::string>& entries) {
+        std::map<std::string, std::string> files;
+        for (const auto& [name, bytes] : entries)
+            if (!name.empty() && name.back() != '/')
+                files[name] = bytes;
+        return files;
+    };
+    std::map<std::string, std::string> copied;
+    const quibel::server::HostInterface host;
+    for (const std::string& name : host.zipls(copy)) {
+        const std::vector<char> bytes = host.zipread(copy, name);
+        copied[name] = std::string(bytes.begin(), bytes.end());
+    }
+    EXPECT_EQ(filesOf(copied), filesOf(file));
+    EXPECT_TRUE(std::any_of(copied.begin(), copied.end(), [](const auto& entry) {
+        return entry.first.find("journal.json") != std::string::npos;
+    }));
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,28 @@ public:
     // True while an undo or redo runs: what it changes is no new unit.
     bool replaying() const { return m_replaying; }
 
+    // The saved point: where in the history the project equals its file. markSaved puts it here
+    // (a save, a load); a later step of the newest unit's gesture then makes a unit of its own.
+    void markSaved();
+    // Undo and redo have led back to the saved point, and nothing else changed meanwhile.
+    bool atSavedPoint() const;
+    // Something changed outside the units (a device's report, an edit made as no unit): no undo
+    // leads back to the saved state any more.
+    void forgetSavedPoint();
+    // True while a unit is made, taken back or applied again: what changes then is the unit's.
+    bool applying() const { return m_applying > 0; }
+    // Held around an edit that is made a unit (by run) once it has run.
+    class Applying {
+    public:
+        explicit Applying(HistoryService& history) : m_history(history) { ++m_history.m_applying; }
+        ~Applying() { --m_history.m_applying; }
+        Applying(const Applying&) = delete;
+        Applying& operator=(const Applying&) = delete;
+
+    private:
+        HistoryService& m_history;
+    };
+
     // The context clears the history with the database after this.
     void unload() override;
 
@@ -59,7 +82,12 @@ private:
     struct Unit {
         std::string label;
         std::shared_ptr<HistoryCommand> command;
+        // Never reused: names the place in the history after this unit.
+        std::uint64_t serial = 0;
     };
+
+    // The newest unit's serial, 0 for none.
+    std::uint64_t position() const;
 
     // Moves the newest unit (and its label) from one list to the other.
     bool replay(std::uint64_t units, void (VuriDuzad::*step)(), std::vector<Unit>& from, std::vector<Unit>& to);
@@ -70,6 +98,10 @@ private:
     std::string m_lastKey;
     std::chrono::steady_clock::time_point m_lastStep;
     bool m_replaying = false;
+    int m_applying = 0;
+    std::uint64_t m_serials = 0;
+    // Empty when no undo leads back to the saved state.
+    std::optional<std::uint64_t> m_savedAt{0};
 };
 
 } // namespace quibel::server

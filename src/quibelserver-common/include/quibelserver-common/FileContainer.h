@@ -39,6 +39,8 @@ public:
     // Reads, changes and rewrites the whole "content.json".
     void set(const std::string& key, const nlohmann::json& value) const;
     void setVersion(const Version& version) const;
+    // The text setVersion would write to "content.json", without writing it.
+    std::string contentWithVersion(const Version& version) const;
     // (0, 0, 0) when the version is absent or malformed; never throws.
     Version getVersion() const;
 

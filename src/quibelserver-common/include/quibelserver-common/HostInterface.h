@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 
 namespace quibel {
@@ -54,8 +55,10 @@ public:
     void zip(const std::string& source, const std::string& archive) const override;
     // As zip, each of the files taken from memory in place of the source's file of its name, or
     // added where the source has none; the source's own file of that name is not read. An empty
-    // source name packs the files alone.
-    void zip(const std::string& source, const MemoryFiles& files, const std::string& archive) const;
+    // source name packs the files alone. The source's files below wholeFolders are left out:
+    // files holds all there is of them.
+    void zip(const std::string& source, const MemoryFiles& files, const std::string& archive,
+             const std::set<std::string>& wholeFolders = {}) const;
     std::vector<std::string> zipls(const std::string& archive) const override;
     void ziprm(const std::string& archive, const std::string& entry) const override;
     void zipcp(const std::string& archive, const std::string& path) const override;

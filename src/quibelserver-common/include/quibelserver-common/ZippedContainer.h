@@ -7,10 +7,13 @@
 #include <quibelserver-common/HostInterface.h>
 
 #include <memory>
+#include <set>
 #include <string>
 
 namespace quibel {
 namespace server {
+
+struct ProjectFiles;
 
 class QUIBELSERVER_COMMON_EXPORT ZippedContainer {
 public:
@@ -39,12 +42,25 @@ public:
     // files taken from memory in place of the folder's file of its name. Keeps no state: it may
     // run on any thread, while the entity worker goes on, with files captured there (e.g. the
     // working folder's memoryFiles() and a text of entities.json); the folder's files that are
-    // replaced meanwhile are packed as they were or as they are, never half-written.
+    // replaced meanwhile are packed as they were or as they are, never half-written. The
+    // folder's files below wholeFolders are left out: files holds all there is of them.
     static void writeArchive(const std::string& folder, const HostInterface::MemoryFiles& files,
-                             const std::string& targetPath);
+                             const std::string& targetPath, const std::set<std::string>& wholeFolders = {});
     void close(bool save);
     // Empty while closed.
     std::shared_ptr<FileContainer> getWorkingDirectory() const;
+
+    // The working directory as a save on another thread reads it: it stays for as long as it is
+    // held, even when the project is closed meanwhile.
+    struct Held {
+        std::shared_ptr<HostInterface> host;
+        std::string path;
+        std::shared_ptr<const void> keep;
+    };
+    // Nothing (an empty path) while closed.
+    Held hold() const;
+    // What save(targetPath) does, from a held working directory with files in place of its own.
+    static void save(const Held& workingDirectory, const ProjectFiles& files, const std::string& targetPath);
 
 private:
     bool open_ = false;

@@ -40,6 +40,8 @@ public:
     void loaded() noexcept override;
     void resolveReferences() noexcept override;
     void save(const std::shared_ptr<FileContainer>& container) noexcept override;
+    // Unlike save, the first service that fails ends it: an incomplete copy is worse than none.
+    void saveInMemory(ProjectFiles& files) override;
     void unload() noexcept override;
     void uninitialize() noexcept override;
 

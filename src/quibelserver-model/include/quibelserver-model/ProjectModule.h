@@ -1,10 +1,11 @@
 #pragma once
 
-// The seven project life-cycle hooks that the entity context and every service take part in.
+// The project life-cycle hooks that the entity context and every service take part in.
 
 #include <quibelserver-model/quibelserver-model_export.h>
 
 #include <quibelserver-common/FileContainer.h>
+#include <quibelserver-common/ProjectFiles.h>
 
 #include <memory>
 
@@ -19,6 +20,9 @@ public:
     virtual void loaded();
     virtual void resolveReferences();
     virtual void save(const std::shared_ptr<FileContainer>& container);
+    // What save writes, put into files instead: a recovery copy takes the project so without
+    // writing to its working directory. Whatever saves files says them here too, or throws.
+    virtual void saveInMemory(ProjectFiles& files);
     virtual void unload();
     virtual void uninitialize();
 

@@ -37,6 +37,7 @@ public:
     bool load(const std::shared_ptr<FileContainer>& container) override;
     // Failures are logged; lastSaveSucceeded() tells the project save about them.
     void save(const std::shared_ptr<FileContainer>& container) override;
+    void saveInMemory(ProjectFiles& files) override;
     void unload() override;
 
     // False after a save that could not store the file.

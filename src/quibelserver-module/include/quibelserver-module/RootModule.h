@@ -5,6 +5,8 @@
 
 #include <quibelserver-module/Module.h>
 
+#include <quibelserver-common/ZippedContainer.h>
+
 #include <boost/uuid/uuid.hpp>
 
 #include <memory>
@@ -12,8 +14,6 @@
 #include <string>
 
 namespace quibel::server {
-
-class ZippedContainer;
 
 class QUIBELSERVER_MODULE_EXPORT RootModule : public Module {
 public:
@@ -37,11 +37,9 @@ public:
     // Saves the project to path and returns to the state before saving; an empty path passes
     // through PROJECT_SAVE without writing.
     bool eventSaveProject(const std::string& path);
-    // Writes the project to path as a save does, but leaves the project's own save path alone;
-    // false unless the tree is operating (offline or online).
-    bool eventSaveRecovery(const std::string& path);
-    // True while eventSaveRecovery runs the save.
-    bool savingRecovery() const;
+    // The open project's working directory, held for a copy that another thread writes; nothing
+    // (an empty path) unless the tree is operating. Taken with the tree's lock held.
+    ZippedContainer::Held holdProject();
     // reading is what isGoingOnlineModeReading reports from now until the next going-online.
     bool eventGoingOnline(bool reading);
     bool eventGoingOffline();
@@ -56,7 +54,6 @@ private:
     std::string m_savePath;
     // Where the running save writes the archive: the save path or a recovery file.
     std::string m_saveTarget;
-    bool m_savingRecovery = false;
     std::string m_projectPath;
     bool m_reading = true;
     const Version m_version;

@@ -47,6 +47,8 @@ public:
     void recoveryOffer() const;
     void recoveryRestore() const;
     void recoveryDiscard() const;
+    // The user gave up the unsaved changes: the server keeps no copy of them.
+    void recoveryGiveUp() const;
     // Undo and redo of the newest unit, and what they would do next.
     void historyUndo() const;
     void historyRedo() const;
@@ -56,6 +58,8 @@ public:
     // How long a project command or a read with result waits before its answer is a 408.
     static constexpr int ProjectTimeoutMs = 60000;
     static constexpr int ResultTimeoutMs = 30000;
+    // An exit waits no longer than this for the server's answer.
+    static constexpr int ExitTimeoutMs = 5000;
 
 private:
     template <typename A>

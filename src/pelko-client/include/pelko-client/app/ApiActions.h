@@ -69,6 +69,7 @@
     X(ControlGroupIndexResult, pelko::server::fbs::ControlGroupsQBean)                          \
     X(RecoveryOffered, quibel::server::fbs::RecoveryQBean)                                      \
     X(RecoveryAnswered, quibel::server::fbs::RecoveryQBean)                                     \
+    X(RecoveryGivenUp, quibel::server::fbs::RecoveryQBean)                                      \
     X(HistoryChanged, quibel::server::fbs::HistoryQBean)                                        \
     X(GoOnlinePreviewed, pelko::server::fbs::WorkflowGoOnlinePreviewQBean)
 

@@ -245,6 +245,12 @@
     S(TEXT_APPBAR_FILE_RECENT_MISSING, "(missing)") \
     S(TEXT_RECENT_PROJECT_MISSING, "The project file \"%1\" is missing; it was removed from the recent projects.") \
     S(TEXT_RECOVERY_CONFIRM, "Unsaved changes of \"%1\" from %2 were kept when Helvanor VESK ended unexpectedly. Do you want to restore them?") \
+    S(TEXT_RECOVERY_RESTORE_BUTTON, "RESTORE") \
+    S(TEXT_RECOVERY_LATER_BUTTON, "LATER") \
+    S(TEXT_RECOVERY_DISCARD_BUTTON, "DISCARD") \
+    S(TEXT_RECOVERY_DISCARD_CONFIRM, "Delete the unsaved changes of \"%1\" from %2? They cannot be restored afterwards.") \
+    S(TEXT_RECOVERY_DELETE_BUTTON, "DELETE") \
+    S(TEXT_RECOVERY_KEEP_BUTTON, "KEEP") \
     S(TEXT_APPBAR_FILE_SAVE_DIALOG_TITLE, "Please choose project file") \
     S(TEXT_APPBAR_FILE_SETTINGS, "Settings") \
     S(TEXT_APPBAR_FILE_HELP, "Quick Start Guide") \

@@ -25,6 +25,7 @@ namespace pelko::client {
     X(SetStandby) X(SetTemperature) X(SetTemperatureUnit) X(SetDefaultDelayUnit)                \
     X(NotificationAddedOrChanged) X(SceneAddedOrChanged) X(SystemSettingAddedOrChanged)        \
     X(LoadRecentProject) X(RestoreRecovery) X(DiscardRecovery) X(RecoveryOffered) X(RecoveryAnswered) \
+    X(ExitWithoutSaving) X(RecoveryGivenUp)                                                     \
     X(Undo) X(Redo) X(RefreshHistory) X(HistoryChanged) X(PreviewGoOnline) X(GoOnlinePreviewed)
 
 class PELKO_CLIENT_EXPORT ApplicationActionHandler : public virtual BaseActionHandler

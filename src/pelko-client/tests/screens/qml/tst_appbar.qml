@@ -260,7 +260,7 @@ TestCase {
     function test_exit_data() {
         return [
             { tag: "clean", dirty: false, button: "", quits: 1, names: [] },
-            { tag: "dirty no", dirty: true, button: "no", quits: 1, names: [] },
+            { tag: "dirty no", dirty: true, button: "no", quits: 0, names: ["userActions.ExitWithoutSaving"] },
             { tag: "dirty cancel", dirty: true, button: "cancel", quits: 0, names: [] },
             { tag: "dirty yes", dirty: true, button: "yes", quits: 0, names: ["userActions.SaveProject"] }
         ];
@@ -491,7 +491,7 @@ TestCase {
             { tag: "load N", entry: "loadProject", key: Qt.Key_N, names: [], quits: 0, loadDialog: true },
             { tag: "load Escape", entry: "loadProject", key: Qt.Key_Escape, names: [], quits: 0, loadDialog: false },
             { tag: "exit Y", entry: "exit", key: Qt.Key_Y, names: yes, quits: 0, loadDialog: false },
-            { tag: "exit N", entry: "exit", key: Qt.Key_N, names: [], quits: 1, loadDialog: false },
+            { tag: "exit N", entry: "exit", key: Qt.Key_N, names: ["userActions.ExitWithoutSaving"], quits: 0, loadDialog: false },
             { tag: "exit Escape", entry: "exit", key: Qt.Key_Escape, names: [], quits: 0, loadDialog: false }
         ];
     }

@@ -41,12 +41,23 @@ TestCase {
         compare(H.item(testCase, win, "appBar").width, 1024);
     }
 
-    // A copy of unsaved work that a run left is asked about: restored or discarded.
+    // A copy of unsaved work that a run left is asked about: restored, kept for later or, once
+    // the user confirmed it, deleted. No key deletes it: Escape and N keep it for the next start.
     function test_recoveryQuestion_data() {
-        return [ { tag: "yes", button: "yes", names: ["userActions.RestoreRecovery"] },
-                 { tag: "no", button: "no", names: ["userActions.DiscardRecovery"] } ];
+        return [ { tag: "restore", steps: [["click", "yes"]], names: ["userActions.RestoreRecovery"] },
+                 { tag: "later", steps: [["click", "cancel"]], names: [] },
+                 { tag: "escape", steps: [["key", Qt.Key_Escape]], names: [] },
+                 { tag: "return restores", steps: [["key", Qt.Key_Return]], names: ["userActions.RestoreRecovery"] },
+                 { tag: "discard, then delete", steps: [["click", "no"], ["ask", true], ["click", "yes"]],
+                   names: ["userActions.DiscardRecovery"] },
+                 { tag: "discard, then keep", steps: [["click", "no"], ["ask", true], ["click", "cancel"], ["ask", false],
+                                                      ["click", "cancel"]], names: [] },
+                 { tag: "discard, then escape", steps: [["click", "no"], ["ask", true], ["key", Qt.Key_Escape],
+                                                        ["ask", false], ["key", Qt.Key_Escape]], names: [] } ];
     }
     function test_recoveryQuestion(data) {
+        var question = "Unsaved changes of \"stage\" from 2026-12-27 18:00 were kept when Helvanor VESK ended unexpectedly. Do you want to restore them?";
+        var confirm = "Delete the unsaved changes of \"stage\" from 2026-12-27 18:00? They cannot be restored afterwards.";
         fixture.setState("recoveryProjectName", "stage");
         fixture.setState("recoverySavedAt", "2026-12-27 18:00");
         fixture.clearActions();
@@ -54,10 +65,32 @@ TestCase {
         fixture.setState("recoveryOffered", true);
         var dialog = H.openDialog(win);
         verify(dialog !== null, "no question");
-        verify(H.visibleTexts(dialog).indexOf(
-                   "Unsaved changes of \"stage\" from 2026-12-27 18:00 were kept when Helvanor VESK ended unexpectedly. Do you want to restore them?") >= 0,
-               H.visibleTexts(dialog).join("|"));
-        H.answer(testCase, win, data.button);
+        var texts = H.visibleTexts(dialog);
+        verify(texts.indexOf(question) >= 0, texts.join("|"));
+        compare(H.item(testCase, dialog, "yes").label, "RESTORE");
+        compare(H.item(testCase, dialog, "cancel").label, "LATER");
+        compare(H.item(testCase, dialog, "no").label, "DISCARD");
+        // The answers have names of their own: the letters answer nothing.
+        keyClick(Qt.Key_N);
+        keyClick(Qt.Key_Y);
+        compare(H.names(), []);
+        verify(H.openDialog(win) !== null);
+        for (var i = 0; i < data.steps.length; ++i) {
+            var step = data.steps[i];
+            if (step[0] === "click") {
+                mouseClick(H.item(testCase, H.openDialog(win), step[1]));
+            } else if (step[0] === "key") {
+                keyClick(step[1]);
+            } else {
+                var asked = step[1] ? confirm : question;
+                tryVerify(function() {
+                    var open = H.openDialog(win);
+                    return open !== null && H.visibleTexts(open).indexOf(asked) >= 0;
+                }, 2000, "not asked: " + asked);
+                compare(H.names(), []);
+            }
+        }
+        tryVerify(function() { return H.openDialog(win) === null; }, 2000, "question still open");
         compare(H.names(), data.names);
         fixture.setState("recoveryOffered", false);
     }
@@ -198,7 +231,7 @@ TestCase {
 
     function test_closeDirtyProject_data() {
         return [
-            { tag: "no", button: "no", quits: 1, actions: [], open: false },
+            { tag: "no", button: "no", quits: 0, actions: ["userActions.ExitWithoutSaving"], open: false },
             { tag: "cancel", button: "cancel", quits: 0, actions: [], open: true },
             { tag: "yes", button: "yes", quits: 0, actions: ["userActions.SaveProject"], open: true }
         ];

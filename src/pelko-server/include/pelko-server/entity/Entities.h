@@ -86,6 +86,8 @@ namespace pelko::server {
         void resolvePointers(const Lookup& lookup) override;                                             \
         const char* className() const override;                                                          \
         bool isFileFlagSet() const override;                                                             \
+        bool isKeptWithProject() const override;                                                         \
+        bool changesProject(const char* field) const override;                                           \
                                                                                                          \
         PELKO_FIELDS(Class, Class, PELKO_DECLARE_PROPERTY_##Kind, PELKO_DECLARE_MANY, PELKO_DECLARE_ONE) \
                                                                                                          \
