@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QSocketNotifier>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -208,6 +209,9 @@ int main(int argc, char** argv)
 
         auto server = std::make_shared<pelko::server::Application>(argc, argv);
         server->setRecoveryFolder((dataLocation + "/recovery").toStdString());
+        // The undo history's length is a per-user setting; the history's own default otherwise.
+        if (const int units = QSettings().value(QStringLiteral("history/units")).toInt(); units > 0)
+            server->setHistoryCapacity(std::uint64_t(units));
         server->create();
         server->run();
         const std::string& endpoint = server->getEndpoint();

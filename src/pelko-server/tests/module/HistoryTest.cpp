@@ -8,6 +8,7 @@
 
 #include <quibelserver-application/ApplicationFramework_generated.h>
 #include <quibelserver-application/ApplicationState.h>
+#include <quibelserver-application/HistoryService.h>
 #include <quibelserver-application/Notification.h>
 #include <quibelserver-common/HostInterface.h>
 #include <quibelserver-common/Uuid.h>
@@ -285,7 +286,7 @@ TEST_F(HistoryTest, MixedChangesUndoToTheFileBeforeAndRedoToTheFileAfter)
     expectSame(saved(), before);
     for (std::size_t n = 0; n < gestures.size(); ++n)
         ASSERT_EQ(step("/redo"), 200) << gestures[n].first;
-    EXPECT_EQ(step("/redo"), 403);
+    EXPECT_EQ(step("/redo"), 404);
     expectSame(saved(), after);
 }
 
@@ -418,7 +419,7 @@ TEST_F(HistoryTest, ADragIsOneStepAndANewChangeEndsTheRedo)
     int status = 0;
     EXPECT_EQ(labels("/labels", status).rfind("add Untitled|level ", 0), 0u);
     send({RelativeFader::CLASS_NAME, faders[1], {{0, faders[1]}, {1, -3.0}}});
-    EXPECT_EQ(step("/redo"), 403);
+    EXPECT_EQ(step("/redo"), 404);
     ASSERT_EQ(step("/undo"), 200);
 }
 
@@ -492,6 +493,25 @@ TEST_F(HistoryTest, AMoveInTheRackUndoesToTheFileBefore)
     EXPECT_EQ(saved(), after);
 }
 
+// The history keeps its newest units: undo stops, with nothing left (404), where the kept ones
+// end; a unit that cannot be replayed now is refused instead (403, see above).
+TEST_F(HistoryTest, TheHistoryKeepsItsNewestUnits)
+{
+    server.onWorker([&] { server.service<quibel::server::HistoryService>().setCapacity(3); });
+    const std::size_t before = ids<ControlGroup>().size();
+    for (const char* name : {"A", "B", "C", "D", "E"})
+        work("/createControlGroup", {{0, newId()}, {1, std::string(name)}});
+    int status = 0;
+    EXPECT_EQ(labels("/labels", status), "create E|");
+    for (const char* expected : {"create D|create E", "create C|create D", "|create C"}) {
+        EXPECT_EQ(labels("/undo", status), expected);
+        EXPECT_EQ(status, 200);
+    }
+    EXPECT_EQ(labels("/undo", status), "|create C");
+    EXPECT_EQ(status, 404);
+    EXPECT_EQ(ids<ControlGroup>().size(), before + 2) << "A and B are left";
+}
+
 // A load and a new project start without history.
 TEST_F(HistoryTest, ANewProjectHasNothingToUndo)
 {
@@ -505,7 +525,7 @@ TEST_F(HistoryTest, ANewProjectHasNothingToUndo)
     send({RelativeFader::CLASS_NAME, faders[0], {{0, faders[0]}, {1, -5.0}}});
     ASSERT_EQ(put("application", "/projectNew", Bytes()), 200);
     EXPECT_EQ(labels("/labels", status), "|");
-    EXPECT_EQ(step("/undo"), 403);
+    EXPECT_EQ(step("/undo"), 404);
 }
 
 // Going online with writing keeps what can be undone; with reading the devices' values replace
@@ -524,7 +544,7 @@ TEST_F(HistoryTest, GoingOnlineWithReadingLeavesNothingToUndo)
     ASSERT_EQ(put("application", "/projectGoOffline"), 200);
     ASSERT_EQ(put("application", "/projectGoOnlineReading"), 200);
     EXPECT_EQ(labels("/labels", status), "|");
-    EXPECT_EQ(step("/undo"), 403);
+    EXPECT_EQ(step("/undo"), 404);
     ASSERT_EQ(put("application", "/projectGoOffline"), 200);
 }
 
