@@ -1,6 +1,6 @@
 #include <pelko-server/workflow/WorkflowService.h>
 
-#include "ProjectSnapshot.h"
+#include "ProjectChange.h"
 
 #include <pelko-server/service/AmplifierService.h>
 #include <pelko-server/service/ChannelRackServices.h>
@@ -59,38 +59,38 @@ private:
     std::function<void()> m_redo;
 };
 
-// A workflow edit as an undoable unit: the project before and after it. The edit has run when
+// A workflow edit as an undoable unit: what the edit changed, both ways. The edit has run when
 // the unit is made, so the first redo does nothing.
-class SnapshotCommand : public quibel::server::HistoryCommand {
+class ChangeCommand : public quibel::server::HistoryCommand {
 public:
-    SnapshotCommand(quibel::server::Database& db, quibel::server::ServiceResolver& services,
-                    const ProjectSnapshot& before, const ProjectSnapshot& after)
-        : m_db(db), m_services(services), m_undo(ProjectSnapshot::change(after, before)),
-          m_redo(ProjectSnapshot::change(before, after)), m_sameDevices(before.sameDevices(after))
+    ChangeCommand(quibel::server::Database& db, quibel::server::ServiceResolver& services, EditCapture::Change change)
+        : m_db(db), m_services(services), m_change(std::move(change))
     {
     }
-    void undo() override { m_undo.apply(m_db, m_services); }
+    void undo() override { m_change.undo.apply(m_db, m_services); }
     void redo() override
     {
         if (m_applied)
-            m_redo.apply(m_db, m_services);
+            m_change.redo.apply(m_db, m_services);
         m_applied = true;
     }
     void absorb(const quibel::server::HistoryCommand&) override {}
     std::string refusal() const override
     {
         const auto amplifiers = m_services.get<AmplifierService>();
-        if (amplifiers && amplifiers->projectOnline() && !m_sameDevices)
+        if (!amplifiers || !amplifiers->projectOnline())
+            return std::string();
+        if (m_change.redo.changesDevices())
             return "Amplifiers and the presets stored in them can be changed back only offline";
+        if (m_change.speakerSettingsWritten)
+            return "Speaker settings loaded into amplifiers can be changed back only offline";
         return std::string();
     }
 
 private:
     quibel::server::Database& m_db;
     quibel::server::ServiceResolver& m_services;
-    ProjectSnapshot m_undo;
-    ProjectSnapshot m_redo;
-    bool m_sameDevices;
+    EditCapture::Change m_change;
     bool m_applied = false;
 };
 
@@ -98,30 +98,23 @@ private:
 
 WorkflowService::~WorkflowService() = default;
 
-void WorkflowService::undoable(const std::function<std::string()>& label, const std::function<void()>& edit,
-                               Drivers drivers)
+void WorkflowService::undoable(const std::function<std::string()>& label, const std::function<void()>& edit)
 {
     const auto history = services()->get<quibel::server::HistoryService>();
     if (!history || history->replaying()) {
         edit();
         return;
     }
-    // An edit whose project cannot be captured (a driver's files unwritable) still runs, as no unit.
-    const bool kept = drivers == Drivers::Kept;
-    const auto take = [&]() -> std::optional<ProjectSnapshot> {
-        try {
-            return ProjectSnapshot::take(*db(), *services(), kept);
-        } catch (const std::exception& e) {
-            QB_LOG_ERROR << "The edit cannot be undone: " << e.what();
-            return std::nullopt;
-        }
-    };
-    const std::optional<ProjectSnapshot> before = take();
-    edit();
-    const std::optional<ProjectSnapshot> after = before ? take() : std::nullopt;
-    if (!after || *after == *before)
+    // An edit whose changes cannot be kept (a driver's files unreadable) still runs, as no unit.
+    std::optional<EditCapture::Change> change;
+    {
+        EditCapture capture(*db(), *services());
+        edit();
+        change = capture.finish();
+    }
+    if (!change || change->redo.empty())
         return; // stopped or changed nothing: no unit
-    history->run(std::make_shared<SnapshotCommand>(*db(), *services(), *before, *after), label(), std::string());
+    history->run(std::make_shared<ChangeCommand>(*db(), *services(), std::move(*change)), label(), std::string());
 }
 
 bool WorkflowService::idInUse(const Id& id) const
@@ -133,12 +126,6 @@ void WorkflowService::clearAllPresets()
 {
     if (Scene* scene = db()->first<Scene>())
         require<SceneService>().clearAll(scene);
-}
-
-bool WorkflowService::presetsInUse()
-{
-    const Scene* scene = db()->first<Scene>();
-    return scene && scene->getUsedCount() != 0;
 }
 
 void WorkflowService::clearSystemPresetsIfUsed()
@@ -207,7 +194,7 @@ void WorkflowService::createAmplifierTypeInRack(std::uint32_t slot, const Id& am
         amplifier->setHasStandby(type->getHasStandby(), false);
         require<AmplifierRackService>().addAmplifier(rack, amplifier);
         clearSystemPresetsIfUsed();
-    }, Drivers::Kept);
+    });
 }
 
 void WorkflowService::createAmplifierInRack(std::uint32_t slot, const Id& discoveredDeviceId)
@@ -250,7 +237,7 @@ void WorkflowService::createAmplifierInRack(std::uint32_t slot, const Id& discov
         amplifier->setHasStandby(device->getHasStandby(), false);
         require<AmplifierRackService>().addAmplifier(rack, amplifier);
         clearSystemPresetsIfUsed();
-    }, Drivers::Kept);
+    });
 }
 
 void WorkflowService::rearrangeAmplifierInRack(std::uint32_t slot, const Id& amplifierId)
@@ -294,7 +281,7 @@ void WorkflowService::deleteAmplifierFromRack(const Id& amplifierId)
             return;
         require<AmplifierRackService>().removeAmplifier(rack, amplifier);
         clearSystemPresetsIfUsed();
-    }, Drivers::Kept);
+    });
 }
 
 void WorkflowService::identifyAmp(const Id& amplifierId, bool on)
@@ -347,7 +334,7 @@ void WorkflowService::setAmplifierBridged(const Id& amplifierId, bool bridged)
         }
         // Clears every stored system preset too, whether one counts as used or not.
         require<AmplifierService>().setBridged(amplifier, bridged, false);
-    }, Drivers::Kept);
+    });
 }
 
 // ---- config groups -------------------------------------------------------------------------
@@ -360,7 +347,7 @@ void WorkflowService::configGroupCreate(const Id& configGroupId, const std::stri
         QB_LOG_INFO << "Create config group " << text(configGroupId) << ", " << label;
         require<ConfigGroupService>().create(configGroupId, label);
         clearSystemPresetsIfUsed();
-    }, presetsInUse() ? Drivers::Kept : Drivers::Untouched);
+    });
 }
 
 void WorkflowService::configGroupDestroy(const Id& configGroupId)
@@ -372,7 +359,7 @@ void WorkflowService::configGroupDestroy(const Id& configGroupId)
         QB_LOG_INFO << "Delete config group " << text(configGroupId);
         require<ConfigGroupService>().destroy(group);
         clearSystemPresetsIfUsed();
-    }, Drivers::Kept);
+    });
 }
 
 void WorkflowService::configGroupSelectChannel(const Id& configGroupId, const Id& channelId, bool selected)
@@ -391,7 +378,7 @@ void WorkflowService::configGroupSelectChannel(const Id& configGroupId, const Id
         else
             groups.deselectChannel(group, channel);
         clearSystemPresetsIfUsed();
-    }, Drivers::Kept);
+    });
 }
 
 void WorkflowService::configGroupLoadSpeakerSettingByFilename(const Id& configGroupId, const std::string& fileName)
@@ -403,7 +390,7 @@ void WorkflowService::configGroupLoadSpeakerSettingByFilename(const Id& configGr
         QB_LOG_INFO << "Load speaker settings by filename " << text(configGroupId) << ", " << fileName;
         if (require<ConfigGroupService>().loadSpeakerSettingByFilename(group, fileName))
             clearAllPresets();
-    }, Drivers::Kept);
+    });
 }
 
 void WorkflowService::configGroupClearSpeakerSetting(const Id& configGroupId)
@@ -415,7 +402,7 @@ void WorkflowService::configGroupClearSpeakerSetting(const Id& configGroupId)
         QB_LOG_INFO << "Clear speaker settings of config group " << text(configGroupId);
         require<ConfigGroupService>().clearSpeakerSetting(group);
         clearAllPresets();
-    }, Drivers::Kept);
+    });
 }
 
 // ---- control groups ------------------------------------------------------------------------
@@ -557,7 +544,7 @@ void WorkflowService::storeSystemPreset(const Id& systemPresetId, const std::str
             return;
         QB_LOG_INFO << "Store system preset " << text(systemPresetId);
         require<SceneService>().store(scene, preset, description, gpi);
-    }, Drivers::Kept);
+    });
 }
 
 void WorkflowService::recallSystemPreset(const Id& systemPresetId)
@@ -569,7 +556,7 @@ void WorkflowService::recallSystemPreset(const Id& systemPresetId)
             return;
         QB_LOG_INFO << "Recall system preset " << text(systemPresetId);
         require<SceneService>().recall(scene, preset);
-    }, Drivers::Kept);
+    });
 }
 
 void WorkflowService::clearSystemPreset(const Id& systemPresetId)
@@ -581,7 +568,7 @@ void WorkflowService::clearSystemPreset(const Id& systemPresetId)
             return;
         QB_LOG_INFO << "Clear system preset " << text(systemPresetId);
         require<SceneService>().clear(scene, preset);
-    }, Drivers::Kept);
+    });
 }
 
 } // namespace pelko::server

@@ -5,6 +5,7 @@
 #include "ProductServer.h"
 
 #include <pelko-server/controller/WorkflowController.h>
+#include <pelko-server/workflow/WorkflowService.h>
 
 #include <quibelserver-application/ApplicationFramework_generated.h>
 #include <quibelserver-application/ApplicationState.h>
@@ -23,7 +24,9 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <map>
+#include <set>
 #include <sstream>
 
 namespace pelko::server::test {
@@ -535,6 +538,48 @@ TEST_F(HistoryTest, UndoingAMembersOwnMovePutsItsPositionBack)
     expectSame(saved(), file);
     ASSERT_EQ(step("/redo"), 200);
     EXPECT_DOUBLE_EQ(faders().position, -20.0);
+}
+
+// An undo and a redo publish what they change and nothing else: with a full rack, taking back
+// a new control group or a level names none of the amplifiers' other blocks.
+TEST_F(HistoryTest, AnUndoSendsOnlyWhatItChanges)
+{
+    for (std::int32_t slot = 0; slot < std::int32_t(WorkflowService::kMaxAmplifiers); ++slot)
+        ASSERT_EQ(placeAmplifier(slot), 200);
+    const auto a = channelsOf(amplifierIn(0));
+    std::set<boost::uuids::uuid> amplifierParts;
+    server.onWorker([&] {
+        for (const AmplifierChannel* channel : server.db().all<AmplifierChannel>())
+            for (const quibel::server::Entity* part :
+                 std::initializer_list<const quibel::server::Entity*>{channel, channel->getFader(), channel->getVu(),
+                                                                      channel->getDelay(), channel->getPeq()})
+                amplifierParts.insert(part->id());
+    });
+    const auto fader = quibel::server::UuidFromS(a.fader[0]);
+    struct Case {
+        const char* edit;
+        std::function<void()> run;
+        std::set<boost::uuids::uuid> named; // parts of the amplifiers the events may name
+    };
+    const std::vector<Case> cases = {
+        {"a new control group", [&] { work("/createControlGroup", {{0, newId()}, {1, std::string("Fills")}}); }, {}},
+        {"a level", [&] { send({RelativeFader::CLASS_NAME, a.fader[0], {{0, a.fader[0]}, {1, -7.0}}}); }, {fader}},
+    };
+    server.publishEvents();
+    for (const Case& c : cases) {
+        c.run();
+        for (const char* which : {"/undo", "/redo"}) {
+            server.settle();
+            server.peer->events().clear();
+            ASSERT_EQ(step(which), 200) << c.edit;
+            server.settle();
+            std::size_t others = 0;
+            for (const apptest::Event& event : server.peer->events())
+                others += amplifierParts.count(event.uuid) && !c.named.count(event.uuid) ? 1 : 0;
+            EXPECT_EQ(others, 0u) << which << " of " << c.edit << " sent " << server.peer->events().size() << " events";
+            EXPECT_FALSE(server.peer->events().empty()) << which << " of " << c.edit;
+        }
+    }
 }
 
 // A move in the rack is one unit: undone, the amplifier it swapped places with is back too.
