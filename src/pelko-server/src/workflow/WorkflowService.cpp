@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -337,6 +338,55 @@ void WorkflowService::setAmplifierBridged(const Id& amplifierId, bool bridged)
     });
 }
 
+// ---- group members -------------------------------------------------------------------------
+
+namespace {
+
+// What differs between the two kinds of group when a channel joins or leaves one.
+template <typename Group>
+struct Membership;
+template <>
+struct Membership<ConfigGroup> {
+    using Service = ConfigGroupService;
+    static constexpr const char* kind = "config group";
+    static void join(Service& groups, ConfigGroup* group, AmplifierChannel* channel) { groups.selectChannel(group, channel); }
+};
+template <>
+struct Membership<ControlGroup> {
+    using Service = ControlGroupService;
+    static constexpr const char* kind = "control group";
+    // Joining its only group, a channel takes the group's agreed mute.
+    static void join(Service& groups, ControlGroup* group, AmplifierChannel* channel)
+    {
+        groups.selectChannel(group, channel, true);
+    }
+};
+
+} // namespace
+
+template <typename Group>
+void WorkflowService::selectChannel(const Id& groupId, const Id& channelId, bool selected)
+{
+    using Kind = Membership<Group>;
+    const auto label = [this, groupId, channelId, selected] { return membershipLabel(groupId, channelId, selected); };
+    undoable(label, [&] {
+        Group* group = find<Group>(groupId);
+        AmplifierChannel* channel = group ? find<AmplifierChannel>(channelId) : nullptr;
+        if (!channel)
+            return;
+        QB_LOG_INFO << "Select channel " << text(channelId) << " in " << Kind::kind << " " << text(groupId) << ": "
+                    << flag(selected);
+        auto& groups = require<typename Kind::Service>();
+        if (selected)
+            Kind::join(groups, group, channel);
+        else
+            groups.deselectChannel(group, channel);
+        // The stored presets no longer match a changed configuration.
+        if constexpr (std::is_same_v<Group, ConfigGroup>)
+            clearSystemPresetsIfUsed();
+    });
+}
+
 // ---- config groups -------------------------------------------------------------------------
 
 void WorkflowService::configGroupCreate(const Id& configGroupId, const std::string& label)
@@ -364,21 +414,7 @@ void WorkflowService::configGroupDestroy(const Id& configGroupId)
 
 void WorkflowService::configGroupSelectChannel(const Id& configGroupId, const Id& channelId, bool selected)
 {
-    const auto label = [this, configGroupId, channelId, selected] { return membershipLabel(configGroupId, channelId, selected); };
-    undoable(label, [&] {
-        ConfigGroup* group = find<ConfigGroup>(configGroupId);
-        AmplifierChannel* channel = group ? find<AmplifierChannel>(channelId) : nullptr;
-        if (!channel)
-            return;
-        QB_LOG_INFO << "Select channel " << text(channelId) << " in config group " << text(configGroupId) << ": "
-                    << flag(selected);
-        auto& groups = require<ConfigGroupService>();
-        if (selected)
-            groups.selectChannel(group, channel);
-        else
-            groups.deselectChannel(group, channel);
-        clearSystemPresetsIfUsed();
-    });
+    selectChannel<ConfigGroup>(configGroupId, channelId, selected);
 }
 
 void WorkflowService::configGroupLoadSpeakerSettingByFilename(const Id& configGroupId, const std::string& fileName)
@@ -449,20 +485,7 @@ void WorkflowService::controlGroupDestroy(const Id& controlGroupId)
 
 void WorkflowService::controlGroupSelectChannel(const Id& controlGroupId, const Id& channelId, bool selected)
 {
-    const auto label = [this, controlGroupId, channelId, selected] { return membershipLabel(controlGroupId, channelId, selected); };
-    undoable(label, [&] {
-        ControlGroup* group = find<ControlGroup>(controlGroupId);
-        AmplifierChannel* channel = group ? find<AmplifierChannel>(channelId) : nullptr;
-        if (!channel)
-            return;
-        QB_LOG_INFO << "Select channel " << text(channelId) << " in control group " << text(controlGroupId) << ": "
-                    << flag(selected);
-        auto& groups = require<ControlGroupService>();
-        if (selected)
-            groups.selectChannel(group, channel, true);
-        else
-            groups.deselectChannel(group, channel);
-    });
+    selectChannel<ControlGroup>(controlGroupId, channelId, selected);
 }
 
 void WorkflowService::controlGroupSelectPeq(const Id& controlGroupId, bool active)

@@ -78,6 +78,9 @@ private:
     // what the edit changed of the entities, stored speaker files and drivers' saved files. The
     // label is asked for once the edit has run.
     void undoable(const std::function<std::string()>& label, const std::function<void()>& edit);
+    // A channel joins or leaves a configuration or control group.
+    template <typename Group>
+    void selectChannel(const Id& groupId, const Id& channelId, bool selected);
     std::string amplifierName(const Id& amplifierId) const;
     std::string deviceName(const Id& discoveredDeviceId) const;
     std::string groupLabel(const Id& groupId) const;
