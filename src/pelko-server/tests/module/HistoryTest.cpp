@@ -540,6 +540,65 @@ TEST_F(HistoryTest, UndoingAMembersOwnMovePutsItsPositionBack)
     EXPECT_DOUBLE_EQ(faders().position, -20.0);
 }
 
+// A configuration group brought back by undo, made again by redo or read from a file is the
+// group it was: a change of its blocks marks its speaker setting edited.
+TEST_F(HistoryTest, AGroupBroughtBackStillMarksItsEditedSpeakerSetting)
+{
+    const std::string group = newId();
+    const auto edited = [&] {
+        bool on = false;
+        server.onWorker([&] {
+            if (const ConfigGroup* g = server.db().get<ConfigGroup>(quibel::server::UuidFromS(group)))
+                on = g->getSpeakerSettingEdited();
+        });
+        return on;
+    };
+    const auto editBand = [&](double gain) {
+        std::string band;
+        server.onWorker([&] {
+            if (const ConfigGroup* g = server.db().get<ConfigGroup>(quibel::server::UuidFromS(group)))
+                band = g->getPeq()->eqs().front()->strId();
+        });
+        ASSERT_FALSE(band.empty());
+        send({PEQFilterPoint::CLASS_NAME, band, {{0, band}, {4, gain}}});
+    };
+    struct Case {
+        const char* how;
+        std::function<void()> bringBack;
+    };
+    const std::vector<Case> cases = {
+        {"undo of its deletion",
+         [&] {
+             work("/createConfigGroup", {{0, group}});
+             work("/deleteConfigGroup", {{0, group}});
+             ASSERT_EQ(step("/undo"), 200);
+         }},
+        {"redo of its creation",
+         [&] {
+             work("/createConfigGroup", {{0, group}});
+             ASSERT_EQ(step("/undo"), 200);
+             ASSERT_EQ(step("/redo"), 200);
+         }},
+        {"a project read back",
+         [&] {
+             work("/createConfigGroup", {{0, group}});
+             saved();
+             flatbuffers::FlatBufferBuilder b;
+             b.Finish(quibel::server::fbs::CreateProjectDirect(b, nullptr, project.c_str()));
+             ASSERT_EQ(put("application", "/projectLoad",
+                           Bytes(reinterpret_cast<const char*>(b.GetBufferPointer()), b.GetSize())),
+                       200);
+         }},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(put("application", "/projectNew", Bytes()), 200);
+        c.bringBack();
+        ASSERT_FALSE(edited()) << c.how;
+        editBand(4.5);
+        EXPECT_TRUE(edited()) << c.how;
+    }
+}
+
 // An undo and a redo publish what they change and nothing else: with a full rack, taking back
 // a new control group or a level names none of the amplifiers' other blocks.
 TEST_F(HistoryTest, AnUndoSendsOnlyWhatItChanges)
