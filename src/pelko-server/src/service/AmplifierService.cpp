@@ -454,14 +454,14 @@ void AmplifierService::loadSpeakerSetting(Amplifier* amplifier, std::uint32_t ch
 {
     require<AmplifierRackService>().setSpeakerSettingChanged(true);
     if (const DriverPtr driver = findDriver(amplifier))
-        writeSpeakerSetting(driver, [&] { driver->loadSpeakerSetting(channel, content); });
+        writeSpeakerSetting(driver, channel, [&] { driver->loadSpeakerSetting(channel, content); });
 }
 
 void AmplifierService::clearSpeakerSetting(Amplifier* amplifier, std::uint32_t channel)
 {
     require<AmplifierRackService>().setSpeakerSettingChanged(true);
     if (const DriverPtr driver = findDriver(amplifier))
-        writeSpeakerSetting(driver, [&] { driver->clearSpeakerSetting(channel); });
+        writeSpeakerSetting(driver, channel, [&] { driver->clearSpeakerSetting(channel); });
 }
 
 void AmplifierService::resetInputRouting(Amplifier* amplifier, std::int32_t position)

@@ -2,6 +2,7 @@
 
 #include <pelko-server/driver/DriverService.h>
 #include <pelko-server/entity/Entities.h>
+#include <pelko-server/serializer/Serializers.h>
 #include <pelko-server/service/AmplifierService.h>
 #include <pelko-server/service/GroupServices.h>
 #include <pelko-server/service/StoreTimerServices.h>
@@ -178,8 +179,86 @@ T* service(ServiceResolver& services)
     return services.get<T>().get();
 }
 
-using Objects = std::map<boost::uuids::uuid, std::optional<EditCapture::Object>, quibel::server::UuidOrder>;
-using Targets = std::map<boost::uuids::uuid, EditCapture::Object, quibel::server::UuidOrder>;
+// A copy of an entity's stored values and relations, cheaper to make than its object: most
+// entities an edit touches come out unchanged and are never written as objects.
+#define PELKO_COPY_VALUE(C, Name, field, FIELD, Type, uuidText) copy->set##Name(e.get##Name(), false);
+#define PELKO_COPY_MANY(C, Name, name, Target) copy->set##Name##Ids(e.name##Ids());
+#define PELKO_COPY_ONE(C, Name, name, Target)                                                      \
+    if (e.name##Id())                                                                              \
+        copy->set##Name##Id(*e.name##Id());
+#define PELKO_SAME_VALUE(C, Name, field, FIELD, Type, uuidText)                                    \
+    if (!(a.get##Name() == b.get##Name()))                                                         \
+        keys.push_back(C::FIELD_##FIELD);
+#define PELKO_SAME_MANY(C, Name, name, Target)                                                     \
+    if (a.name##Ids() != b.name##Ids())                                                            \
+        keys.push_back(#name);
+#define PELKO_SAME_ONE(C, Name, name, Target)                                                      \
+    if (a.name##Id() != b.name##Id())                                                              \
+        keys.push_back(#name);
+#define PELKO_COPY(Class, Kind, inFile)                                                            \
+    std::shared_ptr<const Entity> copyOf(const Class& e)                                           \
+    {                                                                                              \
+        auto copy = std::make_shared<Class>(e.id());                                               \
+        PELKO_FIELDS(Class, Class, PELKO_COPY_VALUE, PELKO_COPY_MANY, PELKO_COPY_ONE)              \
+        return copy;                                                                               \
+    }                                                                                              \
+    std::vector<const char*> differing(const Class& a, const Class& b)                             \
+    {                                                                                              \
+        std::vector<const char*> keys;                                                             \
+        PELKO_FIELDS(Class, Class, PELKO_SAME_VALUE, PELKO_SAME_MANY, PELKO_SAME_ONE)              \
+        return keys;                                                                               \
+    }
+PELKO_ENTITY_CLASSES(PELKO_COPY)
+#undef PELKO_COPY
+#undef PELKO_SAME_ONE
+#undef PELKO_SAME_MANY
+#undef PELKO_SAME_VALUE
+#undef PELKO_COPY_ONE
+#undef PELKO_COPY_MANY
+#undef PELKO_COPY_VALUE
+
+std::shared_ptr<const Entity> copyOfAny(const Entity& entity)
+{
+    // The copy is no change of the entity's: nobody is told of its values.
+    const ChangeWitness::Scope quiet(nullptr);
+#define PELKO_COPY_CLASS(Class, Kind, inFile)                                                      \
+    if (const auto* e = dynamic_cast<const Class*>(&entity))                                       \
+        return copyOf(*e);
+    PELKO_ENTITY_CLASSES(PELKO_COPY_CLASS)
+#undef PELKO_COPY_CLASS
+    return {};
+}
+
+// The keys whose values or relations differ; none for entities of different kinds.
+std::vector<const char*> differingAny(const Entity& a, const Entity& b)
+{
+#define PELKO_SAME_CLASS(Class, Kind, inFile)                                                      \
+    if (const auto* x = dynamic_cast<const Class*>(&a)) {                                          \
+        const auto* y = dynamic_cast<const Class*>(&b);                                            \
+        return y ? differing(*x, *y) : std::vector<const char*>();                                 \
+    }
+    PELKO_ENTITY_CLASSES(PELKO_SAME_CLASS)
+#undef PELKO_SAME_CLASS
+    return {};
+}
+
+// The keys of to that differ from from, with the id.
+json changedKeys(const json& from, const json& to)
+{
+    json changed = json::object();
+    for (const auto& [key, value] : to.items()) {
+        const auto old = from.find(key);
+        if (key == "id" || old == from.end() || *old != value)
+            changed[key] = value;
+    }
+    return changed;
+}
+
+struct Target {
+    const char* className = nullptr;
+    json object;
+};
+using Targets = std::map<boost::uuids::uuid, Target, quibel::server::UuidOrder>;
 
 // Sets what differs from the targets' keys; false when nothing differed any more.
 bool assignDiffering(Database& db, const Targets& targets)
@@ -240,7 +319,8 @@ void addMissing(Database& db, const Targets& targets)
             db.add(entry.second);
 }
 
-bool devices(const char* className)
+// What the amplifiers keep of themselves: they and their stored presets.
+bool devicesKeep(const char* className)
 {
     return std::strcmp(className, Amplifier::CLASS_NAME) == 0 || std::strcmp(className, SystemPreset::CLASS_NAME) == 0;
 }
@@ -272,7 +352,7 @@ void ProjectChange::apply(Database& db, ServiceResolver& services) const
     EditCapture touched(db, services, EditCapture::Reach::Entities);
     Targets targets;
     for (const auto& [id, stored] : m_entities)
-        targets[id] = EditCapture::Object{stored.className, json::parse(stored.object)};
+        targets[id] = Target{stored.className, json::parse(stored.object)};
     removeGone(db, services);
     addMissing(db, targets);
     restoreSpeakerFiles(services);
@@ -282,13 +362,14 @@ void ProjectChange::apply(Database& db, ServiceResolver& services) const
     // group marked edited by its blocks) and it does not set goes back as it was.
     Targets wanted = targets;
     for (const auto& [id, before] : touched.stop()) {
-        if (!before || m_removed.count(id) || !db.get<Entity>(id))
+        Entity* live = before && !m_removed.count(id) ? db.get<Entity>(id) : nullptr;
+        if (!live || differingAny(*before, *live).empty())
             continue;
         auto& target = wanted[id];
-        json object = before->object;
+        json object = objectOf(db, before.get());
         if (target.className)
             object.update(target.object);
-        target = EditCapture::Object{before->className, std::move(object)};
+        target = Target{before->className(), std::move(object)};
     }
     settle(db, wanted);
     for (const auto& entry : wanted)
@@ -395,31 +476,23 @@ void EditCapture::failed(const std::exception& e)
 void EditCapture::changing(Entity& entity)
 {
     // An entity not stored yet comes in as added.
-    if (!kept(&entity) || m_before.entities.count(entity.id()) || m_db.get<Entity>(entity.id()) != &entity)
+    if (!kept(&entity) || m_entities.count(entity.id()) || m_db.get<Entity>(entity.id()) != &entity)
         return;
-    try {
-        m_before.entities[entity.id()] = Object{entity.className(), objectOf(m_db, &entity)};
-    } catch (const std::exception& e) {
-        failed(e);
-    }
+    m_entities[entity.id()] = copyOfAny(entity);
 }
 
 void EditCapture::added(Entity* entity)
 {
     if (entity && kept(entity))
-        m_before.entities.emplace(entity->id(), std::nullopt);
+        m_entities.emplace(entity->id(), nullptr);
 }
 
 // Unchanged until now, unless it was changed before: as it was either way.
 void EditCapture::removed(const Entity* entity)
 {
-    if (!entity || !kept(entity) || m_before.entities.count(entity->id()))
+    if (!entity || !kept(entity) || m_entities.count(entity->id()))
         return;
-    try {
-        m_before.entities[entity->id()] = Object{entity->className(), objectOf(m_db, entity)};
-    } catch (const std::exception& e) {
-        failed(e);
-    }
+    m_entities[entity->id()] = copyOfAny(*entity);
 }
 
 std::optional<EditCapture::DriverState> EditCapture::driverState(const DriverPtr& driver) const
@@ -439,10 +512,10 @@ std::optional<std::string> EditCapture::speakerFile(const std::string& groupId) 
 
 void EditCapture::usingDriver(const boost::uuids::uuid& id, const DriverPtr& driver)
 {
-    if (m_reach != Reach::Everything || m_before.drivers.count(id))
+    if (m_reach != Reach::Everything || m_drivers.count(id))
         return;
     try {
-        m_before.drivers[id] = driverState(driver);
+        m_drivers[id] = driverState(driver);
     } catch (const std::exception& e) {
         failed(e);
     }
@@ -450,43 +523,30 @@ void EditCapture::usingDriver(const boost::uuids::uuid& id, const DriverPtr& dri
 
 void EditCapture::changingSpeakerFile(const std::string& groupId)
 {
-    if (m_reach != Reach::Everything || m_before.speakerFiles.count(groupId))
+    if (m_reach != Reach::Everything || m_speakerFiles.count(groupId))
         return;
     try {
-        m_before.speakerFiles[groupId] = speakerFile(groupId);
+        m_speakerFiles[groupId] = speakerFile(groupId);
     } catch (const std::exception& e) {
         failed(e);
     }
 }
 
-// A write that changed what the driver keeps changed what the amplifier keeps.
-void EditCapture::writingSpeakerSetting(const DriverPtr& driver, const std::function<void()>& write)
+// A write that changed the setting the driver holds changed what the amplifier keeps.
+void EditCapture::writingSpeakerSetting(const DriverPtr& driver, unsigned int channel, const std::function<void()>& write)
 {
-    if (m_reach != Reach::Everything || !driver) {
-        write();
-        return;
-    }
-    std::optional<DriverState> before;
-    try {
-        before = driverState(driver);
-    } catch (const std::exception& e) {
-        failed(e);
-    }
+    const std::string before = m_reach == Reach::Everything && driver ? driver->speakerSetting(channel) : std::string();
     write();
-    try {
-        if (before && !(driverState(driver) == before))
-            m_speakerSettingsWritten = true;
-    } catch (const std::exception& e) {
-        failed(e);
-    }
+    if (!before.empty() && driver->speakerSetting(channel) != before)
+        m_speakerSettingsWritten = true;
 }
 
-const Objects& EditCapture::stop()
+const EditCapture::Copies& EditCapture::stop()
 {
     m_scope.reset();
     m_added.disconnect();
     m_removed.disconnect();
-    return m_before.entities;
+    return m_entities;
 }
 
 std::optional<EditCapture::Change> EditCapture::finish()
@@ -494,78 +554,100 @@ std::optional<EditCapture::Change> EditCapture::finish()
     stop();
     if (m_failed)
         return std::nullopt;
+    Change change;
+    change.speakerSettingsWritten = m_speakerSettingsWritten;
+    ProjectChange& undo = change.undo;
+    ProjectChange& redo = change.redo;
+    const auto whole = [this](const Entity* entity) {
+        return ProjectChange::Stored{entity->className(), objectOf(m_db, entity).dump()};
+    };
     try {
-        State after;
-        for (const auto& entry : m_before.entities) {
-            Entity* live = m_db.get<Entity>(entry.first);
-            after.entities[entry.first] =
-                live && kept(live) ? std::optional<Object>(Object{live->className(), objectOf(m_db, live)}) : std::nullopt;
+        for (const auto& [id, before] : m_entities) {
+            Entity* live = m_db.get<Entity>(id);
+            if (live && !kept(live))
+                live = nullptr;
+            if (!before && !live)
+                continue; // came and went
+            if (!before || !live) {
+                const Entity* there = before ? before.get() : live;
+                ProjectChange& adds = before ? undo : redo;
+                ProjectChange& removes = before ? redo : undo;
+                adds.m_entities[id] = whole(there);
+                removes.m_removed[id] = there->className();
+                const bool devices = devicesKeep(there->className());
+                undo.m_changesDevices |= devices;
+                redo.m_changesDevices |= devices;
+                continue;
+            }
+            const std::vector<const char*> keys = differingAny(*before, *live);
+            if (keys.empty())
+                continue;
+            const json was = storedKeys(*before, keys);
+            const json now = storedKeys(*live, keys);
+            if (was == now)
+                continue; // no key the file keeps
+            redo.m_entities[id] = ProjectChange::Stored{live->className(), changedKeys(was, now).dump()};
+            undo.m_entities[id] = ProjectChange::Stored{live->className(), changedKeys(now, was).dump()};
+            const bool presets = std::strcmp(live->className(), SystemPreset::CLASS_NAME) == 0;
+            undo.m_changesDevices |= presets;
+            redo.m_changesDevices |= presets;
         }
-        if (auto* drivers = service<DriverService>(m_services))
-            for (const auto& entry : m_before.drivers)
-                after.drivers[entry.first] = driverState(drivers->getDriver(entry.first));
-        for (const auto& entry : m_before.speakerFiles)
-            after.speakerFiles[entry.first] = speakerFile(entry.first);
-        return Change{between(after, m_before), between(m_before, after), m_speakerSettingsWritten};
+        Drivers drivers;
+        if (auto* driverService = service<DriverService>(m_services))
+            for (const auto& entry : m_drivers)
+                drivers[entry.first] = driverState(driverService->getDriver(entry.first));
+        between(m_drivers, drivers, undo, redo);
+        SpeakerFiles files;
+        for (const auto& entry : m_speakerFiles)
+            files[entry.first] = speakerFile(entry.first);
+        between(files, m_speakerFiles, undo);
+        between(m_speakerFiles, files, redo);
     } catch (const std::exception& e) {
         failed(e);
         return std::nullopt;
     }
+    return change;
 }
 
-ProjectChange EditCapture::between(const State& from, const State& to)
+void EditCapture::between(const Drivers& before, const Drivers& after, ProjectChange& undo, ProjectChange& redo)
 {
-    ProjectChange change;
-    for (const auto& [id, want] : to.entities) {
-        const auto was = from.entities.find(id);
-        const Object* have = was != from.entities.end() && was->second ? &*was->second : nullptr;
-        if (!want) {
-            if (have) {
-                change.m_removed[id] = have->className;
-                change.m_changesDevices |= devices(have->className);
-            }
+    for (const auto& [id, now] : after) {
+        const auto found = before.find(id);
+        const DriverState* was = found != before.end() && found->second ? &*found->second : nullptr;
+        if (!was && !now)
+            continue;
+        // A driver that goes, goes with its amplifier; one that comes back comes whole.
+        if (!was || !now || was->protocol != now->protocol) {
+            if (now)
+                redo.m_drivers[id] = ProjectChange::DriverFiles{now->protocol, true, now->files};
+            if (was)
+                undo.m_drivers[id] = ProjectChange::DriverFiles{was->protocol, true, was->files};
             continue;
         }
-        if (!have) {
-            change.m_entities[id] = ProjectChange::Stored{want->className, want->object.dump()};
-            change.m_changesDevices |= devices(want->className);
-            continue;
+        ProjectChange::DriverFiles forward{now->protocol, false, {}};
+        ProjectChange::DriverFiles back{was->protocol, false, {}};
+        for (const auto& [name, bytes] : now->files) {
+            const auto old = was->files.find(name);
+            if (old != was->files.end() && old->second == bytes)
+                continue;
+            forward.files[name] = bytes;
+            if (old != was->files.end())
+                back.files[name] = old->second;
         }
-        if (have->object == want->object)
+        if (forward.files.empty())
             continue;
-        json changed = json::object();
-        for (const auto& [key, value] : want->object.items()) {
-            const auto old = have->object.find(key);
-            if (key == "id" || old == have->object.end() || *old != value)
-                changed[key] = value;
-        }
-        change.m_entities[id] = ProjectChange::Stored{want->className, changed.dump()};
-        change.m_changesDevices |= std::strcmp(want->className, SystemPreset::CLASS_NAME) == 0;
+        redo.m_drivers[id] = std::move(forward);
+        undo.m_drivers[id] = std::move(back);
     }
-    for (const auto& [id, want] : to.drivers) {
-        const auto was = from.drivers.find(id);
-        const DriverState* have = was != from.drivers.end() && was->second ? &*was->second : nullptr;
-        if (!want || (have && *have == *want))
-            continue; // a driver that goes, goes with its amplifier
-        ProjectChange::DriverFiles files{want->protocol, true, {}};
-        if (have && have->protocol == want->protocol) {
-            files.whole = false;
-            for (const auto& [name, bytes] : want->files) {
-                const auto old = have->files.find(name);
-                if (old == have->files.end() || old->second != bytes)
-                    files.files[name] = bytes;
-            }
-        } else {
-            files.files = want->files;
-        }
-        change.m_drivers[id] = std::move(files);
-    }
-    for (const auto& [group, want] : to.speakerFiles) {
-        const auto was = from.speakerFiles.find(group);
-        if (was == from.speakerFiles.end() || was->second != want)
+}
+
+void EditCapture::between(const SpeakerFiles& from, const SpeakerFiles& to, ProjectChange& change)
+{
+    for (const auto& [group, want] : to) {
+        const auto was = from.find(group);
+        if (was == from.end() || was->second != want)
             change.m_speakerFiles[group] = want;
     }
-    return change;
 }
 
 } // namespace pelko::server

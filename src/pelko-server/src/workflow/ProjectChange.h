@@ -90,17 +90,14 @@ public:
     // could not be kept (a driver's files unwritable).
     std::optional<Change> finish();
 
-    struct Object {
-        const char* className = nullptr;
-        nlohmann::json object;
-    };
-    // Stops following; each entity touched as it was, none for one that was not there.
-    const std::map<boost::uuids::uuid, std::optional<Object>, quibel::server::UuidOrder>& stop();
+    using Copies = std::map<boost::uuids::uuid, std::shared_ptr<const quibel::server::Entity>, quibel::server::UuidOrder>;
+    // Stops following; a copy of each entity touched as it was, null for one that was not there.
+    const Copies& stop();
 
     void changing(quibel::server::Entity& entity) override;
     void usingDriver(const boost::uuids::uuid& id, const std::shared_ptr<IAmplifierDriver>& driver) override;
     void changingSpeakerFile(const std::string& groupId) override;
-    void writingSpeakerSetting(const std::shared_ptr<IAmplifierDriver>& driver,
+    void writingSpeakerSetting(const std::shared_ptr<IAmplifierDriver>& driver, unsigned int channel,
                                const std::function<void()>& write) override;
 
 private:
@@ -112,13 +109,12 @@ private:
             return protocol == other.protocol && files == other.files;
         }
     };
-    struct State {
-        std::map<boost::uuids::uuid, std::optional<Object>, quibel::server::UuidOrder> entities;
-        std::map<boost::uuids::uuid, std::optional<DriverState>, quibel::server::UuidOrder> drivers;
-        std::map<std::string, std::optional<std::string>> speakerFiles;
-    };
+    using Drivers = std::map<boost::uuids::uuid, std::optional<DriverState>, quibel::server::UuidOrder>;
+    using SpeakerFiles = std::map<std::string, std::optional<std::string>>;
 
-    static ProjectChange between(const State& from, const State& to);
+    // What turns the drivers before into those after, and back.
+    static void between(const Drivers& before, const Drivers& after, ProjectChange& undo, ProjectChange& redo);
+    static void between(const SpeakerFiles& from, const SpeakerFiles& to, ProjectChange& change);
     std::optional<DriverState> driverState(const std::shared_ptr<IAmplifierDriver>& driver) const;
     std::optional<std::string> speakerFile(const std::string& groupId) const;
     void added(quibel::server::Entity* entity);
@@ -132,7 +128,9 @@ private:
     std::optional<ChangeWitness::Scope> m_scope;
     boost::signals2::scoped_connection m_added;
     boost::signals2::scoped_connection m_removed;
-    State m_before;
+    Copies m_entities;
+    Drivers m_drivers;
+    SpeakerFiles m_speakerFiles;
     bool m_failed = false;
     bool m_speakerSettingsWritten = false;
 };

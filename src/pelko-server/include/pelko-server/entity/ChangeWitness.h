@@ -31,8 +31,9 @@ public:
     // The driver of that id, null when there is none yet.
     virtual void usingDriver(const boost::uuids::uuid& id, const std::shared_ptr<IAmplifierDriver>& driver) = 0;
     virtual void changingSpeakerFile(const std::string& groupId) = 0;
-    // Runs the write of a speaker setting into the amplifier behind the driver.
-    virtual void writingSpeakerSetting(const std::shared_ptr<IAmplifierDriver>& driver,
+    // Runs the write of a speaker setting into output channel 0..1 of the amplifier behind the
+    // driver.
+    virtual void writingSpeakerSetting(const std::shared_ptr<IAmplifierDriver>& driver, unsigned int channel,
                                        const std::function<void()>& write) = 0;
 
     static ChangeWitness* current() { return s_current; }
@@ -58,10 +59,11 @@ private:
 };
 
 // The write, told to the witness when there is one.
-inline void writeSpeakerSetting(const std::shared_ptr<IAmplifierDriver>& driver, const std::function<void()>& write)
+inline void writeSpeakerSetting(const std::shared_ptr<IAmplifierDriver>& driver, unsigned int channel,
+                                const std::function<void()>& write)
 {
     if (ChangeWitness* witness = ChangeWitness::current())
-        witness->writingSpeakerSetting(driver, write);
+        witness->writingSpeakerSetting(driver, channel, write);
     else
         write();
 }
