@@ -510,26 +510,26 @@ std::optional<std::string> EditCapture::speakerFile(const std::string& groupId) 
     return store->get(groupId);
 }
 
-void EditCapture::usingDriver(const boost::uuids::uuid& id, const DriverPtr& driver)
+template <typename Kept, typename Key, typename Read>
+void EditCapture::keepFirst(Kept& kept, const Key& key, const Read& read)
 {
-    if (m_reach != Reach::Everything || m_drivers.count(id))
+    if (m_reach != Reach::Everything || kept.count(key))
         return;
     try {
-        m_drivers[id] = driverState(driver);
+        kept[key] = read();
     } catch (const std::exception& e) {
         failed(e);
     }
 }
 
+void EditCapture::usingDriver(const boost::uuids::uuid& id, const DriverPtr& driver)
+{
+    keepFirst(m_drivers, id, [&] { return driverState(driver); });
+}
+
 void EditCapture::changingSpeakerFile(const std::string& groupId)
 {
-    if (m_reach != Reach::Everything || m_speakerFiles.count(groupId))
-        return;
-    try {
-        m_speakerFiles[groupId] = speakerFile(groupId);
-    } catch (const std::exception& e) {
-        failed(e);
-    }
+    keepFirst(m_speakerFiles, groupId, [&] { return speakerFile(groupId); });
 }
 
 // A write that changed the setting the driver holds changed what the amplifier keeps.

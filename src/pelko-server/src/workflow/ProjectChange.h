@@ -121,6 +121,9 @@ private:
     void removed(const quibel::server::Entity* entity);
     // A failure inside the edit is not the edit's: the edit goes on, as no unit.
     void failed(const std::exception& e);
+    // What read gives, under the key, unless something is kept there already.
+    template <typename Kept, typename Key, typename Read>
+    void keepFirst(Kept& kept, const Key& key, const Read& read);
 
     quibel::server::Database& m_db;
     quibel::server::ServiceResolver& m_services;

@@ -215,6 +215,24 @@ protected:
         return live;
     }
 
+    // A workflow request as the client sends it: its texts, then a flag; the answer's status.
+    static int workflowStatus(apptest::Peer& peer, const std::string& target, const std::vector<std::string>& texts,
+                              bool flag)
+    {
+        flatbuffers::FlatBufferBuilder b;
+        std::vector<flatbuffers::Offset<flatbuffers::String>> made;
+        for (const std::string& text : texts)
+            made.push_back(b.CreateString(text));
+        const auto start = b.StartTable();
+        for (std::size_t i = 0; i < made.size(); ++i)
+            b.AddOffset(flatbuffers::voffset_t(4 + 2 * i), made[i]);
+        b.AddElement<std::uint8_t>(flatbuffers::voffset_t(4 + 2 * made.size()), flag ? 1 : 0, 0);
+        b.Finish(flatbuffers::Offset<flatbuffers::Table>(b.EndTable(start)));
+        return peer.respond(2, WorkflowController::RESOURCE_NAME, target,
+                            std::string(reinterpret_cast<const char*>(b.GetBufferPointer()), b.GetSize()))
+            .status;
+    }
+
     void stop(Amplifier* amplifier, quibel::devices::SerialDeviceDiscoveryService& discovery)
     {
         onWorker([&] {
@@ -305,18 +323,7 @@ TEST_F(LiveBindingTest, UndoOnlineOfAGroupEditTakesTheAmplifiersLevelBack)
         std::string group = boost::uuids::to_string(quibel::server::random_uuid()), channel;
         onWorker([&] { channel = amplifier->channels()[0]->strId(); });
         const auto workflow = [&](const std::string& target, const std::vector<std::string>& texts, bool flag) {
-            flatbuffers::FlatBufferBuilder b;
-            std::vector<flatbuffers::Offset<flatbuffers::String>> made;
-            for (const std::string& text : texts)
-                made.push_back(b.CreateString(text));
-            const auto start = b.StartTable();
-            for (std::size_t i = 0; i < made.size(); ++i)
-                b.AddOffset(flatbuffers::voffset_t(4 + 2 * i), made[i]);
-            b.AddElement<std::uint8_t>(flatbuffers::voffset_t(4 + 2 * made.size()), flag ? 1 : 0, 0);
-            b.Finish(flatbuffers::Offset<flatbuffers::Table>(b.EndTable(start)));
-            return peer.respond(2, WorkflowController::RESOURCE_NAME, target,
-                                std::string(reinterpret_cast<const char*>(b.GetBufferPointer()), b.GetSize()))
-                .status;
+            return workflowStatus(peer, target, texts, flag);
         };
         ASSERT_EQ(workflow("/createControlGroup", {group, "Fills"}, false), 200);
         ASSERT_EQ(level(), levelBytes(-9.0f));
@@ -370,18 +377,7 @@ TEST_F(LiveBindingTest, ASpeakerSettingLoadedOnlineIsTakenBackOnlyOffline)
     {
         apptest::Peer peer(rig.endpoint());
         const auto workflow = [&](const std::string& target, const std::vector<std::string>& texts, bool flag) {
-            flatbuffers::FlatBufferBuilder b;
-            std::vector<flatbuffers::Offset<flatbuffers::String>> made;
-            for (const std::string& text : texts)
-                made.push_back(b.CreateString(text));
-            const auto start = b.StartTable();
-            for (std::size_t i = 0; i < made.size(); ++i)
-                b.AddOffset(flatbuffers::voffset_t(4 + 2 * i), made[i]);
-            b.AddElement<std::uint8_t>(flatbuffers::voffset_t(4 + 2 * made.size()), flag ? 1 : 0, 0);
-            b.Finish(flatbuffers::Offset<flatbuffers::Table>(b.EndTable(start)));
-            return peer.respond(2, WorkflowController::RESOURCE_NAME, target,
-                                std::string(reinterpret_cast<const char*>(b.GetBufferPointer()), b.GetSize()))
-                .status;
+            return workflowStatus(peer, target, texts, flag);
         };
         ASSERT_EQ(workflow("/createConfigGroup", {group, "Mains"}, false), 200);
         ASSERT_EQ(workflow("/setConfigGroupChannel", {group, channel}, true), 200);
