@@ -334,19 +334,6 @@ bool ProjectChange::empty() const
     return m_entities.empty() && m_removed.empty() && m_drivers.empty() && m_speakerFiles.empty();
 }
 
-std::size_t ProjectChange::size() const
-{
-    std::size_t bytes = 0;
-    for (const auto& entry : m_entities)
-        bytes += entry.second.object.size();
-    for (const auto& entry : m_drivers)
-        for (const auto& file : entry.second.files)
-            bytes += file.first.size() + file.second.size();
-    for (const auto& entry : m_speakerFiles)
-        bytes += entry.first.size() + (entry.second ? entry.second->size() : 0);
-    return bytes;
-}
-
 void ProjectChange::apply(Database& db, ServiceResolver& services) const
 {
     EditCapture touched(db, services, EditCapture::Reach::Entities);

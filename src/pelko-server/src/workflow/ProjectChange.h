@@ -11,13 +11,13 @@
 
 #include <quibelserver-database/Database.h>
 
-#include <nlohmann/json.hpp>
-
 #include <boost/signals2/connection.hpp>
 #include <boost/uuid/uuid.hpp>
 
-#include <cstddef>
+#include <exception>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -38,8 +38,6 @@ public:
     // Adds or removes amplifiers or changes the presets stored in them: what an online project
     // cannot take back (a driver made again starts offline; a device keeps its presets).
     bool changesDevices() const { return m_changesDevices; }
-    // What the change holds, in bytes of text.
-    std::size_t size() const;
 
 private:
     friend class EditCapture;
