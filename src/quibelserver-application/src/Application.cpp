@@ -3,6 +3,7 @@
 #include <quibelserver-application/ApplicationModule.h>
 #include <quibelserver-application/ApplicationState.h>
 #include <quibelserver-application/FrameworkServices.h>
+#include <quibelserver-application/HistoryService.h>
 #include <quibelserver-application/ProjectChangeService.h>
 
 #include <quibelcommon-common/Singleton.h>
@@ -39,6 +40,11 @@ void Application::setRecoveryFolder(const std::string& folder)
     m_recoveryFolder = folder;
 }
 
+void Application::setHistoryCapacity(std::uint64_t units)
+{
+    m_historyCapacity = units;
+}
+
 void Application::create()
 {
     // Working folders of runs that were killed or crashed are found nowhere else.
@@ -69,6 +75,12 @@ void Application::run()
     for (const auto state : {Module::READY, Module::CREATE, Module::INITIALIZE, Module::REGISTER_PLUGIN_INTERFACES,
                              Module::REGISTER_PLUGINS, Module::PROJECT_LOAD, Module::OPERATING_OFFLINE})
         root->eventStatechange(state);
+    if (const auto context = m_historyCapacity ? root->globals()->get<EntityContext>() : nullptr) {
+        context->work([units = m_historyCapacity](EntityContext& c) {
+            if (const auto history = c.services()->get<HistoryService>())
+                history->setCapacity(units);
+        });
+    }
     projectIsClean(std::string());
     QB_LOG_INFO << "Application running";
 }

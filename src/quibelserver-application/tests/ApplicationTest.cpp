@@ -4,6 +4,7 @@
 #include <quibelserver-application/ApplicationFramework_generated.h>
 #include <quibelserver-application/ApplicationState.h>
 #include <quibelserver-application/FrameworkServices.h>
+#include <quibelserver-application/HistoryService.h>
 
 #include <quibelserver-common/ArchiveFixtures.h>
 #include <quibelserver-common/FileContainer.h>
@@ -898,6 +899,25 @@ TEST_F(ApplicationTest, TeardownFromEveryStateAClientCanReachDeregistersEverythi
         app->run();
         peer = std::make_unique<Peer>(app->getEndpoint());
         peer->hello();
+    }
+}
+
+// The history keeps as many units as the application was set to, 200 when not set.
+TEST(ApplicationHistory, KeepsTheUnitsItIsSetTo)
+{
+    for (const std::uint64_t units : {std::uint64_t(0), std::uint64_t(7)}) {
+        const auto app = std::make_shared<TestApplication>();
+        if (units)
+            app->setHistoryCapacity(units);
+        app->create();
+        app->run();
+        std::uint64_t kept = 0;
+        app->getRoot()->globals()->get<EntityContext>()->work([&](EntityContext& c) {
+            if (const auto history = c.services()->get<HistoryService>())
+                kept = history->capacity();
+        });
+        EXPECT_EQ(kept, units ? units : HistoryService::DEFAULT_CAPACITY);
+        app->teardown();
     }
 }
 

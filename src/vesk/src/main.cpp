@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QSocketNotifier>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -134,6 +135,9 @@ int main(int argc, char** argv)
 
         auto server = std::make_shared<pelko::server::Application>(argc, argv);
         server->setRecoveryFolder((dataLocation + "/recovery").toStdString());
+        // The undo history's length is a per-user setting; the history's own default otherwise.
+        if (const int units = QSettings().value(QStringLiteral("history/units")).toInt(); units > 0)
+            server->setHistoryCapacity(std::uint64_t(units));
         server->create();
         server->run();
         const std::string& endpoint = server->getEndpoint();

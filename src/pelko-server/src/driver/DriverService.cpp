@@ -2,6 +2,8 @@
 
 #include <pelko-server/driver/DriverService.h>
 
+#include <pelko-server/entity/ChangeWitness.h>
+
 #include <quibeldevices-pelko/PelkoMigrations.h>
 #include <quibeldevices-pelko/SerialProbes.h>
 #include <quibeldevices-serial/SerialDeviceDiscoveryService.h>
@@ -125,7 +127,10 @@ void DriverService::uninitialize()
 DriverPtr DriverService::getDriver(const boost::uuids::uuid& id) const
 {
     const auto it = m_drivers.find(id);
-    return it == m_drivers.end() ? DriverPtr() : it->second;
+    DriverPtr driver = it == m_drivers.end() ? DriverPtr() : it->second;
+    if (ChangeWitness* witness = ChangeWitness::current())
+        witness->usingDriver(id, driver);
+    return driver;
 }
 
 DriverPtr DriverService::createDriver(int protocol)
@@ -136,6 +141,10 @@ DriverPtr DriverService::createDriver(int protocol)
 DriverPtr DriverService::createDriver(const boost::uuids::uuid& id, int protocol)
 {
     const PELKOPROTOCOL reduced = toProtocol(protocol);
+    if (ChangeWitness* witness = ChangeWitness::current()) {
+        const auto was = m_drivers.find(id);
+        witness->usingDriver(id, was == m_drivers.end() ? DriverPtr() : was->second);
+    }
     DriverPtr driver = m_factory(id, reduced);
     if (!driver)
         throw std::runtime_error("driver factory made no driver");
@@ -272,6 +281,8 @@ void DriverService::removeDriver(const boost::uuids::uuid& id)
     if (it == m_drivers.end())
         return;
     const DriverPtr driver = it->second;
+    if (ChangeWitness* witness = ChangeWitness::current())
+        witness->usingDriver(id, driver);
     driver->goOffline();
     m_drivers.erase(it);
 }

@@ -18,6 +18,7 @@ using entity::Arg;
     PELKO_DEFINE_PROPERTY_COMMON(C, Name, field, FIELD, Type, uuidText)                                \
     void C::set##Name(Arg<Type> value, bool fromDevice)                                                \
     {                                                                                                  \
+        changing();                                                                                    \
         if (m_##field.set(value, fromDevice))                                                          \
             propertyChanged(FIELD_##FIELD, fromDevice);                                                \
     }                                                                                                  \
@@ -30,6 +31,7 @@ using entity::Arg;
     PELKO_DEFINE_PROPERTY_COMMON(C, Name, field, FIELD, Type, uuidText)                            \
     void C::set##Name(Arg<Type> value, bool fromDevice)                                            \
     {                                                                                              \
+        changing();                                                                                \
         if (m_##field.store(value, fromDevice))                                                    \
             touch();                                                                               \
     }
@@ -38,11 +40,13 @@ using entity::Arg;
 #define PELKO_DEFINE_MANY(C, Name, name, Target)                                                   \
     void C::add##Name(Target* target)                                                              \
     {                                                                                              \
+        changing();                                                                                \
         m_##name.add(target);                                                                      \
         relationChanged("add_" #name "_");                                                         \
     }                                                                                              \
     void C::remove##Name(Target* target)                                                           \
     {                                                                                              \
+        changing();                                                                                \
         m_##name.remove(target);                                                                   \
         relationChanged("del_" #name "_");                                                         \
     }                                                                                              \
@@ -61,6 +65,7 @@ using entity::Arg;
 #define PELKO_DEFINE_ONE(C, Name, name, Target)                                                    \
     void C::set##Name(Target* target)                                                              \
     {                                                                                              \
+        changing();                                                                                \
         m_##name.set(target);                                                                      \
         relationChanged("set_" #name "_");                                                         \
     }                                                                                              \

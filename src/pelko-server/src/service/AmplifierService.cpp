@@ -3,6 +3,7 @@
 #include <pelko-server/service/AmplifierService.h>
 
 #include <pelko-server/driver/DriverService.h>
+#include <pelko-server/entity/ChangeWitness.h>
 #include <pelko-server/entity/InputBounds.h>
 #include <pelko-server/service/ChannelRackServices.h>
 #include <pelko-server/service/DelayXOverServices.h>
@@ -453,14 +454,14 @@ void AmplifierService::loadSpeakerSetting(Amplifier* amplifier, std::uint32_t ch
 {
     require<AmplifierRackService>().setSpeakerSettingChanged(true);
     if (const DriverPtr driver = findDriver(amplifier))
-        driver->loadSpeakerSetting(channel, content);
+        writeSpeakerSetting(driver, channel, [&] { driver->loadSpeakerSetting(channel, content); });
 }
 
 void AmplifierService::clearSpeakerSetting(Amplifier* amplifier, std::uint32_t channel)
 {
     require<AmplifierRackService>().setSpeakerSettingChanged(true);
     if (const DriverPtr driver = findDriver(amplifier))
-        driver->clearSpeakerSetting(channel);
+        writeSpeakerSetting(driver, channel, [&] { driver->clearSpeakerSetting(channel); });
 }
 
 void AmplifierService::resetInputRouting(Amplifier* amplifier, std::int32_t position)

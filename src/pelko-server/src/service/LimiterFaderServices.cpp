@@ -146,11 +146,18 @@ std::vector<double> childrenUigains(const RelativeFader* fader)
     return gains;
 }
 
+// Only a flag that changes touches its fader: an untouched fader is not published again.
+void setGainConsistent(RelativeFader* fader, bool consistent)
+{
+    if (fader->getGainConsistent() != consistent)
+        fader->setGainConsistent(consistent, false);
+}
+
 // A member agrees with its groups when its position is their sum.
 void updateOwnGainConsistent(RelativeFader* fader)
 {
-    fader->setGainConsistent(
-        std::fabs(fader->getUigain() - RelativeFaderService::sumOfGroupGains(fader)) < propagation::kTolerance, false);
+    setGainConsistent(fader,
+                      std::fabs(fader->getUigain() - RelativeFaderService::sumOfGroupGains(fader)) < propagation::kTolerance);
 }
 
 void updateGroupsGainConsistent(RelativeFader* fader)
@@ -168,9 +175,10 @@ void updateMuteAgreement(RelativeFader* group)
     const bool reference = children.empty() ? group->getMute() : children.front()->getMute();
     const bool agreed = std::all_of(children.begin(), children.end(),
                                     [reference](const RelativeFader* child) { return child->getMute() == reference; });
-    if (agreed)
+    if (agreed && group->getMute() != reference)
         group->setMute(reference, false);
-    group->setMuteConsistent(agreed, false);
+    if (group->getMuteConsistent() != agreed)
+        group->setMuteConsistent(agreed, false);
 }
 
 } // namespace
@@ -378,8 +386,9 @@ void RelativeFaderService::destroy(RelativeFader* fader)
             updateOwnGainConsistent(other);
     for (RelativeFader* other : left) {
         if (other->parents().empty())
-            other->setGainConsistent(allChildrenGainConsistent(other), false);
-        updateChildrenGains(other);
+            setGainConsistent(other, allChildrenGainConsistent(other));
+        if (other->getChildrenGains() != childrenUigains(other))
+            updateChildrenGains(other);
         updateMuteAgreement(other);
         other->notifyChanged(false);
     }

@@ -10,6 +10,7 @@
 
 #include <boost/signals2/connection.hpp>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -36,6 +37,8 @@ public:
     // Where recovery copies of unsaved work go; without one (the default) none are kept.
     // Before create.
     void setRecoveryFolder(const std::string& folder);
+    // How many undoable units the history keeps (the user's setting); before run.
+    void setHistoryCapacity(std::uint64_t units);
 
     void create();
     // Returns once the tree has been asked to reach the offline operating state.
@@ -76,6 +79,7 @@ private:
     void projectIsClean(const std::string& file);
 
     std::string m_recoveryFolder;
+    std::uint64_t m_historyCapacity = 0; // 0: the history's own default
     std::shared_ptr<RecoveryKeeper> m_recovery;
     // Saves the entity context: what a recovery copy takes of it.
     std::shared_ptr<ApplicationModule> m_applicationModule;

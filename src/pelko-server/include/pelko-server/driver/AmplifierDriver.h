@@ -52,6 +52,8 @@ public:
     virtual void load(std::shared_ptr<quibel::server::FileContainer> container) = 0;
     // What save writes, by file name, when the driver can tell without writing files.
     virtual std::optional<std::map<std::string, std::string>> savedFiles() { return std::nullopt; }
+    // The speaker setting output channel 0..1 holds, as bytes; empty when the driver cannot tell.
+    virtual std::string speakerSetting(unsigned int) { return std::string(); }
     // False when the update could not start.
     virtual bool updateFirmware(const std::string& image) = 0;
 
@@ -128,6 +130,12 @@ public:
     void save(std::shared_ptr<quibel::server::FileContainer> container) override { Base::save(container); }
     void load(std::shared_ptr<quibel::server::FileContainer> container) override { Base::load(container); }
     std::optional<std::map<std::string, std::string>> savedFiles() override { return Base::savedFiles(); }
+    std::string speakerSetting(unsigned int channel) override
+    {
+        quibel::devices::pelko::SPEAKER_SETTING setting{};
+        Base::outputspeakersetting(channel, setting);
+        return std::string(reinterpret_cast<const char*>(&setting), sizeof setting);
+    }
     bool updateFirmware(const std::string& image) override;
 
     std::string devicename() override { return Base::devicename(); }

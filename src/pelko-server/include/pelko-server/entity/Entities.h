@@ -46,6 +46,7 @@ namespace pelko::server {
     template <typename L = Type, typename = std::enable_if_t<::pelko::server::entity::IsList<L>::value>>           \
     void set##Name(std::size_t index, ::pelko::server::entity::Arg<typename L::value_type> value, bool fromDevice) \
     {                                                                                                              \
+        changing();                                                                                                \
         if (m_##field.storeElement(index, value, fromDevice))                                                      \
             touch();                                                                                               \
     }

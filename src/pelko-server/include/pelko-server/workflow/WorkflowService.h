@@ -74,15 +74,13 @@ public:
     void clearSystemPreset(const Id& systemPresetId);
 
 private:
-    // Runs the edit as one undoable unit of that label, when it changes anything.
-    // What an undo of an edit must give back besides the entities and stored files: the drivers'
-    // saved files, for the edits that make or remove drivers or rewrite what is stored in them.
-    enum class Drivers { Untouched, Kept };
-    // The label is asked for once the edit has run.
-    void undoable(const std::function<std::string()>& label, const std::function<void()>& edit,
-                  Drivers drivers = Drivers::Untouched);
-    // Whether an edit that clears the stored presets when in use would clear any now.
-    bool presetsInUse();
+    // Runs the edit as one undoable unit of that label, when it changes anything: the unit keeps
+    // what the edit changed of the entities, stored speaker files and drivers' saved files. The
+    // label is asked for once the edit has run.
+    void undoable(const std::function<std::string()>& label, const std::function<void()>& edit);
+    // A channel joins or leaves a configuration or control group.
+    template <typename Group>
+    void selectChannel(const Id& groupId, const Id& channelId, bool selected);
     std::string amplifierName(const Id& amplifierId) const;
     std::string deviceName(const Id& discoveredDeviceId) const;
     std::string groupLabel(const Id& groupId) const;
