@@ -4,9 +4,9 @@
 #include "NetworkProbes.h"
 #include "PelkoDriverTemplates.h"
 
+#include <quibeldevices-pelko/FactoryPresetTable.h>
 #include <quibeldevices-pelko/TBXFirmware.h>
 
-#include <quibeldevices-common/PresetFingerprint.h>
 #include <quibeldevices-vanto/OcaObject.h>
 
 #include <quibelcommon-log/Log.h>
@@ -39,9 +39,7 @@ void logLine(quibel::common::log::SeverityLevel severity, const char* function, 
 
 std::uint32_t fingerprintOf(const DEVICE_PRESET& preset)
 {
-    std::uint32_t words[sizeof(DEVICE_PRESET) / 4];
-    std::memcpy(words, &preset, sizeof(words));
-    return common::legacy_dsp::preset_calc_fingerprint(words, sizeof(words));
+    return presetFingerprint(preset);
 }
 
 bool ok(common::ObjectStatus status)
@@ -96,26 +94,39 @@ ConfigurationPreview PelkoDriver::previewConfiguration()
         QThread::wait(kOfflineWaitMs);
         life.lock();
     }
-    DEVICE_PRESET project{};
-    DEVICE_SETTING::NAME name{};
+    WrittenConfiguration project;
+    std::vector<int> userPresets;
     {
         std::lock_guard<std::recursive_mutex> lock(mutex);
-        project = data.audiblePreset;
-        name = data.deviceSetting.name;
+        project.preset = data.audiblePreset;
+        project.setting = data.deviceSetting;
+        if (data.protocol == PROTOCOL_TBX) {
+            // What writeConfiguration sends over the serial link besides the two records.
+            project.serial = true;
+            project.linked = data.linked;
+            project.bridged = data.bridged;
+            for (std::size_t k = 0; k < data.presetsToWrite.size() && k < std::size_t(kUserPresets); ++k) {
+                const std::uint32_t fingerprint = fingerprintOf(data.userPreset[k]);
+                if (data.presetsToWrite[k] && fingerprint != data.userPresetFingerprint[k]) {
+                    project.userPresets.emplace_back(static_cast<int>(k), fingerprint);
+                    userPresets.push_back(static_cast<int>(k));
+                }
+            }
+        }
     }
-    const std::uint32_t expected = fingerprintOf(project);
+    const std::uint32_t expected = fingerprintOf(project.preset);
     if (data.protocol == PROTOCOL_TBX) {
-        ConfigurationRead read(serialService, currentConnection(), expected);
+        ConfigurationRead read(serialService, currentConnection(), expected, userPresets);
         read.start();
         read.wait();
-        return previewOf(project, name, read.result());
+        return previewOf(project, read.result());
     }
     const auto numberOf = [](const auto& slot) {
         const auto object = slot ? slot->object() : nullptr;
         return object ? object->objectId() : 0u;
     };
     const HeldObjects held{numberOf(m_fingerprint[0]), numberOf(m_devicesetting[0]), numberOf(m_audiblepreset[0])};
-    return previewOf(project, name, readNetworkConfiguration(vantoService(), currentConnection(), held, expected));
+    return previewOf(project, readNetworkConfiguration(vantoService(), currentConnection(), held, expected));
 }
 
 bool PelkoDriver::goOnline(bool readConfiguration)

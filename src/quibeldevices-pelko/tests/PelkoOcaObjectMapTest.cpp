@@ -658,14 +658,18 @@ TEST_F(OnlineDriverTest, APreviewReadsTheAmplifierWithoutWritingOrMovingTheDrive
              preset.channel[0].level = -20.0f;
              preset.channel[1].userEq[1].gain = 4.5f;
          },
-         {"level A", "PEQ B band 2"},
+         {"level A: project 0.0 dB, amplifier -20.0 dB", "PEQ B band 2 gain: project 0.0 dB, amplifier 4.5 dB"},
          {10007, 10004, 10005}},
         {"renamed",
          [](auto&, pk::DEVICE_SETTING& setting) {
              std::memset(setting.name.text, 0, sizeof(setting.name.text));
              std::memcpy(setting.name.text, "Elsewhere", 9);
          },
-         {"name"},
+         {"name: project none, amplifier \"Elsewhere\""},
+         {10007, 10004}},
+        // Going online writes the whole setting: its standby too.
+        {"in standby", [](auto&, pk::DEVICE_SETTING& setting) { setting.standby = 1; },
+         {"standby: project off, amplifier on"},
          {10007, 10004}},
     };
     for (const Case& c : cases) {
@@ -681,7 +685,10 @@ TEST_F(OnlineDriverTest, APreviewReadsTheAmplifierWithoutWritingOrMovingTheDrive
         const pk::ConfigurationPreview preview = driver->previewConfiguration();
 
         EXPECT_TRUE(preview.present);
-        EXPECT_EQ(preview.differences, c.differences);
+        std::vector<std::string> differences;
+        for (const pk::Difference& d : preview.differences)
+            differences.push_back(d.text());
+        EXPECT_EQ(differences, c.differences);
         // The session is closed once the answer is there.
         EXPECT_TRUE(sim.waitFor([&] { return sim.connectionCount() == 0; }, std::chrono::seconds(10)));
         const auto commands = sim.receivedCommands();

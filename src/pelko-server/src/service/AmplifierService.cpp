@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
+#include <chrono>
 #include <future>
 #include <exception>
 #include <iterator>
@@ -139,7 +140,8 @@ void AmplifierService::goOnline(bool reading)
     setAllFrontPanelsLocked(true);
 }
 
-std::vector<AmplifierService::OnlinePreview> AmplifierService::previewGoOnline() const
+std::vector<AmplifierService::OnlinePreview>
+AmplifierService::previewGoOnline(const std::function<void(std::size_t, std::size_t)>& progress) const
 {
     std::vector<Amplifier*> amplifiers = db()->all<Amplifier>();
     std::stable_sort(amplifiers.begin(), amplifiers.end(),
@@ -154,6 +156,32 @@ std::vector<AmplifierService::OnlinePreview> AmplifierService::previewGoOnline()
             reads.push_back(std::async(std::launch::deferred, [] { return Preview{}; }));
         else
             reads.push_back(std::async(std::launch::async, [driver] { return driver->previewConfiguration(); }));
+    }
+    // How many have ended, told as it changes: a silent amplifier takes a time-out, the others
+    // answer at once.
+    std::vector<bool> ended(reads.size(), false);
+    std::size_t done = 0;
+    const auto tell = [&] {
+        if (progress)
+            progress(done, reads.size());
+    };
+    tell();
+    while (done < reads.size()) {
+        const std::size_t before = done;
+        bool waited = false;
+        for (std::size_t i = 0; i < reads.size(); ++i) {
+            if (ended[i])
+                continue;
+            // One short wait per pass, on the first read still going; the others are looked at.
+            const auto status = reads[i].wait_for(std::chrono::milliseconds(waited ? 0 : 20));
+            waited = true;
+            if (status != std::future_status::timeout) {
+                ended[i] = true;
+                ++done;
+            }
+        }
+        if (done != before)
+            tell();
     }
     std::vector<OnlinePreview> rows;
     for (std::size_t i = 0; i < amplifiers.size(); ++i)

@@ -102,10 +102,12 @@ public:
     bool goOnline(bool readConfiguration) override;
     // Asks the loop to disconnect and end; returns at once.
     void goOffline() override;
-    // Reads the amplifier's audible preset fingerprint and name (and, when the fingerprint is not
-    // the driver's, the preset) on a probe thread and compares them with the driver's, writing
-    // nothing. Only while the driver thread has ended; a serial driver only: otherwise, and when
-    // the amplifier does not answer, not present. The caller waits.
+    // Reads from the amplifier everything that going online writing would write (the audible
+    // preset where its fingerprint is not the driver's, the device setting, over the serial link
+    // also the bridge and link switches and the user presets marked to be written) on a probe
+    // thread or a short network session of its own, and compares it with the driver's, writing
+    // nothing. Only while the driver thread has ended: otherwise, and when the amplifier does not
+    // answer, not present. The caller waits.
     ConfigurationPreview previewConfiguration();
     // Reconnects through the new string (reading the configuration) when ONLINE.
     void setConnection(const std::string& connection) override;

@@ -54,6 +54,9 @@ class PELKO_CLIENT_EXPORT ApplicationState : public quibel::client::Entity {
     Q_PROPERTY(QStringList goOnlinePreviewNames READ goOnlinePreviewNames NOTIFY goOnlinePreviewNamesChanged)
     Q_PROPERTY(QStringList goOnlinePreviewStates READ goOnlinePreviewStates NOTIFY goOnlinePreviewStatesChanged)
     Q_PROPERTY(bool goOnlinePreviewDiffers READ goOnlinePreviewDiffers NOTIFY goOnlinePreviewDiffersChanged)
+    Q_PROPERTY(QStringList goOnlinePreviewDetails READ goOnlinePreviewDetails NOTIFY goOnlinePreviewDetailsChanged)
+    Q_PROPERTY(QString goOnlinePreviewUnread READ goOnlinePreviewUnread NOTIFY goOnlinePreviewUnreadChanged)
+    Q_PROPERTY(QString goOnlinePreviewProgress READ goOnlinePreviewProgress NOTIFY goOnlinePreviewProgressChanged)
     Q_PROPERTY(QQmlListProperty<pelko::client::AmplifierType> amplifierTypes READ amplifierTypes NOTIFY amplifierTypesChanged)
     Q_PROPERTY(QQmlListProperty<pelko::client::AmplifierRackSlot> amplifierRackSlots READ amplifierRackSlots NOTIFY amplifierRackSlotsChanged)
 public:
@@ -119,6 +122,12 @@ public:
     PELKO_PLAIN_VALUE(QStringList, goOnlinePreviewNames, GoOnlinePreviewNames)
     PELKO_PLAIN_VALUE(QStringList, goOnlinePreviewStates, GoOnlinePreviewStates)
     PELKO_PLAIN_VALUE(bool, goOnlinePreviewDiffers, GoOnlinePreviewDiffers)
+    // Per amplifier, every differing item with both values, one a line.
+    PELKO_PLAIN_VALUE(QStringList, goOnlinePreviewDetails, GoOnlinePreviewDetails)
+    // The amplifiers that were not read, named, or empty: then no answer is the default.
+    PELKO_PLAIN_VALUE(QString, goOnlinePreviewUnread, GoOnlinePreviewUnread)
+    // "Reading the amplifiers... 3 of 8" while the reading goes on.
+    PELKO_PLAIN_VALUE(QString, goOnlinePreviewProgress, GoOnlinePreviewProgress)
     PELKO_ENTITY_LIST(AmplifierType, amplifierTypes, AmplifierTypes, AmplifierType)
     PELKO_ENTITY_LIST(AmplifierRackSlot, amplifierRackSlots, AmplifierRackSlots, AmplifierRackSlot)
 
@@ -176,6 +185,9 @@ Q_SIGNALS:
     void goOnlinePreviewNamesChanged(const QStringList& goOnlinePreviewNames);
     void goOnlinePreviewStatesChanged(const QStringList& goOnlinePreviewStates);
     void goOnlinePreviewDiffersChanged(bool goOnlinePreviewDiffers);
+    void goOnlinePreviewDetailsChanged(const QStringList& goOnlinePreviewDetails);
+    void goOnlinePreviewUnreadChanged(const QString& goOnlinePreviewUnread);
+    void goOnlinePreviewProgressChanged(const QString& goOnlinePreviewProgress);
     void amplifierTypesChanged();
     void amplifierRackSlotsChanged();
     void serverValueDelayTimeout();
@@ -225,6 +237,9 @@ private:
     PlainValue<Self, QStringList> m_goOnlinePreviewNames{this, &Self::goOnlinePreviewNamesChanged};
     PlainValue<Self, QStringList> m_goOnlinePreviewStates{this, &Self::goOnlinePreviewStatesChanged};
     PlainValue<Self, bool> m_goOnlinePreviewDiffers{this, &Self::goOnlinePreviewDiffersChanged};
+    PlainValue<Self, QStringList> m_goOnlinePreviewDetails{this, &Self::goOnlinePreviewDetailsChanged};
+    PlainValue<Self, QString> m_goOnlinePreviewUnread{this, &Self::goOnlinePreviewUnreadChanged};
+    PlainValue<Self, QString> m_goOnlinePreviewProgress{this, &Self::goOnlinePreviewProgressChanged};
     EntityList<Self, AmplifierType> m_amplifierTypes{this, &Self::amplifierTypesChanged};
     EntityList<Self, AmplifierRackSlot> m_amplifierRackSlots{this, &Self::amplifierRackSlotsChanged};
 };

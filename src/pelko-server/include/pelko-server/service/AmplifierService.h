@@ -32,11 +32,14 @@ public:
 
     void goOnline(bool reading);
     // Each amplifier of the project in rack order, with what going online would change on it.
+    // progress, when given, hears how many of how many amplifiers have been read, on this
+    // thread, each time that changes.
     struct OnlinePreview {
         boost::uuids::uuid amplifier;
         quibel::devices::pelko::ConfigurationPreview preview;
     };
-    std::vector<OnlinePreview> previewGoOnline() const;
+    std::vector<OnlinePreview>
+    previewGoOnline(const std::function<void(std::size_t read, std::size_t total)>& progress = {}) const;
     void goOffline();
     Amplifier* createAmplifier(const std::string& serialNumber, ConnectionInterface interfaceType);
     void removeAmplifier(const boost::uuids::uuid& amplifierId);
