@@ -133,6 +133,7 @@ void ApplicationActionHandler::handle(const AmplifierAddedOrChangedAction& actio
                 clearSlot(*slot);
             continue;
         }
+        const bool wasOnline = slot->amplifierId() == p->getId() && slot->online();
         slot->setState(p->getSerialNumber().isEmpty() ? AmplifierRackSlotState::TEMPLATE
                                                        : AmplifierRackSlotState::DEVICE);
         slot->setAmplifierId(p->getId());
@@ -143,6 +144,8 @@ void ApplicationActionHandler::handle(const AmplifierAddedOrChangedAction& actio
         slot->setBridged(p->getBridged());
         slot->setSerialnumber(p->getSerialNumber());
         slot->setOnline(p->getOnline());
+        if (!wasOnline && slot->online())
+            applicationState->fireAlarmsOver(p->getId().toString(QUuid::WithoutBraces));
         slot->setStandby(!p->getHasStandby() ? false : (p->getStandby() ? true : p->getStandbyState()));
         const QList<QUuid> channels = p->getChannel();
         if (channels.size() == 2) {
@@ -163,6 +166,7 @@ void ApplicationActionHandler::handle(const AmplifierRemovedAction& action)
         if (slot->amplifierId() == id)
             clearSlot(*slot);
     }
+    applicationState->fireAlarmsOver(id.toString(QUuid::WithoutBraces));
     markLostAmplifiers();
 }
 
@@ -664,7 +668,27 @@ void ApplicationActionHandler::handle(const NotificationAddedOrChangedAction& ac
     const auto* p = action.payload();
     if (!p)
         return;
-    applicationState->setNotificationText(p->getMessage());
+    // The server's kinds: information passes, a warning stays, an error is an amplifier's alarm.
+    constexpr int Warning = 1, Error = 2;
+    const QString message = p->getMessage();
+    QString amplifierId;
+    if (p->getType() == Error) {
+        // The alarm names its amplifier as the rack does; the longest name that fits wins.
+        int longest = 0;
+        for (const QUuid& slotId : AppConstants::RACK_SLOT_IDS) {
+            const auto slot = entities()->getById<AmplifierRackSlot>(slotId);
+            if (!slot || slot->amplifierId().isNull())
+                continue;
+            const QString name = slot->deviceName().isEmpty() ? slot->serialnumber() : slot->deviceName();
+            if (!name.isEmpty() && name.size() > longest && message.contains(name)) {
+                longest = name.size();
+                amplifierId = slot->amplifierId().toString(QUuid::WithoutBraces);
+            }
+        }
+    }
+    applicationState->setNotificationText(message);
+    applicationState->setNotificationKind(p->getType() == Error ? 2 : p->getType() == Warning ? 1 : 0);
+    applicationState->setNotificationAmplifierId(amplifierId);
     applicationState->fireNotification();
 }
 

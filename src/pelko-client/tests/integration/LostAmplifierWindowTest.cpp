@@ -48,16 +48,20 @@ Marks marks(WindowStack& s)
     return m;
 }
 
+// The shown notification holding text, wherever it is drawn (above every panel).
+QQuickItem* notificationWith(WindowStack& s, const QString& text)
+{
+    return findItem(s.root(), [&](QQuickItem* i) {
+        return i->isVisible() && i->property("test_key").toString() == QLatin1String("notification")
+            && shownTexts(i).contains(text);
+    });
+}
+
 // Waits for a shown notification holding text; they stay two seconds, so it is watched on
 // every pass of the event loop.
 bool notified(WindowStack& s, const QString& text)
 {
-    return until([&] {
-        return findItem(s.root(), [&](QQuickItem* i) {
-                   return i->isVisible() && i->property("test_key").toString() == QLatin1String("notification")
-                          && shownTexts(i).contains(text);
-               }) != nullptr;
-    });
+    return until([&] { return notificationWith(s, text) != nullptr; });
 }
 
 } // namespace
@@ -90,7 +94,10 @@ TEST(LostAmplifierWindow, UnpluggedWhileOnlineIsMarkedAndNamedThenBackToNormal)
                                  ? tileName->property("text").toString()
                                  : QStringLiteral("LOST0001");
 
-        // Unplugged: the simulator and its port are gone.
+        // Unplugged: the simulator and its port are gone. What it played goes with the amplifier.
+        const auto preset = s.amplifiers[0]->parameter(7, 0);
+        const auto setting = s.amplifiers[0]->parameter(6, 0);
+        ASSERT_TRUE(preset && setting);
         s.amplifiers[0].reset();
         EXPECT_TRUE(notified(s, QStringLiteral("Connection to amplifier %1 lost").arg(name)));
         ASSERT_TRUE(until([&] { return marks(s).tileText; })) << "the tile is not marked";
@@ -109,8 +116,10 @@ TEST(LostAmplifierWindow, UnpluggedWhileOnlineIsMarkedAndNamedThenBackToNormal)
         ASSERT_TRUE(until([&] { return marks(s).overlay == QStringLiteral("lost (red)"); }))
             << marks(s).overlay.toStdString();
 
-        // Plugged in again on the same port: the driver connects again by itself.
+        // Plugged in again on the same port, as it was: the driver connects again by itself.
         s.amplifiers[0] = amplifierAt(s.links[0], "LOST0001");
+        s.amplifiers[0]->setParameter(7, 0, *preset);
+        s.amplifiers[0]->setParameter(6, 0, *setting);
         EXPECT_TRUE(notified(s, QStringLiteral("Connection to amplifier %1 is back").arg(name)));
         EXPECT_TRUE(until([&] { return marks(s).overlay == QStringLiteral("<live>"); })) << marks(s).overlay.toStdString();
         m = marks(s);
@@ -121,5 +130,74 @@ TEST(LostAmplifierWindow, UnpluggedWhileOnlineIsMarkedAndNamedThenBackToNormal)
         EXPECT_TRUE(until([&] { return s.screen(QStringLiteral("rack")) && !marks(s).tileText
                                        && marks(s).tileColour == QColor("black"); }));
         EXPECT_TRUE(online->property("online").toBool());
+    });
+}
+
+namespace {
+
+// Whether slot 1's tile of the screen shown carries the lost mark.
+bool tileMarkedLost(WindowStack& s, const QString& screenName)
+{
+    QQuickItem* screen = s.screen(screenName);
+    if (!screen)
+        return false;
+    QQuickItem* tile = findItem(screen, [](QQuickItem* i) {
+        return i->isVisible() && i->property("test_slotIndex").toInt() == 1 && i->property("isLost").isValid();
+    });
+    return tile && tile->property("isLost").toBool() && byKey(tile, QStringLiteral("lost"));
+}
+
+} // namespace
+
+// Lost while the fault journal is open: the alarm shows above the journal, in the alarm colour,
+// and stays past the two seconds of a passing notice; the lost amplifier's tile is marked on the
+// Operation and Controls screens too. Dismissed, it goes; lost again and plugged in again, the
+// alarm goes by itself.
+TEST(LostAmplifierWindow, TheAlarmStaysAboveEveryPanelUntilItIsBackOrDismissed)
+{
+    WindowStack s({"LOST0002"});
+    s.run([&] {
+        ASSERT_TRUE(until([&] { return s.screen(QStringLiteral("rack")) != nullptr; })) << "no rack screen";
+        ASSERT_TRUE(s.placeFound(1)) << "the amplifier did not reach slot 1";
+        ASSERT_TRUE(s.ask("goOnline", Q_ARG(bool, true)));
+        ASSERT_TRUE(until([&] {
+            QQuickItem* icon = byKey(s.item(QStringLiteral("amplifier_1")), QStringLiteral("state"));
+            return icon && icon->property("isOnline").toBool();
+        })) << "the amplifier never comes online";
+        ASSERT_TRUE(s.ask("switchToSupervisionScreen"));
+        QQuickItem* open = nullptr;
+        ASSERT_TRUE(until([&] { return (open = s.item(QStringLiteral("journalOpen"))) != nullptr; }));
+        click(s.window, open);
+        ASSERT_TRUE(until([&] { return s.item(QStringLiteral("journalList")) != nullptr; })) << "the journal stays shut";
+
+        const QString lost = QStringLiteral("Connection to amplifier LOST0002 lost");
+        s.amplifiers[0].reset();
+        QQuickItem* alarm = nullptr;
+        ASSERT_TRUE(until([&] { return (alarm = notificationWith(s, lost)) != nullptr; })) << "no alarm";
+        // Drawn above the journal: its colour at its middle, not the journal's.
+        const QPointF middle(alarm->width() / 2, alarm->height() - 3);
+        EXPECT_TRUE(until([&] { return s.pixel(alarm, middle) == QColor("#cb2008"); })) << s.pixel(alarm, middle).name().toStdString();
+        EXPECT_TRUE(s.item(QStringLiteral("journalList")));
+        testsupport::processFor(3000);
+        ASSERT_TRUE(notificationWith(s, lost)) << "the alarm went by itself";
+
+        // Marked on the Operation and Controls screens.
+        ASSERT_TRUE(s.ask("switchToOperateScreen"));
+        EXPECT_TRUE(until([&] { return tileMarkedLost(s, QStringLiteral("operate")); })) << "not marked on Operation";
+        ASSERT_TRUE(s.ask("switchToControlGroupScreen"));
+        EXPECT_TRUE(until([&] { return tileMarkedLost(s, QStringLiteral("controlgroup")); })) << "not marked on Controls";
+
+        // Dismissed by the user.
+        click(s.window, byKey(notificationWith(s, lost), QStringLiteral("dismissNotification")));
+        EXPECT_TRUE(until([&] { return notificationWith(s, lost) == nullptr; })) << "not dismissed";
+
+        // Back: marks gone; lost again and back again, the alarm goes by itself.
+        s.amplifiers[0] = amplifierAt(s.links[0], "LOST0002");
+        ASSERT_TRUE(until([&] { return !tileMarkedLost(s, QStringLiteral("controlgroup")); }));
+        s.amplifiers[0].reset();
+        ASSERT_TRUE(until([&] { return notificationWith(s, lost) != nullptr; }));
+        s.amplifiers[0] = amplifierAt(s.links[0], "LOST0002");
+        EXPECT_TRUE(until([&] { return notificationWith(s, lost) == nullptr; })) << "the alarm stayed after it was back";
+        s.ask("goOffline");
     });
 }

@@ -46,6 +46,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -115,7 +116,8 @@ class Watch : public quibel::client::ActionHandler<ProjectChangedAction>,
               public quibel::client::ActionHandler<ResetProjectSpaceAction>,
               public quibel::client::ActionHandler<PEQFilterPointAddedOrChangedAction>,
               public quibel::client::ActionHandler<RelativeFaderAddedOrChangedAction>,
-              public quibel::client::ActionHandler<GoOnlinePreviewedAction> {
+              public quibel::client::ActionHandler<GoOnlinePreviewedAction>,
+              public quibel::client::ActionHandler<NotificationAddedOrChangedAction> {
 public:
     struct Value {
         QUuid id;
@@ -140,6 +142,26 @@ public:
     }
     // Whether the client still waits for its reading once the product's handlers took an answer.
     void handle(const GoOnlinePreviewedAction&) override { previewPendingAfter.push_back(app && app->goOnlinePreviewPending()); }
+    // Each notification the server sent, with the kind the client gave it.
+    void handle(const NotificationAddedOrChangedAction& action) override
+    {
+        if (action.payload())
+            notifications.push_back({action.payload()->getMessage(), app ? app->notificationKind() : -1,
+                                     app ? app->notificationAmplifierId() : QString()});
+    }
+    struct Notice {
+        QString message;
+        int kind;
+        QString amplifierId;
+    };
+    // The first notification whose message holds text; none when there is none.
+    std::optional<Notice> notice(const QString& text) const
+    {
+        for (const Notice& n : notifications)
+            if (n.message.contains(text))
+                return n;
+        return std::nullopt;
+    }
 
     static bool has(const std::vector<Value>& values, const QUuid& id, double value)
     {
@@ -154,6 +176,7 @@ public:
     std::vector<Value> pointGains;
     std::vector<Value> faderGains;
     std::vector<bool> previewPendingAfter;
+    std::vector<Notice> notifications;
     ApplicationState* app = nullptr;
 };
 
