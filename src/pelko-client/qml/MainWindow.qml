@@ -160,16 +160,34 @@ ApplicationWindow {
         }
     }
 
-    Item {
+    // Notifications in the top right corner, above every panel and dialog. An amplifier's alarm
+    // ("... lost") stays until that amplifier is connected again or the user dismisses it, a
+    // notice that something was done on its own ("... came back with other settings") until it is
+    // dismissed; any other notice goes after two seconds.
+    Popup {
         id: notification
         readonly property string test_key: "notifications"
-        anchors.top: parent.top
-        anchors.right: parent.right
-        anchors.topMargin: 8
+        parent: rootWindow.overlay
+        z: 1000
+        modal: false
+        focus: false
+        closePolicy: Popup.NoAutoClose
+        padding: 0
+        background: Item {}
+        x: parent ? parent.width - width : 0
+        // Below the app bar, which keeps its buttons in sight.
+        y: appBarLoader.height + 8
         width: theme.dp(208)
         height: col.implicitHeight
+        visible: notificationsModel.count > 0
 
+        // kind 0 passes, 1 stays until dismissed, 2 is an alarm of the amplifier amplifierId.
         ListModel { id: notificationsModel }
+
+        function dismiss(index) {
+            if (index >= 0 && index < notificationsModel.count)
+                notificationsModel.remove(index);
+        }
 
         Column {
             id: col
@@ -178,29 +196,52 @@ ApplicationWindow {
             Repeater {
                 model: notificationsModel
                 Rectangle {
+                    id: entry
                     readonly property string test_key: "notification"
+                    readonly property bool test_staying: kind !== 0
+                    readonly property bool staying: kind !== 0
                     width: theme.dp(200)
-                    height: txt.height + theme.dp(8)
-                    color: theme.yellow01
+                    height: Math.max(txt.height, dismissButton.height) + theme.dp(8)
+                    color: kind === 2 ? theme.red01 : theme.yellow01
 
                     QbText {
                         id: txt
                         anchors.verticalCenter: parent.verticalCenter
                         anchors.left: parent.left
                         anchors.margins: theme.dp(4)
-                        color: theme.gray09
+                        color: kind === 2 ? theme.gray01 : theme.gray09
                         wrapMode: Text.WordWrap
-                        width: theme.dp(192)
+                        width: theme.dp(192) - (dismissButton.visible ? dismissButton.width + theme.dp(4) : 0)
                         text: message
                     }
-                    // Entries come in order, so the oldest one goes.
+                    MouseArea {
+                        id: dismissButton
+                        readonly property string test_key: "dismissNotification"
+                        visible: entry.staying
+                        anchors.right: parent.right
+                        anchors.top: parent.top
+                        anchors.margins: theme.dp(2)
+                        width: theme.dp(20)
+                        height: theme.dp(20)
+                        onClicked: notification.dismiss(index)
+                        QbText {
+                            anchors.centerIn: parent
+                            text: "\u2715"
+                            color: kind === 2 ? theme.gray01 : theme.gray09
+                        }
+                    }
+                    // Entries come in order, so the oldest passing one goes.
                     Timer {
                         interval: 2000
-                        running: true
+                        running: !entry.staying
                         repeat: false
                         onTriggered: {
-                            if (notificationsModel.count > 0)
-                                notificationsModel.remove(0);
+                            for (var i = 0; i < notificationsModel.count; ++i) {
+                                if (notificationsModel.get(i).kind === 0) {
+                                    notificationsModel.remove(i);
+                                    return;
+                                }
+                            }
                         }
                     }
                 }
@@ -210,7 +251,18 @@ ApplicationWindow {
         Connections {
             target: applicationState.data
             ignoreUnknownSignals: true
-            function onNotification() { notificationsModel.append({ message: applicationState.data.notificationText }); }
+            function onNotification() {
+                notificationsModel.append({ message: applicationState.data.notificationText,
+                                            kind: applicationState.data.notificationKind,
+                                            amplifierId: applicationState.data.notificationAmplifierId });
+            }
+            function onAlarmsOver(amplifierId) {
+                for (var i = notificationsModel.count - 1; i >= 0; --i) {
+                    var e = notificationsModel.get(i);
+                    if (e.kind === 2 && e.amplifierId !== "" && e.amplifierId === amplifierId)
+                        notificationsModel.remove(i);
+                }
+            }
         }
     }
 

@@ -6,6 +6,7 @@ if(TARGET pelko-server AND TARGET quibeldevices-pelko-simulator)
             tests/integration/GroupEditTest.cpp tests/integration/ProjectFileTest.cpp
             tests/integration/SimulatedAmplifierTest.cpp tests/integration/FaultJournalTest.cpp
             tests/integration/GoOnlinePreviewTest.cpp tests/integration/UnsavedTest.cpp
+            tests/integration/OnlineFaderTest.cpp tests/integration/ReconnectTest.cpp
     DEPENDS pelko-client pelko-server quibeldevices-pelko-simulator quibelclient-hux quibelclient-action
             Boost::filesystem quibelcommon-common-testsupport)
   # The main window on the display over the same stack: what the user sees of it.

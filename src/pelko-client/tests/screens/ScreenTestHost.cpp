@@ -55,7 +55,10 @@ using Setter = std::function<void(ApplicationState&, const QVariant&)>;
     X(goOnlinePreviewPending, GoOnlinePreviewPending, v.toBool())                              \
     X(goOnlinePreviewNames, GoOnlinePreviewNames, v.toStringList())                            \
     X(goOnlinePreviewStates, GoOnlinePreviewStates, v.toStringList())                          \
-    X(goOnlinePreviewDiffers, GoOnlinePreviewDiffers, v.toBool())
+    X(goOnlinePreviewDiffers, GoOnlinePreviewDiffers, v.toBool())                              \
+    X(goOnlinePreviewDetails, GoOnlinePreviewDetails, v.toStringList())                        \
+    X(goOnlinePreviewUnread, GoOnlinePreviewUnread, v.toString())                              \
+    X(goOnlinePreviewProgress, GoOnlinePreviewProgress, v.toString())
 
 #define PELKO_SCREEN_FIXTURE_SETTER(name, Name, convert)                                       \
     {QStringLiteral(#name), [](ApplicationState& s, const QVariant& v) { s.set##Name(convert); }},

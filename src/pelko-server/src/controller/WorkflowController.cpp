@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -205,7 +206,17 @@ void WorkflowController::addPath(const char* path, std::initializer_list<int> re
 
 namespace {
 
-// The answer of the preview: each amplifier's id, its state and its differing blocks.
+// An item's text on one line of the answer, between its separators.
+std::string oneLine(std::string text)
+{
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = ' ';
+    return text;
+}
+
+// The answer of the preview: each amplifier's id, its state and its differing items, by name and
+// with their values.
 std::vector<std::uint8_t> previewPayload(const std::vector<AmplifierService::OnlinePreview>& rows)
 {
     enum : std::uint8_t { NotPresent = 0, Same = 1, Differs = 2 };
@@ -213,38 +224,81 @@ std::vector<std::uint8_t> previewPayload(const std::vector<AmplifierService::Onl
     std::vector<flatbuffers::Offset<flatbuffers::String>> ids;
     std::vector<std::uint8_t> states;
     std::string differences;
+    std::string details;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const auto& row = rows[i];
         ids.push_back(builder.CreateString(quibel::server::UuidToS(row.amplifier)));
         states.push_back(!row.preview.present ? NotPresent : row.preview.differences.empty() ? Same : Differs);
-        if (i > 0)
+        if (i > 0) {
             differences += '\n';
-        for (std::size_t k = 0; k < row.preview.differences.size(); ++k)
-            differences += (k > 0 ? ", " : "") + row.preview.differences[k];
+            details += '\n';
+        }
+        for (std::size_t k = 0; k < row.preview.differences.size(); ++k) {
+            const auto& item = row.preview.differences[k];
+            differences += (k > 0 ? ", " : "") + oneLine(item.item);
+            details += (k > 0 ? "\x1F" : "") + oneLine(item.text());
+        }
     }
-    builder.Finish(fbs::CreateWorkflowGoOnlinePreviewDirect(builder, &ids, &states, differences.c_str()));
+    builder.Finish(
+        fbs::CreateWorkflowGoOnlinePreviewDirect(builder, &ids, &states, differences.c_str(), details.c_str()));
     return {builder.GetBufferPointer(), builder.GetBufferPointer() + builder.GetSize()};
 }
 
 } // namespace
 
+struct WorkflowController::PreviewProgress {
+    std::mutex mutex;
+    boost::uuids::uuid request{};
+    std::size_t read = 0;
+    std::size_t total = 0;
+};
+
 // Reads every amplifier before going online and changes nothing: on the worker, which so keeps
-// the project as it is while the amplifiers are read.
-void WorkflowController::addPreviewPath(const char* path)
+// the project as it is while the amplifiers are read. How far it has come is answered on the Hux
+// server's thread at once, the worker being busy meanwhile.
+void WorkflowController::addPreviewPath(const char* path, const char* progressPath)
 {
-    addCustomMethod(quibel::common::HuxMethod::PUT, path, [this, path](Replier replier, Request request) {
-        postFor(request, [replier, request, path](EntityContext& context) {
+    m_previewProgress = std::make_shared<PreviewProgress>();
+    const auto progress = m_previewProgress;
+    addCustomMethod(quibel::common::HuxMethod::PUT, path, [this, progress, path](Replier replier, Request request) {
+        postFor(request, [replier, request, path, progress](EntityContext& context) {
             const auto service = context.services()->get<AmplifierService>();
             if (!service) {
                 QB_LOG_ERROR << "No amplifier service for " << path;
                 replyStatus(replier, request, Status::NOT_FOUND);
                 return;
             }
+            const auto tell = [&](std::size_t read, std::size_t total) {
+                std::lock_guard<std::mutex> lock(progress->mutex);
+                progress->request = request->uuid;
+                progress->read = read;
+                progress->total = total;
+            };
             auto response = request->respond();
-            response->payload = previewPayload(service->previewGoOnline());
+            response->payload = previewPayload(service->previewGoOnline(tell));
+            {
+                std::lock_guard<std::mutex> lock(progress->mutex);
+                progress->request = {};
+                progress->read = progress->total = 0;
+            }
             if (const auto live = replier.lock())
                 live->reply(response);
         });
+    });
+    addCustomMethod(quibel::common::HuxMethod::PUT, progressPath, [progress](Replier replier, Request request) {
+        flatbuffers::FlatBufferBuilder builder;
+        {
+            std::lock_guard<std::mutex> lock(progress->mutex);
+            const auto id = progress->request.is_nil()
+                ? flatbuffers::Offset<flatbuffers::String>()
+                : builder.CreateString(quibel::server::UuidToS(progress->request));
+            builder.Finish(fbs::CreateWorkflowGoOnlineProgress(builder, id, std::uint32_t(progress->read),
+                                                               std::uint32_t(progress->total)));
+        }
+        auto response = request->respond();
+        response->payload.assign(builder.GetBufferPointer(), builder.GetBufferPointer() + builder.GetSize());
+        if (const auto live = replier.lock())
+            live->reply(response);
     });
 }
 
@@ -321,7 +375,7 @@ WorkflowController::WorkflowController(const std::string& resourceName)
                                              [](S& s, F f) { s.recallSystemPreset(f.id(0)); });
     addPath<fbs::WorkflowClearSystemPreset>("/clearSystemPreset", {0}, {preset0}, Answer,
                                             [](S& s, F f) { s.clearSystemPreset(f.id(0)); });
-    addPreviewPath("/previewGoOnline");
+    addPreviewPath("/previewGoOnline", "/previewGoOnlineProgress");
     addResetPath("/resetGeq");
     addResetPath("/resetPeq");
     addResetPath("/resetXOver");

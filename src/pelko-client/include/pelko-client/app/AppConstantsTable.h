@@ -220,6 +220,12 @@
     S(TEXT_GOONLINE_SAME, "same") \
     S(TEXT_GOONLINE_DIFFERS, "differs: ") \
     S(TEXT_GOONLINE_NOT_PRESENT, "not present") \
+    S(TEXT_GOONLINE_NOT_READ, "not read") \
+    S(TEXT_GOONLINE_READING_COUNT, "Reading the amplifiers... %1 of %2") \
+    S(TEXT_GOONLINE_MORE, "and %1 more") \
+    S(TEXT_GOONLINE_ALL, "all") \
+    S(TEXT_GOONLINE_LESS, "less") \
+    S(TEXT_GOONLINE_UNREAD, "Not read: %1. What going online would change on them is not known: choose with care.") \
     S(TEXT_APPBAR_RACK, "Rack") \
     S(ICONKEY_APPBAR_RACK, "rack") \
     S(TEXT_APPBAR_AMPLIFIER, "Amplifier") \

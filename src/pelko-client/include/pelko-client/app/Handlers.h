@@ -10,6 +10,9 @@
 #include <pelko-client/entity/SupervisionAmplifierDetail.h>
 #include <pelko-client/entity/SupervisionScreenState.h>
 
+#include <QTimer>
+#include <QUuid>
+
 namespace pelko::client {
 
 #define PELKO_HANDLER_BASE(Name) , public quibel::client::ActionHandler<Name##Action>
@@ -26,7 +29,8 @@ namespace pelko::client {
     X(NotificationAddedOrChanged) X(SceneAddedOrChanged) X(SystemSettingAddedOrChanged)        \
     X(LoadRecentProject) X(RestoreRecovery) X(DiscardRecovery) X(RecoveryOffered) X(RecoveryAnswered) \
     X(ExitWithoutSaving) X(RecoveryGivenUp)                                                     \
-    X(Undo) X(Redo) X(RefreshHistory) X(HistoryChanged) X(PreviewGoOnline) X(GoOnlinePreviewed)
+    X(Undo) X(Redo) X(RefreshHistory) X(HistoryChanged) X(PreviewGoOnline) X(GoOnlinePreviewed) \
+    X(GoOnlineProgressed)
 
 class PELKO_CLIENT_EXPORT ApplicationActionHandler : public virtual BaseActionHandler
     PELKO_APPLICATION_HANDLER_ACTIONS(PELKO_HANDLER_BASE) {
@@ -52,6 +56,13 @@ private:
     // The file the offered copy belongs to; empty for one that was never saved.
     QString m_recoveryPath;
     RecentProjects m_recentProjects;
+    // The reading before going online whose answer the dialog waits for: any other is late.
+    QUuid m_previewRequest;
+    // Asks how far that reading has come while it goes on, one question at a time.
+    QTimer m_previewProgressPoll;
+    bool m_previewProgressAsked = false;
+    // The rows of a reading that gave no answer: every amplifier of the rack, not read.
+    void showPreviewNotRead();
 };
 
 #define PELKO_RACK_HANDLER_ACTIONS(X)                                                          \

@@ -325,6 +325,11 @@ TestCase {
     function test_online_data() {
         return [
             { tag: "online", online: true, differs: false, answer: "", names: ["userActions.GoOffline"], args: [] },
+            // An amplifier not read: no default, and Return answers nothing.
+            { tag: "return takes nothing while one is not read", online: false, differs: true, unread: "Not read: Delay Tower.",
+              answer: Qt.Key_Return, names: [], args: [], stays: true },
+            { tag: "read while one is not read", online: false, differs: true, unread: "Not read: Delay Tower.",
+              answer: "read", names: ["userActions.GoOnline"], args: [false] },
             { tag: "read", online: false, differs: true, answer: "read", names: ["userActions.GoOnline"], args: [false] },
             { tag: "write", online: false, differs: true, answer: "write", names: ["userActions.GoOnline"], args: [true] },
             { tag: "cancel", online: false, differs: true, answer: "cancel", names: [], args: [] },
@@ -347,26 +352,39 @@ TestCase {
         tryVerify(function() { return goOnlineDialog() !== null; });
         compare(H.names(), ["userActions.PreviewGoOnline"]);
         fixture.setState("goOnlinePreviewPending", true);
+        fixture.setState("goOnlinePreviewProgress", "");
         verify(H.visibleTexts(goOnlineDialog()).indexOf("Reading the amplifiers...") >= 0);
+        fixture.setState("goOnlinePreviewProgress", "Reading the amplifiers... 1 of 3");
+        verify(H.visibleTexts(goOnlineDialog()).indexOf("Reading the amplifiers... 1 of 3") >= 0);
         keyClick(Qt.Key_Return);
         verify(goOnlineDialog() !== null);
         fixture.clearActions();
+        var differing = "differs: level A: project -6.5 dB, amplifier 0.0 dB; PEQ B band 2 gain: project 0.0 dB, amplifier 4.5 dB";
         fixture.setState("goOnlinePreviewNames", ["Stage Left", "Front Fill", "Delay Tower"]);
-        fixture.setState("goOnlinePreviewStates", [data.differs ? "differs: level A, PEQ B band 2" : "same", "same",
-                                                   "not present"]);
+        fixture.setState("goOnlinePreviewStates", [data.differs ? differing : "same", "same", "not present"]);
+        fixture.setState("goOnlinePreviewDetails", [data.differs ? "level A: project -6.5 dB, amplifier 0.0 dB\nPEQ B band 2 gain: project 0.0 dB, amplifier 4.5 dB" : "", "", ""]);
         fixture.setState("goOnlinePreviewDiffers", data.differs);
+        fixture.setState("goOnlinePreviewUnread", data.unread || "");
         fixture.setState("goOnlinePreviewPending", false);
+        // The list makes its rows on its next layout.
+        tryVerify(function() { return H.visibleTexts(goOnlineDialog()).indexOf("Stage Left") >= 0; });
         var texts = H.visibleTexts(goOnlineDialog());
-        verify(texts.indexOf("Stage Left") >= 0);
-        verify(texts.indexOf(data.differs ? "differs: level A, PEQ B band 2" : "same") >= 0);
+        verify(texts.indexOf(data.differs ? differing : "same") >= 0);
         verify(texts.indexOf("Delay Tower") >= 0 && texts.indexOf("not present") >= 0);
         verify(texts.indexOf("Read from amplifiers") >= 0 && texts.indexOf("Write project to amplifiers") >= 0);
-        compare(fixture.find(goOnlineDialog(), "read").selected, data.differs);
-        compare(fixture.find(goOnlineDialog(), "write").selected, !data.differs);
+        compare(texts.indexOf("Not read: Delay Tower.") >= 0, !!data.unread);
+        compare(fixture.find(goOnlineDialog(), "read").selected, data.differs && !data.unread);
+        compare(fixture.find(goOnlineDialog(), "write").selected, !data.differs && !data.unread);
         if (typeof data.answer === "string")
             mouseClick(fixture.find(goOnlineDialog(), data.answer));
         else
             keyClick(data.answer);
+        if (data.stays) {
+            wait(100);
+            verify(goOnlineDialog() !== null);
+            compare(H.names(), []);
+            keyClick(Qt.Key_Escape);
+        }
         tryVerify(function() { return goOnlineDialog() === null; });
         compare(H.names(), data.names);
         compare(H.lastArgs(), data.args);

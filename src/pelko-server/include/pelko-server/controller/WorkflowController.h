@@ -12,6 +12,7 @@
 #include <flatbuffers/flatbuffers.h>
 
 #include <initializer_list>
+#include <memory>
 #include <string>
 
 namespace pelko::server {
@@ -41,7 +42,11 @@ private:
     void addPath(const char* path, std::initializer_list<int> required, std::initializer_list<IdNeed> ids,
                  bool answers, Call call, int slotField = -1);
     void addResetPath(const char* path);
-    void addPreviewPath(const char* path);
+    void addPreviewPath(const char* path, const char* progressPath);
+
+    // Which preview is being read and how far: set by the worker, answered on the Hux thread.
+    struct PreviewProgress;
+    std::shared_ptr<PreviewProgress> m_previewProgress;
 };
 
 } // namespace pelko::server
