@@ -193,15 +193,14 @@ ApplicationWindow {
                         width: theme.dp(192)
                         text: message
                     }
-                    // Entries come in order, so the oldest one goes.
+                    // Long enough to read: two seconds, and more for a longer text (a reason, a
+                    // path). Each box removes itself, as a longer one may outlast later ones.
                     Timer {
-                        interval: 2000
+                        readonly property string test_key: "notificationTimer"
+                        interval: Math.max(2000, message.length * 70)
                         running: true
                         repeat: false
-                        onTriggered: {
-                            if (notificationsModel.count > 0)
-                                notificationsModel.remove(0);
-                        }
+                        onTriggered: notificationsModel.remove(index)
                     }
                 }
             }
