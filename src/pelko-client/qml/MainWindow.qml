@@ -283,7 +283,10 @@ ApplicationWindow {
 
     ConfirmDialog {
         id: closeWindowConfirm
-        text: APP.TEXT_CLOSE_APP_SAVECONFIRM.arg(applicationState.data ? applicationState.data.projectTitle : "")
+        // Online, the user also learns that ending does not silence the amplifiers.
+        text: (applicationState.data && applicationState.data.online ? APP.TEXT_CLOSE_APP_SAVECONFIRM_ONLINE
+                                                                     : APP.TEXT_CLOSE_APP_SAVECONFIRM)
+              .arg(applicationState.data ? applicationState.data.projectTitle : "")
         onYes: {
             if (appBarLoader.item) {
                 appBarLoader.item.closeApplicationAfterSave = true;

@@ -7,7 +7,8 @@ target_sources(pelko-client PRIVATE
   include/pelko-client/app/OptionTables.h src/app/OptionTables.cpp
   include/pelko-client/app/VisibilityHelpers.h src/app/VisibilityHelpers.cpp
   include/pelko-client/app/ProgramFolders.h src/app/ProgramFolders.cpp
-  include/pelko-client/app/ProjectSaveDialog.h src/app/ProjectSaveDialog.cpp)
+  include/pelko-client/app/ProjectSaveDialog.h src/app/ProjectSaveDialog.cpp
+  include/pelko-client/app/GuideOpener.h src/app/GuideOpener.cpp)
 # Save As runs Qt's widget file dialog.
 target_link_libraries(pelko-client PRIVATE Qt5::Widgets)
 # The action classes derive from the framework's action and name its handler interfaces.

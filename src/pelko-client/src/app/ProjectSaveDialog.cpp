@@ -1,5 +1,7 @@
 #include <pelko-client/app/ProjectSaveDialog.h>
 
+#include <pelko-client/app/GuideOpener.h>
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -153,6 +155,7 @@ void ProjectSaveDialog::dropDialog()
 void registerDialogTypes()
 {
     qmlRegisterType<ProjectSaveDialog>("Pelko.Dialogs", 1, 0, "ProjectSaveDialog");
+    qmlRegisterType<GuideOpener>("Pelko.Dialogs", 1, 0, "GuideOpener");
 }
 
 } // namespace pelko::client

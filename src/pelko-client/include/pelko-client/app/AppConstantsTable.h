@@ -206,6 +206,7 @@
     S(TEXT_DEFAULT_DIALOG_NO_BUTTON, "NO") \
     S(TEXT_SCENE_REMOVAL_CONFIRM_DIALOG, "This change will also remove all scenes of the project. Continue?") \
     S(TEXT_CLOSE_APP_SAVECONFIRM, "Do you want to save changes to \"%1\"?") \
+    S(TEXT_CLOSE_APP_SAVECONFIRM_ONLINE, "Do you want to save changes to \"%1\"? The amplifiers keep playing with the settings they have now.") \
     S(TEXT_LOADING_MESSAGE, "...") \
     S(TEXT_LOADING_MESSAGE_INTITALIZING, "initializing...") \
     S(TEXT_LOADING_MESSAGE_PROJECT_NEW, "creating new project...") \
@@ -249,6 +250,7 @@
     S(TEXT_APPBAR_FILE_SETTINGS, "Settings") \
     S(TEXT_APPBAR_FILE_HELP, "Quick Start Guide") \
     S(TEXT_APPBAR_FILE_HELP_NOVIEWER, "No program to show the Quick Start Guide was found. It is the file %1.") \
+    S(TEXT_APPBAR_FILE_HELP_FAILED, "The Quick Start Guide could not be shown. It is the file %1.") \
     S(TEXT_APPBAR_FILE_EXIT, "Exit") \
     S(TEXT_APPBAR_FILE_VERSION, "Version: ") \
     S(TEXT_APPBAR_FILE_SETTINGS_SECTION_TITLE, "Settings") \

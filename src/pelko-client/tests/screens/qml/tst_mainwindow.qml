@@ -265,6 +265,26 @@ TestCase {
         H.answer(testCase, win, "cancel");
     }
 
+    // Ending while online leaves the amplifiers playing: the question says so.
+    function test_closeQuestionOnlineSaysTheAmplifiersPlayOn_data() {
+        return [
+            { tag: "offline", online: false, text: "Do you want to save changes to \"Amp room\"?" },
+            { tag: "online", online: true,
+              text: "Do you want to save changes to \"Amp room\"? The amplifiers keep playing with the settings they have now." }
+        ];
+    }
+    function test_closeQuestionOnlineSaysTheAmplifiersPlayOn(data) {
+        fixture.setState("projectTitle", "Amp room");
+        fixture.setState("online", data.online);
+        fixture.setState("projectDirtyFlag", true);
+        win.close();
+        tryVerify(function() { return H.openDialog(win) !== null; });
+        var dialog = H.openDialog(win);
+        verify(findText(dialog, data.text), H.visibleTexts(dialog).join("|"));
+        H.answer(testCase, win, "cancel");
+        fixture.setState("online", false);
+    }
+
     function findText(item, text) {
         if (item.text === text)
             return true;
