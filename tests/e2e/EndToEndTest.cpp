@@ -539,7 +539,7 @@ TEST_F(EndToEnd, EmptyProjectToSavedAndReloadedRack)
     // The unsaved changes mark the title.
     EXPECT_TRUE(ui.waitValue({{"path", "mainWindow"}}, "title", "Untitled* - Helvanor VESK", 5s));
     fileMenu({{"path", "fileMenu/saveAsProject"}});
-    const std::string dialogTitle = "Please choose project file";
+    const std::string dialogTitle = "Save project as";
     // The blocker: a modal popup of the app bar that stays open while the dialog is up. No "type"
     // step: the step after it looks below the popups it names, not at them.
     EXPECT_TRUE(ui.waitShown({{"path", "appBar"}, {"with", {{"modal", true}, {"opened", true}}}}, 3s))
@@ -564,7 +564,8 @@ TEST_F(EndToEnd, EmptyProjectToSavedAndReloadedRack)
     ASSERT_TRUE(ui.waitValue({{"path", "fileMenu"}}, "opened", true, 3s));
     EXPECT_TRUE(ui.waitValue({{"path", "fileMenu/recent_0"}}, "label", "stage", 3s));
     clickItem({{"path", "fileMenu/loadProject"}});
-    const Json listing{{"window", dialogTitle}, {"objectName", "treeView"}};
+    const std::string loadTitle = "Please choose project file";
+    const Json listing{{"window", loadTitle}, {"objectName", "treeView"}};
     Json rows;
     EXPECT_TRUE(pollUntil(
         [&] {
@@ -573,8 +574,8 @@ TEST_F(EndToEnd, EmptyProjectToSavedAndReloadedRack)
         },
         10s))
         << "the load dialog lists " << rows.dump();
-    shot("10-load-dialog", Json::array(), dialogTitle);
-    clickItem(nameField);
+    shot("10-load-dialog", Json::array(), loadTitle);
+    clickItem({{"window", loadTitle}, {"objectName", "fileNameEdit"}});
     input->key("Escape");
     EXPECT_TRUE(ui.waitGone(listing, 5s));
 
@@ -639,7 +640,7 @@ TEST_F(EndToEnd, SaveAsAsksBeforeReplacingAnotherShow)
         },
         20s));
     shot("14-save-as-start");
-    const std::string dialogTitle = "Please choose project file";
+    const std::string dialogTitle = "Save project as";
     const Json nameField{{"window", dialogTitle}, {"objectName", "fileNameEdit"}};
     const auto saveAs = [&](const std::string& name) {
         fileMenu({{"path", "fileMenu/saveAsProject"}});

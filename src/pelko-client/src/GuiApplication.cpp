@@ -2,6 +2,7 @@
 
 #include <pelko-client/app/Api.h>
 #include <pelko-client/app/AppConstants.h>
+#include <pelko-client/app/DialogPalette.h>
 #include <pelko-client/app/EventIntake.h>
 #include <pelko-client/app/ProductHandlers.h>
 #include <pelko-client/app/ProgramFolders.h>
@@ -48,6 +49,7 @@ public:
         : quibel::client::GuiApplication(argc, argv)
     {
         registerProductResources();
+        useDialogPalette();
         // Installed, our QML modules are not beside the executable, where Qt looks by itself.
         qmlEngine()->addImportPath(programFolders().libraries);
         qmlContext()->setContextProperty(QStringLiteral("BUILD_VERSION"), QString::fromLatin1(BuildVersion));

@@ -268,7 +268,7 @@ const Expected expectedConstants[] = {
         {"TEXT_APPBAR_FILE_RECENT_MISSING", S(u8"(missing)")},
         {"TEXT_RECENT_PROJECT_MISSING", S(u8"The project file \"%1\" is missing; it was removed from the recent projects.")},
         {"TEXT_RECOVERY_CONFIRM", S(u8"Unsaved changes of \"%1\" from %2 were kept when Helvanor VESK ended unexpectedly. Do you want to restore them?")},
-        {"TEXT_APPBAR_FILE_SAVE_DIALOG_TITLE", S(u8"Please choose project file")},
+        {"TEXT_APPBAR_FILE_SAVE_DIALOG_TITLE", S(u8"Save project as")},
         {"TEXT_APPBAR_FILE_SETTINGS", S(u8"Settings")},
         {"TEXT_APPBAR_FILE_HELP", S(u8"Quick Start Guide")},
         {"TEXT_APPBAR_FILE_HELP_NOVIEWER", S(u8"No program to show the Quick Start Guide was found. It is the file %1.")},

@@ -13,8 +13,9 @@ if(TARGET pelko-server AND TARGET quibeldevices-pelko-simulator)
     SOURCES tests/integration/ProductStack.h tests/integration/WindowStack.h
             tests/integration/LostAmplifierWindowTest.cpp tests/integration/FaultJournalWindowTest.cpp
             tests/integration/GoOnlinePreviewWindowTest.cpp tests/integration/ProjectLoadWindowTest.cpp
+            tests/integration/FileDialogWindowTest.cpp
     DEPENDS pelko-client pelko-server quibeldevices-pelko-simulator quibelclient-hux quibelclient-action
-            Qt5::Quick Qt5::Test Boost::filesystem quibelcommon-common-testsupport)
+            Qt5::Quick Qt5::Test Qt5::Widgets Boost::filesystem quibelcommon-common-testsupport)
   if(TARGET pelko-client-window-tests)
     target_include_directories(pelko-client-window-tests PRIVATE
       ${CMAKE_SOURCE_DIR}/src/quibelclient-hux/tests ${CMAKE_SOURCE_DIR}/src/pelko-server/tests/service)

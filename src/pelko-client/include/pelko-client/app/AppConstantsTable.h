@@ -246,7 +246,7 @@
     S(TEXT_APPBAR_FILE_RECENT_MISSING, "(missing)") \
     S(TEXT_RECENT_PROJECT_MISSING, "The project file \"%1\" is missing; it was removed from the recent projects.") \
     S(TEXT_RECOVERY_CONFIRM, "Unsaved changes of \"%1\" from %2 were kept when Helvanor VESK ended unexpectedly. Do you want to restore them?") \
-    S(TEXT_APPBAR_FILE_SAVE_DIALOG_TITLE, "Please choose project file") \
+    S(TEXT_APPBAR_FILE_SAVE_DIALOG_TITLE, "Save project as") \
     S(TEXT_APPBAR_FILE_SETTINGS, "Settings") \
     S(TEXT_APPBAR_FILE_HELP, "Quick Start Guide") \
     S(TEXT_APPBAR_FILE_HELP_NOVIEWER, "No program to show the Quick Start Guide was found. It is the file %1.") \

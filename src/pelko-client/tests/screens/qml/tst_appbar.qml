@@ -294,7 +294,7 @@ TestCase {
         press("saveAsProject");
         var save = el("saveProjectFileDialog");
         verify(save.visible);
-        compare(save.title, "Please choose project file");
+        compare(save.title, "Save project as");
         compare(save.nameFilters, ["Helvanor VESK Project (*.vesk)"]);
         compare(save.selectExisting, false);
         compare(save.folder.toString(), "file:///tmp");
