@@ -393,7 +393,7 @@ const Expected expectedConstants[] = {
         {"TEXT_SUPERVISION_PEQ", S(u8"PEQ")},
         {"TEXT_SUPERVISION_GEQ", S(u8"GEQ")},
         {"TEXT_SUPERVISION_DELAY", S(u8"Delay")},
-        {"TEXT_SUPERVISION_LEVEL", S(u8"Level")},
+        {"TEXT_SUPERVISION_LEVEL", S(u8"Level\ndB")},
         {"TEXT_SUPERVISION_MUTE", S(u8"Mute")},
         {"TEXT_SUPERVISION_OUTPUT", S(u8"Output")},
         {"TEXT_SUPERVISION_LIMIT", S(u8"Limit")},
