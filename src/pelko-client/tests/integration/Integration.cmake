@@ -13,7 +13,7 @@ if(TARGET pelko-server AND TARGET quibeldevices-pelko-simulator)
     SOURCES tests/integration/ProductStack.h tests/integration/WindowStack.h
             tests/integration/LostAmplifierWindowTest.cpp tests/integration/FaultJournalWindowTest.cpp
             tests/integration/GoOnlinePreviewWindowTest.cpp tests/integration/ProjectLoadWindowTest.cpp
-            tests/integration/FileDialogWindowTest.cpp
+            tests/integration/FileDialogWindowTest.cpp tests/integration/RecentProjectsWindowTest.cpp
     DEPENDS pelko-client pelko-server quibeldevices-pelko-simulator quibelclient-hux quibelclient-action
             Qt5::Quick Qt5::Test Qt5::Widgets Boost::filesystem quibelcommon-common-testsupport)
   if(TARGET pelko-client-window-tests)
