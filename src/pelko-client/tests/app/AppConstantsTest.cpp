@@ -414,6 +414,7 @@ const Expected expectedConstants[] = {
         {"TEXT_SUPERVISION_JOURNAL_EXPORT_DIALOG_TITLE", S(u8"Export the fault journal")},
         {"TEXT_SUPERVISION_JOURNAL_CLOSE", S(u8"Close")},
         {"TEXT_SUPERVISION_JOURNAL_EMPTY", S(u8"No entries")},
+        {"TEXT_SUPERVISION_JOURNAL_EXPORTED", S(u8"The fault journal was saved as %1.")},
         {"FILEFILTER_CSVFILE", S(u8"CSV files (*.csv)")},
         {"CSV_FILE_EXTENSION", S(u8"csv")},
         {"ALIAS_SUPERVISIONSCREENSTATE", S(u8"SupervisionScreenState")},

@@ -14,8 +14,10 @@ if(TARGET pelko-server AND TARGET quibeldevices-pelko-simulator)
             tests/integration/LostAmplifierWindowTest.cpp tests/integration/FaultJournalWindowTest.cpp
             tests/integration/GoOnlinePreviewWindowTest.cpp tests/integration/ProjectLoadWindowTest.cpp
             tests/integration/FileDialogWindowTest.cpp tests/integration/RecentProjectsWindowTest.cpp
+            tests/integration/FaultJournalRecordWindowTest.cpp
     DEPENDS pelko-client pelko-server quibeldevices-pelko-simulator quibelclient-hux quibelclient-action
-            Qt5::Quick Qt5::Test Qt5::Widgets Boost::filesystem quibelcommon-common-testsupport)
+            Qt5::Quick Qt5::Test Qt5::Widgets Boost::filesystem quibelcommon-common-testsupport
+            quibelserver-common nlohmann_json::nlohmann_json)
   if(TARGET pelko-client-window-tests)
     target_include_directories(pelko-client-window-tests PRIVATE
       ${CMAKE_SOURCE_DIR}/src/quibelclient-hux/tests ${CMAKE_SOURCE_DIR}/src/pelko-server/tests/service)

@@ -392,6 +392,7 @@
     S(TEXT_SUPERVISION_JOURNAL_EXPORT_DIALOG_TITLE, "Export the fault journal") \
     S(TEXT_SUPERVISION_JOURNAL_CLOSE, "Close") \
     S(TEXT_SUPERVISION_JOURNAL_EMPTY, "No entries") \
+    S(TEXT_SUPERVISION_JOURNAL_EXPORTED, "The fault journal was saved as %1.") \
     S(FILEFILTER_CSVFILE, "CSV files (*.csv)") \
     S(CSV_FILE_EXTENSION, "csv") \
     S(ALIAS_SUPERVISIONSCREENSTATE, "SupervisionScreenState")
