@@ -159,6 +159,10 @@ check_build() {
   for command in './run.sh --simulated-amplifier' 'vesk --simulated-amplifier' 'scripts/install-udev-rule.sh'; do
     grep -qF -- "$command" "$guide" || fail "the guide's text lacks \"$command\""
   done
+  # Its pictures of the screens came along.
+  local pictures
+  pictures=$(pdfimages -list "$TREE/usr/share/doc/vesk/QuickStartGuide.pdf" 2>/dev/null | tail -n +3 | wc -l)
+  [ "$pictures" -ge 6 ] || fail "the guide shows $pictures pictures of the screens"
   if grep -q $'\xef\xac' "$guide"; then
     fail "the guide's text holds ligatures: $(grep $'\xef\xac' "$guide" | head -3)"
   fi

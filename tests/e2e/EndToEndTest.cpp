@@ -25,6 +25,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <thread>
 
 #include <sys/wait.h>
@@ -243,12 +244,27 @@ protected:
         input = std::make_unique<Input>(VESK_XDOTOOL, g_stage->x->display());
     }
 
-    // Keeps a grab of the main window (or of the window whose title holds window).
+    // Keeps a grab of the main window (or of the window whose title holds window). With
+    // VESK_GUIDE_PICTURES naming a folder (scripts/guide-pictures.sh), the grabs the quick start
+    // guide shows are copied there under the names the guide gives them.
     Json shot(const std::string& name, const Json& points = Json::array(), const std::string& window = {})
     {
         const std::string file = (g_stage->artefacts / (name + ".png")).string();
         const Json answer = vesk->bridge->grab(file, points, window);
         EXPECT_TRUE(answer.value("ok", false)) << name << ": " << answer.dump();
+        static const std::map<std::string, std::string> guide = {
+            {"01-main-window", "main-window"},  {"02-rack", "rack"},
+            {"03-amplifier", "amplifier"},      {"04-configuration-group", "configuration"},
+            {"06-control-group", "controls"},   {"07-go-online-dialog", "go-online"},
+            {"08-operate", "operation"},
+            {"09-supervision", "supervision"},  {"10-file-dialog", "save-as"},
+        };
+        const char* pictures = std::getenv("VESK_GUIDE_PICTURES");
+        if (pictures && *pictures && answer.value("ok", false) && guide.count(name)) {
+            boost::system::error_code error;
+            fs::copy_file(file, fs::path(pictures) / (guide.at(name) + ".png"), fs::copy_option::overwrite_if_exists, error);
+            EXPECT_FALSE(error) << "cannot copy " << file << " to " << pictures << ": " << error.message();
+        }
         return answer;
     }
 
@@ -479,6 +495,9 @@ TEST_F(EndToEnd, EmptyProjectToSavedAndReloadedRack)
 
     clickItem(online);
     ASSERT_TRUE(ui.waitValue({{"path", "goOnlineDialog/write"}}, "enabled", true, 10s));
+    parkPointer();
+    ASSERT_TRUE(ui.waitShown({{"path", "goOnlineDialog/write"}}, 3s)) << "the question went with the pointer";
+    shot("07-go-online-dialog");
     clickItem({{"path", "goOnlineDialog/write"}});
     ASSERT_TRUE(ui.waitValue(online, "online", true, 10s));
     parkPointer();
