@@ -11,11 +11,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QUrl>
 
@@ -117,39 +115,17 @@ void openShowWithJournal(WindowStack& s, const fs::path& project)
     })) << "the journal did not come";
 }
 
-// The shown rows of the journal, top down, each as its text.
+// The journal's rows in view, top down, each as its text.
 QStringList shownRows(WindowStack& s)
 {
     QQuickItem* list = s.item(QStringLiteral("journalList"));
-    const QRectF view = WindowStack::sceneRect(list);
-    std::vector<std::pair<double, QString>> rows;
-    findItem(list, [&](QQuickItem* i) {
-        if (i->isVisible() && i->property("test_key").toString() == QLatin1String("journalRow")) {
-            const QRectF r = WindowStack::sceneRect(i);
-            if (r.top() >= view.top() - 0.5 && r.bottom() <= view.bottom() + 0.5)
-                rows.emplace_back(r.top(), i->property("test_text").toString());
-        }
-        return false;
-    });
-    std::sort(rows.begin(), rows.end());
-    QStringList texts;
-    for (const auto& row : rows)
-        texts << row.second;
-    return texts;
+    return textsTopDown(list, QStringLiteral("journalRow"), list);
 }
 
 QString rowTime(qint64 ms)
 {
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, 3600).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
            + QStringLiteral(" UTC+01:00");
-}
-
-QFileDialog* shownFileDialog(const QString& title)
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible() && dialog->windowTitle() == title)
-            return dialog;
-    return nullptr;
 }
 
 } // namespace
@@ -228,21 +204,17 @@ TEST(FaultJournalRecordWindow, TheViewStaysWhereTheUserScrolledAndEveryEntryKeep
     });
 }
 
-// Opens the journal's export dialog by a click; null when it does not come. Back from a dialog
-// window, a first click was seen to reach nothing: it is made again.
+// Opens the journal's export dialog by a click; null when it does not come.
 QFileDialog* openExportDialog(WindowStack& s)
 {
-    QFileDialog* dialog = nullptr;
     if (!s.item(QStringLiteral("journalExport")))
         click(s.window, s.item(QStringLiteral("journalOpen")));
     if (!until([&] { return s.item(QStringLiteral("journalExport")) != nullptr; }))
         return nullptr;
-    for (int attempt = 0; attempt < 3 && !dialog; ++attempt) {
-        if (QQuickItem* button = s.item(QStringLiteral("journalExport")))
-            click(s.window, button);
-        testsupport::processUntil(
-            [&] { return (dialog = shownFileDialog(QStringLiteral("Export the fault journal"))) != nullptr; }, 3000);
-    }
+    QFileDialog* dialog = nullptr;
+    clickUntil(
+        s, [&] { return s.item(QStringLiteral("journalExport")); },
+        [&] { return (dialog = shownFileDialog(QStringLiteral("Export the fault journal"))) != nullptr; });
     return dialog;
 }
 

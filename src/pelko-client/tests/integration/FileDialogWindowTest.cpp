@@ -19,37 +19,22 @@ using namespace integration::window;
 
 namespace {
 
-QFileDialog* shownFileDialog(const QString& title)
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible() && dialog->windowTitle() == title)
-            return dialog;
-    return nullptr;
-}
-
-// Opens the file menu by a click and clicks the entry once the menu rests. Back from a dialog
-// window, a first click was seen to open nothing: it is made again.
+// Opens the file menu by a click and clicks the entry once the menu rests.
 bool fromFileMenu(WindowStack& s, const QString& entry)
 {
-    QQuickItem* file = s.item(QStringLiteral("file"));
-    if (!file)
-        return false;
     QQuickItem* button = nullptr;
-    for (int attempt = 0; attempt < 3 && !button; ++attempt) {
-        click(s.window, file);
-        double x = -1e9;
-        testsupport::processUntil(
-            [&] {
-                QQuickItem* shown = s.item(entry);
-                const double now = shown ? WindowStack::sceneRect(shown).x() : -1e9;
-                if (shown && now == x && now >= 0)
-                    button = shown;
-                x = now;
-                return button != nullptr;
-            },
-            3000);
-    }
-    if (!button)
+    double x = -1e9;
+    const bool rests = clickUntil(
+        s, [&] { return s.item(QStringLiteral("file")); },
+        [&] {
+            QQuickItem* shown = s.item(entry);
+            const double now = shown ? WindowStack::sceneRect(shown).x() : -1e9;
+            if (shown && now == x && now >= 0)
+                button = shown;
+            x = now;
+            return button != nullptr;
+        });
+    if (!rests)
         return false;
     click(s.window, button);
     return true;

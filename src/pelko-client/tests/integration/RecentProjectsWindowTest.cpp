@@ -36,12 +36,9 @@ QStringList recentBelow(WindowStack& s, const fs::path& folder)
 // Opens the file menu by a click until its first entry shows.
 bool openFileMenu(WindowStack& s)
 {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        click(s.window, s.item(QStringLiteral("file")));
-        if (testsupport::processUntil([&] { return s.item(QStringLiteral("newProject")) != nullptr; }, 3000))
-            return true;
-    }
-    return false;
+    return clickUntil(
+        s, [&] { return s.item(QStringLiteral("file")); },
+        [&] { return s.item(QStringLiteral("newProject")) != nullptr; });
 }
 
 void closeFileMenu(WindowStack& s)
