@@ -9,7 +9,7 @@ HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=${VESK_TEST_BUILD_DIR:-build}
 case "$BUILD" in /*) ;; *) BUILD="$HERE/$BUILD" ;; esac
 PICTURES="$HERE/docs/images"
-JOBS=${VESK_BUILD_JOBS:-${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}}
+JOBS=${VESK_JOBS:-${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}}
 
 VESK_STAMP_DIR="$BUILD" "$HERE/scripts/install-deps.sh"
 if [ ! -f "$BUILD/build.ninja" ]; then

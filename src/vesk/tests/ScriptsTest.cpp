@@ -152,9 +152,9 @@ TEST_F(Scripts, TheReleaseBuildHonoursAJobLimit)
         const char* environment;
         std::string jobs;
     } cases[] = {
-        {"-u VESK_BUILD_JOBS -u CMAKE_BUILD_PARALLEL_LEVEL", processors},
-        {"-u VESK_BUILD_JOBS CMAKE_BUILD_PARALLEL_LEVEL=2", "2"},
-        {"VESK_BUILD_JOBS=1 CMAKE_BUILD_PARALLEL_LEVEL=2", "1"},
+        {"-u VESK_JOBS -u CMAKE_BUILD_PARALLEL_LEVEL", processors},
+        {"-u VESK_JOBS CMAKE_BUILD_PARALLEL_LEVEL=2", "2"},
+        {"VESK_JOBS=1 CMAKE_BUILD_PARALLEL_LEVEL=2", "1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.environment);
