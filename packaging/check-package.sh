@@ -153,6 +153,24 @@ check_build() {
       fail "the rule does not match the amplifier's tty (1209:000d): $(cat "$rule")"
   fi
 
+  # The README and the pages it links to: every link and picture that names a file of the
+  # package finds it there.
+  local doc page target
+  doc=$TREE/usr/share/doc/vesk
+  for page in "$doc/README.md" "$doc"/docs/*.md; do
+    [ -f "$page" ] || {
+      fail "the package lacks ${page#"$TREE"}"
+      continue
+    }
+    while IFS= read -r target; do
+      case "$target" in http*://* | \#*) continue ;; esac
+      [ -e "$(dirname "$page")/${target%%#*}" ] || fail "${page#"$TREE"} links to $target, which the package lacks"
+    done < <(grep -o '](\([^)]*\))' "$page" | sed 's/^](//; s/)$//')
+  done
+  for f in "$doc/docs/Using-VESK.md" "$doc/docs/Architecture.md"; do
+    [ -f "$f" ] || fail "the package lacks ${f#"$TREE"}"
+  done
+
   # The guide: a command copied from it is the command.
   local guide=$CHECK/guide.txt
   pdftotext "$TREE/usr/share/doc/vesk/QuickStartGuide.pdf" "$guide" || fail "pdftotext"
