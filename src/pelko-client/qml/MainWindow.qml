@@ -230,19 +230,15 @@ ApplicationWindow {
                             color: kind === 2 ? theme.gray01 : theme.gray09
                         }
                     }
-                    // Entries come in order, so the oldest passing one goes.
+                    // Long enough to read: two seconds, and more for a longer text (a reason, a
+                    // path). Each passing box removes itself, as a longer one may outlast later
+                    // ones; an alarm stays until it is over or dismissed.
                     Timer {
-                        interval: 2000
+                        readonly property string test_key: "notificationTimer"
+                        interval: Math.max(2000, message.length * 70)
                         running: !entry.staying
                         repeat: false
-                        onTriggered: {
-                            for (var i = 0; i < notificationsModel.count; ++i) {
-                                if (notificationsModel.get(i).kind === 0) {
-                                    notificationsModel.remove(i);
-                                    return;
-                                }
-                            }
-                        }
+                        onTriggered: notificationsModel.remove(index)
                     }
                 }
             }
@@ -349,7 +345,10 @@ ApplicationWindow {
 
     ConfirmDialog {
         id: closeWindowConfirm
-        text: APP.TEXT_CLOSE_APP_SAVECONFIRM.arg(applicationState.data ? applicationState.data.projectTitle : "")
+        // Online, the user also learns that ending does not silence the amplifiers.
+        text: (applicationState.data && applicationState.data.online ? APP.TEXT_CLOSE_APP_SAVECONFIRM_ONLINE
+                                                                     : APP.TEXT_CLOSE_APP_SAVECONFIRM)
+              .arg(applicationState.data ? applicationState.data.projectTitle : "")
         onYes: {
             if (appBarLoader.item) {
                 appBarLoader.item.closeApplicationAfterSave = true;

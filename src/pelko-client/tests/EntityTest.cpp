@@ -53,8 +53,8 @@ TEST(EntityShape, PropertiesAreReadOnlyAndSignalsComeInPropertyOrder)
     expectEntityShape(OperatePeqScreenState::staticMetaObject, {}, 17);
     expectEntityShape(RackScreenDeviceDiscoveryEntry::staticMetaObject, {}, 6);
     expectEntityShape(RackScreenState::staticMetaObject, {}, 1);
-    expectEntityShape(SupervisionScreenState::staticMetaObject, {}, 2);
-    expectEntityShape(FaultJournalEntry::staticMetaObject, {}, 7);
+    expectEntityShape(SupervisionScreenState::staticMetaObject, {}, 4);
+    expectEntityShape(FaultJournalEntry::staticMetaObject, {}, 8);
     expectEntityShape(SupervisionAmplifierDetail::staticMetaObject, {}, 7);
     expectEntityShape(SupervisionAmplifierChannelDetail::staticMetaObject, {}, 34);
 }

@@ -13,9 +13,12 @@ if(TARGET pelko-server AND TARGET quibeldevices-pelko-simulator)
   vesk_test(pelko-client-window-tests
     SOURCES tests/integration/ProductStack.h tests/integration/WindowStack.h
             tests/integration/LostAmplifierWindowTest.cpp tests/integration/FaultJournalWindowTest.cpp
-            tests/integration/GoOnlinePreviewWindowTest.cpp
+            tests/integration/GoOnlinePreviewWindowTest.cpp tests/integration/ProjectLoadWindowTest.cpp
+            tests/integration/FileDialogWindowTest.cpp tests/integration/RecentProjectsWindowTest.cpp
+            tests/integration/FaultJournalRecordWindowTest.cpp
     DEPENDS pelko-client pelko-server quibeldevices-pelko-simulator quibelclient-hux quibelclient-action
-            Qt5::Quick Qt5::Test Boost::filesystem)
+            Qt5::Quick Qt5::Test Qt5::Widgets Boost::filesystem quibelcommon-common-testsupport
+            quibelserver-common nlohmann_json::nlohmann_json)
   if(TARGET pelko-client-window-tests)
     target_include_directories(pelko-client-window-tests PRIVATE
       ${CMAKE_SOURCE_DIR}/src/quibelclient-hux/tests ${CMAKE_SOURCE_DIR}/src/pelko-server/tests/service)

@@ -10,6 +10,7 @@
 #include <pelko-client/entity/SupervisionAmplifierDetail.h>
 #include <pelko-client/entity/SupervisionScreenState.h>
 
+#include <QHash>
 #include <QTimer>
 #include <QUuid>
 
@@ -136,6 +137,16 @@ private:
     bool passesFilter(const FaultJournalEntry& entry) const;
     // Every journal entry the server has, in the order it sent them.
     QList<QUuid> m_journal;
+    // The amplifiers the journal names, by serial number: the text of its newest entry and
+    // how many entries name it.
+    struct JournalAmplifier {
+        QString text;
+        quint64 time = 0;
+        int entries = 0;
+    };
+    QHash<QString, JournalAmplifier> m_journalAmplifiers;
+    void noteJournalAmplifier(const FaultJournalEntry& entry, int entries);
+    void publishJournalAmplifiers();
     // Entries older than this came with a project, not while it ran: they are not unseen.
     quint64 m_journalSince = 0;
     bool m_journalShown = false;

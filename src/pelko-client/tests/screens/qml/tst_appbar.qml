@@ -294,7 +294,7 @@ TestCase {
         press("saveAsProject");
         var save = el("saveProjectFileDialog");
         verify(save.visible);
-        compare(save.title, "Please choose project file");
+        compare(save.title, "Save project as");
         compare(save.nameFilters, ["Helvanor VESK Project (*.vesk)"]);
         compare(save.selectExisting, false);
         compare(save.folder.toString(), "file:///tmp");
@@ -497,6 +497,54 @@ TestCase {
         H.answer(testCase, win, "ok");
         tryVerify(function() { return H.openDialog(win) === null; });
         compare(H.names(), []);
+    }
+
+    // File, Exit while online: the question says the amplifiers play on.
+    function test_exitQuestionOnline() {
+        dirty(true);
+        fixture.setState("projectTitle", "Amp room");
+        fixture.setState("online", true);
+        var menu = el("fileMenu");
+        mouseClick(el("file"));
+        tryCompare(menu, "opened", true);
+        mouseClick(el("exit"));
+        tryVerify(function() { return H.openDialog(win) !== null; }, 2000, "no question");
+        verify(H.visibleTexts(H.openDialog(win)).indexOf("Do you want to save changes to \"Amp room\"? "
+                   + "The amplifiers keep playing with the settings they have now.") >= 0,
+               H.visibleTexts(H.openDialog(win)).join("|"));
+        keyClick(Qt.Key_Escape);
+        tryVerify(function() { return H.openDialog(win) === null; });
+        fixture.setState("online", false);
+    }
+
+    // The guide goes to xdg-open, whose exit status is watched: 3 (no program opens PDFs) and
+    // any other failure name the file; 0 says nothing.
+    function test_guideOpenerExitStatus_data() {
+        return [
+            { tag: "shown", status: 0, message: "" },
+            { tag: "no viewer", status: 3,
+              message: "No program to show the Quick Start Guide was found. It is the file /opt/Helvanor VESK/share/QuickStartGuide.pdf." },
+            { tag: "failed", status: 4,
+              message: "The Quick Start Guide could not be shown. It is the file /opt/Helvanor VESK/share/QuickStartGuide.pdf." }
+        ];
+    }
+    function test_guideOpenerExitStatus(data) {
+        fixture.setState("helpFilePath", "file:///opt/Helvanor%20VESK/share/QuickStartGuide.pdf");
+        var folder = fixture.writeProgram("xdg-open", "printf '%s' \"$1\" > \"$0.args\"; exit " + data.status);
+        var path = fixture.setEnvironment("PATH", folder);
+        press("help");
+        fixture.setEnvironment("PATH", path);
+        tryVerify(function() { return fixture.programArguments("xdg-open") === "/opt/Helvanor VESK/share/QuickStartGuide.pdf"; },
+                  5000, "xdg-open did not get the guide: " + fixture.programArguments("xdg-open"));
+        if (data.message === "") {
+            wait(500);
+            compare(H.openDialog(win), null);
+            return;
+        }
+        tryVerify(function() { return H.openDialog(win) !== null; }, 5000, "no message");
+        compare(el("helpNotShown").text, data.message);
+        H.answer(testCase, win, "ok");
+        tryVerify(function() { return H.openDialog(win) === null; });
     }
 
     function test_fileMenuQuestionsAnswerKeys_data() {
