@@ -161,7 +161,7 @@ struct Show {
         peer = std::make_unique<apptest::Peer>(app->getEndpoint());
         peer->hello();
         if (made == Made::Workflow) {
-            for (int slot = 0; slot < amplifiers; ++slot)
+            for (int slot = 1; slot <= amplifiers; ++slot)
                 addAmplifier(slot);
         } else {
             // The server's own empty project with its entities made in a bare database, then
@@ -192,7 +192,6 @@ struct Show {
         if (types.status != 200 || ids.empty())
             throw std::runtime_error("no amplifier types");
         flatbuffers::FlatBufferBuilder b;
-        b.ForceDefaults(true); // slot 0 is a value too
         b.Finish(pelko::server::fbs::CreateWorkflowCreateAmplifierTypeInRackDirect(b, static_cast<std::uint32_t>(slot),
                                                                                    ids.front().c_str()));
         const auto answer = peer->respond(PUT, pelko::server::WorkflowController::RESOURCE_NAME,

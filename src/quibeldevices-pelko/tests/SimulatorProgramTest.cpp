@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QThread>
 
 #include <chrono>
@@ -345,14 +347,19 @@ TEST(SimulatorProgram, FrontPanelChangesADroppedLinkAndARestartAsTheDriverSeesTh
     EXPECT_TRUE(eventually([&] { return driver->state != st::ONLINE; }));
     EXPECT_TRUE(eventually([&] { return driver->state == st::ONLINE; }));
 
-    // Restarted: factory values, which the driver reads on reconnecting.
+    // Restarted: it comes back with factory values, which the driver finds different from what it
+    // played when it was lost, and so writes those again.
     const float factoryLevel = quibel::devices::pelko::factoryPresetTable()[0].channel[0].level;
     ASSERT_NE(factoryLevel, -6.5f);
     ASSERT_TRUE(program.told({"protect on", "restart"}));
-    EXPECT_TRUE(eventually([&] {
-        return driver->state == st::ONLINE && driver->outputlevel(0) == factoryLevel && !driver->outputmute(1)
-            && driver->devicename().empty();
-    })) << driver->outputlevel(0) << " " << driver->devicename();
+    EXPECT_TRUE(eventually([&] { return driver->state == st::ONLINE && !driver->cameBackDifferent().empty(); }));
+    std::vector<std::string> differing;
+    for (const auto& difference : driver->cameBackDifferent())
+        differing.push_back(difference.item);
+    for (const char* item : {"level A", "mute B", "name"})
+        EXPECT_NE(std::find(differing.begin(), differing.end(), item), differing.end()) << item;
+    EXPECT_EQ(driver->outputlevel(0), -6.5f);
+    EXPECT_EQ(driver->devicename(), "Stage Left");
     EXPECT_FALSE(bitOf(driver->deviceflags(), 31)) << "a restart clears protect";
 }
 

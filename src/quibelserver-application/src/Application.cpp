@@ -131,8 +131,11 @@ bool Application::doProjectLoad(const std::string& path)
         projectIsClean(path);
         return true;
     }
-    QB_LOG_INFO << "Couldn't load project " << path;
-    notify("Couldn't load project " + path);
+    // The user is told why, where a module said so.
+    const std::string& reason = root->loadRefusal();
+    const std::string text = "Couldn't load project " + path + (reason.empty() ? "" : ": " + reason);
+    QB_LOG_INFO << text;
+    notify(text);
     return false;
 }
 

@@ -106,6 +106,7 @@ std::future<bool> ApplicationModule::doEnterProjectLoad()
     const Version applicationVersion = version();
     bool result = true;
     bool completed = false;
+    std::string refusal;
     work([&](EntityContext& c) {
         try {
             if (!container) {
@@ -123,6 +124,7 @@ std::future<bool> ApplicationModule::doEnterProjectLoad()
                         "Your application version is too old to open this file. Please upgrade your application");
                 // Nothing of the file is loaded: this must not pass for a loaded project, or a
                 // later save would overwrite the newer file with an empty one.
+                refusal = newerVersionReason(containerVersion, applicationVersion);
                 result = false;
                 completed = true;
                 return;
@@ -131,6 +133,8 @@ std::future<bool> ApplicationModule::doEnterProjectLoad()
             c.migrations.migrate(container, containerVersion, applicationVersion);
             QB_LOG_INFO << "Loading context data";
             result = c.load(container) && result;
+            if (!result)
+                refusal = c.loadRefusal();
             if (!c.db()->first<ApplicationState>()) {
                 auto state = std::make_shared<ApplicationState>(random_uuid());
                 state->setProjectName("Untitled", false);
@@ -141,9 +145,13 @@ std::future<bool> ApplicationModule::doEnterProjectLoad()
         } catch (const std::exception& e) {
             // A failing migration or a corrupt file: the load fails instead of half-loading.
             QB_LOG_ERROR << "Loading the application state failed: " << e.what();
+            refusal = std::string("damaged: ") + e.what();
             result = false;
         }
     });
+    // Given on this thread: the worker must never take the tree lock.
+    if (!refusal.empty())
+        refuseLoad(refusal);
     setApplicationStatus(LOADING_PROJECT);
     QB_LOG_INFO << "Application state loaded";
     return getAsyncBool(result && completed);

@@ -472,9 +472,20 @@ TEST_F(ApplicationTest, RefusedLoadsAnswer403AndStartANewProject)
                            {ModuleFolder + "/entities.json",
                             R"({"quibel::server::ApplicationState":[{"id":")" + foreignId + R"("},{"id":"x"}]})"}});
 
-    const std::string cases[] = {path("missing.vesk"), truncated, newer, newerModule, corrupt};
+    const std::string songs = path("songs.vesk");
+    std::ofstream(songs) << "a list of songs, not a project\n";
+
+    // The user is told why, in words: the start of the reason each file gives.
+    const std::pair<std::string, std::string> cases[] = {
+        {path("missing.vesk"), "the file does not exist"},
+        {songs, "not a VESK project (not a zip archive)"},
+        {truncated, "damaged: the zip archive is cut short or its index is broken"},
+        {newer, "made by a newer version of VESK (project format 1.1.0; this version reads up to 1.0.1)"},
+        {newerModule, "made by a newer version of VESK (project format 1.1.0; this version reads up to 1.0.1)"},
+        {corrupt, "damaged: entities.json: "},
+    };
     std::vector<Event> seen;
-    for (const auto& file : cases) {
+    for (const auto& [file, reason] : cases) {
         SCOPED_TRACE(file);
         seen.insert(seen.end(), peer->events().begin(), peer->events().end());
         peer->events().clear();
@@ -485,11 +496,11 @@ TEST_F(ApplicationTest, RefusedLoadsAnswer403AndStartANewProject)
         EXPECT_EQ(state(), Module::OPERATING_OFFLINE);
 
         // The user is told: a notification comes and goes.
-        const std::string text = "Couldn't load project " + file;
+        const std::string text = "Couldn't load project " + file + ": " + reason;
         boost::uuids::uuid notice{};
         ASSERT_TRUE(peer->awaitEvent([&](const Event& e) {
             const auto* table = e.type == ADDED ? tableOf<fbs::Notification>(e.payload) : nullptr;
-            if (!table || table->message()->str() != text)
+            if (!table || table->message()->str().rfind(text, 0) != 0)
                 return false;
             EXPECT_EQ(e.resource, NotificationResource);
             EXPECT_EQ(table->type(), 0);

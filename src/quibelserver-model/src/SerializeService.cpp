@@ -19,6 +19,22 @@ namespace server {
 
 const char* const SerializeService::FILENAME_ENTITIES_JSON = "entities.json";
 
+namespace {
+
+// The JSON library opens its texts with its own tag ("[json.exception.parse_error.101] "),
+// which tells a user nothing.
+std::string withoutLibraryTag(const std::string& text)
+{
+    if (text.rfind("[json.exception.", 0) == 0) {
+        const auto end = text.find("] ");
+        if (end != std::string::npos)
+            return text.substr(end + 2);
+    }
+    return text;
+}
+
+} // namespace
+
 SerializeService::SerializeService(const std::shared_ptr<Database>& database,
                                    const std::shared_ptr<VuriDuzad>& zeitgeist,
                                    QueuedAccessor<EntityContext>* const& loop, ServiceResolver* services)
@@ -161,11 +177,14 @@ bool SerializeService::load(const std::shared_ptr<FileContainer>& container)
         deserialize(container->load(FILENAME_ENTITIES_JSON));
     } catch (const std::exception& e) {
         QB_LOG_ERROR << "Loading " << FILENAME_ENTITIES_JSON << " failed: " << e.what();
+        setLoadRefusal(std::string("damaged: ") + FILENAME_ENTITIES_JSON + ": " + withoutLibraryTag(e.what()));
         return false;
     } catch (...) {
         QB_LOG_ERROR << "Loading " << FILENAME_ENTITIES_JSON << " failed";
+        setLoadRefusal(std::string("damaged: ") + FILENAME_ENTITIES_JSON + " cannot be read");
         return false;
     }
+    setLoadRefusal(std::string());
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <quibelserver-common/Uuid.h>
 #include <quibelserver-common/ZippedContainer.h>
 
+#include <fstream>
 #include <stdexcept>
 
 namespace quibel::server {
@@ -26,6 +27,25 @@ public:
 private:
     bool& m_flag;
 };
+
+// What a user is told of an archive refused from its index: the log keeps the technical reason.
+std::string archiveRefusalInWords(const std::string& path, const std::string& technical)
+{
+    char head[4] = {};
+    std::ifstream in(path, std::ios::binary);
+    in.read(head, sizeof head);
+    if (in.gcount() == 0)
+        return "damaged: the file is empty";
+    // Every zip archive starts with a local header, or with the end record when it is empty.
+    if (in.gcount() < 4 || head[0] != 'P' || head[1] != 'K' || !((head[2] == 3 && head[3] == 4) || (head[2] == 5 && head[3] == 6)))
+        return "not a VESK project (not a zip archive)";
+    std::string limit;
+    if (HostInterface::exceedsUnpackLimit(path, &limit))
+        return "too large: the " + limit;
+    if (technical.find("unsafe entry name") != std::string::npos)
+        return "not a VESK project (it names files outside its own folder)";
+    return "damaged: the zip archive is cut short or its index is broken";
+}
 
 } // namespace
 
@@ -71,18 +91,21 @@ const std::string& RootModule::projectSavePath() const
 
 bool RootModule::eventLoadProject(const std::string& path)
 {
+    clearLoadRefusal();
     // A path that names no project file must not open as a new, empty project.
     if (!path.empty()) {
         const auto registry = globals();
         const auto host = registry ? registry->get<IHostInterface>() : nullptr;
         if (!host || !host->isFile(path)) {
             QB_LOG_WARNING << "no project file at \"" << path << "\"";
+            refuseLoad(host && host->exists(path) ? "it is not a file" : "the file does not exist");
             return false;
         }
         // Refused before the open project is given up.
         std::string reason;
         if (HostInterface::refusesArchive(path, &reason)) {
             QB_LOG_ERROR << "project \"" << path << "\" refused: " << reason;
+            refuseLoad(archiveRefusalInWords(path, reason));
             return false;
         }
     }
@@ -171,7 +194,12 @@ std::future<bool> RootModule::doEnterProjectLoad()
     if (!m_projectFile)
         throw std::logic_error("RootModule: no project file before leaving OFF");
     m_projectFile->close(false);
-    m_projectFile->open(m_projectPath);
+    try {
+        m_projectFile->open(m_projectPath);
+    } catch (const std::exception& e) {
+        refuseLoad("cannot be unpacked: " + errorText(e));
+        throw;
+    }
     setWorkingDir(m_projectFile->getWorkingDirectory());
 
     const auto workingDirectory = getWorkingDirectory();
@@ -179,7 +207,9 @@ std::future<bool> RootModule::doEnterProjectLoad()
         workingDirectory->setVersion(m_version);
     } else if (workingDirectory->getVersion() > m_version) {
         QB_LOG_ERROR << "project \"" << m_projectPath << "\" was written by a newer version";
-        throw std::runtime_error("invalid file container");
+        const std::string reason = newerVersionReason(workingDirectory->getVersion(), m_version);
+        refuseLoad(reason);
+        throw std::runtime_error(reason);
     }
     return getAsyncBool(true);
 }

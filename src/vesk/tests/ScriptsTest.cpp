@@ -138,6 +138,44 @@ TEST_F(Scripts, RunStartsVeskInTheCallersFolderAndSaysHowWithoutADisplay)
         << simulated;
 }
 
+// A machine with little memory builds with fewer compilers: the script's own limit first, then
+// CMake's, else one per processor.
+TEST_F(Scripts, TheReleaseBuildHonoursAJobLimit)
+{
+    const fs::path build = root / "build-release";
+    fs::create_directories(build);
+    std::ofstream((build / "build.ninja").string()) << "";
+    writeProgram(build / "bin" / "vesk", "exit 0\n");
+    const std::string out = (root / "out.txt").string();
+    std::string processors;
+    if (FILE* nproc = ::popen("nproc", "r")) {
+        char buffer[32] = {};
+        if (std::fgets(buffer, sizeof buffer, nproc))
+            processors = std::to_string(std::atoi(buffer));
+        ::pclose(nproc);
+    }
+    ASSERT_FALSE(processors.empty());
+    // env's arguments: what it takes away, then what it sets.
+    const struct {
+        const char* environment;
+        std::string jobs;
+    } cases[] = {
+        {"-u VESK_JOBS -u CMAKE_BUILD_PARALLEL_LEVEL", processors},
+        {"-u VESK_JOBS CMAKE_BUILD_PARALLEL_LEVEL=2", "2"},
+        {"VESK_JOBS=1 CMAKE_BUILD_PARALLEL_LEVEL=2", "1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.environment);
+        forget();
+        ASSERT_EQ(run(std::string("env ") + c.environment + " DISPLAY=:99 VESK_BUILD_DIR='" + build.string() + "' '"
+                          + source + "/run.sh'",
+                      root, out),
+                  0)
+            << readFile(out);
+        EXPECT_NE(calls().find("cmake --build " + build.string() + " -j " + c.jobs + "\n"), std::string::npos) << calls();
+    }
+}
+
 TEST_F(Scripts, UdevRuleScriptInstallsThePackagesRuleAndAppliesIt)
 {
     const fs::path rules = root / "rules.d";

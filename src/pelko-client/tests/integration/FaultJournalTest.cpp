@@ -16,6 +16,9 @@
 #include <QFile>
 #include <QUrl>
 
+#include <cstdlib>
+#include <cstring>
+
 using namespace integration;
 
 namespace {
@@ -121,7 +124,8 @@ TEST(FaultJournal, ProtectAndAClipOnBAreFourEntriesOverHuxInTheProjectAndInTheCs
     c.dispatch(ViewFaultJournalAction(true));
     EXPECT_EQ(c.app->unseenFaultCount(), 0);
 
-    // The CSV of the listed entries, oldest first, with the time in UTC.
+    // The CSV of the listed entries, oldest first, with the local time and its zone as the
+    // screen shows it.
     const QString csv = folder.filePath("journal.csv");
     c.dispatch(ExportFaultJournalAction(QUrl::fromLocalFile(csv).toString()));
     QFile file(csv);
@@ -135,7 +139,13 @@ TEST(FaultJournal, ProtectAndAClipOnBAreFourEntriesOverHuxInTheProjectAndInTheCs
             faultLines << line;
     ASSERT_EQ(faultLines.size(), 4);
     for (int i = 0; i < 4; ++i) {
-        const QString time = QDateTime::fromMSecsSinceEpoch(qint64(live[i].time), Qt::UTC).toString(Qt::ISODateWithMs);
+        const QDateTime local = QDateTime::fromMSecsSinceEpoch(qint64(live[i].time), Qt::LocalTime);
+        const int offset = local.offsetFromUtc();
+        const QString time = local.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"))
+                             + QStringLiteral("%1%2:%3")
+                                   .arg(offset < 0 ? '-' : '+')
+                                   .arg(std::abs(offset) / 3600, 2, 10, QLatin1Char('0'))
+                                   .arg(std::abs(offset) % 3600 / 60, 2, 10, QLatin1Char('0'));
         EXPECT_EQ(faultLines[i], QStringLiteral("%1,%2,JRN00001,%3,%4,%5")
                                      .arg(time, name, QLatin1String(expected[i].channel), QLatin1String(expected[i].event),
                                           QLatin1String(expected[i].change)));

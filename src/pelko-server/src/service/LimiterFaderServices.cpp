@@ -211,7 +211,12 @@ void RelativeFaderService::applyGain(RelativeFader* fader, double value, bool fr
 {
     if (fromDevice) {
         fader->setGain(value, true);
-        if (value > fader->getMinValue() && value < fader->getMaxValue())
+        // A device reports a position pushed beyond its range by the groups as the limit: that
+        // position stays. Any other value is what the amplifier plays, and the fader shows it.
+        const double position = fader->getUigain();
+        const bool beyondMax = value >= fader->getMaxValue() && position > fader->getMaxValue();
+        const bool beyondMin = value <= fader->getMinValue() && position < fader->getMinValue();
+        if (!beyondMax && !beyondMin)
             fader->setUigain(value, true);
         return;
     }
@@ -232,8 +237,15 @@ void RelativeFaderService::setGain(RelativeFader* fader, double value, bool from
         && std::fabs(fader->getUigain() - uigainBefore) < propagation::kTolerance)
         return;
 
-    for (RelativeFader* child : std::vector<RelativeFader*>(fader->childrens()))
-        setGain(child, sumOfGroupGains(child), fromDevice);
+    // A member that agreed with its groups takes their new sum; one that did not moves by as much
+    // as the group did and keeps its distance: no move changes what a member plays by more than
+    // the move.
+    const double moved = fader->getUigain() - uigainBefore;
+    for (RelativeFader* child : std::vector<RelativeFader*>(fader->childrens())) {
+        const double sum = sumOfGroupGains(child);
+        const bool agreed = std::fabs(child->getUigain() - (sum - moved)) < propagation::kTolerance;
+        setGain(child, agreed ? sum : child->getUigain() + moved, fromDevice);
+    }
 
     if (!fader->parents().empty()) {
         updateOwnGainConsistent(fader);

@@ -185,7 +185,7 @@ void WorkflowService::createAmplifierTypeInRack(std::uint32_t slot, const Id& am
     undoable([] { return std::string("add Untitled"); }, [&] {
         AmplifierType* type = find<AmplifierType>(amplifierTypeId);
         AmplifierRack* rack = db()->first<AmplifierRack>();
-        if (!type || !rack || slot >= kSlots)
+        if (!type || !rack || !isRackSlot(slot))
             return;
         if (db()->all<Amplifier>().size() >= kMaxAmplifiers || inSlot(rack, slot))
             return;
@@ -208,7 +208,7 @@ void WorkflowService::createAmplifierInRack(std::uint32_t slot, const Id& discov
         DiscoveredDevice* device = find<DiscoveredDevice>(discoveredDeviceId);
         AmplifierType* type = device ? device->getType() : nullptr;
         AmplifierRack* rack = db()->first<AmplifierRack>();
-        if (!type || !rack || slot >= kSlots)
+        if (!type || !rack || !isRackSlot(slot))
             return;
         for (const Amplifier* amplifier : rack->amplifiers())
             if (amplifier && amplifier->getSerialNumber() == device->getSerialNumber())
@@ -248,7 +248,7 @@ void WorkflowService::createAmplifierInRack(std::uint32_t slot, const Id& discov
 void WorkflowService::rearrangeAmplifierInRack(std::uint32_t slot, const Id& amplifierId)
 {
     Amplifier* amplifier = find<Amplifier>(amplifierId);
-    if (!amplifier || slot >= kSlots)
+    if (!amplifier || !isRackSlot(slot))
         return;
     QB_LOG_INFO << "Rearrange amplifier in rack " << slot << ", " << text(amplifierId);
     const std::uint32_t from = amplifier->getIndex();

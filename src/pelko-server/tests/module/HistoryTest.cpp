@@ -94,8 +94,8 @@ protected:
         return (history->undoLabel() ? history->undoLabel()->str() : "") + "|"
                + (history->redoLabel() ? history->redoLabel()->str() : "");
     }
-    // An amplifier of the first type in slot 0: faders, EQ bands and delays to change.
-    int placeAmplifier(std::int32_t slot = 0)
+    // An amplifier of the first type in slot 1: faders, EQ bands and delays to change.
+    int placeAmplifier(std::int32_t slot = 1)
     {
         std::string typeId;
         server.onWorker([&] { typeId = server.db().first<AmplifierType>()->strId(); });
@@ -235,7 +235,7 @@ protected:
 TEST_F(HistoryTest, MixedChangesUndoToTheFileBeforeAndRedoToTheFileAfter)
 {
     ASSERT_EQ(placeAmplifier(), 200);
-    const std::string first = amplifierIn(0);
+    const std::string first = amplifierIn(1);
     const auto a = channelsOf(first);
     const std::string settingFile = (folder / "Cabinet.sps").string();
     std::ofstream(settingFile, std::ios::binary) << speakerSettingArchive();
@@ -252,8 +252,8 @@ TEST_F(HistoryTest, MixedChangesUndoToTheFileBeforeAndRedoToTheFileAfter)
         {"level Untitled Ch0", [&] { send({RelativeFader::CLASS_NAME, a.fader[0], {{0, a.fader[0]}, {1, -6.0}}}); }},
         {"add Untitled",
          [&] {
-             ASSERT_EQ(placeAmplifier(1), 200);
-             second = amplifierIn(1);
+             ASSERT_EQ(placeAmplifier(2), 200);
+             second = amplifierIn(2);
              const auto made = channelsOf(second);
              b = {{0, made.channel[0]}, {1, made.channel[1]}, {2, made.fader[1]}};
          }},
@@ -282,9 +282,9 @@ TEST_F(HistoryTest, MixedChangesUndoToTheFileBeforeAndRedoToTheFileAfter)
         {"remove Stage Right", [&] { work("/deleteAmplifierFromRack", {{0, second}}); }},
         {"flatten PEQ", [&] { work("/flattenPeq", {{0, a.peq}}); }},
         {"rename Untitled", [&] { send({Amplifier::CLASS_NAME, first, {{0, first}, {8, std::string("Stage Left")}}}); }},
-        {"add Untitled", [&] { ASSERT_EQ(placeAmplifier(2), 200); }},
+        {"add Untitled", [&] { ASSERT_EQ(placeAmplifier(3), 200); }},
         {"rename Stage Left Ch1", [&] { send({AmplifierChannel::CLASS_NAME, a.channel[1], {{0, a.channel[1]}, {8, std::string("B")}}}); }},
-        {"remove Untitled", [&] { work("/deleteAmplifierFromRack", {{0, amplifierIn(2)}}); }},
+        {"remove Untitled", [&] { work("/deleteAmplifierFromRack", {{0, amplifierIn(3)}}); }},
     };
     ASSERT_EQ(gestures.size(), 30u);
     for (const auto& [label, gesture] : gestures) {
@@ -311,9 +311,9 @@ TEST_F(HistoryTest, MixedChangesUndoToTheFileBeforeAndRedoToTheFileAfter)
 TEST_F(HistoryTest, AStoredOrClearedPresetUndoesToTheDriversFilesBefore)
 {
     useTheProductsDrivers();
-    ASSERT_EQ(placeAmplifier(0), 200);
     ASSERT_EQ(placeAmplifier(1), 200);
-    const auto fader = channelsOf(amplifierIn(0)).fader[0];
+    ASSERT_EQ(placeAmplifier(2), 200);
+    const auto fader = channelsOf(amplifierIn(1)).fader[0];
     send({RelativeFader::CLASS_NAME, fader, {{0, fader}, {1, -9.0}}});
     const std::string preset = presetNamed("U3");
     const auto drivers = [&] {
@@ -374,9 +374,9 @@ TEST_F(HistoryTest, AStoredOrClearedPresetUndoesToTheDriversFilesBefore)
 // still applies to it, after the removal was undone and redone as well.
 TEST_F(HistoryTest, UnitsBeforeARemovalStillApplyToTheAmplifierBroughtBack)
 {
-    ASSERT_EQ(placeAmplifier(0), 200);
     ASSERT_EQ(placeAmplifier(1), 200);
-    const std::string second = amplifierIn(1);
+    ASSERT_EQ(placeAmplifier(2), 200);
+    const std::string second = amplifierIn(2);
     const auto channels = channelsOf(second);
     const std::string group = newId();
     work("/createControlGroup", {{0, group}, {1, std::string("Delays")}});
@@ -455,7 +455,7 @@ TEST_F(HistoryTest, OnlineAddingAndPresetsAreNotUndone)
 TEST_F(HistoryTest, AWorkflowUndoLeavesOtherChangesAlone)
 {
     ASSERT_EQ(placeAmplifier(), 200);
-    const std::string amplifier = amplifierIn(0);
+    const std::string amplifier = amplifierIn(1);
     const auto locked = [&] {
         bool on = false;
         server.onWorker(
@@ -570,7 +570,7 @@ TEST_F(HistoryTest, LabelsNameTheFieldChangedAndWhatItChanges)
 TEST_F(HistoryTest, UndoingAMembersOwnMovePutsItsPositionBack)
 {
     ASSERT_EQ(placeAmplifier(), 200);
-    const auto a = channelsOf(amplifierIn(0));
+    const auto a = channelsOf(amplifierIn(1));
     const std::vector<std::string> groups = {newId(), newId()};
     for (const std::string& group : groups) {
         work("/createControlGroup", {{0, group}, {1, std::string("Group")}});
@@ -680,9 +680,9 @@ TEST_F(HistoryTest, AGroupBroughtBackStillMarksItsEditedSpeakerSetting)
 // a new control group or a level names none of the amplifiers' other blocks.
 TEST_F(HistoryTest, AnUndoSendsOnlyWhatItChanges)
 {
-    for (std::int32_t slot = 0; slot < std::int32_t(WorkflowService::kMaxAmplifiers); ++slot)
+    for (std::int32_t slot = 1; slot <= std::int32_t(WorkflowService::kMaxAmplifiers); ++slot)
         ASSERT_EQ(placeAmplifier(slot), 200);
-    const auto a = channelsOf(amplifierIn(0));
+    const auto a = channelsOf(amplifierIn(1));
     std::set<boost::uuids::uuid> amplifierParts;
     server.onWorker([&] {
         for (const AmplifierChannel* channel : server.db().all<AmplifierChannel>())
@@ -721,19 +721,19 @@ TEST_F(HistoryTest, AnUndoSendsOnlyWhatItChanges)
 // A move in the rack is one unit: undone, the amplifier it swapped places with is back too.
 TEST_F(HistoryTest, AMoveInTheRackUndoesToTheFileBefore)
 {
-    ASSERT_EQ(placeAmplifier(0), 200);
     ASSERT_EQ(placeAmplifier(1), 200);
+    ASSERT_EQ(placeAmplifier(2), 200);
     std::string moved;
     server.onWorker([&] {
         for (const Amplifier* amplifier : server.db().all<Amplifier>())
-            if (amplifier->getIndex() == 0)
+            if (amplifier->getIndex() == 1)
                 moved = amplifier->strId();
     });
     ASSERT_FALSE(moved.empty());
     send({Amplifier::CLASS_NAME, moved, {{0, moved}, {8, std::string("Stage Left")}}});
     const auto before = saved();
     ASSERT_EQ(put(WorkflowController::RESOURCE_NAME, "/rearrangeAmplifierInRack",
-                  table({{0, std::int32_t(1)}, {1, moved}})),
+                  table({{0, std::int32_t(2)}, {1, moved}})),
               200);
     const auto after = saved();
     EXPECT_NE(after, before);

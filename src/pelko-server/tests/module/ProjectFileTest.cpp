@@ -140,7 +140,7 @@ protected:
     {
         const auto types = apptest::listedIds(peer->respond(GET, AmplifierType::CLASS_NAME, "").payload);
         ASSERT_FALSE(types.empty());
-        for (std::int32_t slot = 0; slot < 8; ++slot)
+        for (std::int32_t slot = 1; slot <= 8; ++slot)
             ASSERT_EQ(workflow("/createAmplifierTypeInRack", {{0, slot}, {1, types.front()}}), 200) << slot;
         const std::string setting = (folder / "Cabinet.sps").string();
         std::ofstream(setting, std::ios::binary) << zipfixture::archive(

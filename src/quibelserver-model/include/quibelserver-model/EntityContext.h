@@ -34,7 +34,8 @@ public:
     void clear();
 
     // Each is passed on to every registered service in resolver order. A service that throws
-    // is logged and skipped; in load it counts as a failure.
+    // is logged and skipped; in load it counts as a failure, and the first refusal's reason is
+    // the context's loadRefusal().
     void initialize() noexcept override;
     bool load(const std::shared_ptr<FileContainer>& container) noexcept override;
     void loaded() noexcept override;

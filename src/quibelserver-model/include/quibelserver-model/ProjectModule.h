@@ -8,6 +8,8 @@
 #include <quibelserver-common/ProjectFiles.h>
 
 #include <memory>
+#include <string>
+#include <utility>
 
 namespace quibel {
 namespace server {
@@ -26,12 +28,20 @@ public:
     virtual void unload();
     virtual void uninitialize();
 
+    // Why the last load returned false, in words a user understands; empty when none was given.
+    const std::string& loadRefusal() const { return loadRefusal_; }
+
 protected:
     ProjectModule() = default;
     ProjectModule(const ProjectModule&) = default;
     ProjectModule& operator=(const ProjectModule&) = default;
     // Not virtual: owners hold services and the context by their own classes, never by this one.
     ~ProjectModule() = default;
+
+    void setLoadRefusal(std::string reason) { loadRefusal_ = std::move(reason); }
+
+private:
+    std::string loadRefusal_;
 };
 
 } // namespace server

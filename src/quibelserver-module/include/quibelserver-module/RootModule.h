@@ -31,8 +31,9 @@ public:
     const std::string& projectSavePath() const;
 
     // Opens the project file at path, or starts a new project when path is empty. False for a
-    // path that is not an existing regular file. Throws std::runtime_error "invalid file
-    // container" for a file written by a newer version.
+    // path that is not an existing regular file, or an archive refused from its index. Throws
+    // std::runtime_error for a file written by a newer version. A refused file's reason is in
+    // loadRefusal().
     bool eventLoadProject(const std::string& path);
     // Saves the project to path and returns to the state before saving; an empty path passes
     // through PROJECT_SAVE without writing.

@@ -33,8 +33,12 @@ public:
 #undef PELKO_API_DECLARE_PUT
 
     void projectGoOnline(bool writing) const;
-    // What going online would change on each amplifier; answered as GoOnlinePreviewedAction.
-    void previewGoOnline() const;
+    // What going online would change on each amplifier; answered as GoOnlinePreviewedAction,
+    // whose response carries the id returned here.
+    QUuid previewGoOnline() const;
+    // How far the server has come reading the amplifiers; answered at once as
+    // GoOnlineProgressedAction.
+    void previewGoOnlineProgress() const;
     void projectGoOffline() const;
     void projectNew() const;
     void projectLoad(const QString& path) const;
@@ -63,7 +67,7 @@ public:
 
 private:
     template <typename A>
-    void command(const QString& resource, const char* path, int timeoutMs) const;
+    QUuid command(const QString& resource, const char* path, int timeoutMs) const;
 
     quibel::client::HuxClient* m_client;
 };

@@ -180,6 +180,31 @@ TestCase {
         tryVerify(function() { return fixture.findAll(win, "notification").length === 0; }, 4000);
     }
 
+    // A reason takes longer to read than a word: a long text outlasts a short one that came
+    // after it, and shows whole in its box.
+    function test_aLongNotificationStaysUntilItIsRead() {
+        var reason = "Couldn't load project /home/stage/shows/Main hall.vesk: not a VESK project (not a zip archive)";
+        fixture.notify(reason);
+        fixture.notify("saved");
+        var started = Date.now();
+        var boxes = fixture.findAll(win, "notification");
+        compare(boxes.length, 2);
+        tryVerify(function() { return fixture.findAll(win, "notification").length === 1; }, 4000);
+        var left = fixture.findAll(win, "notification")[0];
+        verify(findText(left, reason));
+        var text = null;
+        for (var i = 0; i < left.children.length; ++i) {
+            if (left.children[i].text === reason)
+                text = left.children[i];
+        }
+        verify(text.contentHeight <= text.height + 0.5 && text.height < left.height, "the text is cut");
+        // About 70 ms a character, 6 s here; seen still after 4 s.
+        wait(Math.max(0, 4000 - (Date.now() - started)));
+        compare(fixture.findAll(win, "notification").length, 1);
+        tryVerify(function() { return fixture.findAll(win, "notification").length === 0; }, 6000);
+        verify(Date.now() - started >= 5500, "gone after " + (Date.now() - started) + " ms");
+    }
+
     function test_screenHeightSetsAutomaticFactor_data() {
         return [
             { tag: "600", height: 600, factor: 0.75 },
@@ -271,6 +296,26 @@ TestCase {
         fixture.setState("projectTitle", "Stage");
         verify(findText(dialog, "Do you want to save changes to \"Stage\"?"));
         H.answer(testCase, win, "cancel");
+    }
+
+    // Ending while online leaves the amplifiers playing: the question says so.
+    function test_closeQuestionOnlineSaysTheAmplifiersPlayOn_data() {
+        return [
+            { tag: "offline", online: false, text: "Do you want to save changes to \"Amp room\"?" },
+            { tag: "online", online: true,
+              text: "Do you want to save changes to \"Amp room\"? The amplifiers keep playing with the settings they have now." }
+        ];
+    }
+    function test_closeQuestionOnlineSaysTheAmplifiersPlayOn(data) {
+        fixture.setState("projectTitle", "Amp room");
+        fixture.setState("online", data.online);
+        fixture.setState("projectDirtyFlag", true);
+        win.close();
+        tryVerify(function() { return H.openDialog(win) !== null; });
+        var dialog = H.openDialog(win);
+        verify(findText(dialog, data.text), H.visibleTexts(dialog).join("|"));
+        H.answer(testCase, win, "cancel");
+        fixture.setState("online", false);
     }
 
     function findText(item, text) {

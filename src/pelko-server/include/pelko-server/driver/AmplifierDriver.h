@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quibel::server {
 class FileContainer;
@@ -42,6 +43,9 @@ public:
     virtual void goOffline() = 0;
     // What going online would change, read without changing anything; not present by default.
     virtual quibel::devices::pelko::ConfigurationPreview previewConfiguration() { return {}; }
+    // What the amplifier held otherwise than it played when its connection was lost, found when
+    // the connection came back (the driver's values were then written to it); none by default.
+    virtual std::vector<quibel::devices::pelko::Difference> cameBackDifferent() { return {}; }
     // Ends the driver's thread and waits for it; the server calls it before it lets go of the
     // driver, which others may still hold.
     virtual void stop() {}
@@ -126,6 +130,7 @@ public:
     {
         return Base::previewConfiguration();
     }
+    std::vector<quibel::devices::pelko::Difference> cameBackDifferent() override { return Base::cameBackDifferent(); }
     void stop() override { stopThread(); }
     void registerSerialService(quibel::devices::SerialDeviceDiscoveryService* service) override
     {

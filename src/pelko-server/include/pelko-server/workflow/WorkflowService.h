@@ -26,10 +26,12 @@ public:
     using Id = boost::uuids::uuid;
 
     static constexpr std::size_t kMaxAmplifiers = 8;
-    // Slot indices 0 to kSlots - 1 are taken, for new amplifiers as for moves: the client shows
-    // the rack's slots as 1 to 8, so 8 must be a slot; anything larger (a client's -1 among them)
-    // is refused.
-    static constexpr std::uint32_t kSlots = 9;
+    // The rack's slots as the client shows them, 1 to 8: new amplifiers and moves take these
+    // alone, so every amplifier of the rack has its tile. Anything else (0, a client's -1) is
+    // refused.
+    static constexpr std::uint32_t kFirstSlot = 1;
+    static constexpr std::uint32_t kLastSlot = 8;
+    static constexpr bool isRackSlot(std::uint32_t slot) { return slot >= kFirstSlot && slot <= kLastSlot; }
     static constexpr std::size_t kMaxConfigGroups = 16;
     static constexpr std::size_t kMaxControlGroups = 16;
 
