@@ -215,7 +215,13 @@ void RelativeFaderService::applyGain(RelativeFader* fader, double value, bool fr
 
 void RelativeFaderService::setGain(RelativeFader* fader, double value, bool fromDevice)
 {
-    if (!fader)
+    Visited visited;
+    walkGain(fader, value, fromDevice, visited);
+}
+
+void RelativeFaderService::walkGain(RelativeFader* fader, double value, bool fromDevice, Visited& visited)
+{
+    if (!fader || !visited.insert(fader).second)
         return;
     const double gainBefore = fader->getGain();
     const double uigainBefore = fader->getUigain();
@@ -225,7 +231,7 @@ void RelativeFaderService::setGain(RelativeFader* fader, double value, bool from
         return;
 
     for (RelativeFader* child : std::vector<RelativeFader*>(fader->childrens()))
-        setGain(child, sumOfGroupGains(child), fromDevice);
+        walkGain(child, sumOfGroupGains(child), fromDevice, visited);
 
     if (!fader->parents().empty()) {
         updateOwnGainConsistent(fader);
@@ -264,7 +270,13 @@ void RelativeFaderService::updateChildrenGains(RelativeFader* fader)
 
 void RelativeFaderService::setMute(RelativeFader* fader, bool mute, bool fromDevice)
 {
-    if (!fader)
+    Visited visited;
+    walkMute(fader, mute, fromDevice, visited);
+}
+
+void RelativeFaderService::walkMute(RelativeFader* fader, bool mute, bool fromDevice, Visited& visited)
+{
+    if (!fader || !visited.insert(fader).second)
         return;
     fader->setMute(mute, fromDevice);
     if (fader->childrens().empty()) {
@@ -272,7 +284,7 @@ void RelativeFaderService::setMute(RelativeFader* fader, bool mute, bool fromDev
     } else {
         for (RelativeFader* child : std::vector<RelativeFader*>(fader->childrens())) {
             child->setMute(mute, fromDevice);
-            setMute(child, mute, fromDevice);
+            walkMute(child, mute, fromDevice, visited);
         }
     }
     for (RelativeFader* group : fader->parents()) {
@@ -284,6 +296,14 @@ void RelativeFaderService::setMute(RelativeFader* fader, bool mute, bool fromDev
 
 void RelativeFaderService::updateMuteConsistent(RelativeFader* fader, bool fromDevice)
 {
+    Visited visited;
+    updateMuteConsistent(fader, fromDevice, visited);
+}
+
+void RelativeFaderService::updateMuteConsistent(RelativeFader* fader, bool fromDevice, Visited& visited)
+{
+    if (!visited.insert(fader).second)
+        return;
     const auto& children = fader->childrens();
     if (children.empty())
         return;
@@ -297,7 +317,7 @@ void RelativeFaderService::updateMuteConsistent(RelativeFader* fader, bool fromD
         fader->setMute(reference, fromDevice);
     fader->setMuteConsistent(result, fromDevice);
     for (RelativeFader* group : fader->parents())
-        updateMuteConsistent(group, fromDevice);
+        updateMuteConsistent(group, fromDevice, visited);
 }
 
 void RelativeFaderService::addChild(RelativeFader* group, RelativeFader* fader)
