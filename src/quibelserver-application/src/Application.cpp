@@ -116,8 +116,11 @@ bool Application::doProjectLoad(const std::string& path)
         projectIsClean(path);
         return true;
     }
-    QB_LOG_INFO << "Couldn't load project " << path;
-    notify("Couldn't load project " + path);
+    // The reason, where the file was refused, is what the user can act on.
+    const std::string reason = root->loadRefusal();
+    const std::string message = "Couldn't load project " + path + (reason.empty() ? "" : ": " + reason);
+    QB_LOG_INFO << message;
+    notify(message);
     return false;
 }
 

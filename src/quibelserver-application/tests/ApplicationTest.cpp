@@ -448,8 +448,11 @@ void writeArchive(const std::string& archive, const std::vector<std::pair<std::s
     host.remove(source);
 }
 
-TEST_F(ApplicationTest, RefusedLoadsAnswer403AndStartANewProject)
+// A file refused once unpacked (newer, damaged) is judged before the open project is given up:
+// the answer is 403, the notification gives the reason, and the open project stays.
+TEST_F(ApplicationTest, RefusedLoadsAnswer403AndKeepTheOpenProject)
 {
+    const std::string openId = stateId();
     const std::string truncated = path("truncated.vesk");
     ASSERT_EQ(peer->respond(PUT, "application", "/projectSave", projectPayload(truncated)).status, 200);
     boost::filesystem::resize_file(truncated, boost::filesystem::file_size(truncated) / 2);
@@ -471,9 +474,15 @@ TEST_F(ApplicationTest, RefusedLoadsAnswer403AndStartANewProject)
                            {ModuleFolder + "/entities.json",
                             R"({"quibel::server::ApplicationState":[{"id":")" + foreignId + R"("},{"id":"x"}]})"}});
 
-    const std::string cases[] = {path("missing.vesk"), truncated, newer, newerModule, corrupt};
+    const std::pair<std::string, std::string> cases[] = {
+        {path("missing.vesk"), "there is no file of that name"},
+        {truncated, ""},
+        {newer, "made by a newer version of the program"},
+        {newerModule, "made by a newer version (1.1.0) than this one (1.0.1)"},
+        {corrupt, "damaged: "},
+    };
     std::vector<Event> seen;
-    for (const auto& file : cases) {
+    for (const auto& [file, reason] : cases) {
         SCOPED_TRACE(file);
         seen.insert(seen.end(), peer->events().begin(), peer->events().end());
         peer->events().clear();
@@ -483,12 +492,12 @@ TEST_F(ApplicationTest, RefusedLoadsAnswer403AndStartANewProject)
         EXPECT_EQ(answer.payload, payload);
         EXPECT_EQ(state(), Module::OPERATING_OFFLINE);
 
-        // The user is told: a notification comes and goes.
-        const std::string text = "Couldn't load project " + file;
+        // The user is told why: a notification comes and goes.
+        const std::string text = "Couldn't load project " + file + ": " + reason;
         boost::uuids::uuid notice{};
         ASSERT_TRUE(peer->awaitEvent([&](const Event& e) {
             const auto* table = e.type == ADDED ? tableOf<fbs::Notification>(e.payload) : nullptr;
-            if (!table || table->message()->str() != text)
+            if (!table || table->message()->str().rfind(text, 0) != 0)
                 return false;
             EXPECT_EQ(e.resource, NotificationResource);
             EXPECT_EQ(table->type(), 0);
@@ -497,10 +506,10 @@ TEST_F(ApplicationTest, RefusedLoadsAnswer403AndStartANewProject)
         }));
         ASSERT_TRUE(peer->awaitEvent([&](const Event& e) { return e.type == REMOVED && e.uuid == notice; }));
 
-        // Never the refused file's content.
+        // Never the refused file's content: the open project.
         const auto ids = indexedStates();
         ASSERT_EQ(ids.size(), 1u);
-        EXPECT_NE(ids[0], foreignId);
+        EXPECT_EQ(ids[0], openId);
         const auto lines = log.matching({text, "Couldn't load project: " + file});
         ASSERT_EQ(lines.size(), 2u);
         EXPECT_NE(lines[0].find(")" + text), std::string::npos) << lines[0];

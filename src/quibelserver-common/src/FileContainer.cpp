@@ -142,13 +142,13 @@ std::vector<std::string> FileContainer::ls(bool fullPaths) const
     return host_->ls(path_, fullPaths);
 }
 
-nlohmann::json FileContainer::load(const std::string& name) const
+nlohmann::json FileContainer::load(const std::string& name, const JsonBounds& bounds) const
 {
     const std::string path = fullPath(name);
     if (!host_->exists(path))
         throw Poco::FileNotFoundException(path);
     try {
-        return parseBoundedJsonFile(path, HostInterface::kMaxUnpackedBytes);
+        return parseBoundedJsonFile(path, HostInterface::kMaxUnpackedBytes, nlohmann::json::value_t::discarded, bounds);
     } catch (const JsonBoundsError& e) {
         throw JsonBoundsError(path + ": " + e.what());
     }

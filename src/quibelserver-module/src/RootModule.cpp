@@ -71,23 +71,31 @@ const std::string& RootModule::projectSavePath() const
 
 bool RootModule::eventLoadProject(const std::string& path)
 {
+    m_loadRefusal.clear();
     // A path that names no project file must not open as a new, empty project.
     if (!path.empty()) {
         const auto registry = globals();
         const auto host = registry ? registry->get<IHostInterface>() : nullptr;
         if (!host || !host->isFile(path)) {
             QB_LOG_WARNING << "no project file at \"" << path << "\"";
+            m_loadRefusal = "there is no file of that name";
             return false;
         }
         // Refused before the open project is given up.
         std::string reason;
         if (HostInterface::refusesArchive(path, &reason)) {
             QB_LOG_ERROR << "project \"" << path << "\" refused: " << reason;
+            m_loadRefusal = reason;
             return false;
         }
     }
 
     const auto lock = getLock();
+    // The file is unpacked and judged while the open project is still there: a file refused now
+    // leaves it as it was, online or not.
+    std::shared_ptr<ZippedContainer> incoming;
+    if (!path.empty() && !(incoming = stageProjectFile(path)))
+        return false;
     if (getCurrentState() == OPERATING_ONLINE)
         eventGoingOffline();
     if (getCurrentState() == PROJECT_LOAD && !eventStatechange(OPERATING_OFFLINE))
@@ -95,9 +103,42 @@ bool RootModule::eventLoadProject(const std::string& path)
     if (getCurrentState() == OPERATING_OFFLINE && !eventStatechange(PROJECT_UNLOAD))
         return false;
     m_projectPath = path;
-    if (!eventStatechange(PROJECT_LOAD))
+    m_incomingFile = std::move(incoming);
+    const bool loaded = eventStatechange(PROJECT_LOAD);
+    m_incomingFile.reset();
+    if (!loaded)
         return false;
     return eventStatechange(OPERATING_OFFLINE);
+}
+
+const std::string& RootModule::loadRefusal() const
+{
+    return m_loadRefusal;
+}
+
+std::shared_ptr<ZippedContainer> RootModule::stageProjectFile(const std::string& path)
+{
+    auto incoming = std::make_shared<ZippedContainer>(std::make_shared<HostInterface>());
+    try {
+        incoming->open(path);
+    } catch (const std::exception& e) {
+        QB_LOG_ERROR << "project \"" << path << "\" refused: " << errorText(e);
+        m_loadRefusal = "damaged: " + errorText(e);
+        return nullptr;
+    }
+    const auto folder = incoming->getWorkingDirectory();
+    if (!folder->ls(false).empty() && folder->getVersion() > m_version) {
+        QB_LOG_ERROR << "project \"" << path << "\" was written by a newer version";
+        m_loadRefusal = "made by a newer version of the program";
+        throw std::runtime_error("invalid file container");
+    }
+    std::string reason;
+    if (!stageProject(folder, reason)) {
+        QB_LOG_ERROR << "project \"" << path << "\" refused: " << reason;
+        m_loadRefusal = reason;
+        return nullptr;
+    }
+    return incoming;
 }
 
 bool RootModule::eventSaveProject(const std::string& path)
@@ -174,7 +215,11 @@ std::future<bool> RootModule::doEnterProjectLoad()
     if (!m_projectFile)
         throw std::logic_error("RootModule: no project file before leaving OFF");
     m_projectFile->close(false);
-    m_projectFile->open(m_projectPath);
+    // A file unpacked and judged before the open project was given up is taken as it is.
+    if (m_incomingFile)
+        m_projectFile = m_incomingFile;
+    else
+        m_projectFile->open(m_projectPath);
     setWorkingDir(m_projectFile->getWorkingDirectory());
 
     const auto workingDirectory = getWorkingDirectory();

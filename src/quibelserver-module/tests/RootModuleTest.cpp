@@ -270,7 +270,9 @@ TEST(RootModule, FilesOfANewerVersionAreRefused)
         } catch (const std::runtime_error& error) {
             EXPECT_STREQ(error.what(), "invalid file container");
         }
-        EXPECT_EQ(server.root->getCurrentState(), Module::PROJECT_UNLOAD);
+        // Refused before the open project was given up.
+        EXPECT_EQ(server.root->getCurrentState(), Module::OPERATING_OFFLINE);
+        EXPECT_EQ(server.root->loadRefusal(), "made by a newer version of the program");
 
         // The lock is free and a valid file loads from where the refusal left the tree.
         writeArchive(file, {{"content.json", versionDocument(1, 0, 0)}});
