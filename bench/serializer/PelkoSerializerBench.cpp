@@ -183,20 +183,22 @@ const bool firstInProcess = [] {
     std::_Exit(0);
 }();
 
-// Seconds the first load (or its floor) took in a fresh run of this program; negative: failed.
-double firstInFreshProcess(const char* variable, const std::string& folder)
+// The number a fresh run of this program prints with the variable set to value (the seconds of a
+// first load, a peak size); negative: failed.
+double inFreshProcess(const char* variable, const std::string& value)
 {
     // Through the shell, whose own /proc/self/exe is not this program.
     const std::string command =
-        std::string(variable) + "='" + folder + "' '" + std::filesystem::read_symlink("/proc/self/exe").string() + "'";
+        std::string(variable) + "='" + value + "' '" + std::filesystem::read_symlink("/proc/self/exe").string() + "'";
     FILE* child = popen(command.c_str(), "r");
     if (!child)
         return -1.0;
-    double seconds = -1.0;
-    if (std::fscanf(child, "%lf", &seconds) != 1)
-        seconds = -1.0;
-    return pclose(child) == 0 ? seconds : -1.0;
+    double number = -1.0;
+    if (std::fscanf(child, "%lf", &number) != 1)
+        number = -1.0;
+    return pclose(child) == 0 ? number : -1.0;
 }
+
 
 // Figure: the first load of a process, in a fresh heap, its context destroyed. Floor: the JSON
 // library's first parse and dump of the same file in a fresh process of its own.
@@ -216,8 +218,8 @@ void BM_ProjectFirstLoad(benchmark::State& state)
     double figure = 0;
     double floor = 0;
     for (auto _ : state) {
-        const double loaded = firstInFreshProcess("VESK_BENCH_FIRST_LOAD", pattern);
-        const double parsed = firstInFreshProcess("VESK_BENCH_FIRST_FLOOR", pattern);
+        const double loaded = inFreshProcess("VESK_BENCH_FIRST_LOAD", pattern);
+        const double parsed = inFreshProcess("VESK_BENCH_FIRST_FLOOR", pattern);
         if (loaded < 0 || parsed < 0) {
             state.SkipWithError("the fresh process failed");
             break;
@@ -309,19 +311,6 @@ const bool textPeakInProcess = [] {
     std::_Exit(0);
 }();
 
-double textPeakInFreshProcess(const std::string& file)
-{
-    const std::string command =
-        "VESK_BENCH_TEXT_PEAK='" + file + "' '" + std::filesystem::read_symlink("/proc/self/exe").string() + "'";
-    FILE* child = popen(command.c_str(), "r");
-    if (!child)
-        return -1.0;
-    double mib = -1.0;
-    if (std::fscanf(child, "%lf", &mib) != 1)
-        mib = -1.0;
-    return pclose(child) == 0 ? mib : -1.0;
-}
-
 // Figure: the peak of a fresh process refusing a document with one text of 480 MiB (arg 1: with a
 // byte that is no UTF-8 at its start). Floor: the peak of a fresh process reading a text at the
 // bound, the largest the reader takes. Aim: ratio_to_floor within 2.
@@ -345,8 +334,8 @@ void BM_LongTextPeak(benchmark::State& state)
     double figure = 0;
     double floor = 0;
     for (auto _ : state) {
-        const double peak = textPeakInFreshProcess(refused);
-        const double floorPeak = textPeakInFreshProcess(floorFile);
+        const double peak = inFreshProcess("VESK_BENCH_TEXT_PEAK", refused);
+        const double floorPeak = inFreshProcess("VESK_BENCH_TEXT_PEAK", floorFile);
         if (peak < 0 || floorPeak < 0) {
             state.SkipWithError("the fresh process failed");
             break;
