@@ -10,13 +10,19 @@
 #include <pelko-server/fbs/Pelko_generated.h>
 #include <pelko-server/service/FaultJournalService.h>
 #include <pelko-server/service/Propagation.h>
+#include <pelko-server/serializer/ProjectRules.h>
+#include <pelko-server/serializer/Serializers.h>
 #include <pelko-server/workflow/WorkflowService.h>
 
 #include <pelko-server/DamagedProjects.h>
 
 #include <quibelserver-application/ApplicationFramework_generated.h>
+#include <quibelserver-application/FrameworkSerializers.h>
 #include <quibelserver-common/HostInterface.h>
 #include <quibelserver-common/Uuid.h>
+#include <quibelserver-model/EntityContext.h>
+#include <quibelserver-model/SerializeService.h>
+#include <quibelserver-model/ServiceResolver.h>
 
 
 #include <boost/uuid/uuid_io.hpp>
@@ -273,6 +279,36 @@ TEST_F(DamagedProjectTest, ObjectsNothingReachesAreLeftOutAndTheSaveOpensAgain)
         edited = edited || (object["id"] == fader && object["uigain"] == -12.0);
     EXPECT_TRUE(edited);
     ASSERT_EQ(put("/projectLoad", again), 200);
+}
+
+// The show as the product saved it passes the loader's judgement whole: read into a context of the
+// product's serializers and rules and written again, its entities are the same bytes. (Over Hux a
+// load also reads the amplifiers' values back from their drivers.)
+TEST_F(DamagedProjectTest, TheShowAsSavedLoadsEntityForEntity)
+{
+    std::string text;
+    for (const std::string& entry : host.zipls(saved))
+        if (endsWith(entry, "/entities.json")) {
+            const std::vector<char> bytes = host.zipread(saved, entry);
+            text.assign(bytes.begin(), bytes.end());
+        }
+    ASSERT_FALSE(text.empty());
+    const std::string folder = dir.file("unpacked");
+    dir.write("unpacked/entities.json", text);
+    const auto context = std::make_shared<quibel::server::EntityContext>();
+    pelko::server::registerAllSerializers(context->db());
+    quibel::server::registerAllSerializers(context->db());
+    quibel::server::QueuedAccessor<quibel::server::EntityContext>* loop = context.get();
+    const auto resolver = context->services();
+    const auto serializer =
+        std::make_shared<quibel::server::SerializeService>(context->db(), context->zg(), loop, resolver.get());
+    resolver->add(serializer);
+    resolver->add(std::make_shared<ProjectRulesService>(context->db(), context->zg(), loop, resolver.get()));
+    LogCapture log;
+    ASSERT_TRUE(serializer->load(std::make_shared<quibel::server::FileContainer>(
+        std::make_shared<quibel::server::HostInterface>(), folder, true)));
+    EXPECT_TRUE(serializer->serializeText() == text);
+    EXPECT_EQ(log.recordsWith("left out").size(), 0u) << log.text();
 }
 
 // What the loader refuses a save does not write: a link the product never makes, put there behind
