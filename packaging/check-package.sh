@@ -73,6 +73,18 @@ check_build() {
     dpkg-query -W "$name" >/dev/null 2>&1 || fail "Depends names $name, which is no package here"
   done
   [[ "$(dpkg-deb -f "$deb" Recommends)" == *xdg-utils* ]] || fail "xdg-utils is not recommended"
+  # Someone to write to, as Debian's policy asks: a name and an address.
+  local maintainer
+  maintainer=$(dpkg-deb -f "$deb" Maintainer)
+  local contact='^[^<>]+ <[^@ ]+@[^@ ]+>$'
+  [[ "$maintainer" =~ $contact ]] || fail "the Maintainer field has no contact: $maintainer"
+  # The libraries are vesk's own, below /usr/lib/vesk: no maintainer script runs ldconfig.
+  rm -rf "$CHECK/control"
+  dpkg-deb -e "$deb" "$CHECK/control"
+  if grep -rlE '^[^#]*ldconfig' "$CHECK/control"; then
+    fail "a maintainer script runs ldconfig: $(grep -rlE '^[^#]*ldconfig' "$CHECK/control" | xargs -n1 basename)"
+  fi
+  [ ! -e "$CHECK/control/triggers" ] || fail "the package has triggers: $(cat "$CHECK/control/triggers")"
 
   rm -rf "$TREE"
   dpkg -x "$deb" "$TREE"
@@ -121,22 +133,43 @@ check_build() {
   local rule=$TREE/usr/lib/udev/rules.d/70-vesk.rules
   if command -v udevadm >/dev/null && command -v umockdev-run >/dev/null && command -v unshare >/dev/null &&
     unshare -rm true 2>/dev/null; then
-    local vendor
-    for vendor in 1209 0403; do
-      udev_tags "$rule" "$vendor" >"$CHECK/udev-$vendor.txt" 2>&1 || true
+    # The amplifier (1209:000d) only: another device of the shared vendor id, or the product id
+    # under another vendor, gets nothing.
+    local ids
+    for ids in 1209:000d 1209:0001 0403:000d; do
+      local vendor=${ids%:*} product=${ids#*:}
+      udev_tags "$rule" "$vendor" "$product" >"$CHECK/udev-$vendor-$product.txt" 2>&1 || true
       local tags
-      tags=$(grep '^CURRENT_TAGS=' "$CHECK/udev-$vendor.txt" || true)
-      if [ "$vendor" = 1209 ]; then
-        [[ "$tags" == *:uaccess:* ]] || fail "udev gives vendor $vendor no uaccess: $(tail -20 "$CHECK/udev-$vendor.txt")"
+      tags=$(grep '^CURRENT_TAGS=' "$CHECK/udev-$vendor-$product.txt" || true)
+      if [ "$ids" = 1209:000d ]; then
+        [[ "$tags" == *:uaccess:* ]] || fail "udev gives $ids no uaccess: $(tail -20 "$CHECK/udev-$vendor-$product.txt")"
       else
-        [[ "$tags" != *:uaccess:* ]] || fail "udev gives vendor $vendor uaccess"
+        [[ "$tags" != *:uaccess:* ]] || fail "udev gives $ids uaccess"
       fi
     done
   else
     echo "udevadm test cannot run here: the rule's text is checked"
-    grep -Eqx 'SUBSYSTEM=="tty", SUBSYSTEMS=="usb", ATTRS\{idVendor\}=="1209", TAG\+="uaccess"' "$rule" ||
-      fail "the rule does not match vendor 1209's tty: $(cat "$rule")"
+    grep -Eqx 'SUBSYSTEM=="tty", SUBSYSTEMS=="usb", ATTRS\{idVendor\}=="1209", ATTRS\{idProduct\}=="000d", TAG\+="uaccess"' "$rule" ||
+      fail "the rule does not match the amplifier's tty (1209:000d): $(cat "$rule")"
   fi
+
+  # The README and the pages it links to: every link and picture that names a file of the
+  # package finds it there.
+  local doc page target
+  doc=$TREE/usr/share/doc/vesk
+  for page in "$doc/README.md" "$doc"/docs/*.md; do
+    [ -f "$page" ] || {
+      fail "the package lacks ${page#"$TREE"}"
+      continue
+    }
+    while IFS= read -r target; do
+      case "$target" in http*://* | \#*) continue ;; esac
+      [ -e "$(dirname "$page")/${target%%#*}" ] || fail "${page#"$TREE"} links to $target, which the package lacks"
+    done < <(grep -o '](\([^)]*\))' "$page" | sed 's/^](//; s/)$//')
+  done
+  for f in "$doc/docs/Using-VESK.md" "$doc/docs/Architecture.md"; do
+    [ -f "$f" ] || fail "the package lacks ${f#"$TREE"}"
+  done
 
   # The guide: a command copied from it is the command.
   local guide=$CHECK/guide.txt
@@ -144,15 +177,19 @@ check_build() {
   for command in './run.sh --simulated-amplifier' 'vesk --simulated-amplifier' 'scripts/install-udev-rule.sh'; do
     grep -qF -- "$command" "$guide" || fail "the guide's text lacks \"$command\""
   done
+  # Its pictures of the screens came along.
+  local pictures
+  pictures=$(pdfimages -list "$TREE/usr/share/doc/vesk/QuickStartGuide.pdf" 2>/dev/null | tail -n +3 | wc -l)
+  [ "$pictures" -ge 6 ] || fail "the guide shows $pictures pictures of the screens"
   if grep -q $'\xef\xac' "$guide"; then
     fail "the guide's text holds ligatures: $(grep $'\xef\xac' "$guide" | head -3)"
   fi
   finish
 }
 
-# The tags udev gives a mock ttyUSB0 of the USB vendor, with only the rule given.
+# The tags udev gives a mock ttyUSB0 of the USB vendor and product, with only the rule given.
 udev_tags() {
-  local rule=$1 vendor=$2
+  local rule=$1 vendor=$2 product=$3
   local work
   work=$(mktemp -d "$CHECK/udev.XXXXXX")
   mkdir -p "$work/rules"
@@ -179,7 +216,7 @@ E: SUBSYSTEM=usb
 E: DEVTYPE=usb_device
 E: DRIVER=usb
 A: idVendor=$vendor
-A: idProduct=000d
+A: idProduct=$product
 EOF
   # The system's own rules stay out of sight, and udev's database of this test stays in the
   # namespace: its rules folder holds ours alone, and /run/udev is a fresh one.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the package's udev rule from a checkout: the user at the seat may then open the
-# amplifier's USB serial port (vendor 0x1209) without being in the group dialout.
+# amplifier's USB serial port (USB id 1209:000d) without being in the group dialout.
 # Through sudo when not root; VESK_UDEV_RULES_DIR names another folder than /etc/udev/rules.d.
 set -euo pipefail
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

@@ -3,6 +3,8 @@
 // wake-ups (voluntary and involuntary context switches of all threads) over a fixed interval,
 // as counters. Run it where the GUI tests run (an X display, e.g. under xvfb-run).
 
+#include "../support/ProcessUsage.h"
+
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
@@ -16,7 +18,6 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,17 +45,7 @@ Usage usageOf(pid_t pid)
 {
     Usage usage;
     const std::string proc = "/proc/" + std::to_string(pid);
-    std::ifstream stat(proc + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    // Fields after the command name in parentheses; utime and stime are fields 14 and 15.
-    std::istringstream rest(line.substr(line.rfind(')') + 2));
-    std::string field;
-    double ticks = 0;
-    for (int i = 3; i <= 15 && rest >> field; ++i)
-        if (i >= 14)
-            ticks += std::stod(field);
-    usage.tickSeconds = ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    usage.tickSeconds = vesk::bench::processCpuSeconds(proc);
     std::error_code ec;
     for (const auto& task : fs::directory_iterator(proc + "/task", ec)) {
         usage.threads.insert(task.path().filename().string());
@@ -62,11 +53,7 @@ Usage usageOf(pid_t pid)
         double nanoseconds = 0;
         if (schedstat >> nanoseconds)
             usage.cpuSeconds += nanoseconds * 1e-9;
-        std::ifstream status(task.path() / "status");
-        for (std::string text; std::getline(status, text);) {
-            if (text.rfind("voluntary_ctxt_switches:", 0) == 0 || text.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
-                usage.switches += std::stod(text.substr(text.find(':') + 1));
-        }
+        usage.switches += vesk::bench::threadSwitches(task.path().string());
     }
     return usage;
 }

@@ -25,6 +25,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <thread>
 
 #include <sys/wait.h>
@@ -243,12 +244,27 @@ protected:
         input = std::make_unique<Input>(VESK_XDOTOOL, g_stage->x->display());
     }
 
-    // Keeps a grab of the main window (or of the window whose title holds window).
+    // Keeps a grab of the main window (or of the window whose title holds window). With
+    // VESK_GUIDE_PICTURES naming a folder (scripts/guide-pictures.sh), the grabs the quick start
+    // guide shows are copied there under the names the guide gives them.
     Json shot(const std::string& name, const Json& points = Json::array(), const std::string& window = {})
     {
         const std::string file = (g_stage->artefacts / (name + ".png")).string();
         const Json answer = vesk->bridge->grab(file, points, window);
         EXPECT_TRUE(answer.value("ok", false)) << name << ": " << answer.dump();
+        static const std::map<std::string, std::string> guide = {
+            {"01-main-window", "main-window"},  {"02-rack", "rack"},
+            {"03-amplifier", "amplifier"},      {"04-configuration-group", "configuration"},
+            {"06-control-group", "controls"},   {"07-go-online-dialog", "go-online"},
+            {"08-operate", "operation"},
+            {"09-supervision", "supervision"},  {"10-file-dialog", "save-as"},
+        };
+        const char* pictures = std::getenv("VESK_GUIDE_PICTURES");
+        if (pictures && *pictures && answer.value("ok", false) && guide.count(name)) {
+            boost::system::error_code error;
+            fs::copy_file(file, fs::path(pictures) / (guide.at(name) + ".png"), fs::copy_option::overwrite_if_exists, error);
+            EXPECT_FALSE(error) << "cannot copy " << file << " to " << pictures << ": " << error.message();
+        }
         return answer;
     }
 
@@ -279,6 +295,21 @@ protected:
     {
         const Rect r = vesk->bridge->rect(selector);
         input->click(r);
+    }
+
+    // A dialog whose rows came with an answer is laid out again on the next frame: its buttons
+    // move once more after they were enabled. The click waits until the item stands still.
+    void clickSettled(const Json& selector)
+    {
+        Rect last = vesk->bridge->rect(selector);
+        for (int i = 0; i < 50; ++i) {
+            std::this_thread::sleep_for(100ms);
+            const Rect now = vesk->bridge->rect(selector);
+            if (now.x == last.x && now.y == last.y && now.w == last.w && now.h == last.h)
+                break;
+            last = now;
+        }
+        input->click(last);
     }
 
     // Opens the file menu, waits for it to slide in, and clicks the entry. A click that enters a
@@ -470,7 +501,7 @@ TEST_F(EndToEnd, EmptyProjectToSavedAndReloadedRack)
     clickItem(online);
     ASSERT_TRUE(ui.waitValue({{"path", "goOnlineDialog/write"}}, "enabled", true, 10s));
     simulator.clearLog();
-    clickItem({{"path", "goOnlineDialog/cancel"}});
+    clickSettled({{"path", "goOnlineDialog/cancel"}});
     ASSERT_TRUE(ui.waitGone({{"path", "goOnlineDialog"}}, 3s));
     // Going online would write the project at once; a second is plenty to see it start.
     std::this_thread::sleep_for(1s);
@@ -479,7 +510,10 @@ TEST_F(EndToEnd, EmptyProjectToSavedAndReloadedRack)
 
     clickItem(online);
     ASSERT_TRUE(ui.waitValue({{"path", "goOnlineDialog/write"}}, "enabled", true, 10s));
-    clickItem({{"path", "goOnlineDialog/write"}});
+    parkPointer();
+    ASSERT_TRUE(ui.waitShown({{"path", "goOnlineDialog/write"}}, 3s)) << "the question went with the pointer";
+    shot("07-go-online-dialog");
+    clickSettled({{"path", "goOnlineDialog/write"}});
     ASSERT_TRUE(ui.waitValue(online, "online", true, 10s));
     parkPointer();
     const Rect button = ui.rect(online);
@@ -539,7 +573,7 @@ TEST_F(EndToEnd, EmptyProjectToSavedAndReloadedRack)
     // The unsaved changes mark the title.
     EXPECT_TRUE(ui.waitValue({{"path", "mainWindow"}}, "title", "Untitled* - Helvanor VESK", 5s));
     fileMenu({{"path", "fileMenu/saveAsProject"}});
-    const std::string dialogTitle = "Please choose project file";
+    const std::string dialogTitle = "Save project as";
     // The blocker: a modal popup of the app bar that stays open while the dialog is up. No "type"
     // step: the step after it looks below the popups it names, not at them.
     EXPECT_TRUE(ui.waitShown({{"path", "appBar"}, {"with", {{"modal", true}, {"opened", true}}}}, 3s))
@@ -564,7 +598,8 @@ TEST_F(EndToEnd, EmptyProjectToSavedAndReloadedRack)
     ASSERT_TRUE(ui.waitValue({{"path", "fileMenu"}}, "opened", true, 3s));
     EXPECT_TRUE(ui.waitValue({{"path", "fileMenu/recent_0"}}, "label", "stage", 3s));
     clickItem({{"path", "fileMenu/loadProject"}});
-    const Json listing{{"window", dialogTitle}, {"objectName", "treeView"}};
+    const std::string loadTitle = "Please choose project file";
+    const Json listing{{"window", loadTitle}, {"objectName", "treeView"}};
     Json rows;
     EXPECT_TRUE(pollUntil(
         [&] {
@@ -573,8 +608,8 @@ TEST_F(EndToEnd, EmptyProjectToSavedAndReloadedRack)
         },
         10s))
         << "the load dialog lists " << rows.dump();
-    shot("10-load-dialog", Json::array(), dialogTitle);
-    clickItem(nameField);
+    shot("10-load-dialog", Json::array(), loadTitle);
+    clickItem({{"window", loadTitle}, {"objectName", "fileNameEdit"}});
     input->key("Escape");
     EXPECT_TRUE(ui.waitGone(listing, 5s));
 
@@ -639,7 +674,7 @@ TEST_F(EndToEnd, SaveAsAsksBeforeReplacingAnotherShow)
         },
         20s));
     shot("14-save-as-start");
-    const std::string dialogTitle = "Please choose project file";
+    const std::string dialogTitle = "Save project as";
     const Json nameField{{"window", dialogTitle}, {"objectName", "fileNameEdit"}};
     const auto saveAs = [&](const std::string& name) {
         fileMenu({{"path", "fileMenu/saveAsProject"}});

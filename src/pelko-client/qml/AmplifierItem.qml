@@ -104,9 +104,9 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
         }
 
-        Item {
-            anchors.top: parent.top
-            anchors.bottom: parent.bottom
+        // Name over model, each as high as its font's line, the pair centred on the tile.
+        Column {
+            anchors.verticalCenter: parent.verticalCenter
             anchors.left: parent.left
             anchors.leftMargin: theme.marginXL
             anchors.right: amplifierImageContainer.left
@@ -114,18 +114,14 @@ Item {
             QbText {
                 id: deviceNameLabel
                 readonly property string test_key: "name"
-                y: theme.dp(8)
                 width: parent.width
-                height: theme.dp(16)
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
             }
             QbText {
                 id: deviceModelLabel
                 readonly property string test_key: "model"
-                y: theme.dp(20)
                 width: deviceNameLabel.width
-                height: theme.dp(16)
                 font.pixelSize: theme.dp(10)
                 text: visualContent.amplifierModel
                 textFormat: Text.PlainText

@@ -443,17 +443,19 @@ Item {
                     label: APP.TEXT_APPBAR_FILE_HELP
                     onClicked: {
                         hamburgerMenu.close();
-                        if (!applicationState.data)
-                            return;
-                        // Without a viewer on the desktop, the reader learns where the file is.
-                        const url = applicationState.data.helpFilePath;
-                        if (!Qt.openUrlExternally(url)) {
-                            helpNotShown.text = APP.TEXT_APPBAR_FILE_HELP_NOVIEWER.arg(
-                                decodeURIComponent(url.toString().replace(/^file:\/\//, "")));
+                        if (applicationState.data)
+                            guideOpener.open(applicationState.data.helpFilePath);
+                    }
+
+                    // Without a viewer on the desktop, the reader learns where the file is.
+                    GuideOpener {
+                        id: guideOpener
+                        onNotShown: {
+                            helpNotShown.text = (noViewer ? APP.TEXT_APPBAR_FILE_HELP_NOVIEWER
+                                                          : APP.TEXT_APPBAR_FILE_HELP_FAILED).arg(path);
                             helpNotShown.open();
                         }
                     }
-
                     ConfirmDialog {
                         id: helpNotShown
                         readonly property string test_key: "helpNotShown"
@@ -479,15 +481,18 @@ Item {
 
                     ConfirmDialog {
                         id: closeWindowConfirm
-                        text: APP.TEXT_CLOSE_APP_SAVECONFIRM.arg(applicationState.data ? applicationState.data.projectTitle : "")
+                        text: (applicationState.data && applicationState.data.online ? APP.TEXT_CLOSE_APP_SAVECONFIRM_ONLINE
+                                                                                     : APP.TEXT_CLOSE_APP_SAVECONFIRM)
+                              .arg(applicationState.data ? applicationState.data.projectTitle : "")
                         onYes: {
                             root.closeApplicationAfterSave = true;
                             root.saveProject();
                             closeWindowConfirm.close();
                         }
+                        // The server keeps no copy of what the user gave up; the exit follows its answer.
                         onNo: {
                             closeWindowConfirm.close();
-                            Qt.quit();
+                            userActions.exitWithoutSaving();
                         }
                     }
                 }

@@ -78,6 +78,7 @@ Item {
                 isTemplate: modelData ? modelData.state == AmplifierRackSlotStateEnum.TEMPLATE : false
                 isDiscovered: modelData ? modelData.discovered : false
                 isOnline: modelData ? modelData.online : false
+                isLost: modelData ? modelData.lost === true : false
                 channelAAcronym: modelData ? modelData.channelAAcronym : ""
                 channelBAcronym: modelData ? modelData.channelBAcronym : ""
             }

@@ -14,6 +14,11 @@ Item {
     property bool supportCancel: true
     property alias text: txt.text
     property alias title: dialog.header
+    property string yesLabel: APP.TEXT_DEFAULT_DIALOG_YES_BUTTON
+    property string noLabel: APP.TEXT_DEFAULT_DIALOG_NO_BUTTON
+    property string cancelLabel: APP.TEXT_DIALOG_CANCEL_BUTTON
+    // Y and N answer yes and no; off where the answers are named otherwise.
+    property bool letterKeys: true
 
     signal yes()
     signal no()
@@ -70,6 +75,8 @@ Item {
                     btnOk.clicked();
             }
             Keys.onPressed: {
+                if (!root.letterKeys)
+                    return;
                 if (event.key === Qt.Key_Y && root.supportYes) {
                     event.accepted = true;
                     btnYes.clicked();
@@ -115,7 +122,7 @@ Item {
                 QbButton {
                     id: btnYes
                     readonly property string test_key: "yes"
-                    label: APP.TEXT_DEFAULT_DIALOG_YES_BUTTON
+                    label: root.yesLabel
                     visible: root.supportYes
                     focus: root.supportYes
                     KeyNavigation.tab: btnNo
@@ -125,7 +132,7 @@ Item {
                 QbButton {
                     id: btnNo
                     readonly property string test_key: "no"
-                    label: APP.TEXT_DEFAULT_DIALOG_NO_BUTTON
+                    label: root.noLabel
                     visible: root.supportNo
                     KeyNavigation.tab: btnCancel
                     KeyNavigation.backtab: btnYes
@@ -134,7 +141,7 @@ Item {
                 QbButton {
                     id: btnCancel
                     readonly property string test_key: "cancel"
-                    label: APP.TEXT_DIALOG_CANCEL_BUTTON
+                    label: root.cancelLabel
                     visible: root.supportCancel
                     KeyNavigation.tab: btnYes
                     KeyNavigation.backtab: btnNo

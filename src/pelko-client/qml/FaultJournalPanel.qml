@@ -4,8 +4,9 @@ import QtQuick.Controls 2.3 as Controls
 import QuibelClient.ModelQmlBridge 1.0
 import QuibelClient.Control 1.0
 
-// The fault journal over the supervision table: newest entry on top, a filter by amplifier and
-// the export as CSV. It stays open until closed; while open the journal counts as seen.
+// The fault journal over the supervision table: newest entry on top, a scroll bar, a filter by
+// amplifier and the export as CSV. It stays open until closed; while open the journal counts as
+// seen.
 Controls.Popup {
     id: root
 
@@ -18,6 +19,7 @@ Controls.Popup {
 
     onOpened: {
         list.positionViewAtEnd();
+        list.followNewest = true;
         userActions.viewFaultJournal(true);
     }
     onClosed: userActions.viewFaultJournal(false)
@@ -37,16 +39,32 @@ Controls.Popup {
         entityAlias: APP.ALIAS_APPLICATIONSTATE
     }
 
-    // "All amplifiers", then every amplifier of the rack by its name (else its serial number).
-    function filterChoices() {
+    // "All amplifiers", then every amplifier the journal names, also one no longer in the rack,
+    // by the name its rows show.
+    readonly property var filterChoices: {
         var choices = [{ text: APP.TEXT_SUPERVISION_JOURNAL_ALL, serial: "" }];
-        var slots = applicationState.data ? applicationState.data.amplifierRackSlots : [];
-        for (var i = 0; i < slots.length; ++i) {
-            var slot = slots[i];
-            if (slot && slot.serialnumber !== "")
-                choices.push({ text: slot.deviceName !== "" ? slot.deviceName : slot.serialnumber, serial: slot.serialnumber });
-        }
+        var serials = screenState.data ? screenState.data.journalAmplifierSerials : [];
+        var names = screenState.data ? screenState.data.journalAmplifierNames : [];
+        for (var i = 0; i < serials.length && i < names.length; ++i)
+            choices.push({ text: names[i], serial: serials[i] });
         return choices;
+    }
+    readonly property int filterIndex: {
+        var serial = screenState.data ? screenState.data.journalFilter : "";
+        for (var i = 0; i < filterChoices.length; ++i) {
+            if (filterChoices[i].serial === serial)
+                return i;
+        }
+        return 0;
+    }
+
+    // The project's own folder, else the home folder: where the export goes by default.
+    function exportFolder() {
+        var path = applicationState.data ? applicationState.data.projectFileUri : "";
+        var cut = path.lastIndexOf("/");
+        if (path === "" || cut < 0)
+            return exportDialog.shortcuts.home;
+        return "file://" + path.substring(0, cut).split("/").map(encodeURIComponent).join("/");
     }
 
     Item {
@@ -72,16 +90,21 @@ Controls.Popup {
                 readonly property string test_key: "journalFilter"
                 width: theme.dp(160)
                 height: theme.dp(28)
-                model: root.filterChoices()
+                model: root.filterChoices
                 textRole: "text"
-                onActivated: userActions.setFaultJournalFilter(model[index].serial)
+                currentIndex: root.filterIndex
+                onActivated: userActions.setFaultJournalFilter(root.filterChoices[index].serial)
             }
             QbButton {
                 readonly property string test_key: "journalExport"
                 width: theme.dp(96)
                 height: theme.dp(28)
                 label: APP.TEXT_SUPERVISION_JOURNAL_EXPORT
-                onClicked: exportDialog.visible = true
+                onClicked: {
+                    exportDialog.visible = true;
+                    // Qt's widget dialog takes its folder only once it is shown.
+                    exportDialog.folder = root.exportFolder();
+                }
             }
             QbButton {
                 readonly property string test_key: "journalClose"
@@ -98,6 +121,8 @@ Controls.Popup {
     ListView {
         id: list
         readonly property string test_key: "journalList"
+        // At the newest row the view follows the entries that come; scrolled away, it stays put.
+        property bool followNewest: true
         anchors.top: header.bottom
         anchors.topMargin: theme.spacing
         anchors.left: parent.left
@@ -106,23 +131,45 @@ Controls.Popup {
         clip: true
         verticalLayoutDirection: ListView.BottomToTop
         model: root.rows
-        // The newest row stays in sight as entries come.
-        onCountChanged: Qt.callLater(list.positionViewAtEnd)
+        onCountChanged: {
+            if (followNewest)
+                Qt.callLater(list.positionViewAtEnd);
+        }
+        onMovementEnded: followNewest = atYBeginning
+        Controls.ScrollBar.vertical: Controls.ScrollBar {
+            id: scrollBar
+            readonly property string test_key: "journalScrollBar"
+            policy: list.contentHeight > list.height ? Controls.ScrollBar.AlwaysOn : Controls.ScrollBar.AlwaysOff
+            onPressedChanged: {
+                if (!pressed)
+                    list.followNewest = list.atYBeginning;
+            }
+            contentItem: Rectangle {
+                objectName: "journalScrollHandle"
+                implicitWidth: theme.dp(8)
+                color: scrollBar.pressed || scrollBar.hovered ? theme.accentColor2 : theme.gray05
+                border.width: theme.dp(1)
+                border.color: theme.gray09
+            }
+            background: Rectangle { color: theme.gray07 }
+        }
         delegate: Item {
             readonly property string test_key: "journalRow"
             readonly property string test_text: rowText.text
-            width: list.width
+            width: list.width - scrollBar.width
             height: theme.dp(20)
             QbText {
                 id: rowText
                 anchors.verticalCenter: parent.verticalCenter
+                width: parent.width
                 font.pixelSize: theme.dp(11)
                 textFormat: Text.PlainText
+                maximumLineCount: 1
+                elide: Text.ElideRight
                 color: modelData && (modelData.change === "rose" || modelData.change === "lost" || modelData.change === "failed")
                        ? theme.red01 : theme.gray01
-                text: modelData ? [modelData.timeText,
-                                   modelData.amplifierName !== "" ? modelData.amplifierName : modelData.serialNumber,
-                                   modelData.channel, modelData.event, modelData.change]
+                text: modelData ? [modelData.timeText, modelData.amplifierText, modelData.channel, modelData.event,
+                                   modelData.change]
                                   .filter(function(part) { return part !== ""; }).join("  ") : ""
             }
         }
@@ -148,7 +195,7 @@ Controls.Popup {
         selectMultiple: false
         nameFilters: [APP.FILEFILTER_CSVFILE]
         defaultSuffix: APP.CSV_FILE_EXTENSION
-        folder: applicationState.data ? applicationState.data.projectFolder : shortcuts.home
+        folder: shortcuts.home
         onAccepted: {
             userActions.exportFaultJournal(exportDialog.fileUrl.toString());
             exportDialog.visible = false;

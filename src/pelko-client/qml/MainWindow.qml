@@ -160,16 +160,34 @@ ApplicationWindow {
         }
     }
 
-    Item {
+    // Notifications in the top right corner, above every panel and dialog. An amplifier's alarm
+    // ("... lost") stays until that amplifier is connected again or the user dismisses it, a
+    // notice that something was done on its own ("... came back with other settings") until it is
+    // dismissed; any other notice goes after two seconds.
+    Popup {
         id: notification
         readonly property string test_key: "notifications"
-        anchors.top: parent.top
-        anchors.right: parent.right
-        anchors.topMargin: 8
+        parent: rootWindow.overlay
+        z: 1000
+        modal: false
+        focus: false
+        closePolicy: Popup.NoAutoClose
+        padding: 0
+        background: Item {}
+        x: parent ? parent.width - width : 0
+        // Below the app bar, which keeps its buttons in sight.
+        y: appBarLoader.height + 8
         width: theme.dp(208)
         height: col.implicitHeight
+        visible: notificationsModel.count > 0
 
+        // kind 0 passes, 1 stays until dismissed, 2 is an alarm of the amplifier amplifierId.
         ListModel { id: notificationsModel }
+
+        function dismiss(index) {
+            if (index >= 0 && index < notificationsModel.count)
+                notificationsModel.remove(index);
+        }
 
         Column {
             id: col
@@ -178,30 +196,49 @@ ApplicationWindow {
             Repeater {
                 model: notificationsModel
                 Rectangle {
+                    id: entry
                     readonly property string test_key: "notification"
+                    readonly property bool test_staying: kind !== 0
+                    readonly property bool staying: kind !== 0
                     width: theme.dp(200)
-                    height: txt.height + theme.dp(8)
-                    color: theme.yellow01
+                    height: Math.max(txt.height, dismissButton.height) + theme.dp(8)
+                    color: kind === 2 ? theme.red01 : theme.yellow01
 
                     QbText {
                         id: txt
                         anchors.verticalCenter: parent.verticalCenter
                         anchors.left: parent.left
                         anchors.margins: theme.dp(4)
-                        color: theme.gray09
+                        color: kind === 2 ? theme.gray01 : theme.gray09
                         wrapMode: Text.WordWrap
-                        width: theme.dp(192)
+                        width: theme.dp(192) - (dismissButton.visible ? dismissButton.width + theme.dp(4) : 0)
                         text: message
                     }
-                    // Entries come in order, so the oldest one goes.
-                    Timer {
-                        interval: 2000
-                        running: true
-                        repeat: false
-                        onTriggered: {
-                            if (notificationsModel.count > 0)
-                                notificationsModel.remove(0);
+                    MouseArea {
+                        id: dismissButton
+                        readonly property string test_key: "dismissNotification"
+                        visible: entry.staying
+                        anchors.right: parent.right
+                        anchors.top: parent.top
+                        anchors.margins: theme.dp(2)
+                        width: theme.dp(20)
+                        height: theme.dp(20)
+                        onClicked: notification.dismiss(index)
+                        QbText {
+                            anchors.centerIn: parent
+                            text: "\u2715"
+                            color: kind === 2 ? theme.gray01 : theme.gray09
                         }
+                    }
+                    // Long enough to read: two seconds, and more for a longer text (a reason, a
+                    // path). Each passing box removes itself, as a longer one may outlast later
+                    // ones; an alarm stays until it is over or dismissed.
+                    Timer {
+                        readonly property string test_key: "notificationTimer"
+                        interval: Math.max(2000, message.length * 70)
+                        running: !entry.staying
+                        repeat: false
+                        onTriggered: notificationsModel.remove(index)
                     }
                 }
             }
@@ -210,7 +247,18 @@ ApplicationWindow {
         Connections {
             target: applicationState.data
             ignoreUnknownSignals: true
-            function onNotification() { notificationsModel.append({ message: applicationState.data.notificationText }); }
+            function onNotification() {
+                notificationsModel.append({ message: applicationState.data.notificationText,
+                                            kind: applicationState.data.notificationKind,
+                                            amplifierId: applicationState.data.notificationAmplifierId });
+            }
+            function onAlarmsOver(amplifierId) {
+                for (var i = notificationsModel.count - 1; i >= 0; --i) {
+                    var e = notificationsModel.get(i);
+                    if (e.kind === 2 && e.amplifierId !== "" && e.amplifierId === amplifierId)
+                        notificationsModel.remove(i);
+                }
+            }
         }
     }
 
@@ -260,31 +308,47 @@ ApplicationWindow {
         }
     }
 
-    // Unsaved work of a run that ended unexpectedly: asked once, restored or discarded.
+    // Unsaved work of a run that ended unexpectedly, asked about once: restored, kept for the
+    // next start (Later, Escape) or, once the user confirmed it, deleted. No key deletes it.
     ConfirmDialog {
         id: recoveryConfirm
         readonly property string test_key: "recoveryConfirm"
         readonly property bool offered: applicationState.data ? applicationState.data.recoveryOffered : false
         text: APP.TEXT_RECOVERY_CONFIRM.arg(applicationState.data ? applicationState.data.recoveryProjectName : "")
                                        .arg(applicationState.data ? applicationState.data.recoverySavedAt : "")
-        supportCancel: false
+        yesLabel: APP.TEXT_RECOVERY_RESTORE_BUTTON
+        noLabel: APP.TEXT_RECOVERY_DISCARD_BUTTON
+        cancelLabel: APP.TEXT_RECOVERY_LATER_BUTTON
+        letterKeys: false
         onOfferedChanged: {
             if (offered)
                 open();
         }
-        onYes: {
-            recoveryConfirm.close();
-            userActions.restoreRecovery();
-        }
-        onNo: {
-            recoveryConfirm.close();
-            userActions.discardRecovery();
-        }
+        onYes: userActions.restoreRecovery()
+        // Asked once more, after this box has closed.
+        onNo: Qt.callLater(recoveryDiscardConfirm.open)
+    }
+
+    ConfirmDialog {
+        id: recoveryDiscardConfirm
+        readonly property string test_key: "recoveryDiscardConfirm"
+        text: APP.TEXT_RECOVERY_DISCARD_CONFIRM.arg(applicationState.data ? applicationState.data.recoveryProjectName : "")
+                                               .arg(applicationState.data ? applicationState.data.recoverySavedAt : "")
+        yesLabel: APP.TEXT_RECOVERY_DELETE_BUTTON
+        cancelLabel: APP.TEXT_RECOVERY_KEEP_BUTTON
+        supportNo: false
+        letterKeys: false
+        onYes: userActions.discardRecovery()
+        // Kept: back to the first question.
+        onCancel: Qt.callLater(recoveryConfirm.open)
     }
 
     ConfirmDialog {
         id: closeWindowConfirm
-        text: APP.TEXT_CLOSE_APP_SAVECONFIRM.arg(applicationState.data ? applicationState.data.projectTitle : "")
+        // Online, the user also learns that ending does not silence the amplifiers.
+        text: (applicationState.data && applicationState.data.online ? APP.TEXT_CLOSE_APP_SAVECONFIRM_ONLINE
+                                                                     : APP.TEXT_CLOSE_APP_SAVECONFIRM)
+              .arg(applicationState.data ? applicationState.data.projectTitle : "")
         onYes: {
             if (appBarLoader.item) {
                 appBarLoader.item.closeApplicationAfterSave = true;
@@ -292,9 +356,10 @@ ApplicationWindow {
             }
             closeWindowConfirm.close();
         }
+        // The server keeps no copy of what the user gave up; the exit follows its answer.
         onNo: {
             closeWindowConfirm.close();
-            Qt.quit();
+            userActions.exitWithoutSaving();
         }
     }
 }

@@ -172,27 +172,23 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                     }
 
-                    Item {
-                        anchors.top: parent.top
-                        anchors.bottom: parent.bottom
+                    // Name over model, each as high as its font's line, the pair centred on the tile.
+                    Column {
+                        anchors.verticalCenter: parent.verticalCenter
                         anchors.left: parent.left
                         anchors.leftMargin: theme.marginXL
                         anchors.right: amplifierImageContainer.left
                         QbText {
                             id: deviceNameLabel
                             readonly property string test_key: "name"
-                            y: theme.dp(8)
                             width: parent.width
-                            height: theme.dp(16)
                             text: slotItem.slot ? slotItem.slot.deviceName : ""
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                         }
                         QbText {
                             readonly property string test_key: "model"
-                            y: theme.dp(20)
                             width: deviceNameLabel.width
-                            height: theme.dp(16)
                             text: rackItemAmpliferTypeProxy.data ? rackItemAmpliferTypeProxy.data.model : ""
                             textFormat: Text.PlainText
                             elide: Text.ElideRight

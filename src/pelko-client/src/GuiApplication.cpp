@@ -2,6 +2,7 @@
 
 #include <pelko-client/app/Api.h>
 #include <pelko-client/app/AppConstants.h>
+#include <pelko-client/app/DialogPalette.h>
 #include <pelko-client/app/EventIntake.h>
 #include <pelko-client/app/ProductHandlers.h>
 #include <pelko-client/app/ProgramFolders.h>
@@ -21,6 +22,8 @@
 #include "automation/AutomationBridge.h"
 #endif
 
+#include <QDir>
+#include <QFileInfo>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickWindow>
@@ -48,6 +51,7 @@ public:
         : quibel::client::GuiApplication(argc, argv)
     {
         registerProductResources();
+        useDialogPalette();
         // Installed, our QML modules are not beside the executable, where Qt looks by itself.
         qmlEngine()->addImportPath(programFolders().libraries);
         qmlContext()->setContextProperty(QStringLiteral("BUILD_VERSION"), QString::fromLatin1(BuildVersion));
@@ -102,9 +106,16 @@ protected:
         actionDispatcher()->dispatch(InitalizeApplicationAction());
         if (!flags().testFlag(quibel::client::GuiApplicationFlags::NoMainWindow))
             loadMainWindow();
+        // A relative name is the caller's folder's: from here on the project is known by its
+        // absolute name (the title, Save, the recent projects).
         const QStringList args = arguments();
-        if (args.size() > 1)
-            actionDispatcher()->dispatch(LoadProjectAction(args.at(1)));
+        if (args.size() > 1) {
+            const QString& name = args.at(1);
+            actionDispatcher()->dispatch(LoadProjectAction(
+                name.startsWith(AppConstants::APPLICATIONDIRECTORY_FILEURIPREFIX)
+                    ? name
+                    : QDir::cleanPath(QFileInfo(name).absoluteFilePath())));
+        }
         connect(
             this, &QCoreApplication::aboutToQuit, this,
             [this] { actionDispatcher()->dispatch(ShutdownApplicationAction()); }, Qt::DirectConnection);

@@ -33,7 +33,7 @@ TEST(EntityShape, PropertiesAreReadOnlyAndSignalsComeInPropertyOrder)
     expectEntityShape(AmplifierType::staticMetaObject, {}, 1);
     expectEntityShape(AmplifierRackSlot::staticMetaObject, {}, 23);
     expectEntityShape(ApplicationState::staticMetaObject,
-                      {"notification", "projectLoadSaveSuccess", "projectLoadSaveFailure"}, 45);
+                      {"notification", "alarmsOver", "projectLoadSaveSuccess", "projectLoadSaveFailure"}, 50);
     expectEntityShape(Delay::staticMetaObject, {}, 7);
     expectEntityShape(Equalizer::staticMetaObject, {"refresh"}, 6);
     expectEntityShape(EqualizerFilter::staticMetaObject, {}, 15);
@@ -53,8 +53,8 @@ TEST(EntityShape, PropertiesAreReadOnlyAndSignalsComeInPropertyOrder)
     expectEntityShape(OperatePeqScreenState::staticMetaObject, {}, 17);
     expectEntityShape(RackScreenDeviceDiscoveryEntry::staticMetaObject, {}, 6);
     expectEntityShape(RackScreenState::staticMetaObject, {}, 1);
-    expectEntityShape(SupervisionScreenState::staticMetaObject, {}, 2);
-    expectEntityShape(FaultJournalEntry::staticMetaObject, {}, 7);
+    expectEntityShape(SupervisionScreenState::staticMetaObject, {}, 4);
+    expectEntityShape(FaultJournalEntry::staticMetaObject, {}, 8);
     expectEntityShape(SupervisionAmplifierDetail::staticMetaObject, {}, 7);
     expectEntityShape(SupervisionAmplifierChannelDetail::staticMetaObject, {}, 34);
 }

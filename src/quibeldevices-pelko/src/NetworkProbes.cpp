@@ -35,18 +35,19 @@ HeldConfiguration readNetworkConfiguration(vanto::IVantoService* service, const 
         return held;
     vanto::Uint32SensorObject fingerprint(session.sessionId(), objects.fingerprint, 0, 0);
     BlobObject<DEVICE_SETTING> setting(session.sessionId(), objects.deviceSetting);
+    // One read without an answer ends the reading: the next would wait out its time-out too.
     if (!ok(fingerprint.ReadSync()) || !ok(setting.ReadSync()))
         return held;
     held.fingerprint = fingerprint.fetchValue();
-    held.name = setting.fetchValue().name;
-    held.answered = true;
+    held.setting = setting.fetchValue();
     if (held.fingerprint != expectedFingerprint) {
         BlobObject<DEVICE_PRESET> preset(session.sessionId(), objects.audiblePreset);
-        held.presetRead = ok(preset.ReadSync());
-        held.answered = held.presetRead;
-        if (held.presetRead)
-            held.preset = preset.fetchValue();
+        if (!ok(preset.ReadSync()))
+            return held;
+        held.presetRead = true;
+        held.preset = preset.fetchValue();
     }
+    held.answered = true;
     return held;
 }
 

@@ -278,12 +278,24 @@ void PelkoDriver::forEachSaved(const std::function<void(const std::string& name,
     };
     json document;
     doSerialize(document);
+    // The records as their properties read them, straight from the mirror under one lock: an
+    // undoable edit reads them twice for each driver it touches.
+    std::string audible;
+    std::string setting;
+    std::vector<std::string> users(kUserPresets);
+    {
+        detail::Lock lock(mutex);
+        audible = bytes(data.audiblePreset);
+        setting = bytes(data.deviceSetting);
+        for (unsigned int i = 0; i < kUserPresets; ++i)
+            users[i] = bytes(data.userPreset[i]);
+    }
     // As the container stores a document.
     take(kDocumentName, document.dump(1));
-    take(kAudibleName, bytes(audiblepreset()));
-    take(kDeviceSettingName, bytes(devicesetting()));
+    take(kAudibleName, std::move(audible));
+    take(kDeviceSettingName, std::move(setting));
     for (unsigned int i = 0; i < kUserPresets; ++i)
-        take(userPresetName(i), bytes(userpreset(i)));
+        take(userPresetName(i), std::move(users[i]));
 }
 
 std::map<std::string, std::string> PelkoDriver::savedFiles()

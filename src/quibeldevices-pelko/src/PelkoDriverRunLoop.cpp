@@ -4,9 +4,9 @@
 #include "NetworkProbes.h"
 #include "PelkoDriverTemplates.h"
 
+#include <quibeldevices-pelko/FactoryPresetTable.h>
 #include <quibeldevices-pelko/TBXFirmware.h>
 
-#include <quibeldevices-common/PresetFingerprint.h>
 #include <quibeldevices-vanto/OcaObject.h>
 
 #include <quibelcommon-log/Log.h>
@@ -39,9 +39,7 @@ void logLine(quibel::common::log::SeverityLevel severity, const char* function, 
 
 std::uint32_t fingerprintOf(const DEVICE_PRESET& preset)
 {
-    std::uint32_t words[sizeof(DEVICE_PRESET) / 4];
-    std::memcpy(words, &preset, sizeof(words));
-    return common::legacy_dsp::preset_calc_fingerprint(words, sizeof(words));
+    return presetFingerprint(preset);
 }
 
 bool ok(common::ObjectStatus status)
@@ -96,26 +94,39 @@ ConfigurationPreview PelkoDriver::previewConfiguration()
         QThread::wait(kOfflineWaitMs);
         life.lock();
     }
-    DEVICE_PRESET project{};
-    DEVICE_SETTING::NAME name{};
+    WrittenConfiguration project;
+    std::vector<int> userPresets;
     {
         std::lock_guard<std::recursive_mutex> lock(mutex);
-        project = data.audiblePreset;
-        name = data.deviceSetting.name;
+        project.preset = data.audiblePreset;
+        project.setting = data.deviceSetting;
+        if (data.protocol == PROTOCOL_TBX) {
+            // What writeConfiguration sends over the serial link besides the two records.
+            project.serial = true;
+            project.linked = data.linked;
+            project.bridged = data.bridged;
+            for (std::size_t k = 0; k < data.presetsToWrite.size() && k < std::size_t(kUserPresets); ++k) {
+                const std::uint32_t fingerprint = fingerprintOf(data.userPreset[k]);
+                if (data.presetsToWrite[k] && fingerprint != data.userPresetFingerprint[k]) {
+                    project.userPresets.emplace_back(static_cast<int>(k), fingerprint);
+                    userPresets.push_back(static_cast<int>(k));
+                }
+            }
+        }
     }
-    const std::uint32_t expected = fingerprintOf(project);
+    const std::uint32_t expected = fingerprintOf(project.preset);
     if (data.protocol == PROTOCOL_TBX) {
-        ConfigurationRead read(serialService, currentConnection(), expected);
+        ConfigurationRead read(serialService, currentConnection(), expected, userPresets);
         read.start();
         read.wait();
-        return previewOf(project, name, read.result());
+        return previewOf(project, read.result());
     }
     const auto numberOf = [](const auto& slot) {
         const auto object = slot ? slot->object() : nullptr;
         return object ? object->objectId() : 0u;
     };
     const HeldObjects held{numberOf(m_fingerprint[0]), numberOf(m_devicesetting[0]), numberOf(m_audiblepreset[0])};
-    return previewOf(project, name, readNetworkConfiguration(vantoService(), currentConnection(), held, expected));
+    return previewOf(project, readNetworkConfiguration(vantoService(), currentConnection(), held, expected));
 }
 
 bool PelkoDriver::goOnline(bool readConfiguration)
@@ -260,6 +271,11 @@ void PelkoDriver::RunLoop(bool readConfiguration)
     stateChanged(common::OFFLINE, std::string(), 0.0f);
     bool loop = running;
     callWasOnline = false;
+    m_onlineThisConnection = false;
+    {
+        std::lock_guard<std::mutex> lock(m_cameBackMutex);
+        m_cameBackDifferent.clear();
+    }
     lastStandbyPoll = nowNs();
     std::uint32_t localFingerprint = 0;
     bool loggedNoService = false;
@@ -267,6 +283,16 @@ void PelkoDriver::RunLoop(bool readConfiguration)
     const auto audibleFingerprint = [this] {
         detail::Lock lock(mutex);
         return fingerprintOf(data.audiblePreset);
+    };
+    // Told once per call, and only before its first connection: later failures are a loss.
+    bool failureReported = false;
+    const auto reportFailure = [&](const char* reason) {
+        if (callWasOnline || failureReported || leaving())
+            return;
+        failureReported = true;
+        logLine(INFO, kLoop, std::string("amplifier ") + reason + " " + currentConnection());
+        // Reported, not stored: the state stays the loop's.
+        stateSignal(state.load(), reason, 0.0f);
     };
 
     while (loop) {
@@ -286,6 +312,8 @@ void PelkoDriver::RunLoop(bool readConfiguration)
                 if (!TBXDevice::Connect(currentConnection(), PELKO_PRODUCT_ID, PELKO_VENDOR_ID)) {
                     if (goingOffline)
                         stateChanged(common::ABORT, std::string(), 0.0f);
+                    else
+                        reportFailure(DID_NOT_CONNECT);
                     break;
                 }
                 if (std::strncmp(getVersion().c_str(), PELKO_FIRMWAREVERSION_DURING_DEVELOPMENT,
@@ -301,7 +329,14 @@ void PelkoDriver::RunLoop(bool readConfiguration)
                         tbxObject->setSerialPort(serialPort);
                 }
                 const auto serialObject = m_serial[0] ? m_serial[0]->object() : nullptr;
-                if (serialService && serialObject && ok(serialObject->ReadSync())) {
+                if (serialService && serialObject && !ok(serialObject->ReadSync())) {
+                    // It sent its welcome and answers nothing: every later step would wait out
+                    // its time-out too.
+                    goingOffline = true;
+                    logLine(DEBUG, kLoop, "no answer to the serial number" + portSuffix());
+                    reportFailure(DOES_NOT_ANSWER);
+                    stateChanged(common::ABORT, std::string(), 0.0f);
+                } else if (serialService && serialObject) {
                     SERIAL read{};
                     if (auto typed = std::dynamic_pointer_cast<common::IObjectT<PelkoData, SERIAL>>(serialObject))
                         read = typed->fetchValue();
@@ -321,10 +356,13 @@ void PelkoDriver::RunLoop(bool readConfiguration)
                     loggedNoService = false;
                     if (state != common::SESSION_CREATED)
                         stateChanged(common::WAIT_SESSION, std::string(), 0.0f);
-                } else if (!loggedNoService) {
-                    // Retried every pass; one line is enough.
-                    loggedNoService = true;
-                    logLine(INFO, kLoop, "network connect failed " + currentConnection());
+                } else {
+                    if (!loggedNoService) {
+                        // Retried every pass; one line is enough.
+                        loggedNoService = true;
+                        logLine(INFO, kLoop, "network connect failed " + currentConnection());
+                    }
+                    reportFailure(DID_NOT_CONNECT);
                 }
                 if (goingOffline)
                     stateChanged(common::ABORT, std::string(), 0.0f);
@@ -337,10 +375,24 @@ void PelkoDriver::RunLoop(bool readConfiguration)
             break;
 
         case common::SESSION_CREATED:
+            if (data.protocol != PROTOCOL_TBX && !answers()) {
+                // A session that the amplifier accepted and then never answered on: one time-out,
+                // not one for each subscription and read that would follow.
+                goingOffline = true;
+                logLine(INFO, kLoop, "no answer on the session " + currentConnection());
+                reportFailure(DOES_NOT_ANSWER);
+                stateChanged(common::ABORT, std::string(), 0.0f);
+                break;
+            }
             SubscribeObjects();
             logLine(INFO, kLoop, "SESSION_CREATED " + portSuffix());
             readParametersOnConnect();
-            if (callWasOnline) {
+            if (callWasOnline && cameBackWithOtherSettings()) {
+                // It was playing the driver's values when it was lost: they go back, the changes
+                // made meanwhile among them.
+                writeConfiguration();
+                writeChangesMadeMeanwhile();
+            } else if (callWasOnline) {
                 // A reconnect: what the user changed meanwhile goes out, the rest is read.
                 writeChangesMadeMeanwhile();
                 this->readConfiguration();
@@ -364,6 +416,7 @@ void PelkoDriver::RunLoop(bool readConfiguration)
                 break;
             }
             m_transferFailed = false;
+            m_onlineThisConnection = true;
             stateChanged(common::ONLINE, std::string(), 0.0f);
             callWasOnline = true;
             if (!sendRemoteControl()) {
@@ -390,6 +443,13 @@ void PelkoDriver::RunLoop(bool readConfiguration)
 
         case common::SESSION_CLOSED:
             logLine(INFO, kLoop, "SESSION_CLOSED " + uuidSuffix());
+            if (m_onlineThisConnection) {
+                // What it played when the connection ended, to compare with when it is back.
+                m_onlineThisConnection = false;
+                detail::Lock lock(mutex);
+                m_lostPreset = data.audiblePreset;
+                m_lostSetting = data.deviceSetting;
+            }
             resetRealtimeData();
             stateChanged(common::GOTO_SLEEP, std::string(), 0.0f);
             break;
@@ -872,6 +932,60 @@ void PelkoDriver::readParametersOnConnect()
         goingOffline = true;
     }
     resetRealtimeData();
+}
+
+bool PelkoDriver::answers()
+{
+    const auto fingerprint = m_fingerprint[0] ? m_fingerprint[0]->object() : nullptr;
+    return !fingerprint || ok(fingerprint->ReadSync());
+}
+
+bool PelkoDriver::cameBackWithOtherSettings()
+{
+    if (goingOffline || !m_audiblepreset[0] || !m_devicesetting[0])
+        return false;
+    // The preset was read by readParametersOnConnect; the setting is read here.
+    const auto setting = m_devicesetting[0]->object();
+    if (!setting || !ok(setting->ReadSync())) {
+        logLine(quibel::common::log::ERROR, kOnConnect, "reading devicesetting failed");
+        goingOffline = true;
+        return false;
+    }
+    DEVICE_PRESET held = fetchObjectValue(*m_audiblepreset[0]);
+    const DEVICE_SETTING heldSetting = fetchObjectValue(*m_devicesetting[0]);
+    DEVICE_PRESET lost{};
+    DEVICE_SETTING lostSetting{};
+    {
+        detail::Lock lock(mutex);
+        lost = m_lostPreset;
+        lostSetting = m_lostSetting;
+    }
+    if (data.protocol != PROTOCOL_TBX) {
+        // The network amplifier is written its channels, never the preset's head.
+        held.formatId = lost.formatId;
+        held.formatVersion = lost.formatVersion;
+        held.title = lost.title;
+        held.channelMode = lost.channelMode;
+        held.reserved = lost.reserved;
+    }
+    std::vector<Difference> differences = presetDifferences(lost, held);
+    const std::vector<Difference> inSetting = settingDifferences(lostSetting, heldSetting);
+    differences.insert(differences.end(), inSetting.begin(), inSetting.end());
+    if (!differences.empty()) {
+        std::string names;
+        for (const Difference& d : differences)
+            names += (names.empty() ? "" : ", ") + d.item;
+        logLine(quibel::common::log::INFO, kOnConnect, "came back with other settings: " + names + " " + portSuffix());
+    }
+    std::lock_guard<std::mutex> lock(m_cameBackMutex);
+    m_cameBackDifferent = differences;
+    return !m_cameBackDifferent.empty();
+}
+
+std::vector<Difference> PelkoDriver::cameBackDifferent() const
+{
+    std::lock_guard<std::mutex> lock(m_cameBackMutex);
+    return m_cameBackDifferent;
 }
 
 template <typename Slots, typename Fingerprints>

@@ -6,6 +6,7 @@
 
 #include <quibeldevices-serial/SerialDeviceDiscoveryService.h>
 #include <quibeldevices-serial/SerialDeviceInformation.h>
+#include <quibeldevices-serial/SerialPortClaim.h>
 
 #include <quibelcommon-log/Log.h>
 
@@ -26,9 +27,10 @@ constexpr int kWelcomeTimeout = 2000;
 
 // One parameter read through its own object over the probe's scratch mirror.
 template <typename T>
-std::optional<T> readParameter(PelkoData& scratch, const std::shared_ptr<QSerialPort>& port, std::uint32_t objectId)
+std::optional<T> readParameter(PelkoData& scratch, const std::shared_ptr<QSerialPort>& port, std::uint32_t objectId,
+                               std::uint32_t subIndex = 0)
 {
-    tbx::TBXObjectT<PelkoData, T> object(scratch, 1, objectId, 0, 0, 0, 0);
+    tbx::TBXObjectT<PelkoData, T> object(scratch, 1, objectId, subIndex, 0, 0, 0);
     object.setSerialPort(port);
     if (object.ReadSync() != common::OK)
         return std::nullopt;
@@ -58,8 +60,12 @@ using SerialPortPtr = std::shared_ptr<QSerialPort>;
 template <typename Body>
 void withRunningApplication(SerialDeviceDiscoveryService* service, const std::string& name, Body body)
 {
+    const std::string portName = tbx::serialPortNameFor(service, name);
+    const SerialPortClaim claim(portName, SerialPortClaim::kPatience);
+    if (!claim.owned())
+        return;
     const auto port = std::make_shared<QSerialPort>();
-    if (!tbx::TBXDevice::openSerialport(port, tbx::serialPortNameFor(service, name)))
+    if (!tbx::TBXDevice::openSerialport(port, portName))
         return;
     std::string device;
     std::string version;
@@ -112,6 +118,9 @@ DeviceInformation::~DeviceInformation()
 void DeviceInformation::run()
 {
     SerialDeviceInformation& record = *m_information;
+    const SerialPortClaim claim(record.getPortname(), SerialPortClaim::kPatience);
+    if (!claim.owned())
+        return;
     const auto port = std::make_shared<QSerialPort>();
     if (!tbx::TBXDevice::openSerialport(port, record.getPortname())) {
         // Told apart from a port that another program holds: the user may not open the node.
@@ -128,17 +137,22 @@ void DeviceInformation::run()
         record.setApplicationRunning(!isBootloader(device));
         record.setDeviceType(device);
         record.setVersion(version);
-        if (const auto serial = readParameter<SERIAL>(*scratch, port, 28))
+        // An amplifier that leaves one read unanswered is not asked the rest: each would wait
+        // out its time-out while the port is held.
+        const auto serial = readParameter<SERIAL>(*scratch, port, 28);
+        if (serial)
             record.setSerialnumber(textOf(serial->text));
-        if (const auto revision = readParameter<REVISION>(*scratch, port, 1))
+        const auto revision = serial ? readParameter<REVISION>(*scratch, port, 1) : std::nullopt;
+        if (revision)
             record.setVersion(textOf(revision->text));
-        if (record.getApplicationRunning()) {
-            if (const auto setting = readParameter<DEVICE_SETTING>(*scratch, port, 6))
+        if (revision && record.getApplicationRunning()) {
+            const auto setting = readParameter<DEVICE_SETTING>(*scratch, port, 6);
+            if (setting)
                 record.setDeviceName(textOf(setting->name.text));
-            const auto hardwareId = readParameter<unsigned char>(*scratch, port, 53);
+            const auto hardwareId = setting ? readParameter<unsigned char>(*scratch, port, 53) : std::nullopt;
             if (hardwareId)
                 record.setHardwareId(*hardwareId);
-            const auto hardwareRevision = readParameter<unsigned char>(*scratch, port, 52);
+            const auto hardwareRevision = hardwareId ? readParameter<unsigned char>(*scratch, port, 52) : std::nullopt;
             if (hardwareRevision)
                 record.setHardwareRevision(*hardwareRevision);
             if (hardwareId && hardwareRevision)
@@ -171,8 +185,11 @@ void FindDevice::run()
 }
 
 ConfigurationRead::ConfigurationRead(SerialDeviceDiscoveryService* service, std::string deviceName,
-                                     std::uint32_t expectedFingerprint)
-    : m_deviceName(std::move(deviceName)), m_service(service), m_expected(expectedFingerprint)
+                                     std::uint32_t expectedFingerprint, std::vector<int> userPresets)
+    : m_deviceName(std::move(deviceName))
+    , m_service(service)
+    , m_expected(expectedFingerprint)
+    , m_userPresets(std::move(userPresets))
 {
 }
 
@@ -184,20 +201,31 @@ ConfigurationRead::~ConfigurationRead()
 void ConfigurationRead::run()
 {
     withRunningApplication(m_service, m_deviceName, [this](PelkoData& scratch, const SerialPortPtr& port) {
+        HeldConfiguration& held = m_result;
         const auto fingerprint = readParameter<unsigned int>(scratch, port, 15);
-        const auto setting = readParameter<DEVICE_SETTING>(scratch, port, 6);
-        if (!fingerprint || !setting)
+        const auto setting = fingerprint ? readParameter<DEVICE_SETTING>(scratch, port, 6) : std::nullopt;
+        const auto linked = setting ? readParameter<bool>(scratch, port, 65538) : std::nullopt;
+        const auto bridged = linked ? readParameter<bool>(scratch, port, 65539) : std::nullopt;
+        if (!bridged)
             return;
-        m_result.fingerprint = *fingerprint;
-        m_result.name = setting->name;
-        m_result.answered = true;
-        if (*fingerprint != m_expected) {
-            const auto preset = readParameter<DEVICE_PRESET>(scratch, port, 7);
-            m_result.presetRead = preset.has_value();
-            m_result.answered = m_result.presetRead;
-            if (preset)
-                m_result.preset = *preset;
+        held.fingerprint = *fingerprint;
+        held.setting = *setting;
+        held.linked = *linked;
+        held.bridged = *bridged;
+        for (const int index : m_userPresets) {
+            const auto preset = readParameter<unsigned int>(scratch, port, 32, static_cast<std::uint32_t>(index));
+            if (!preset)
+                return;
+            held.userPresets.emplace_back(index, *preset);
         }
+        if (held.fingerprint != m_expected) {
+            const auto preset = readParameter<DEVICE_PRESET>(scratch, port, 7);
+            if (!preset)
+                return;
+            held.preset = *preset;
+            held.presetRead = true;
+        }
+        held.answered = true;
     });
 }
 

@@ -2,6 +2,7 @@
 #include <quibeldevices-pelko/TBXFrames.h>
 
 #include <quibeldevices-serial/SerialDeviceDiscoveryService.h>
+#include <quibeldevices-serial/SerialPortClaim.h>
 
 #include <quibelcommon-log/Log.h>
 
@@ -252,6 +253,11 @@ bool TBXDevice::Connect(std::string connectionString, int productId, int vendorI
         if (info)
             portName = info->getPortname();
     }
+    // A probe of the discovery may be using the port this moment: waited for, unless this
+    // call is going offline meanwhile. The port, once open, is the driver's alone.
+    const SerialPortClaim claim(portName, SerialPortClaim::kPatience, [this] { return goingOffline.load(); });
+    if (!claim.owned())
+        return false;
     const SerialPortPtr port = serialPort;
     if (!openSerialport(port, portName))
         return false;

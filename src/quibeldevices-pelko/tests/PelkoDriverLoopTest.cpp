@@ -36,8 +36,6 @@ using quibel::devices::tbx::sim::AmplifierIdentity;
 namespace pk = quibel::devices::pelko;
 namespace st = quibel::devices::common;
 
-constexpr auto kLong = std::chrono::seconds(20);
-
 struct Frame {
     bool write;
     std::uint32_t objectId;
@@ -77,18 +75,6 @@ std::vector<Frame> decode(const std::vector<Bytes>& frames)
             out.push_back({f[4] == 0x02, be32(f, 12), (std::uint32_t(f[16]) << 8) | f[17]});
     }
     return out;
-}
-
-// Waits for a condition without a fixed sleep budget beyond the time-out.
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout = kLong)
-{
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condition();
 }
 
 // A clock the test moves; starts far from zero so no held time is fresh at construction.
@@ -394,34 +380,44 @@ TEST_F(DriverLoopTest, ASilentAmplifierIsReconnectedAndQueuesAreKeptOrDropped)
     EXPECT_EQ(simulator->welcomesSent(), 1u) << "one reconnect";
 }
 
-// Changes made while the loop reconnects are kept: the reconnect of the reading call writes
-// them, then reads the rest (here a band the amplifier changed meanwhile), and the amplifier and
-// the driver still hold them after the fingerprint and the setting were polled again.
+// Changes made while the loop reconnects are kept: the reconnect writes them, and the amplifier
+// and the driver still hold them after the fingerprint and the setting were polled again. An
+// amplifier that came back holding what it played when it was lost is read as before; one that
+// came back with other settings (here a band changed meanwhile, later a name given at its front
+// panel) gets the driver's written back, and the driver says what differed.
 TEST_F(DriverLoopTest, ChangesMadeWhileReconnectingAreWrittenOnceTheLinkIsBack)
 {
     driver->goOnline(true);
     ASSERT_TRUE(reachOnline(*driver));
     ASSERT_TRUE(meterReads(2));
+    const float bandBefore = driver->outputusereqgain(1, 2);
+    ASSERT_NE(bandBefore, 3.5f);
     const std::string uuid = "/" + boost::uuids::to_string(driver->getId());
     simulator->setFault(Simulator::Fault::Silent);
     ASSERT_TRUE(eventually([&] { return logged("GOTO SLEEP " + uuid) >= 2; }));
     ASSERT_NE(driver->state, st::ONLINE);
+    // Meanwhile a band changes on the amplifier, and the user changes other values.
+    auto amplifiers = driver->audiblepreset();
+    amplifiers.channel[1].userEq[2].gain = 3.5f;
+    simulator->setRecord(7, 0, amplifiers);
     EXPECT_TRUE(driver->setOutputLevel(0, -12.0f));
     EXPECT_TRUE(driver->setOutputMute(1, true));
     EXPECT_TRUE(driver->setDeviceName("Renamed"));
-    auto amplifiers = driver->audiblepreset();
-    amplifiers.channel[1].userEq[2].gain = 3.5f;
-    amplifiers.channel[0].level = 0.0f;
-    simulator->setRecord(7, 0, amplifiers);
-    const auto held = [&] {
+    const auto heldPreset = [&] {
         pk::DEVICE_PRESET preset{};
         const auto bytes = *simulator->parameter(7, 0);
         std::memcpy(&preset, bytes.data(), sizeof preset);
+        return preset;
+    };
+    const auto heldName = [&] {
         pk::DEVICE_SETTING setting{};
-        const auto settingBytes = *simulator->parameter(6, 0);
-        std::memcpy(&setting, settingBytes.data(), sizeof setting);
-        return preset.channel[0].level == -12.0f && (preset.channel[1].flags & 1u) != 0
-            && std::string(setting.name.text) == "Renamed";
+        const auto bytes = *simulator->parameter(6, 0);
+        std::memcpy(&setting, bytes.data(), sizeof setting);
+        return std::string(setting.name.text, strnlen(setting.name.text, sizeof setting.name.text));
+    };
+    const auto held = [&] {
+        const pk::DEVICE_PRESET preset = heldPreset();
+        return preset.channel[0].level == -12.0f && (preset.channel[1].flags & 1u) != 0 && heldName() == "Renamed";
     };
     simulator->clearLog();
     simulator->setFault(Simulator::Fault::None);
@@ -433,31 +429,50 @@ TEST_F(DriverLoopTest, ChangesMadeWhileReconnectingAreWrittenOnceTheLinkIsBack)
         return countOf(frames, R(15)) >= 4 && countOf(frames, R(6)) >= 4;
     }));
     EXPECT_TRUE(held());
+    EXPECT_EQ(heldPreset().channel[1].userEq[2].gain, bandBefore) << "the band it came back with stayed";
     EXPECT_EQ(driver->outputlevel(0), -12.0f);
     EXPECT_TRUE(driver->outputmute(1));
     EXPECT_EQ(driver->devicename(), "Renamed");
-    EXPECT_EQ(driver->outputusereqgain(1, 2), 3.5f);
+    EXPECT_EQ(driver->outputusereqgain(1, 2), bandBefore);
+    const auto items = [&] {
+        std::vector<std::string> names;
+        for (const pk::Difference& d : driver->cameBackDifferent())
+            names.push_back(d.item);
+        return names;
+    };
+    EXPECT_EQ(items(), std::vector<std::string>{"PEQ B band 3 gain"});
 
-    // A later reconnect without changes of the user's reads what the amplifier holds, the
-    // setting written before included.
+    // Lost again and back as it was: read as before, nothing written, nothing differs.
     simulator->setFault(Simulator::Fault::Silent);
-    const auto sleeps = logged("GOTO SLEEP " + uuid);
+    auto sleeps = logged("GOTO SLEEP " + uuid);
+    ASSERT_TRUE(eventually([&] { return logged("GOTO SLEEP " + uuid) >= sleeps + 2; }));
+    simulator->clearLog();
+    simulator->setFault(Simulator::Fault::None);
+    ASSERT_TRUE(eventually([&] { return driver->state == st::ONLINE; }));
+    ASSERT_TRUE(meterReads(2));
+    EXPECT_TRUE(items().empty());
+    // Read by the configuration transfer (after the connect's meter check, before the remote
+    // control of going online), not only by a later poll; and not written.
+    auto frames = decode(simulator->receivedFrames());
+    const auto connect = std::find(frames.rbegin(), frames.rend(), R(28)).base();
+    const auto check = std::find(connect, frames.end(), R(10));
+    const auto online = std::find(check, frames.end(), W(54));
+    EXPECT_GE(countOf(std::vector<Frame>(check, online), R(6)), 1u);
+    EXPECT_EQ(countOf(frames, W(6)) + countOf(frames, W(7)), 0u);
+
+    // Named anew at its front panel while away: its name does not replace the project's.
+    simulator->setFault(Simulator::Fault::Silent);
+    sleeps = logged("GOTO SLEEP " + uuid);
     ASSERT_TRUE(eventually([&] { return logged("GOTO SLEEP " + uuid) >= sleeps + 2; }));
     auto setting = driver->devicesetting();
     std::memset(setting.name.text, 0, sizeof setting.name.text);
     std::memcpy(setting.name.text, "Front panel", 11);
     simulator->setRecord(6, 0, setting);
-    simulator->clearLog();
     simulator->setFault(Simulator::Fault::None);
-    EXPECT_TRUE(eventually([&] { return driver->state == st::ONLINE && driver->devicename() == "Front panel"; }))
-        << driver->devicename();
-    // Read by the configuration transfer (after the connect's meter check, before the remote
-    // control of going online), not only by a later poll.
-    const auto frames = decode(simulator->receivedFrames());
-    const auto connect = std::find(frames.rbegin(), frames.rend(), R(28)).base();
-    const auto check = std::find(connect, frames.end(), R(10));
-    const auto online = std::find(check, frames.end(), W(54));
-    EXPECT_GE(countOf(std::vector<Frame>(check, online), R(6)), 1u);
+    EXPECT_TRUE(eventually([&] { return driver->state == st::ONLINE && heldName() == "Renamed"; })) << heldName();
+    EXPECT_EQ(driver->devicename(), "Renamed");
+    ASSERT_EQ(driver->cameBackDifferent().size(), 1u);
+    EXPECT_EQ(driver->cameBackDifferent()[0].text(), "name: project \"Renamed\", amplifier \"Front panel\"");
 }
 
 // What the server does on going offline: front panel unlocked, lock 0, then goOffline.

@@ -510,6 +510,12 @@ void keepThePresetInStep(aes70::sim::Ocp1DeviceSimulator& sim)
             if (!band)
                 return;
             preset->channel[1].userEq[2] = *band;
+        } else if (ono == 30004 || ono == 31004) {
+            // A channel's whole record.
+            const auto channel = recordIn<pk::OUTPUTCHAN_PRESET>(valueOf(ono, OcaMethods::BlobBlobProperty));
+            if (!channel)
+                return;
+            preset->channel[ono == 30004 ? 0 : 1] = *channel;
         } else if (ono != 10005) {
             return;
         }
@@ -671,14 +677,18 @@ TEST_F(OnlineDriverTest, APreviewReadsTheAmplifierWithoutWritingOrMovingTheDrive
              preset.channel[0].level = -20.0f;
              preset.channel[1].userEq[1].gain = 4.5f;
          },
-         {"level A", "PEQ B band 2"},
+         {"level A: project 0.0 dB, amplifier -20.0 dB", "PEQ B band 2 gain: project 0.0 dB, amplifier 4.5 dB"},
          {10007, 10004, 10005}},
         {"renamed",
          [](auto&, pk::DEVICE_SETTING& setting) {
              std::memset(setting.name.text, 0, sizeof(setting.name.text));
              std::memcpy(setting.name.text, "Elsewhere", 9);
          },
-         {"name"},
+         {"name: project none, amplifier \"Elsewhere\""},
+         {10007, 10004}},
+        // Going online writes the whole setting: its standby too.
+        {"in standby", [](auto&, pk::DEVICE_SETTING& setting) { setting.standby = 1; },
+         {"standby: project off, amplifier on"},
          {10007, 10004}},
     };
     for (const Case& c : cases) {
@@ -694,7 +704,10 @@ TEST_F(OnlineDriverTest, APreviewReadsTheAmplifierWithoutWritingOrMovingTheDrive
         const pk::ConfigurationPreview preview = driver->previewConfiguration();
 
         EXPECT_TRUE(preview.present);
-        EXPECT_EQ(preview.differences, c.differences);
+        std::vector<std::string> differences;
+        for (const pk::Difference& d : preview.differences)
+            differences.push_back(d.text());
+        EXPECT_EQ(differences, c.differences);
         // The session is closed once the answer is there.
         EXPECT_TRUE(sim.waitFor([&] { return sim.connectionCount() == 0; }, std::chrono::seconds(10)));
         const auto commands = sim.receivedCommands();
@@ -726,12 +739,55 @@ TEST_F(OnlineDriverTest, APreviewReadsTheAmplifierWithoutWritingOrMovingTheDrive
     EXPECT_TRUE(goOnline());
 }
 
-// Changes made while the connection is down are kept and written once it is back; the reconnect
-// of the reading call reads the rest, here a band the amplifier changed meanwhile.
+// An amplifier that accepts the session and then answers nothing is told as such after one
+// read's time-out, once in the call, and the objects are not subscribed one time-out each.
+TEST_F(OnlineDriverTest, AnAmplifierThatAcceptsButNeverAnswersIsToldAfterOneTimeOut)
+{
+    ASSERT_TRUE(waitUntil([] { return VantoService::getInstance().servicefound(amp() + "._oca._tcp.local."); }));
+    std::mutex mutex;
+    std::vector<std::string> texts;
+    const boost::signals2::scoped_connection told =
+        driver->onDeviceStateChanged([&](State, std::string text, float) {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!text.empty())
+                texts.push_back(text);
+        });
+    const auto toldTexts = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return texts;
+    };
+    const auto reads = [&] {
+        const auto commands = sim.receivedCommands();
+        return std::count_if(commands.begin(), commands.end(), [](const Ocp1Command& c) {
+            return c.methodId == OcaMethods::Uint32SensorGetReading;
+        });
+    };
+    sim.setSilent(true);
+    driver->goOnline(true);
+    ASSERT_TRUE(waitUntil([&] { return !toldTexts().empty(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(toldTexts(), std::vector<std::string>{pk::PelkoDriver::DOES_NOT_ANSWER});
+    // It tries again, and is not told again.
+    ASSERT_TRUE(waitUntil([&] { return reads() >= 2; }, std::chrono::seconds(30)));
+    EXPECT_EQ(toldTexts().size(), 1u);
+    for (const Ocp1Command& c : sim.receivedCommands())
+        EXPECT_FALSE(c.methodId == OcaMethods::SubscriptionManagerAddSubscription
+                     || c.methodId == OcaMethods::SubscriptionManagerAddPropertyChangeSubscription)
+            << "subscribed on a session that answers nothing";
+    EXPECT_NE(driver->state, st::ONLINE);
+
+    // Answering again, it connects.
+    sim.setSilent(false);
+    EXPECT_TRUE(waitUntil([&] { return driver->state == st::ONLINE; }, std::chrono::seconds(30)));
+}
+
+// Changes made while the connection is down are kept and written once it is back; an amplifier
+// that came back with a band it did not play when it was lost gets the driver's written back.
 TEST_F(OnlineDriverTest, ChangesMadeWhileReconnectingAreWrittenWhenTheConnectionIsBack)
 {
     keepThePresetInStep(sim);
     ASSERT_TRUE(goOnline());
+    const float bandBefore = driver->outputusereqgain(1, 2);
+    ASSERT_NE(bandBefore, 3.5f);
     sim.stop();
     ASSERT_TRUE(log.waitFor("SESSION_CLOSED"));
     ASSERT_NE(driver->state, st::ONLINE);
@@ -756,7 +812,11 @@ TEST_F(OnlineDriverTest, ChangesMadeWhileReconnectingAreWrittenWhenTheConnection
     EXPECT_EQ(heldName(sim), "Renamed");
     EXPECT_EQ(driver->outputlevel(0), -12.0f);
     EXPECT_EQ(driver->devicename(), "Renamed");
-    EXPECT_EQ(driver->outputusereqgain(1, 2), 3.5f);
+    // It came back with a band it did not play when it was lost: the driver's went back to it.
+    EXPECT_EQ(driver->outputusereqgain(1, 2), bandBefore);
+    EXPECT_EQ(heldRecord<pk::DEVICE_PRESET>(sim, 10005).channel[1].userEq[2].gain, bandBefore);
+    ASSERT_EQ(driver->cameBackDifferent().size(), 1u);
+    EXPECT_EQ(driver->cameBackDifferent()[0].item, "PEQ B band 3 gain");
 }
 
 namespace {

@@ -188,6 +188,9 @@ TEST_F(PelkoContainer, SavedFilesInMemoryAreTheFilesSaveWrites)
     driver->setBridged(true);
     driver->setOutputUserEqGain(0, 1, 6.0f);
     driver->setPresetsToWrite(3, true);
+    DEVICE_PRESET stored = driver->audiblepreset();
+    stored.channel[0].level = -12.5f;
+    driver->setUserPreset(4, stored);
     driver->save(container());
     const std::map<std::string, std::string> files = driver->savedFiles();
     std::vector<std::string> names;
@@ -198,6 +201,15 @@ TEST_F(PelkoContainer, SavedFilesInMemoryAreTheFilesSaveWrites)
     std::vector<std::string> written = container()->ls(false);
     std::sort(written.begin(), written.end());
     EXPECT_EQ(names, written);
+    // Each record is the one its property reads.
+    const auto bytes = [](const auto& record) { return std::string(reinterpret_cast<const char*>(&record), sizeof record); };
+    EXPECT_EQ(files.at("audible.bin"), bytes(driver->audiblepreset()));
+    EXPECT_EQ(files.at("devicesetting.bin"), bytes(driver->devicesetting()));
+    for (unsigned int i = 0; i < 50; ++i) {
+        const std::string name = (i < 9 ? "U0" : "U") + std::to_string(i + 1) + ".bin";
+        EXPECT_EQ(files.at(name), bytes(driver->userpreset(i))) << name;
+    }
+    EXPECT_NE(files.at("U05.bin"), files.at("U04.bin")) << "the stored preset is its own";
 }
 
 TEST_F(PelkoContainer, LoadingWhatWasSavedChangesAndSignalsNothing)

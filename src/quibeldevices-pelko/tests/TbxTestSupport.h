@@ -12,11 +12,14 @@
 #include <QElapsedTimer>
 #include <QSerialPort>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tbxtest {
@@ -38,6 +41,20 @@ inline Bytes hex(const std::string& text)
         i += 2;
     }
     return out;
+}
+
+constexpr auto kLong = std::chrono::seconds(20);
+
+// Waits for a condition without a fixed sleep budget beyond the time-out.
+inline bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout = kLong)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return condition();
 }
 
 class TempFolder {

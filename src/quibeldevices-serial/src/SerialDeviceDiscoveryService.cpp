@@ -145,14 +145,18 @@ void SerialDeviceDiscoveryService::checkPorts() noexcept
                 record->setDescription(kSimulatedDescription);
             }
 
-            m_firstFound(record);
+            // Whether the probe opened the port; without a probe nothing says it did not.
+            const auto opened = m_firstFound(record);
+            const bool portOpened = !opened || *opened;
 
             // A simulated port that its driver holds keeps its device, as a busy USB port does.
             // An amplifier whose port this user may not open is known too, so the user is told.
-            if (!record->getSerialnumber().empty() || (simulated && !port.busy) || record->getAccessDenied()) {
+            if (!record->getSerialnumber().empty() || (simulated && !port.busy && portOpened)
+                || record->getAccessDenied()) {
                 addService(record);
-            } else if (port.busy) {
-                // The driver holds the port open: its device is still there.
+            } else if (port.busy || !portOpened) {
+                // The driver holds the port open, or another user of it did while it was probed
+                // (a reading before going online): its device is still there.
                 std::lock_guard<std::recursive_mutex> lock(m_mutex);
                 for (auto& [key, entry] : m_devices) {
                     if (entry.record->getPortname() == port.portName)

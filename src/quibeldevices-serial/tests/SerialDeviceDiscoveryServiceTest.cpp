@@ -114,6 +114,8 @@ struct Probe {
             rec->setAccessDenied(true);
             return false;
         }
+        if (held)
+            return false;
         if (answering)
             rec->setSerialnumber(serialFor(rec->getPortname()));
         return true;
@@ -123,6 +125,7 @@ struct Probe {
     bool answering = true;
     bool sameSerial = false;
     bool denied = false; // the port may not be opened by this user
+    bool held = false; // another reader of this process has the port open: it does not open
 };
 
 struct Fixture : ::testing::Test {
@@ -136,6 +139,23 @@ struct Fixture : ::testing::Test {
     {
         service.onFirstDeviceFound([this](const DiscoveredDevicePtr& r) { return probe(r); });
         service.onDeviceStatusChanged([this](const DiscoveredDevicePtr& r, bool a) { events(r, a); });
+    }
+    int scans()
+    {
+        std::lock_guard<std::mutex> l(ports->mutex);
+        return ports->scans;
+    }
+    // Two whole scans from now (scans never overlap, so a scan that started after a second
+    // notification follows a finished one).
+    void scanTwice()
+    {
+        const int before = scans();
+        for (int fired = 1; fired <= 2; ++fired) {
+            ASSERT_TRUE(notifier->fire());
+            for (int i = 0; i < 500 && scans() < before + fired; ++i)
+                std::this_thread::sleep_for(10ms);
+        }
+        ASSERT_GE(scans(), before + 2);
     }
 };
 
@@ -217,19 +237,8 @@ TEST_F(Fixture, APortClosedToTheUserIsAnnouncedUntilItOpens)
     EXPECT_EQ(e.record->getSerialnumber(), "");
     EXPECT_FALSE(e.record->id().is_nil());
 
-    // Still closed: a whole scan later, nothing new (scans never overlap, so a scan that
-    // started after a second notification follows a finished one).
-    const auto scans = [this] {
-        std::lock_guard<std::mutex> l(ports->mutex);
-        return ports->scans;
-    };
-    const int before = scans();
-    for (int fired = 1; fired <= 2; ++fired) {
-        ASSERT_TRUE(notifier->fire());
-        for (int i = 0; i < 500 && scans() < before + fired; ++i)
-            std::this_thread::sleep_for(10ms);
-    }
-    ASSERT_GE(scans(), before + 2);
+    // Still closed: a whole scan later, nothing new.
+    scanTwice();
     EXPECT_EQ(events.size(), 1u);
 
     {
@@ -302,4 +311,29 @@ TEST_F(Fixture, ThrowingSubscriberDoesNotStopTheOthers)
     service.start();
     EXPECT_EQ(events.size(), 1u);
     service.stop();
+}
+
+// A port the probe could not open because another reader held it at that moment (not the driver,
+// so the port list did not call it busy) keeps its device, USB or simulated; nothing is added
+// under an empty serial number.
+TEST_F(Fixture, APortHeldByAnotherReaderWhileProbedKeepsItsDevice)
+{
+    SerialPortDescription simulated;
+    simulated.portName = "/dev/pts/77";
+    simulated.manufacturer = "com0com";
+    ports->set({usbPort("ttyUSB0"), simulated});
+    service.setSimulatedPortManufacturer("com0com");
+    connect();
+    service.start();
+    ASSERT_EQ(events.size(), 2u);
+    {
+        std::lock_guard<std::mutex> l(probe.mutex);
+        probe.held = true;
+    }
+    scanTwice();
+    service.stop();
+    EXPECT_EQ(events.size(), 2u);
+    EXPECT_NE(service.getServiceInformation({"SN-ttyUSB0", "13", "4617"}), nullptr);
+    EXPECT_NE(service.getServiceInformation({"SN-/dev/pts/77", "13", "4617"}), nullptr);
+    EXPECT_EQ(service.getServiceInformation({"", "13", "4617"}), nullptr);
 }

@@ -3,12 +3,15 @@
 #include <quibelserver-application/ApplicationModule.h>
 #include <quibelserver-application/ApplicationState.h>
 #include <quibelserver-application/FrameworkServices.h>
+#include <quibelserver-application/HistoryService.h>
 #include <quibelserver-application/ProjectChangeService.h>
 
 #include <quibelcommon-common/Singleton.h>
 #include <quibelcommon-log/Log.h>
+#include <quibelserver-common/FileContainer.h>
 #include <quibelserver-common/HostInterface.h>
 #include <quibelserver-common/IHostInterface.h>
+#include <quibelserver-common/ProjectFiles.h>
 #include <quibelserver-common/ZippedContainer.h>
 #include <quibelserver-hux/HuxServer.h>
 #include <quibelserver-hux/IHuxDispatcher.h>
@@ -37,6 +40,11 @@ void Application::setRecoveryFolder(const std::string& folder)
     m_recoveryFolder = folder;
 }
 
+void Application::setHistoryCapacity(std::uint64_t units)
+{
+    m_historyCapacity = units;
+}
+
 void Application::create()
 {
     // Working folders of runs that were killed or crashed are found nowhere else.
@@ -57,7 +65,8 @@ void Application::create()
     registry->get<HuxServer>()->start();
     QB_LOG_INFO << "Application created";
 
-    root->addStatemachine(std::make_shared<ApplicationModule>(shared_from_this()));
+    m_applicationModule = std::make_shared<ApplicationModule>(shared_from_this());
+    root->addStatemachine(m_applicationModule);
     doLoadModules();
 }
 
@@ -66,6 +75,12 @@ void Application::run()
     for (const auto state : {Module::READY, Module::CREATE, Module::INITIALIZE, Module::REGISTER_PLUGIN_INTERFACES,
                              Module::REGISTER_PLUGINS, Module::PROJECT_LOAD, Module::OPERATING_OFFLINE})
         root->eventStatechange(state);
+    if (const auto context = m_historyCapacity ? root->globals()->get<EntityContext>() : nullptr) {
+        context->work([units = m_historyCapacity](EntityContext& c) {
+            if (const auto history = c.services()->get<HistoryService>())
+                history->setCapacity(units);
+        });
+    }
     projectIsClean(std::string());
     QB_LOG_INFO << "Application running";
 }
@@ -116,11 +131,11 @@ bool Application::doProjectLoad(const std::string& path)
         projectIsClean(path);
         return true;
     }
-    // The reason, where the file was refused, is what the user can act on.
-    const std::string reason = root->loadRefusal();
-    const std::string message = "Couldn't load project " + path + (reason.empty() ? "" : ": " + reason);
-    QB_LOG_INFO << message;
-    notify(message);
+    // The user is told why, where a module said so.
+    const std::string& reason = root->loadRefusal();
+    const std::string text = "Couldn't load project " + path + (reason.empty() ? "" : ": " + reason);
+    QB_LOG_INFO << text;
+    notify(text);
     return false;
 }
 
@@ -138,20 +153,14 @@ bool Application::hasOpenProject()
 
 bool Application::doProjectSave(const std::string& path)
 {
-    const auto registry = root->globals();
-    const auto context = registry ? registry->get<EntityContext>() : nullptr;
     std::string previousPath;
-    if (context) {
-        context->work([&previousPath](EntityContext& c) {
-            if (const auto* state = c.db()->first<ApplicationState>())
-                previousPath = state->getProjectSavePath();
-        });
-    }
+    onWorker([&previousPath](EntityContext& c) {
+        if (const auto* state = c.db()->first<ApplicationState>())
+            previousPath = state->getProjectSavePath();
+    });
     // A project that was not written to path is still saved where it was before.
-    const auto restorePath = [&context, &previousPath] {
-        if (!context)
-            return;
-        context->work([previousPath](EntityContext& c) {
+    const auto restorePath = [this, &previousPath] {
+        onWorker([previousPath](EntityContext& c) {
             auto* state = c.db()->first<ApplicationState>();
             if (state && state->getProjectSavePath() != previousPath)
                 state->setProjectSavePath(previousPath, false);
@@ -201,9 +210,10 @@ void Application::doTeardown()
     if (m_tornDown)
         return;
     m_tornDown = true;
-    // A clean exit keeps no recovery copy: what was not saved was given up.
+    // Unsaved work stays for the next start unless the user gave it up: an exit by a signal (a
+    // logout, a shutdown) asks nobody.
     if (m_recovery)
-        m_recovery->stop(true);
+        m_recovery->finish();
     try {
         doProjectGoOffline();
         // Only OPERATING_OFFLINE leads on to deregistration: come back there from the states
@@ -237,55 +247,56 @@ void Application::doTeardown()
     QB_LOG_INFO << "Application teardown";
 }
 
+void Application::onWorker(const std::function<void(EntityContext&)>& job)
+{
+    const auto registry = root->globals();
+    if (const auto context = registry ? registry->get<EntityContext>() : nullptr)
+        context->work(job);
+}
+
 void Application::projectIsClean(const std::string& file)
 {
     {
         std::lock_guard<std::mutex> lock(m_projectFileMutex);
         m_projectFile = file;
     }
-    if (m_recovery)
-        m_recovery->markClean(projectChangeCount());
+    onWorker([](EntityContext& c) {
+        if (const auto changes = c.services()->get<ProjectChangeService>())
+            changes->markSaved();
+    });
 }
 
-std::uint64_t Application::projectChangeCount()
+RecoveryCopy Application::takeRecoveryCopy()
 {
-    const auto registry = root->globals();
-    const auto context = registry ? registry->get<EntityContext>() : nullptr;
-    std::uint64_t count = 0;
-    if (context) {
-        context->work([&count](EntityContext& c) {
-            if (const auto changes = c.services()->get<ProjectChangeService>())
-                count = changes->changeCount();
-        });
-    }
-    return count;
-}
-
-RecoveryOrigin Application::recoveryOrigin()
-{
-    RecoveryOrigin origin;
+    RecoveryCopy copy;
     {
         std::lock_guard<std::mutex> lock(m_projectFileMutex);
-        origin.projectPath = m_projectFile;
+        copy.origin.projectPath = m_projectFile;
     }
-    const auto registry = root->globals();
-    if (const auto context = registry ? registry->get<EntityContext>() : nullptr) {
-        context->work([&origin](EntityContext& c) {
-            if (const auto* state = c.db()->first<ApplicationState>())
-                origin.projectName = state->getProjectName();
-        });
-    }
-    return origin;
-}
-
-bool Application::saveRecoveryCopy(const std::string& archive)
-{
-    try {
-        return root->eventSaveRecovery(archive);
-    } catch (const std::exception& e) {
-        QB_LOG_ERROR << "Recovery copy ended up in an exception: " << e.what();
-        return false;
-    }
+    // No project command runs while the project is taken; the archive is written and packed
+    // once the lock is let go, so requests are answered meanwhile.
+    const auto lock = root->getLock();
+    ZippedContainer::Held folder = root->holdProject();
+    if (folder.path.empty())
+        return copy;
+    const auto top = root->getWorkingDirectory();
+    if (!top || !m_applicationModule)
+        return copy;
+    auto files = std::make_shared<ProjectFiles>();
+    m_applicationModule->saveInMemory(*files);
+    files->files["content.json"] = top->contentWithVersion(root->version());
+    // What the working folder holds in memory only (an opened project's binary files) is not on
+    // its disk; what the services just gave is newer.
+    for (auto& [name, bytes] : top->memoryFiles())
+        files->files.emplace(name, std::move(bytes));
+    onWorker([&copy](EntityContext& c) {
+        if (const auto* state = c.db()->first<ApplicationState>())
+            copy.origin.projectName = state->getProjectName();
+    });
+    copy.write = [folder = std::move(folder), files](const std::string& archive) {
+        ZippedContainer::save(folder, *files, archive);
+    };
+    return copy;
 }
 
 bool Application::openRecoveryCopy(const std::string& archive, const RecoveryOrigin& origin)
@@ -296,16 +307,16 @@ bool Application::openRecoveryCopy(const std::string& archive, const RecoveryOri
         std::lock_guard<std::mutex> lock(m_projectFileMutex);
         m_projectFile = origin.projectPath;
     }
-    const auto registry = root->globals();
-    if (const auto context = registry ? registry->get<EntityContext>() : nullptr) {
-        context->work([&origin](EntityContext& c) {
-            if (auto* state = c.db()->first<ApplicationState>()) {
-                if (!origin.projectName.empty())
-                    state->setProjectName(origin.projectName, false);
-                state->setProjectSavePath(origin.projectPath, false);
-            }
-        });
-    }
+    onWorker([&origin](EntityContext& c) {
+        if (auto* state = c.db()->first<ApplicationState>()) {
+            if (!origin.projectName.empty())
+                state->setProjectName(origin.projectName, false);
+            state->setProjectSavePath(origin.projectPath, false);
+        }
+        // The restored work is not in its file yet.
+        if (const auto changes = c.services()->get<ProjectChangeService>())
+            changes->markUnsaved();
+    });
     return true;
 }
 

@@ -27,6 +27,7 @@
 
 #include <exception>
 #include <sstream>
+#include <stdexcept>
 #include <tuple>
 
 namespace quibel::server {
@@ -118,8 +119,7 @@ bool ApplicationModule::doStageProject(const std::shared_ptr<FileContainer>& con
         try {
             const Version containerVersion = container->getVersion();
             if (tooNew(c, applicationVersion, containerVersion)) {
-                reason = "made by a newer version (" + versionText(containerVersion) + ") than this one (" +
-                         versionText(applicationVersion) + ")";
+                reason = newerVersionReason(containerVersion, applicationVersion);
                 return;
             }
             c.migrations.migrate(container, containerVersion, applicationVersion);
@@ -146,6 +146,7 @@ std::future<bool> ApplicationModule::doEnterProjectLoad()
     m_stagedPath.clear();
     bool result = true;
     bool completed = false;
+    std::string refusal;
     work([&](EntityContext& c) {
         try {
             if (!container) {
@@ -158,6 +159,7 @@ std::future<bool> ApplicationModule::doEnterProjectLoad()
             if (tooNew(c, applicationVersion, containerVersion)) {
                 // Nothing of the file is loaded: this must not pass for a loaded project, or a
                 // later save would overwrite the newer file with an empty one.
+                refusal = newerVersionReason(containerVersion, applicationVersion);
                 result = false;
                 completed = true;
                 return;
@@ -167,6 +169,8 @@ std::future<bool> ApplicationModule::doEnterProjectLoad()
                 c.migrations.migrate(container, containerVersion, applicationVersion);
             QB_LOG_INFO << "Loading context data";
             result = c.load(container) && result;
+            if (!result)
+                refusal = c.loadRefusal();
             if (!c.db()->first<ApplicationState>()) {
                 auto state = std::make_shared<ApplicationState>(random_uuid());
                 state->setProjectName("Untitled", false);
@@ -177,9 +181,13 @@ std::future<bool> ApplicationModule::doEnterProjectLoad()
         } catch (const std::exception& e) {
             // A failing migration or a corrupt file: the load fails instead of half-loading.
             QB_LOG_ERROR << "Loading the application state failed: " << e.what();
+            refusal = std::string("damaged: ") + e.what();
             result = false;
         }
     });
+    // Given on this thread: the worker must never take the tree lock.
+    if (!refusal.empty())
+        refuseLoad(refusal);
     setApplicationStatus(LOADING_PROJECT);
     QB_LOG_INFO << "Application state loaded";
     return getAsyncBool(result && completed);
@@ -199,9 +207,7 @@ std::future<bool> ApplicationModule::doEnterProjectSave()
 {
     QB_LOG_INFO << "Saving application state";
     const auto rootModule = dynamic_cast<RootModule*>(root());
-    // A recovery copy is no save of the project: where the project is saved stays as it was.
-    if (!savingRecovery())
-        setApplicationSavePath(rootModule ? rootModule->projectSavePath() : std::string());
+    setApplicationSavePath(rootModule ? rootModule->projectSavePath() : std::string());
     const auto container = getWorkingDirectory();
     const Version applicationVersion = version();
     bool saved = false;
@@ -223,6 +229,36 @@ std::future<bool> ApplicationModule::doEnterProjectSave()
     return getAsyncBool(saved);
 }
 
+void ApplicationModule::saveInMemory(ProjectFiles& files)
+{
+    const auto container = getWorkingDirectory();
+    const auto top = root() ? root()->getWorkingDirectory() : nullptr;
+    if (!container || !top)
+        throw std::runtime_error("no working directory to copy");
+    // The module's folder inside the project's working directory.
+    const std::string topPath = top->path() + "/";
+    const std::string own = container->path();
+    const std::string folder = own.compare(0, topPath.size(), topPath) == 0 ? own.substr(topPath.size()) + "/" : "";
+    ProjectFiles taken;
+    bool done = false;
+    std::string failure = "no entity context";
+    work([&](EntityContext& c) {
+        try {
+            c.saveInMemory(taken);
+            done = true;
+        } catch (const std::exception& e) {
+            failure = errorText(e);
+        }
+    });
+    if (!done)
+        throw std::runtime_error(failure);
+    taken.files["content.json"] = container->contentWithVersion(version());
+    for (auto& [name, bytes] : taken.files)
+        files.files[folder + name] = std::move(bytes);
+    for (const std::string& whole : taken.wholeFolders)
+        files.wholeFolders.insert(folder + whole);
+}
+
 std::future<bool> ApplicationModule::doEnterProjectUnload()
 {
     work([](EntityContext& c) {
@@ -233,17 +269,9 @@ std::future<bool> ApplicationModule::doEnterProjectUnload()
     return getAsyncBool(true);
 }
 
-bool ApplicationModule::savingRecovery()
-{
-    const auto rootModule = dynamic_cast<RootModule*>(root());
-    return rootModule && rootModule->savingRecovery();
-}
-
-// After a recovery copy the tree comes back to where it was: the clients hear nothing of it.
 std::future<bool> ApplicationModule::doEnterOperatingOffline()
 {
-    if (!savingRecovery())
-        setApplicationStatus(OFFLINE);
+    setApplicationStatus(OFFLINE);
     return getAsyncBool(true);
 }
 
@@ -262,8 +290,7 @@ std::future<bool> ApplicationModule::doEnterOperatingGoingOnline()
 
 std::future<bool> ApplicationModule::doEnterOperatingOnline()
 {
-    if (!savingRecovery())
-        setApplicationStatus(ONLINE);
+    setApplicationStatus(ONLINE);
     return getAsyncBool(true);
 }
 
@@ -334,7 +361,8 @@ void ApplicationModule::registerServices()
         return;
     const std::weak_ptr<IHuxReplier> replier =
         std::dynamic_pointer_cast<IHuxReplier>(registry->get<IHuxDispatcher>());
-    entityContext->work([entityContext, replier](EntityContext& c) {
+    const std::weak_ptr<RecoveryKeeper> keeper = registry->get<RecoveryKeeper>();
+    entityContext->work([entityContext, replier, keeper](EntityContext& c) {
         QueuedAccessor<EntityContext>* loop = &c;
         const auto resolver = c.services();
         auto subscriptions = std::make_shared<SubscriptionService>(c.db(), c.zg(), loop, resolver.get());
@@ -342,7 +370,13 @@ void ApplicationModule::registerServices()
         resolver->add(subscriptions);
         subscriptions->afterLoad();
         resolver->add(std::make_shared<SerializeService>(c.db(), c.zg(), loop, resolver.get()));
-        resolver->add(std::make_shared<ProjectChangeService>(c.db(), c.zg(), loop, resolver.get()));
+        auto changes = std::make_shared<ProjectChangeService>(c.db(), c.zg(), loop, resolver.get());
+        // The recovery keeper copies what changes, and only while it is unsaved.
+        changes->setListener([keeper](bool unsaved) {
+            if (const auto live = keeper.lock())
+                live->changed(unsaved);
+        });
+        resolver->add(changes);
         resolver->add(std::make_shared<HistoryService>(c.db(), c.zg(), loop, resolver.get()));
         registerAllServices(entityContext);
     });

@@ -103,4 +103,15 @@ boost::signals2::connection ApplicationState::onProjectSavePathChanged(
     return m_projectSavePath.onChanged(slot);
 }
 
+void ApplicationState::setUnsaved(bool unsaved)
+{
+    if (unsaved != m_unsaved.get() && m_unsaved.set(unsaved, false))
+        anyFieldChanged(this, FIELD_UNSAVED, false);
+}
+
+bool ApplicationState::getUnsaved() const
+{
+    return m_unsaved.get();
+}
+
 } // namespace quibel::server

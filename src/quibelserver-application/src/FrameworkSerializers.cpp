@@ -127,6 +127,7 @@ void ApplicationStateFlatbufferSerializer::serialize(const Entity* const entity)
     table.add_projectName(name);
     table.add_state(static_cast<std::int16_t>(state->getState()));
     table.add_projectSavePath(savePath);
+    table.add_unsaved(state->getUnsaved());
     finishInto(m_builder, table.Finish(), get_data());
 }
 

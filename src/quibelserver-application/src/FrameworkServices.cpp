@@ -56,11 +56,11 @@ void NotificationService::setType(Notification* notification, NotificationType t
         notification->setType(type, false);
 }
 
-void NotificationService::create(const std::string& message)
+void NotificationService::create(const std::string& message, NotificationType type)
 {
     auto notification = std::make_shared<Notification>(random_uuid());
     setMessage(notification.get(), message);
-    setType(notification.get(), NOTIFICATION_INFO);
+    setType(notification.get(), type);
     db()->add(notification);
     db()->deleteEntity(notification.get());
 }

@@ -2,6 +2,7 @@
 
 #include <quibelserver-application/ApplicationFramework_generated.h>
 #include <quibelserver-application/HistoryService.h>
+#include <quibelserver-application/ProjectChangeService.h>
 
 #include <quibelserver-common/ErrorText.h>
 
@@ -35,21 +36,29 @@ void HistoryController::answer(Replier replier, Request request, Step step)
             replyStatus(replier, request, common::HuxStatus::NOT_FOUND);
             return;
         }
-        bool done = true;
+        auto status = common::HuxStatus::OK;
         try {
+            HistoryService::Replay done = HistoryService::Replay::Done;
             if (step == Step::Undo)
                 done = history->undo();
             else if (step == Step::Redo)
                 done = history->redo();
+            if (done == HistoryService::Replay::Nothing)
+                status = common::HuxStatus::NOT_FOUND;
+            else if (done == HistoryService::Replay::Refused)
+                status = common::HuxStatus::FORBIDDEN;
         } catch (const std::exception& e) {
             QB_LOG_ERROR << "History step failed: " << errorText(e);
-            done = false;
+            status = common::HuxStatus::INTERNAL_SERVER_ERROR;
         }
+        // Back at the state the file holds, the project is saved again.
+        if (const auto changes = context.services()->get<ProjectChangeService>(); changes && step != Step::None)
+            changes->historyMoved();
         flatbuffers::FlatBufferBuilder builder;
         builder.Finish(
             fbs::CreateHistoryDirect(builder, history->undoLabel().c_str(), history->redoLabel().c_str()));
         auto response = request->respond();
-        response->status = static_cast<std::uint16_t>(done ? common::HuxStatus::OK : common::HuxStatus::FORBIDDEN);
+        response->status = static_cast<std::uint16_t>(status);
         response->payload.assign(builder.GetBufferPointer(), builder.GetBufferPointer() + builder.GetSize());
         if (const auto live = replier.lock())
             live->reply(response);

@@ -3,6 +3,7 @@
 #include <quibelserver-application/FrameworkServices.h>
 
 #include <quibelcommon-log/Log.h>
+#include <quibelserver-common/Uuid.h>
 #include <quibelserver-model/ServiceResolver.h>
 #include <quibelserver-zeitgeist/VuriDuzad.h>
 
@@ -12,6 +13,8 @@ HistoryService::HistoryService(const std::shared_ptr<Database>& database, const 
                                QueuedAccessor<EntityContext>* const& loop, ServiceResolver* services)
     : Service(database, zeitgeist, loop, services)
 {
+    if (zg())
+        zg()->setCapacity(DEFAULT_CAPACITY);
 }
 
 HistoryService::~HistoryService() = default;
@@ -25,76 +28,120 @@ void HistoryService::run(const std::shared_ptr<HistoryCommand>& command, const s
         command->redo();
         return;
     }
+    const Applying applying(*this);
     const auto now = std::chrono::steady_clock::now();
-    if (m_last && !key.empty() && key == m_lastKey && now - m_lastStep < GESTURE_GAP) {
+    const auto last = m_last.lock();
+    if (last && !key.empty() && key == m_lastKey && now - m_lastStep < GESTURE_GAP) {
         command->redo();
-        m_last->absorb(*command);
+        last->absorb(*command);
         m_lastStep = now;
         return;
     }
     zg()->run(command);
-    zg()->commit();
-    m_undoUnits.push_back(Unit{label, command});
-    m_redoUnits.clear();
+    zg()->commit(random_uuid(), label);
     m_last = command;
     m_lastKey = key;
     m_lastStep = now;
 }
 
-bool HistoryService::undo()
+HistoryService::Replay HistoryService::undo()
 {
-    return replay(zg()->historySize(), &VuriDuzad::undo, m_undoUnits, m_redoUnits);
+    return replay(zg()->nextUndo(), &VuriDuzad::undo);
 }
 
-bool HistoryService::redo()
+HistoryService::Replay HistoryService::redo()
 {
-    return replay(zg()->futureSize(), &VuriDuzad::redo, m_redoUnits, m_undoUnits);
+    return replay(zg()->nextRedo(), &VuriDuzad::redo);
 }
 
-bool HistoryService::replay(std::uint64_t units, void (VuriDuzad::*step)(), std::vector<Unit>& from,
-                            std::vector<Unit>& to)
+HistoryService::Replay HistoryService::replay(const std::shared_ptr<const VuriDuzadChangeSet>& unit,
+                                              void (VuriDuzad::*step)())
 {
-    if (units == 0 || from.empty())
-        return false;
-    if (const std::string why = from.back().command->refusal(); !why.empty()) {
-        QB_LOG_WARNING << "Not replaying \"" << from.back().label << "\": " << why;
+    if (!unit)
+        return Replay::Nothing;
+    for (const auto& command : unit->commands()) {
+        const auto* own = dynamic_cast<const HistoryCommand*>(command.get());
+        const std::string why = own ? own->refusal() : std::string();
+        if (why.empty())
+            continue;
+        QB_LOG_WARNING << "Not replaying \"" << unit->label() << "\": " << why;
         if (const auto notifications = services()->get<NotificationService>())
             notifications->create(why);
-        return false;
+        return Replay::Refused;
     }
     m_last.reset();
-    m_replaying = true;
+    // A failing unit has been let go by the history; its failure goes on to the caller, and
+    // what it left half done is nowhere in the history.
+    struct Replaying {
+        explicit Replaying(bool& flag)
+            : flag(flag)
+        {
+            flag = true;
+        }
+        ~Replaying() { flag = false; }
+        bool& flag;
+    } replaying(m_replaying);
+    const Applying applying(*this);
     try {
         (zg().get()->*step)();
     } catch (...) {
-        m_replaying = false;
-        // The unit is lost from both lists (the history's rule): so is its label.
-        from.pop_back();
+        forgetSavedPoint();
         throw;
     }
-    m_replaying = false;
-    to.push_back(from.back());
-    from.pop_back();
-    return true;
+    return Replay::Done;
 }
 
 void HistoryService::clear()
 {
+    // At the saved point, the project is still its file's with no units left.
+    m_savedAt = atSavedPoint() ? std::optional<boost::uuids::uuid>(boost::uuids::uuid()) : std::nullopt;
     zg()->clear();
-    m_undoUnits.clear();
-    m_redoUnits.clear();
     m_last.reset();
     m_lastKey.clear();
 }
 
+void HistoryService::setCapacity(std::uint64_t units)
+{
+    zg()->setCapacity(units);
+}
+
+std::uint64_t HistoryService::capacity() const
+{
+    return zg()->capacity();
+}
+
+boost::uuids::uuid HistoryService::position() const
+{
+    const auto newest = zg()->nextUndo();
+    return newest ? newest->id() : boost::uuids::uuid();
+}
+
+void HistoryService::markSaved()
+{
+    m_savedAt = position();
+    m_last.reset();
+}
+
+bool HistoryService::atSavedPoint() const
+{
+    return m_savedAt && *m_savedAt == position();
+}
+
+void HistoryService::forgetSavedPoint()
+{
+    m_savedAt.reset();
+}
+
 std::string HistoryService::undoLabel() const
 {
-    return m_undoUnits.empty() ? std::string() : m_undoUnits.back().label;
+    const auto unit = zg()->nextUndo();
+    return unit ? unit->label() : std::string();
 }
 
 std::string HistoryService::redoLabel() const
 {
-    return m_redoUnits.empty() ? std::string() : m_redoUnits.back().label;
+    const auto unit = zg()->nextRedo();
+    return unit ? unit->label() : std::string();
 }
 
 void HistoryService::unload()

@@ -1,8 +1,10 @@
 #include <quibelserver-application/ProjectChangeService.h>
 
 #include <quibelserver-application/ApplicationState.h>
+#include <quibelserver-application/HistoryService.h>
 
 #include <quibelserver-database/Database.h>
+#include <quibelserver-model/ServiceResolver.h>
 
 namespace quibel::server {
 
@@ -12,7 +14,7 @@ namespace {
 // project.
 bool counts(const Entity* entity)
 {
-    return entity && entity->isFileFlagSet() && !dynamic_cast<const ApplicationState*>(entity);
+    return entity && entity->isKeptWithProject() && !dynamic_cast<const ApplicationState*>(entity);
 }
 
 } // namespace
@@ -37,19 +39,45 @@ void ProjectChangeService::follow()
     m_addConnection = db()->onAdd<Entity>([this](Entity* entity) {
         if (!counts(entity))
             return;
-        ++m_count;
         watch(entity);
+        changed();
     });
     m_removeConnection = db()->onDelete<Entity>([this](std::shared_ptr<Entity> entity) {
         if (!counts(entity.get()))
             return;
-        ++m_count;
         const auto it = m_fieldConnections.find(entity->id());
         if (it != m_fieldConnections.end()) {
             it->second.disconnect();
             m_fieldConnections.erase(it);
         }
+        changed();
     });
+}
+
+void ProjectChangeService::markSaved()
+{
+    if (const auto history = services()->get<HistoryService>())
+        history->markSaved();
+    publish(false);
+}
+
+void ProjectChangeService::markUnsaved()
+{
+    if (const auto history = services()->get<HistoryService>())
+        history->forgetSavedPoint();
+    publish(true);
+}
+
+void ProjectChangeService::historyMoved()
+{
+    const auto history = services()->get<HistoryService>();
+    if (m_unsaved && history && history->atSavedPoint())
+        publish(false);
+}
+
+void ProjectChangeService::setListener(Listener listener)
+{
+    m_listener = std::move(listener);
 }
 
 void ProjectChangeService::unload()
@@ -59,11 +87,36 @@ void ProjectChangeService::unload()
 
 void ProjectChangeService::watch(Entity* entity)
 {
-    if (!counts(entity))
+    // A class whose every field only reports (a meter) needs no slot: none of its changes count.
+    if (!counts(entity) || !entity->changesProject(nullptr))
         return;
     auto& connection = m_fieldConnections[entity->id()];
     connection.disconnect();
-    connection = entity->onAnyFieldChanged([this](Entity*, const char*, bool) { ++m_count; });
+    connection = entity->onAnyFieldChanged([this](Entity* changedEntity, const char* field, bool) {
+        if (changedEntity->changesProject(field))
+            changed();
+    });
+}
+
+void ProjectChangeService::changed()
+{
+    ++m_count;
+    // What no unit of the history made cannot be undone back to the saved state.
+    const auto history = services()->get<HistoryService>();
+    if (history && !history->applying())
+        history->forgetSavedPoint();
+    publish(true);
+}
+
+void ProjectChangeService::publish(bool unsaved)
+{
+    if (unsaved != m_unsaved || !unsaved) {
+        m_unsaved = unsaved;
+        if (auto* state = db()->first<ApplicationState>())
+            state->setUnsaved(unsaved);
+    }
+    if (m_listener)
+        m_listener(unsaved);
 }
 
 void ProjectChangeService::stopFollowing()

@@ -15,6 +15,7 @@ RecoveryController::RecoveryController(const std::string& resourceName)
         {"/offer", &RecoveryController::offer},
         {"/restore", &RecoveryController::restore},
         {"/discard", &RecoveryController::discard},
+        {"/giveUp", &RecoveryController::giveUp},
     };
     for (const auto& [target, handler] : commands) {
         addCustomMethod(common::HuxMethod::PUT, target,
@@ -58,6 +59,14 @@ void RecoveryController::discard(Replier replier, Request request)
     const auto keeper = m_keeper.lock();
     replyStatus(replier, request,
                 keeper && keeper->discard() ? common::HuxStatus::OK : common::HuxStatus::NOT_FOUND);
+}
+
+void RecoveryController::giveUp(Replier replier, Request request)
+{
+    const auto keeper = m_keeper.lock();
+    if (keeper)
+        keeper->giveUp();
+    replyStatus(replier, request, keeper ? common::HuxStatus::OK : common::HuxStatus::NOT_FOUND);
 }
 
 } // namespace quibel::server

@@ -100,7 +100,7 @@ void RecoveryKeeper::start()
     m_thread = std::thread([this] { run(); });
 }
 
-void RecoveryKeeper::stop(bool removeOwnCopy)
+void RecoveryKeeper::stopThread()
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -109,7 +109,46 @@ void RecoveryKeeper::stop(bool removeOwnCopy)
     m_wake.notify_all();
     if (m_thread.joinable())
         m_thread.join();
+}
+
+void RecoveryKeeper::stop(bool removeOwnCopy)
+{
+    stopThread();
     if (removeOwnCopy && !m_ownFolder.empty()) {
+        removeFolder(m_ownFolder);
+        m_ownFolder.clear();
+        m_ownLock.reset();
+    }
+}
+
+void RecoveryKeeper::finish()
+{
+    // A copy under way ends first.
+    stopThread();
+    bool keep = false;
+    bool copy = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        keep = m_unsaved && !m_givenUp && !m_ownFolder.empty();
+        copy = keep && (m_pending || m_forceCopy || !m_copied);
+    }
+    if (copy) {
+        const Attempt attempt = copyNow();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        settle(attempt);
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (keep && m_copied) {
+        // The lock goes with the process: the next start offers the copy.
+        QB_LOG_INFO << "unsaved changes kept in " << m_ownFolder << " for the next start";
+        return;
+    }
+    if (keep)
+        QB_LOG_ERROR << "unsaved changes could not be kept: no recovery copy holds them";
+    // Restored work that is given up goes with the own copy.
+    if (!keep)
+        removeRestored();
+    if (!m_ownFolder.empty()) {
         removeFolder(m_ownFolder);
         m_ownFolder.clear();
         m_ownLock.reset();
@@ -127,14 +166,18 @@ void RecoveryKeeper::takeLeftovers()
         PathLock lock = lockLeftover(folder.string(), true);
         if (!lock)
             continue;
-        Held held{{folder.filename().string(), readOrigin(folder / ORIGIN_NAME), (folder / ARCHIVE_NAME).string(), 0},
-                  folder.string(), lock};
+        Held held;
+        held.folder = folder.string();
+        held.lock = std::move(lock);
+        held.offer.id = folder.filename().string();
+        held.offer.archive = (folder / ARCHIVE_NAME).string();
         held.offer.savedAt = modified(held.offer.archive);
-        const std::string& project = held.offer.origin.projectPath;
         if (held.offer.savedAt < 0) {
             removeFolder(held.folder);
             continue;
         }
+        held.offer.origin = readOrigin(folder / ORIGIN_NAME);
+        const std::string& project = held.offer.origin.projectPath;
         if (!project.empty() && fs::is_regular_file(project, error) && modified(project) >= held.offer.savedAt) {
             QB_LOG_INFO << "recovery copy " << held.folder << " is older than " << project << ": removed";
             removeFolder(held.folder);
@@ -147,20 +190,49 @@ void RecoveryKeeper::takeLeftovers()
                      [](const Held& a, const Held& b) { return a.offer.savedAt > b.offer.savedAt; });
 }
 
-void RecoveryKeeper::markClean(std::uint64_t changeCount)
+void RecoveryKeeper::changed(bool unsaved)
+{
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!unsaved) {
+            // The project equals its file. Restored work that is saved now, or given up for
+            // another project, needs its old copy no more.
+            m_unsaved = false;
+            m_givenUp = false;
+            dropCopies();
+            return;
+        }
+        m_unsaved = true;
+        const auto now = Clock::now();
+        if (!m_pending) {
+            m_pending = true;
+            m_firstChange = now;
+            wake = !m_givenUp;
+        }
+        m_lastChange = now;
+    }
+    // Only the first change of a burst wakes the thread; it reads the last one when it is due.
+    if (wake)
+        m_wake.notify_all();
+}
+
+void RecoveryKeeper::giveUp()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_cleanCount = changeCount;
-    m_copiedCount = changeCount;
-    m_cleanKnown = true;
+    QB_LOG_INFO << "the unsaved changes were given up: no recovery copy is kept of them";
+    m_givenUp = true;
+    dropCopies();
+}
+
+void RecoveryKeeper::dropCopies()
+{
+    m_pending = false;
     m_forceCopy = false;
-    ++m_cleanEpoch;
+    // A copy under way is of nothing to keep.
+    ++m_epoch;
     removeOwnCopy();
-    // Restored work that is saved now, or given up for another project, needs its old copy no more.
-    if (m_restored) {
-        removeFolder(m_restored->folder);
-        m_restored.reset();
-    }
+    removeRestored();
 }
 
 boost::optional<RecoveryOffer> RecoveryKeeper::offer() const
@@ -209,88 +281,109 @@ bool RecoveryKeeper::discard()
     return true;
 }
 
+RecoveryKeeper::Clock::time_point RecoveryKeeper::due() const
+{
+    if (m_givenUp || !(m_pending || m_forceCopy))
+        return Clock::time_point::max();
+    Clock::time_point at = m_forceCopy ? Clock::now()
+                                       : std::min(m_lastChange + m_timing.quiet, m_firstChange + m_timing.longest);
+    if (m_failing)
+        at = std::max(at, m_retryAt);
+    return at;
+}
+
 void RecoveryKeeper::run()
 {
-    using Clock = std::chrono::steady_clock;
-    bool pending = false;
-    bool failed = false;
-    std::uint64_t lastSeen = 0;
-    Clock::time_point lastChange;
-    Clock::time_point firstChange;
     std::unique_lock<std::mutex> lock(m_mutex);
     while (!m_stopping) {
-        m_wake.wait_for(lock, m_timing.poll, [this, &failed] { return m_stopping || (m_forceCopy && !failed); });
-        if (m_stopping)
-            break;
-        lock.unlock();
-        const auto application = m_application.lock();
-        const std::uint64_t count = application ? application->projectChangeCount() : 0;
-        lock.lock();
-        if (!m_cleanKnown || (count == m_copiedCount && !m_forceCopy)) {
-            pending = false;
+        // Asleep while nothing is to be copied: the changes wake it.
+        const Clock::time_point at = due();
+        if (at == Clock::time_point::max()) {
+            m_wake.wait(lock);
             continue;
         }
-        const auto now = Clock::now();
-        if (!pending || count != lastSeen) {
-            if (!pending)
-                firstChange = now;
-            pending = true;
-            lastSeen = count;
-            lastChange = now;
-        }
-        if ((!m_forceCopy || failed) && now - lastChange < m_timing.quiet && now - firstChange < m_timing.longest)
+        if (Clock::now() < at) {
+            m_wake.wait_until(lock, at);
             continue;
-        const std::uint64_t epoch = m_cleanEpoch;
+        }
+        const std::uint64_t epoch = m_epoch;
+        // Changes from now on are for the next copy.
+        m_pending = false;
         lock.unlock();
-        const bool copied = copyNow();
+        const Attempt attempt = copyNow();
         lock.lock();
-        if (epoch != m_cleanEpoch) {
-            // Saved or loaded meanwhile: this copy is of nothing unsaved.
+        if (epoch != m_epoch) {
+            // Saved, loaded or given up meanwhile: this copy is of nothing unsaved.
             removeOwnCopy();
             continue;
         }
-        failed = !copied;
-        if (failed) {
-            // Tried again once the project has rested again, not at every poll.
-            lastChange = Clock::now();
-            continue;
-        }
-        m_copiedCount = count;
-        m_forceCopy = false;
-        pending = false;
-        if (m_restored) {
-            removeFolder(m_restored->folder);
-            m_restored.reset();
-        }
+        settle(attempt);
     }
 }
 
-bool RecoveryKeeper::copyNow()
+void RecoveryKeeper::settle(const Attempt& attempt)
 {
+    const auto now = Clock::now();
+    if (attempt.written) {
+        if (m_failing)
+            QB_LOG_INFO << "recovery copies are written again";
+        m_failing = false;
+        m_forceCopy = false;
+        m_copied = true;
+        removeRestored();
+        return;
+    }
+    // Tried again later: after the longest wait when it failed, after a rest when there was no
+    // whole project to copy.
+    m_pending = true;
+    m_firstChange = now;
+    m_lastChange = now;
+    if (attempt.error.empty())
+        return;
+    if (!m_failing)
+        QB_LOG_ERROR << "recovery copy not written: " << attempt.error;
+    m_failing = true;
+    m_retryAt = now + m_timing.longest;
+}
+
+RecoveryKeeper::Attempt RecoveryKeeper::copyNow()
+{
+    Attempt attempt;
     const auto application = m_application.lock();
     if (!application || m_ownFolder.empty())
-        return false;
+        return attempt;
     try {
-        const RecoveryOrigin origin = application->recoveryOrigin();
+        const RecoveryCopy copy = application->takeRecoveryCopy();
+        if (!copy.write)
+            return attempt;
         const fs::path folder(m_ownFolder);
-        if (!application->saveRecoveryCopy((folder / ARCHIVE_NAME).string()))
-            return false;
-        writeOrigin(folder / ORIGIN_NAME, origin);
-        return true;
+        QB_LOG_INFO << "Saving a recovery copy to " << (folder / ARCHIVE_NAME).string();
+        copy.write((folder / ARCHIVE_NAME).string());
+        writeOrigin(folder / ORIGIN_NAME, copy.origin);
+        attempt.written = true;
     } catch (const std::exception& e) {
-        QB_LOG_ERROR << "recovery copy not written: " << errorText(e);
-        return false;
+        attempt.error = errorText(e);
     }
+    return attempt;
 }
 
 void RecoveryKeeper::removeOwnCopy()
 {
+    m_copied = false;
     if (m_ownFolder.empty())
         return;
     boost::system::error_code error;
     const fs::path folder(m_ownFolder);
     fs::remove(folder / ARCHIVE_NAME, error);
     fs::remove(folder / ORIGIN_NAME, error);
+}
+
+void RecoveryKeeper::removeRestored()
+{
+    if (!m_restored)
+        return;
+    removeFolder(m_restored->folder);
+    m_restored.reset();
 }
 
 } // namespace quibel::server

@@ -4,6 +4,7 @@
 #include <quibelserver-application/ApplicationFramework_generated.h>
 #include <quibelserver-application/ApplicationState.h>
 #include <quibelserver-application/FrameworkServices.h>
+#include <quibelserver-application/HistoryService.h>
 
 #include <quibelserver-common/ArchiveFixtures.h>
 #include <quibelserver-common/FileContainer.h>
@@ -474,12 +475,17 @@ TEST_F(ApplicationTest, RefusedLoadsAnswer403AndKeepTheOpenProject)
                            {ModuleFolder + "/entities.json",
                             R"({"quibel::server::ApplicationState":[{"id":")" + foreignId + R"("},{"id":"x"}]})"}});
 
+    const std::string songs = path("songs.vesk");
+    std::ofstream(songs) << "a list of songs, not a project\n";
+
+    // The user is told why, in words: the start of the reason each file gives.
     const std::pair<std::string, std::string> cases[] = {
-        {path("missing.vesk"), "there is no file of that name"},
-        {truncated, ""},
-        {newer, "made by a newer version of the program"},
-        {newerModule, "made by a newer version (1.1.0) than this one (1.0.1)"},
-        {corrupt, "damaged: "},
+        {path("missing.vesk"), "the file does not exist"},
+        {songs, "not a VESK project (not a zip archive)"},
+        {truncated, "damaged: the zip archive is cut short or its index is broken"},
+        {newer, "made by a newer version of VESK (project format 1.1.0; this version reads up to 1.0.1)"},
+        {newerModule, "made by a newer version of VESK (project format 1.1.0; this version reads up to 1.0.1)"},
+        {corrupt, "damaged: entities.json: "},
     };
     std::vector<Event> seen;
     for (const auto& [file, reason] : cases) {
@@ -492,7 +498,7 @@ TEST_F(ApplicationTest, RefusedLoadsAnswer403AndKeepTheOpenProject)
         EXPECT_EQ(answer.payload, payload);
         EXPECT_EQ(state(), Module::OPERATING_OFFLINE);
 
-        // The user is told why: a notification comes and goes.
+        // The user is told: a notification comes and goes.
         const std::string text = "Couldn't load project " + file + ": " + reason;
         boost::uuids::uuid notice{};
         ASSERT_TRUE(peer->awaitEvent([&](const Event& e) {
@@ -907,6 +913,25 @@ TEST_F(ApplicationTest, TeardownFromEveryStateAClientCanReachDeregistersEverythi
         app->run();
         peer = std::make_unique<Peer>(app->getEndpoint());
         peer->hello();
+    }
+}
+
+// The history keeps as many units as the application was set to, 200 when not set.
+TEST(ApplicationHistory, KeepsTheUnitsItIsSetTo)
+{
+    for (const std::uint64_t units : {std::uint64_t(0), std::uint64_t(7)}) {
+        const auto app = std::make_shared<TestApplication>();
+        if (units)
+            app->setHistoryCapacity(units);
+        app->create();
+        app->run();
+        std::uint64_t kept = 0;
+        app->getRoot()->globals()->get<EntityContext>()->work([&](EntityContext& c) {
+            if (const auto history = c.services()->get<HistoryService>())
+                kept = history->capacity();
+        });
+        EXPECT_EQ(kept, units ? units : HistoryService::DEFAULT_CAPACITY);
+        app->teardown();
     }
 }
 

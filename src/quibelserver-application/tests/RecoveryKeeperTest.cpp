@@ -1,7 +1,10 @@
 // The recovery keeper on a real folder with a stand-in application: when it copies, what it
-// offers of the copies that runs which died left, and what it leaves alone.
+// keeps at exit, how it meets a copy that fails, what it offers of the copies that runs which died
+// left, and what it leaves alone.
 
 #include <quibelserver-application/RecoveryKeeper.h>
+
+#include <quibelcommon-log/LogCapture.h>
 
 #include <boost/filesystem.hpp>
 
@@ -11,6 +14,7 @@
 #include <chrono>
 #include <fstream>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 namespace quibel::server {
@@ -19,19 +23,28 @@ namespace {
 namespace fs = boost::filesystem;
 using namespace std::chrono_literals;
 
-// Counts its changes; a copy is a file with the count in it.
+// A copy is a file with the number of changes in it; the first `failures` copies fail as a full
+// disk does.
 class Project : public IRecoverable {
 public:
-    std::atomic<std::uint64_t> changes{0};
+    std::atomic<int> changes{0};
+    std::atomic<int> taken{0};
     std::atomic<int> copies{0};
-    std::string path;
-    std::uint64_t projectChangeCount() override { return changes; }
-    RecoveryOrigin recoveryOrigin() override { return {"stage", path}; }
-    bool saveRecoveryCopy(const std::string& archive) override
+    std::atomic<int> failures{0};
+    RecoveryCopy takeRecoveryCopy() override
     {
-        std::ofstream(archive) << changes;
-        ++copies;
-        return true;
+        ++taken;
+        RecoveryCopy copy;
+        copy.origin = {"stage", ""};
+        copy.write = [this, count = changes.load()](const std::string& archive) {
+            if (failures > 0) {
+                --failures;
+                throw std::runtime_error("No space left on device");
+            }
+            std::ofstream(archive) << count;
+            ++copies;
+        };
+        return copy;
     }
     bool openRecoveryCopy(const std::string&, const RecoveryOrigin&) override { return true; }
 };
@@ -59,11 +72,23 @@ fs::path leftover(const fs::path& folder, const std::string& name, const std::st
     return own;
 }
 
+std::string contentOf(const fs::path& file)
+{
+    std::ifstream in(file.string());
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 struct RecoveryKeeperTest : ::testing::Test {
     fs::path folder = fs::temp_directory_path() / fs::unique_path("vesk-recovery-test-%%%%-%%%%");
     std::shared_ptr<Project> project = std::make_shared<Project>();
-    RecoveryKeeper::Timing quick{500ms, 1500ms, 10ms};
+    RecoveryKeeper::Timing quick{500ms, 1500ms};
     void TearDown() override { fs::remove_all(folder); }
+    // A change of the project as the worker tells it.
+    void change(RecoveryKeeper& keeper)
+    {
+        ++project->changes;
+        keeper.changed(true);
+    }
 };
 
 TEST_F(RecoveryKeeperTest, ABurstIsCopiedOnceItRestsAndASaveRemovesTheCopy)
@@ -71,32 +96,102 @@ TEST_F(RecoveryKeeperTest, ABurstIsCopiedOnceItRestsAndASaveRemovesTheCopy)
     RecoveryKeeper keeper(folder.string(), project, quick);
     keeper.start();
     const fs::path copy = fs::path(keeper.ownFolder()) / RecoveryKeeper::ARCHIVE_NAME;
-    // Nothing is copied before the project is known clean, nor while it is.
-    project->changes = 3;
-    std::this_thread::sleep_for(300ms);
-    EXPECT_FALSE(fs::exists(copy));
-    keeper.markClean(3);
-    std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(project->copies, 0);
-    for (int n = 4; n < 10; ++n) {
-        project->changes = n;
+    // Saved: nothing is asked of the project, however long it rests.
+    keeper.changed(false);
+    std::this_thread::sleep_for(700ms);
+    EXPECT_EQ(project->taken, 0);
+    for (int n = 0; n < 6; ++n) {
+        change(keeper);
         std::this_thread::sleep_for(20ms);
     }
     ASSERT_TRUE(eventually([&] { return fs::exists(copy); }));
     EXPECT_EQ(project->copies, 1) << "one copy for the burst";
+    EXPECT_EQ(contentOf(copy), "6");
     // A project that never rests is still copied at the longest wait.
     const auto end = std::chrono::steady_clock::now() + 2500ms;
     while (std::chrono::steady_clock::now() < end) {
-        ++project->changes;
+        change(keeper);
         std::this_thread::sleep_for(50ms);
     }
     EXPECT_GE(project->copies, 2);
-    keeper.markClean(project->changes);
+    // Resting, nothing more is taken.
+    ASSERT_TRUE(eventually([&] { return contentOf(copy) == std::to_string(project->changes); }));
+    const int taken = project->taken;
+    std::this_thread::sleep_for(700ms);
+    EXPECT_EQ(project->taken, taken);
+    keeper.changed(false);
     EXPECT_FALSE(fs::exists(copy));
-    // A clean exit keeps nothing.
+    // Nothing unsaved at exit: nothing is kept.
     const fs::path own = keeper.ownFolder();
-    keeper.stop(true);
+    keeper.finish();
     EXPECT_FALSE(fs::exists(own));
+    EXPECT_EQ(project->taken, taken);
+}
+
+// At exit, unsaved work is kept unless the user gave it up; a copy is taken only when the last
+// one does not hold the latest change.
+TEST_F(RecoveryKeeperTest, AnExitKeepsTheUnsavedWorkThatWasNotGivenUp)
+{
+    struct Case {
+        const char* name;
+        bool copiedBefore;
+        bool changeAfterCopy;
+        bool givenUp;
+        bool kept;
+        int copiesAtExit;
+    };
+    const Case cases[] = {
+        {"changed just before the exit", false, true, false, true, 1},
+        {"changed after the last copy", true, true, false, true, 1},
+        {"copied already", true, false, false, true, 0},
+        {"given up", true, true, true, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        project = std::make_shared<Project>();
+        RecoveryKeeper keeper(folder.string(), project, quick);
+        keeper.start();
+        const fs::path own = keeper.ownFolder();
+        keeper.changed(false);
+        if (c.copiedBefore) {
+            change(keeper);
+            ASSERT_TRUE(eventually([&] { return project->copies == 1; }));
+        }
+        if (c.changeAfterCopy)
+            change(keeper);
+        if (c.givenUp)
+            keeper.giveUp();
+        const int before = project->copies;
+        keeper.finish();
+        EXPECT_EQ(project->copies - before, c.copiesAtExit);
+        EXPECT_EQ(fs::exists(own / RecoveryKeeper::ARCHIVE_NAME), c.kept);
+        EXPECT_EQ(fs::exists(own), c.kept);
+        if (c.kept) {
+            EXPECT_EQ(contentOf(own / RecoveryKeeper::ARCHIVE_NAME), std::to_string(project->changes));
+        }
+        fs::remove_all(folder);
+    }
+}
+
+// A full disk: the copy is logged once, tried again after the longest wait, and the next one that
+// can be written is.
+TEST_F(RecoveryKeeperTest, AFailingCopyIsLoggedOnceAndTriedAgainLater)
+{
+    common::log::test::LogCapture log;
+    project->failures = 3;
+    RecoveryKeeper keeper(folder.string(), project, RecoveryKeeper::Timing{50ms, 300ms});
+    keeper.start();
+    keeper.changed(false);
+    const auto started = std::chrono::steady_clock::now();
+    change(keeper);
+    const fs::path copy = fs::path(keeper.ownFolder()) / RecoveryKeeper::ARCHIVE_NAME;
+    ASSERT_TRUE(eventually([&] { return fs::exists(copy); }));
+    EXPECT_EQ(project->failures, 0);
+    EXPECT_EQ(project->taken, 4);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 900ms) << "tried again at once";
+    EXPECT_EQ(log.recordsWith("recovery copy not written: No space left on device").size(), 1u);
+    EXPECT_EQ(log.recordsWith("recovery copies are written again").size(), 1u);
+    keeper.stop(true);
 }
 
 TEST_F(RecoveryKeeperTest, LeftoversNewerThanTheirProjectAreOfferedNewestFirst)
@@ -106,8 +201,7 @@ TEST_F(RecoveryKeeperTest, LeftoversNewerThanTheirProjectAreOfferedNewestFirst)
     auto other = std::make_shared<Project>();
     RecoveryKeeper running(folder.string(), other, quick);
     running.start();
-    other->changes = 1;
-    running.markClean(0);
+    running.changed(true);
     ASSERT_TRUE(eventually([&] { return fs::exists(fs::path(running.ownFolder()) / RecoveryKeeper::ARCHIVE_NAME); }));
     const fs::path saved = folder / "saved.vesk";
     std::ofstream(saved.string()) << "file";

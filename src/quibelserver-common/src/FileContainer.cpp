@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
 
 namespace quibel {
@@ -27,12 +28,28 @@ void checkName(const std::string& name)
         throw std::invalid_argument("invalid file name in container: \"" + name + "\"");
 }
 
+nlohmann::json versionValue(const Version& version)
+{
+    return {std::get<0>(version), std::get<1>(version), std::get<2>(version)};
+}
+
 nlohmann::json initialContent()
 {
     return nlohmann::json{{"schema", "unknown"}, {"schemaVersion", {0, 0, 0}}};
 }
 
+bool isBelow(const std::string& key, const std::string& folder)
+{
+    return key.size() > folder.size() && key.compare(0, folder.size(), folder) == 0;
+}
+
 } // namespace
+
+// Written on the entity worker and read where the archive is packed.
+struct FileContainer::MemoryFiles {
+    mutable std::mutex mutex;
+    std::map<std::string, std::shared_ptr<const std::string>> files;
+};
 
 FileContainer::FileContainer(std::shared_ptr<IHostInterface> host, const std::string& path, bool root)
     : root_(root)
@@ -41,6 +58,7 @@ FileContainer::FileContainer(std::shared_ptr<IHostInterface> host, const std::st
     , contentName_(kContentName)
     , contentPath_(host_->concat({path_, contentName_}))
 {
+    memory_ = std::make_shared<MemoryFiles>();
     if (!host_->exists(path_))
         host_->mkdir_p(path_);
 }
@@ -56,6 +74,8 @@ std::string FileContainer::fullPath(const std::string& name) const
 std::shared_ptr<FileContainer> FileContainer::scopedContainer(const std::string& name)
 {
     auto container = std::make_shared<FileContainer>(host_, fullPath(name), false);
+    container->memory_ = memory_;
+    container->memoryPrefix_ = memoryKey(name) + "/";
     containers_.push_back(container);
     return container;
 }
@@ -71,9 +91,58 @@ nlohmann::json FileContainer::get(const std::string& key) const
     return it == content.end() ? nlohmann::json() : *it;
 }
 
+std::string FileContainer::memoryKey(const std::string& name) const
+{
+    checkName(name);
+    std::string key = memoryPrefix_ + name;
+    std::replace(key.begin(), key.end(), '\\', '/');
+    return key;
+}
+
+std::shared_ptr<const std::string> FileContainer::inMemory(const std::string& name) const
+{
+    const std::string key = memoryKey(name);
+    std::lock_guard<std::mutex> lock(memory_->mutex);
+    const auto it = memory_->files.find(key);
+    return it == memory_->files.end() ? nullptr : it->second;
+}
+
+void FileContainer::forget(const std::string& name, bool below) const
+{
+    const std::string key = memoryKey(name);
+    std::lock_guard<std::mutex> lock(memory_->mutex);
+    auto& files = memory_->files;
+    if (files.empty())
+        return;
+    files.erase(key);
+    if (!below)
+        return;
+    const std::string folder = key + "/";
+    for (auto it = files.lower_bound(folder); it != files.end() && isBelow(it->first, folder);)
+        it = files.erase(it);
+}
+
+void FileContainer::keepInMemory(const std::string& name, std::string bytes) const
+{
+    const std::string key = memoryKey(name);
+    auto held = std::make_shared<const std::string>(std::move(bytes));
+    std::lock_guard<std::mutex> lock(memory_->mutex);
+    memory_->files[key] = std::move(held);
+}
+
+std::map<std::string, std::string> FileContainer::memoryFiles() const
+{
+    std::map<std::string, std::string> files;
+    std::lock_guard<std::mutex> lock(memory_->mutex);
+    for (auto it = memory_->files.lower_bound(memoryPrefix_);
+         it != memory_->files.end() && (memoryPrefix_.empty() || isBelow(it->first, memoryPrefix_)); ++it)
+        files.emplace_hint(files.end(), it->first.substr(memoryPrefix_.size()), *it->second);
+    return files;
+}
+
 bool FileContainer::has(const std::string& key) const
 {
-    if (!host_->exists(contentPath_))
+    if (!exists(contentName_))
         return false;
     const nlohmann::json content = load(contentName_);
     return content.is_object() && content.contains(key);
@@ -81,7 +150,7 @@ bool FileContainer::has(const std::string& key) const
 
 nlohmann::json FileContainer::contentOrInitial() const
 {
-    if (!host_->exists(contentPath_))
+    if (!exists(contentName_))
         return initialContent();
     return load(contentName_);
 }
@@ -95,14 +164,21 @@ void FileContainer::set(const std::string& key, const nlohmann::json& value) con
 
 void FileContainer::setVersion(const Version& version) const
 {
-    set("schemaVersion", {std::get<0>(version), std::get<1>(version), std::get<2>(version)});
+    set("schemaVersion", versionValue(version));
+}
+
+std::string FileContainer::contentWithVersion(const Version& version) const
+{
+    nlohmann::json content = contentOrInitial();
+    content["schemaVersion"] = versionValue(version);
+    return content.dump(1);
 }
 
 Version FileContainer::getVersion() const
 {
     try {
         // One read of the content file serves both the presence check and the value.
-        if (!host_->exists(contentPath_))
+        if (!exists(contentName_))
             return Version{0, 0, 0};
         const nlohmann::json content = load(contentName_);
         const auto found = content.is_object() ? content.find("schemaVersion") : content.end();
@@ -124,31 +200,56 @@ Version FileContainer::getVersion() const
 
 bool FileContainer::exists(const std::string& name) const
 {
-    return host_->exists(fullPath(name));
+    const std::string path = fullPath(name);
+    {
+        const std::string key = memoryKey(name);
+        const std::string folder = key + "/";
+        std::lock_guard<std::mutex> lock(memory_->mutex);
+        const auto& files = memory_->files;
+        if (files.count(key) != 0)
+            return true;
+        const auto below = files.lower_bound(folder);
+        if (below != files.end() && isBelow(below->first, folder))
+            return true;
+    }
+    return host_->exists(path);
 }
 
 void FileContainer::rm(const std::string& name) const
 {
-    host_->remove(fullPath(name));
+    const std::string path = fullPath(name);
+    const bool held = exists(name) && !host_->exists(path);
+    forget(name, true);
+    if (!held)
+        host_->remove(path);
 }
 
 void FileContainer::cp(const std::string& sourcePath, const std::string& name) const
 {
     host_->cp(sourcePath, fullPath(name));
+    forget(name, false);
 }
 
 std::vector<std::string> FileContainer::ls(bool fullPaths) const
 {
-    return host_->ls(path_, fullPaths);
+    std::vector<std::string> entries = host_->ls(path_, fullPaths);
+    for (const auto& file : memoryFiles()) {
+        const std::string path = host_->concat({path_, file.first});
+        if (!host_->exists(path))
+            entries.push_back(fullPaths ? path : host_->filename(path));
+    }
+    return entries;
 }
 
 nlohmann::json FileContainer::load(const std::string& name, const JsonBounds& bounds) const
 {
     const std::string path = fullPath(name);
-    if (!host_->exists(path))
+    const auto held = inMemory(name);
+    if (!held && !host_->exists(path))
         throw Poco::FileNotFoundException(path);
     try {
-        return parseBoundedJsonFile(path, HostInterface::kMaxUnpackedBytes, nlohmann::json::value_t::discarded, bounds);
+        return held ? parseBoundedJson(*held, bounds)
+                    : parseBoundedJsonFile(path, HostInterface::kMaxUnpackedBytes, nlohmann::json::value_t::discarded, bounds);
     } catch (const JsonBoundsError& e) {
         throw JsonBoundsError(path + ": " + e.what());
     }
@@ -157,6 +258,7 @@ nlohmann::json FileContainer::load(const std::string& name, const JsonBounds& bo
 void FileContainer::store(const std::string& name, const nlohmann::json& value) const
 {
     host_->writeAll(fullPath(name), value.dump(1));
+    forget(name, false);
 }
 
 std::shared_ptr<JsonFile> FileContainer::loadHandle(const std::string& name) const
@@ -166,17 +268,24 @@ std::shared_ptr<JsonFile> FileContainer::loadHandle(const std::string& name) con
 
 std::int64_t FileContainer::size(const std::string& name) const
 {
-    return host_->size(fullPath(name));
+    const std::string path = fullPath(name);
+    if (const auto held = inMemory(name))
+        return static_cast<std::int64_t>(held->size());
+    return host_->size(path);
 }
 
 std::vector<char> FileContainer::loadBinary(const std::string& name) const
 {
-    return host_->readAll(fullPath(name));
+    const std::string path = fullPath(name);
+    if (const auto held = inMemory(name))
+        return std::vector<char>(held->begin(), held->end());
+    return host_->readAll(path);
 }
 
 void FileContainer::storeBinary(const std::string& name, const std::vector<char>& data) const
 {
     host_->writeAll(fullPath(name), data);
+    forget(name, false);
 }
 
 void FileContainer::loadBinary(const std::string& name, char* destination, std::uint64_t length) const
@@ -190,6 +299,7 @@ void FileContainer::loadBinary(const std::string& name, char* destination, std::
 void FileContainer::storeBinary(const std::string& name, const char* data, std::uint64_t length) const
 {
     host_->writeAll(fullPath(name), data, static_cast<std::int64_t>(length));
+    forget(name, false);
 }
 
 const std::string FileContainer::path() const

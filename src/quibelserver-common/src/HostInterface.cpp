@@ -8,6 +8,8 @@
 #include <quibelcommon-common/RegularFile.h>
 #include <quibelcommon-log/Log.h>
 
+#include <Poco/DateTime.h>
+#include <Poco/Exception.h>
 #include <Poco/File.h>
 #include <Poco/FileStream.h>
 #include <Poco/Path.h>
@@ -28,8 +30,12 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <set>
+#include <sstream>
 #include <stdexcept>
+#include <vector>
 
 namespace fs = boost::filesystem;
 
@@ -123,14 +129,11 @@ void checkIndex(const Poco::Zip::ZipArchive& index, quibel::common::RegularFile&
     checkEndRecord(file.stream(), file.size(), archive, entries);
 }
 
-void unpackEntry(std::istream& in, const Poco::Zip::ZipLocalFileHeader& header, std::uint64_t limit,
-                 const fs::path& target)
+// Inflates one entry into out; an entry that inflates past limit is refused there.
+void inflateEntry(std::istream& in, const Poco::Zip::ZipLocalFileHeader& header, std::uint64_t limit,
+                  const std::function<void(const char*, std::size_t)>& out)
 {
-    fs::create_directories(target.parent_path());
     Poco::Zip::ZipInputStream entry(in, header, true);
-    std::ofstream out(target.string(), std::ios::binary | std::ios::trunc);
-    if (!out)
-        throw Poco::CreateFileException(target.string());
     std::array<char, 65536> buffer;
     std::uint64_t written = 0;
     for (;;) {
@@ -141,18 +144,83 @@ void unpackEntry(std::istream& in, const Poco::Zip::ZipLocalFileHeader& header, 
         written += n;
         if (written > limit)
             throw Poco::Zip::ZipException("entry unpacks past its declared size", header.getFileName());
-        out.write(buffer.data(), static_cast<std::streamsize>(n));
+        out(buffer.data(), static_cast<std::size_t>(n));
     }
     if (entry.bad())
         throw Poco::Zip::ZipException("cannot read entry", header.getFileName());
+}
+
+void unpackEntry(std::istream& in, const Poco::Zip::ZipLocalFileHeader& header, std::uint64_t limit,
+                 const fs::path& target)
+{
+    std::ofstream out(target.string(), std::ios::binary | std::ios::trunc);
+    if (!out)
+        throw Poco::CreateFileException(target.string());
+    inflateEntry(in, header, limit,
+                 [&out](const char* data, std::size_t n) { out.write(data, static_cast<std::streamsize>(n)); });
     out.close();
     if (!out)
         throw Poco::WriteFileException(target.string());
 }
 
+void packMemoryFile(Poco::Zip::Compress& compress, const std::string& name, const std::string& bytes)
+{
+    std::istringstream in(bytes);
+    compress.addFile(in, Poco::DateTime(), Poco::Path(name, Poco::Path::PATH_UNIX), Poco::Zip::ZipCommon::CM_DEFLATE,
+                     Poco::Zip::ZipCommon::CL_MAXIMUM);
+}
+
+// The entries the zip library's addRecursive makes, in its order (the folder's listing, each
+// folder before what it holds), with the files given in memory taken from there.
+bool below(const std::string& name, const std::set<std::string>& folders)
+{
+    for (const std::string& folder : folders)
+        if (name.size() > folder.size() && name.compare(0, folder.size(), folder) == 0 && name[folder.size()] == '/')
+            return true;
+    return false;
+}
+
+void packTree(Poco::Zip::Compress& compress, const Poco::Path& folder, const std::string& prefix,
+              const HostInterface::MemoryFiles& files, const std::set<std::string>& wholeFolders,
+              std::set<std::string>& packed)
+{
+    std::vector<std::string> children;
+    Poco::File(folder).list(children);
+    for (const std::string& child : children) {
+        const std::string name = prefix + child;
+        Poco::Path real(folder, child);
+        const Poco::File file(real);
+        if (file.isDirectory()) {
+            real.makeDirectory();
+            compress.addDirectory(Poco::Path(name + "/", Poco::Path::PATH_UNIX), file.getLastModified());
+            packTree(compress, real, name + "/", files, wholeFolders, packed);
+            continue;
+        }
+        const auto inMemory = files.find(name);
+        if (inMemory != files.end()) {
+            packMemoryFile(compress, name, inMemory->second);
+            packed.insert(name);
+            continue;
+        }
+        if (below(name, wholeFolders))
+            continue;
+        try {
+            compress.addFile(real, Poco::Path(name, Poco::Path::PATH_UNIX), Poco::Zip::ZipCommon::CM_DEFLATE,
+                             Poco::Zip::ZipCommon::CL_MAXIMUM);
+        } catch (const Poco::FileNotFoundException&) {
+            // Removed since the folder was listed: a recovery copy packs while the project moves on.
+        }
+    }
+}
+
 } // namespace
 
 IHostInterface::~IHostInterface() = default;
+
+HostInterface::HostInterface(Writes writes)
+    : writes_(writes)
+{
+}
 
 HostInterface::~HostInterface() = default;
 
@@ -184,6 +252,13 @@ bool HostInterface::refusesArchive(const std::string& archive, std::string* reas
 
 void HostInterface::unzip(const std::string& archive, const std::string& destination) const
 {
+    MemoryFiles none;
+    unzip(archive, destination, [](const std::string&) { return false; }, none);
+}
+
+void HostInterface::unzip(const std::string& archive, const std::string& destination,
+                          const std::function<bool(const std::string& name)>& inMemory, MemoryFiles& memory) const
+{
     quibel::common::RegularFile file(archive);
     std::istream& in = file.stream();
     const Poco::Zip::ZipArchive index = readIndex(in, archive);
@@ -202,22 +277,47 @@ void HostInterface::unzip(const std::string& archive, const std::string& destina
         while (info != index.fileInfoEnd() && info->first < it->first)
             ++info;
         // An entry that inflates past its declared size is refused there, so the checked
-        // total bounds what really lands on disk.
+        // total bounds what really lands on disk or in memory.
         if (info == index.fileInfoEnd() || info->first != it->first)
             throw Poco::Zip::ZipException("entry missing from the central directory", it->first);
+        // Its folder is made either way, as a save packs it again.
+        fs::create_directories(target.parent_path());
         in.clear();
-        unpackEntry(in, header, info->second.getUncompressedSize(), target);
+        const std::uint64_t declared = info->second.getUncompressedSize();
+        const std::string name = forwardSlashes(it->first);
+        if (inMemory(name)) {
+            std::string bytes;
+            // What the index declares is not trusted for more than a modest start.
+            bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(declared, std::uint64_t(1) << 20)));
+            inflateEntry(in, header, declared, [&bytes](const char* data, std::size_t n) { bytes.append(data, n); });
+            memory[name] = std::move(bytes);
+        } else {
+            unpackEntry(in, header, declared, target);
+        }
     }
 }
 
 void HostInterface::zip(const std::string& source, const std::string& archive) const
+{
+    zip(source, MemoryFiles(), archive);
+}
+
+void HostInterface::zip(const std::string& source, const MemoryFiles& files, const std::string& archive,
+                        const std::set<std::string>& wholeFolders) const
 {
     Poco::FileOutputStream out(archive, std::ios::out | std::ios::binary | std::ios::trunc);
     // A failed write then throws Poco's exception, which carries the system's reason, instead
     // of only setting the stream's bad bit.
     out.exceptions(std::ios::badbit);
     Poco::Zip::Compress compress(out, true);
-    compress.addRecursive(Poco::Path::forDirectory(source), Poco::Zip::ZipCommon::CL_MAXIMUM, true);
+    std::set<std::string> packed;
+    if (!source.empty())
+        packTree(compress, Poco::Path::forDirectory(source), std::string(), files, wholeFolders, packed);
+    // Parent folders that the source lacks get their entries from the zip library.
+    for (const auto& [name, bytes] : files) {
+        if (packed.count(name) == 0)
+            packMemoryFile(compress, name, bytes);
+    }
     compress.close();
     out.close();
     if (!out.good())
@@ -431,7 +531,8 @@ void HostInterface::writeAll(const std::string& path, const char* data, std::int
         ok = check(n > 0);
         done += n > 0 ? n : 0;
     }
-    ok = ok && check(::fchmod(fd, modeForReplacing(path, 0644)) == 0) && check(::fsync(fd) == 0);
+    ok = ok && check(::fchmod(fd, modeForReplacing(path, 0644)) == 0)
+         && (writes_ == Writes::Scratch || check(::fsync(fd) == 0));
     ok = check(::close(fd) == 0) && ok;
     if (!ok || !check(::rename(temp.c_str(), path.c_str()) == 0)) {
         ::unlink(temp.c_str());

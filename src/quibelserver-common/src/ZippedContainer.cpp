@@ -2,6 +2,7 @@
 
 #include <quibelserver-common/ErrorText.h>
 #include <quibelserver-common/PathLock.h>
+#include <quibelserver-common/ProjectFiles.h>
 
 #include "FileMode.h"
 
@@ -16,7 +17,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <stdexcept>
 #include <system_error>
+#include <utility>
 
 namespace fs = boost::filesystem;
 
@@ -35,6 +38,15 @@ void syncPath(const std::string& path, int flags)
     ::close(fd);
     if (rc != 0)
         throw std::system_error(error, std::generic_category(), "cannot sync " + path);
+}
+
+// Binary files (a driver's records, speaker settings) are read whole where they are used and
+// written back whole: they stay in memory while the project is open, instead of going to disk
+// and back. JSON documents are unpacked, for the loader parses them as it reads them.
+bool isHeldInMemory(const std::string& name)
+{
+    static const std::string document = ".json";
+    return name.size() < document.size() || name.compare(name.size() - document.size(), document.size(), document) != 0;
 }
 
 const char kWorkingFolderPrefix[] = "vesk-project-";
@@ -85,10 +97,15 @@ void ZippedContainer::open(const std::string& archivePath)
     auto archive = std::make_shared<FileHandle>(host_, archivePath, false);
     std::shared_ptr<const int> lock;
     auto workingDirectoryHandle = std::make_shared<FileHandle>(host_, makeLockedFolder(fs::temp_directory_path().string(), kWorkingFolderPrefix, lock), true);
-    auto workingDirectory = std::make_shared<FileContainer>(host_, workingDirectoryHandle->getPath(), true);
+    // Scratch: only the archive packed from it needs to reach the disk.
+    auto workingDirectory = std::make_shared<FileContainer>(
+        std::make_shared<HostInterface>(HostInterface::Writes::Scratch), workingDirectoryHandle->getPath(), true);
     if (host_->isFile(archivePath)) {
         try {
-            host_->unzip(archivePath, workingDirectoryHandle->getPath());
+            HostInterface::MemoryFiles held;
+            host_->unzip(archivePath, workingDirectoryHandle->getPath(), isHeldInMemory, held);
+            for (auto& [name, bytes] : held)
+                workingDirectory->keepInMemory(name, std::move(bytes));
         } catch (const std::exception& e) {
             // The half-unpacked working directory goes with its handle here.
             QB_LOG_ERROR << " cannot open project archive " << archivePath << ": " << errorText(e);
@@ -113,16 +130,39 @@ void ZippedContainer::save(const std::string& targetPath)
 {
     if (!open_)
         return;
+    writeArchive(workingDirectoryHandle_->getPath(), workingDirectory_->memoryFiles(), targetPath);
+}
+
+ZippedContainer::Held ZippedContainer::hold() const
+{
+    if (!open_)
+        return {};
+    return Held{host_, workingDirectoryHandle_->getPath(),
+                std::make_shared<std::pair<std::shared_ptr<const int>, std::shared_ptr<FileHandle>>>(
+                    workingDirectoryLock_, workingDirectoryHandle_)};
+}
+
+void ZippedContainer::save(const Held& workingDirectory, const ProjectFiles& files, const std::string& targetPath)
+{
+    if (workingDirectory.path.empty() || !workingDirectory.host)
+        throw std::invalid_argument("no open project to save to " + targetPath);
+    writeArchive(workingDirectory.path, files.files, targetPath, files.wholeFolders);
+}
+
+void ZippedContainer::writeArchive(const std::string& folder, const HostInterface::MemoryFiles& files,
+                                   const std::string& targetPath, const std::set<std::string>& wholeFolders)
+{
     // Zip beside the target so the final rename stays on one file system and is atomic; the
     // handle removes the partial file when any step fails.
-    fs::path folder = fs::path(targetPath).parent_path();
-    if (folder.empty())
-        folder = ".";
+    fs::path targetFolder = fs::path(targetPath).parent_path();
+    if (targetFolder.empty())
+        targetFolder = ".";
     // Leftovers of a save that was killed can only be found here, when this folder is saved to again.
-    removeStale(folder, kTemporaryArchivePrefix, false);
+    removeStale(targetFolder, kTemporaryArchivePrefix, false);
+    const auto host = std::make_shared<HostInterface>();
     std::shared_ptr<const int> lock;
-    const FileHandle temporary(host_, makeLockedFile(folder.string(), kTemporaryArchivePrefix, lock), true);
-    host_->zip(workingDirectoryHandle_->getPath(), temporary.getPath());
+    const FileHandle temporary(host, makeLockedFile(targetFolder.string(), kTemporaryArchivePrefix, lock), true);
+    host->zip(folder, files, temporary.getPath(), wholeFolders);
     struct stat made {};
     if (::stat(temporary.getPath().c_str(), &made) != 0
         || ::chmod(temporary.getPath().c_str(), modeForReplacing(targetPath, made.st_mode & 07777)) != 0)
@@ -131,7 +171,7 @@ void ZippedContainer::save(const std::string& targetPath)
     if (std::rename(temporary.getPath().c_str(), targetPath.c_str()) != 0)
         throw std::system_error(errno, std::generic_category(), "cannot replace " + targetPath);
     try {
-        syncPath(folder.string(), O_RDONLY | O_DIRECTORY);
+        syncPath(targetFolder.string(), O_RDONLY | O_DIRECTORY);
     } catch (const std::exception& e) {
         QB_LOG_WARNING << " saved " << targetPath << " but could not sync its folder: " << e.what();
     }

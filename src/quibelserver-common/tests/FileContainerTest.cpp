@@ -4,13 +4,26 @@
 
 #include "ScratchFolder.h"
 
+#include <Poco/Exception.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <stdexcept>
 
 using namespace quibel::server;
+
+namespace {
+
+std::vector<std::string> sorted(std::vector<std::string> v)
+{
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+} // namespace
 
 class FileContainerTest : public ::testing::Test {
 protected:
@@ -130,6 +143,46 @@ TEST_F(FileContainerTest, BinaryFiles)
     c->cp(scratch.path("outside.bin"), "inside.bin");
     EXPECT_EQ(readFile(scratch.path("module/inside.bin")), "copied");
     EXPECT_EQ(c->ls(false).size(), 2u);
+}
+
+// A file held in memory is what the container and every container on the same tree read in
+// place of the folder's; nothing of it reaches the disk. Storing its name writes the folder again.
+TEST_F(FileContainerTest, FilesHeldInMemoryAreReadInPlaceOfTheFoldersAndNeverWritten)
+{
+    auto root = container("root");
+    auto sub = root->scopedContainer("sub");
+    sub->storeBinary("a.bin", "disk", 4);
+    sub->keepInMemory("a.bin", "memory");
+    sub->keepInMemory("new/b.json", "{\"k\": 1}");
+    root->keepInMemory("sub/c.bin", "c");
+
+    EXPECT_EQ(readFile(scratch.path("root/sub/a.bin")), "disk");
+    EXPECT_FALSE(host->exists(scratch.path("root/sub/new")));
+    EXPECT_FALSE(host->exists(scratch.path("root/sub/c.bin")));
+    EXPECT_EQ(sub->loadBinary("a.bin"), (std::vector<char>{'m', 'e', 'm', 'o', 'r', 'y'}));
+    EXPECT_EQ(sub->size("a.bin"), 6);
+    EXPECT_EQ(sub->loadBinary("c.bin"), (std::vector<char>{'c'}));
+    EXPECT_EQ(sub->load("new/b.json"), (nlohmann::json{{"k", 1}}));
+    EXPECT_EQ(sub->scopedContainer("new")->load("b.json"), (nlohmann::json{{"k", 1}}));
+    for (const char* name : {"a.bin", "c.bin", "new", "new/b.json"})
+        EXPECT_TRUE(sub->exists(name)) << name;
+    EXPECT_FALSE(sub->exists("ne"));
+    EXPECT_EQ(root->memoryFiles(), (std::map<std::string, std::string>{
+                                       {"sub/a.bin", "memory"}, {"sub/c.bin", "c"}, {"sub/new/b.json", "{\"k\": 1}"}}));
+    EXPECT_EQ(sub->memoryFiles().count("new/b.json"), 1u);
+    // The folder "new" is made by its container.
+    EXPECT_EQ(sorted(sub->ls(false)), (std::vector<std::string>{"a.bin", "b.json", "c.bin", "new"}));
+
+    sub->storeBinary("a.bin", "again", 5);
+    EXPECT_EQ(readFile(scratch.path("root/sub/a.bin")), "again");
+    EXPECT_EQ(sub->loadBinary("a.bin"), (std::vector<char>{'a', 'g', 'a', 'i', 'n'}));
+    sub->rm("c.bin");
+    EXPECT_FALSE(sub->exists("c.bin"));
+    sub->rm("new");
+    EXPECT_FALSE(sub->exists("new/b.json"));
+    EXPECT_EQ(root->memoryFiles(), (std::map<std::string, std::string>{}));
+    EXPECT_THROW(sub->rm("never.bin"), Poco::Exception);
+    EXPECT_THROW(sub->keepInMemory("../out.bin", "x"), std::invalid_argument);
 }
 
 TEST_F(FileContainerTest, LoadAndStoreJson)

@@ -2,6 +2,7 @@
 #include <quibelserver-common/HostInterface.h>
 
 #include "ScratchFolder.h"
+#include <quibelserver-common/ArchiveEntries.h>
 #include <quibelserver-common/ArchiveFixtures.h>
 
 #include <Poco/DateTime.h>
@@ -243,6 +244,65 @@ TEST(HostInterface, ZipAndUnzipReproduceTheTree)
     host.mkdir_p(target);
     host.unzip(archive, target);
     EXPECT_EQ(snapshot(target), snapshot(source));
+}
+
+// The files given in memory take the place of the folder's own of the same name, which is not
+// read; the others are added, with their folders' entries. Without any, the entries are those of
+// the zip library's own recursive add, in its order.
+TEST(HostInterface, ZipTakesFilesFromMemoryInPlaceOfTheFoldersOwn)
+{
+    ScratchFolder scratch;
+    HostInterface host;
+    const std::string source = scratch.path("source");
+    host.mkdir_p(source + "/sub/deeper");
+    host.writeAll(source + "/a.bin", std::string("disk"));
+    host.writeAll(source + "/sub/b.json", std::string("{}"));
+
+    const std::string withMemory = scratch.path("memory.zip");
+    host.zip(source, {{"a.bin", "memory"}, {"new/deep/c.bin", "c"}}, withMemory);
+    EXPECT_EQ(archiveentries::read(withMemory), (std::map<std::string, std::string>{{"a.bin", "memory"},
+                                                                                    {"new/", ""},
+                                                                                    {"new/deep/", ""},
+                                                                                    {"new/deep/c.bin", "c"},
+                                                                                    {"sub/", ""},
+                                                                                    {"sub/b.json", "{}"},
+                                                                                    {"sub/deeper/", ""}}));
+    EXPECT_EQ(readFile(source + "/a.bin"), "disk");
+
+    const std::string ours = scratch.path("ours.zip");
+    host.zip(source, ours);
+    const std::string library = scratch.path("library.zip");
+    {
+        Poco::FileOutputStream out(library, std::ios::out | std::ios::binary | std::ios::trunc);
+        Poco::Zip::Compress compress(out, true);
+        compress.addRecursive(Poco::Path::forDirectory(source), Poco::Zip::ZipCommon::CL_MAXIMUM, true);
+        compress.close();
+    }
+    EXPECT_EQ(host.zipls(ours), host.zipls(library));
+    EXPECT_EQ(archiveentries::read(ours), archiveentries::read(library));
+}
+
+// The chosen files are inflated into memory under the same checks as those unpacked to disk;
+// their folders are made all the same.
+TEST(HostInterface, UnzipPutsTheChosenFilesIntoMemory)
+{
+    ScratchFolder scratch;
+    HostInterface host;
+    const auto binaries = [](const std::string& name) { return name.size() > 4 && name.substr(name.size() - 4) == ".bin"; };
+    const std::string archive = scratch.path("mixed.zip");
+    writeFile(archive, zipfixture::archive({zipfixture::stored("x.json", "{}"), zipfixture::stored("d/e/y.bin", "y"),
+                                            zipfixture::repeated("z.bin", 100000, 'z')}));
+    const std::string target = scratch.path("target");
+    host.mkdir_p(target);
+    HostInterface::MemoryFiles memory;
+    host.unzip(archive, target, binaries, memory);
+    EXPECT_EQ(snapshot(target), (std::map<std::string, std::string>{{"d", "<dir>"}, {"d/e", "<dir>"}, {"x.json", "{}"}}));
+    EXPECT_EQ(memory, (HostInterface::MemoryFiles{{"d/e/y.bin", "y"}, {"z.bin", std::string(100000, 'z')}}));
+
+    writeFile(archive, archivefixture::understatedEntry());
+    memory.clear();
+    EXPECT_THROW(host.unzip(archive, target, [](const std::string&) { return true; }, memory), Poco::Zip::ZipException);
+    EXPECT_EQ(memory.count("entities.json"), 0u);
 }
 
 TEST(HostInterface, UnzipRefusesDamagedAndForeignArchives)

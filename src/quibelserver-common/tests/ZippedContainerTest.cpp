@@ -3,6 +3,7 @@
 
 #include "ScratchFolder.h"
 #include <quibelcommon-common/ZipFixture.h>
+#include <quibelserver-common/ArchiveEntries.h>
 
 #include <boost/filesystem.hpp>
 
@@ -17,6 +18,30 @@
 #include <thread>
 
 using namespace quibel::server;
+
+namespace {
+
+// What the container holds: the files in its folder and those it holds in memory.
+std::map<std::string, std::string> holding(const FileContainer& container)
+{
+    std::map<std::string, std::string> files = snapshot(container.path());
+    for (const auto& [name, bytes] : container.memoryFiles())
+        files[name] = bytes;
+    return files;
+}
+
+// The entries that hold bytes, without the folders'.
+std::map<std::string, std::string> filesOf(const std::string& archive)
+{
+    std::map<std::string, std::string> files;
+    for (auto& [name, bytes] : archiveentries::read(archive)) {
+        if (name.back() != '/')
+            files.emplace(name, std::move(bytes));
+    }
+    return files;
+}
+
+} // namespace
 
 class ZippedContainerTest : public ::testing::Test {
 protected:
@@ -65,10 +90,77 @@ TEST_F(ZippedContainerTest, ProjectTreeSavesAndReopensByteIdentical)
     ZippedContainer reopened(host);
     reopened.open(archive);
     auto root = reopened.getWorkingDirectory();
-    EXPECT_EQ(snapshot(root->path()), written);
+    EXPECT_EQ(holding(*root), written);
     EXPECT_EQ(root->getVersion(), (Version{1, 0, 2}));
     EXPECT_EQ(root->scopedContainer("39d94a34-246a-4f4a-a9ec-997ca69e0e96")->loadBinary("blob.bin"),
               std::vector<char>(binary.begin(), binary.end()));
+}
+
+// A driver's records and the speaker settings are read whole and written back whole: an opened
+// project keeps them in memory, not on disk, and saves them as they came. JSON documents are
+// unpacked for the loader to parse; every folder is made, empty ones too.
+TEST_F(ZippedContainerTest, BinaryFilesOfAnOpenedProjectAreHeldInMemoryAndSavedAsTheyCame)
+{
+    std::string record;
+    for (int i = 0; i < 1000; ++i)
+        record += static_cast<char>((i * 13) & 0xff);
+    const std::string archive = scratch.path("show.vesk");
+    const std::map<std::string, std::string> files = {
+        {"content.json", "{\"schemaVersion\": [1, 0, 2]}"},
+        {"m/entities.json", "{}"},
+        {"m/driver/d1/device.json", "{\"schema\": \"Pelko\"}"},
+        {"m/driver/d1/audible.bin", record},
+        {"m/driver/d1/U01.bin", record.substr(10)},
+        {"m/SpsStore/g.sps", "Trim=1"},
+        {"top.bin", ""},
+    };
+    {
+        std::vector<zipfixture::Entry> entries{zipfixture::stored("empty/", "")};
+        for (const auto& [name, bytes] : files)
+            entries.push_back(zipfixture::stored(name, bytes));
+        writeFile(archive, zipfixture::archive(entries));
+    }
+    ZippedContainer project(host);
+    project.open(archive);
+    const auto root = project.getWorkingDirectory();
+    const std::string folder = root->path();
+    for (const std::string unpacked : {"content.json", "m/entities.json", "m/driver/d1/device.json"})
+        EXPECT_TRUE(host->isFile(folder + "/" + unpacked)) << unpacked;
+    for (const std::string made : {"empty", "m/SpsStore", "m/driver/d1"})
+        EXPECT_TRUE(host->isDirectory(folder + "/" + made)) << made;
+    for (const std::string held : {"m/driver/d1/audible.bin", "m/driver/d1/U01.bin", "m/SpsStore/g.sps", "top.bin"})
+        EXPECT_FALSE(host->exists(folder + "/" + held)) << held;
+    const auto driver = root->scopedContainer("m")->scopedContainer("driver")->scopedContainer("d1");
+    EXPECT_EQ(driver->loadBinary("audible.bin"), std::vector<char>(record.begin(), record.end()));
+    EXPECT_EQ(driver->load("device.json"), (nlohmann::json{{"schema", "Pelko"}}));
+    EXPECT_EQ(holding(*root).size(), snapshot(folder).size() + 4);
+
+    const std::string saved = scratch.path("saved.vesk");
+    project.save(saved);
+    EXPECT_EQ(filesOf(saved), files);
+    EXPECT_EQ(archiveentries::read(saved).count("empty/"), 1u);
+}
+
+// The archive of a save made anywhere, e.g. a copy written while the worker goes on: from the
+// files given in memory alone, its folders' entries made as the zip library makes them.
+TEST_F(ZippedContainerTest, AnArchiveIsWrittenFromMemoryOnAnotherThread)
+{
+    const std::string target = scratch.path("copy.vesk");
+    writeFile(target, "the old copy");
+    const HostInterface::MemoryFiles files = {{"a/b/c.bin", "c"}, {"entities.json", "{}"}};
+    std::thread([&] { ZippedContainer::writeArchive(std::string(), files, target); }).join();
+    EXPECT_EQ(archiveentries::read(target),
+              (std::map<std::string, std::string>{{"a/", ""}, {"a/b/", ""}, {"a/b/c.bin", "c"}, {"entities.json", "{}"}}));
+    EXPECT_EQ(leftovers({"copy.vesk"}), std::vector<std::string>{});
+
+    // A folder that is not there: nothing is written and the error says where.
+    try {
+        ZippedContainer::writeArchive(std::string(), files, scratch.path("missing/copy.vesk"));
+        ADD_FAILURE() << "written";
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find("missing"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(leftovers({"copy.vesk"}), std::vector<std::string>{});
 }
 
 TEST_F(ZippedContainerTest, NewProjectStartsEmptyAndSaveCreatesTheArchive)

@@ -49,6 +49,16 @@ bool Entity::isFileFlagSet() const
     return false;
 }
 
+bool Entity::isKeptWithProject() const
+{
+    return isFileFlagSet();
+}
+
+bool Entity::changesProject(const char*) const
+{
+    return true;
+}
+
 bool Entity::isInterfaceFlagSet() const
 {
     return false;

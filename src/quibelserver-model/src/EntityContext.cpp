@@ -92,7 +92,21 @@ void EntityContext::initialize() noexcept
 
 bool EntityContext::load(const std::shared_ptr<FileContainer>& container) noexcept
 {
-    return passOn("load", [&container](Service& s) { return s.load(container); });
+    setLoadRefusal(std::string());
+    // The first service that refuses the file gives the reason the user is told.
+    return passOn("load", [this, &container](Service& s) {
+        bool loaded = false;
+        try {
+            loaded = s.load(container);
+        } catch (const std::exception& e) {
+            if (loadRefusal().empty())
+                setLoadRefusal(std::string("damaged: ") + e.what());
+            throw;
+        }
+        if (!loaded && loadRefusal().empty())
+            setLoadRefusal(s.loadRefusal());
+        return loaded;
+    });
 }
 
 void EntityContext::loaded() noexcept
@@ -117,6 +131,12 @@ void EntityContext::save(const std::shared_ptr<FileContainer>& container) noexce
         s.save(container);
         return true;
     });
+}
+
+void EntityContext::saveInMemory(ProjectFiles& files)
+{
+    for (const auto& service : services_->all())
+        service->saveInMemory(files);
 }
 
 void EntityContext::unload() noexcept

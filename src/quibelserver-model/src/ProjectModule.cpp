@@ -16,6 +16,8 @@ void ProjectModule::resolveReferences() {}
 
 void ProjectModule::save(const std::shared_ptr<FileContainer>&) {}
 
+void ProjectModule::saveInMemory(ProjectFiles&) {}
+
 void ProjectModule::unload() {}
 
 void ProjectModule::uninitialize() {}

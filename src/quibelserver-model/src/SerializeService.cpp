@@ -11,7 +11,6 @@
 #include <quibelcommon-log/Log.h>
 
 #include <algorithm>
-#include <cstring>
 #include <exception>
 #include <map>
 #include <stdexcept>
@@ -25,6 +24,22 @@ namespace quibel {
 namespace server {
 
 const char* const SerializeService::FILENAME_ENTITIES_JSON = "entities.json";
+
+namespace {
+
+// The JSON library opens its texts with its own tag ("[json.exception.parse_error.101] "),
+// which tells a user nothing.
+std::string withoutLibraryTag(const std::string& text)
+{
+    if (text.rfind("[json.exception.", 0) == 0) {
+        const auto end = text.find("] ");
+        if (end != std::string::npos)
+            return text.substr(end + 2);
+    }
+    return text;
+}
+
+} // namespace
 
 ProjectEntities::ProjectEntities(std::vector<Entity*> entities, bool fromFile)
     : entities_(std::move(entities))
@@ -271,11 +286,13 @@ void SerializeService::stage(const std::shared_ptr<FileContainer>& container)
         return;
     try {
         staged_ = Staged{container->path(), read(container->load(FILENAME_ENTITIES_JSON, fileBounds()))};
-    } catch (const JsonBoundsError& e) {
+    } catch (const std::exception& e) {
         // Named by the file's own name, not by the working folder it was unpacked to.
-        const std::string what = e.what();
-        const auto at = what.find(FILENAME_ENTITIES_JSON + std::string(": "));
-        throw JsonBoundsError(at == std::string::npos ? what : what.substr(at + std::strlen(FILENAME_ENTITIES_JSON) + 2));
+        std::string what = e.what();
+        const std::string named = FILENAME_ENTITIES_JSON + std::string(": ");
+        if (const auto at = what.find(named); dynamic_cast<const JsonBoundsError*>(&e) && at != std::string::npos)
+            what = what.substr(at + named.size());
+        throw std::runtime_error(named + withoutLibraryTag(what));
     }
 }
 
@@ -292,11 +309,14 @@ bool SerializeService::load(const std::shared_ptr<FileContainer>& container)
             deserialize(container->load(FILENAME_ENTITIES_JSON, fileBounds()));
     } catch (const std::exception& e) {
         QB_LOG_ERROR << "Loading " << FILENAME_ENTITIES_JSON << " failed: " << e.what();
+        setLoadRefusal(std::string("damaged: ") + FILENAME_ENTITIES_JSON + ": " + withoutLibraryTag(e.what()));
         return false;
     } catch (...) {
         QB_LOG_ERROR << "Loading " << FILENAME_ENTITIES_JSON << " failed";
+        setLoadRefusal(std::string("damaged: ") + FILENAME_ENTITIES_JSON + " cannot be read");
         return false;
     }
+    setLoadRefusal(std::string());
     return true;
 }
 
@@ -328,6 +348,11 @@ void SerializeService::save(const std::shared_ptr<FileContainer>& container)
     } catch (...) {
         QB_LOG_ERROR << "Saving " << FILENAME_ENTITIES_JSON << " failed";
     }
+}
+
+void SerializeService::saveInMemory(ProjectFiles& files)
+{
+    files.files[FILENAME_ENTITIES_JSON] = serializeText();
 }
 
 void SerializeService::unload()

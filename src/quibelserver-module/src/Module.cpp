@@ -5,6 +5,7 @@
 
 #include <future>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace quibel::server {
@@ -144,6 +145,22 @@ std::future<bool> Module::getAsyncBool(bool value)
     std::promise<bool> promise;
     promise.set_value(value);
     return promise.get_future();
+}
+
+void Module::refuseLoad(const std::string& reason)
+{
+    Module* top = root();
+    if (top->m_loadRefusal.empty())
+        top->m_loadRefusal = reason;
+}
+
+std::string Module::newerVersionReason(const Version& file, const Version& ours)
+{
+    const auto text = [](const Version& v) {
+        return std::to_string(std::get<0>(v)) + "." + std::to_string(std::get<1>(v)) + "." + std::to_string(std::get<2>(v));
+    };
+    return "made by a newer version of VESK (project format " + text(file) + "; this version reads up to " + text(ours)
+           + ")";
 }
 
 Module* Module::root()

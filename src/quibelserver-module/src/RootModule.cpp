@@ -9,6 +9,7 @@
 #include <quibelserver-common/Uuid.h>
 #include <quibelserver-common/ZippedContainer.h>
 
+#include <fstream>
 #include <stdexcept>
 
 namespace quibel::server {
@@ -26,6 +27,25 @@ public:
 private:
     bool& m_flag;
 };
+
+// What a user is told of an archive refused from its index: the log keeps the technical reason.
+std::string archiveRefusalInWords(const std::string& path, const std::string& technical)
+{
+    char head[4] = {};
+    std::ifstream in(path, std::ios::binary);
+    in.read(head, sizeof head);
+    if (in.gcount() == 0)
+        return "damaged: the file is empty";
+    // Every zip archive starts with a local header, or with the end record when it is empty.
+    if (in.gcount() < 4 || head[0] != 'P' || head[1] != 'K' || !((head[2] == 3 && head[3] == 4) || (head[2] == 5 && head[3] == 6)))
+        return "not a VESK project (not a zip archive)";
+    std::string limit;
+    if (HostInterface::exceedsUnpackLimit(path, &limit))
+        return "too large: the " + limit;
+    if (technical.find("unsafe entry name") != std::string::npos)
+        return "not a VESK project (it names files outside its own folder)";
+    return "damaged: the zip archive is cut short or its index is broken";
+}
 
 } // namespace
 
@@ -71,21 +91,21 @@ const std::string& RootModule::projectSavePath() const
 
 bool RootModule::eventLoadProject(const std::string& path)
 {
-    m_loadRefusal.clear();
+    clearLoadRefusal();
     // A path that names no project file must not open as a new, empty project.
     if (!path.empty()) {
         const auto registry = globals();
         const auto host = registry ? registry->get<IHostInterface>() : nullptr;
         if (!host || !host->isFile(path)) {
             QB_LOG_WARNING << "no project file at \"" << path << "\"";
-            m_loadRefusal = "there is no file of that name";
+            refuseLoad(host && host->exists(path) ? "it is not a file" : "the file does not exist");
             return false;
         }
         // Refused before the open project is given up.
         std::string reason;
         if (HostInterface::refusesArchive(path, &reason)) {
             QB_LOG_ERROR << "project \"" << path << "\" refused: " << reason;
-            m_loadRefusal = reason;
+            refuseLoad(archiveRefusalInWords(path, reason));
             return false;
         }
     }
@@ -111,11 +131,6 @@ bool RootModule::eventLoadProject(const std::string& path)
     return eventStatechange(OPERATING_OFFLINE);
 }
 
-const std::string& RootModule::loadRefusal() const
-{
-    return m_loadRefusal;
-}
-
 std::shared_ptr<ZippedContainer> RootModule::stageProjectFile(const std::string& path)
 {
     auto incoming = std::make_shared<ZippedContainer>(std::make_shared<HostInterface>());
@@ -123,19 +138,20 @@ std::shared_ptr<ZippedContainer> RootModule::stageProjectFile(const std::string&
         incoming->open(path);
     } catch (const std::exception& e) {
         QB_LOG_ERROR << "project \"" << path << "\" refused: " << errorText(e);
-        m_loadRefusal = "damaged: " + errorText(e);
+        refuseLoad("cannot be unpacked: " + errorText(e));
         return nullptr;
     }
     const auto folder = incoming->getWorkingDirectory();
     if (!folder->ls(false).empty() && folder->getVersion() > m_version) {
         QB_LOG_ERROR << "project \"" << path << "\" was written by a newer version";
-        m_loadRefusal = "made by a newer version of the program";
-        throw std::runtime_error("invalid file container");
+        const std::string reason = newerVersionReason(folder->getVersion(), m_version);
+        refuseLoad(reason);
+        throw std::runtime_error(reason);
     }
     std::string reason;
     if (!stageProject(folder, reason)) {
         QB_LOG_ERROR << "project \"" << path << "\" refused: " << reason;
-        m_loadRefusal = reason;
+        refuseLoad(reason);
         return nullptr;
     }
     return incoming;
@@ -148,20 +164,17 @@ bool RootModule::eventSaveProject(const std::string& path)
     return saveTo(path);
 }
 
-bool RootModule::eventSaveRecovery(const std::string& path)
+ZippedContainer::Held RootModule::holdProject()
 {
     const auto lock = getLock();
-    // Only from the operating states that a save returns to, and never while a save runs.
-    const State before = getCurrentState();
-    if (path.empty() || (before != OPERATING_OFFLINE && before != OPERATING_ONLINE))
-        return false;
-    const FlagGuard recovery(m_savingRecovery);
-    return saveTo(path);
-}
-
-bool RootModule::savingRecovery() const
-{
-    return m_savingRecovery;
+    switch (getCurrentState()) {
+    case OPERATING_OFFLINE:
+    case OPERATING_ONLINE:
+    case OPERATING_STANDBY:
+        return m_projectFile ? m_projectFile->hold() : ZippedContainer::Held{};
+    default:
+        return {};
+    }
 }
 
 bool RootModule::saveTo(const std::string& path)
@@ -216,10 +229,16 @@ std::future<bool> RootModule::doEnterProjectLoad()
         throw std::logic_error("RootModule: no project file before leaving OFF");
     m_projectFile->close(false);
     // A file unpacked and judged before the open project was given up is taken as it is.
-    if (m_incomingFile)
+    if (m_incomingFile) {
         m_projectFile = m_incomingFile;
-    else
-        m_projectFile->open(m_projectPath);
+    } else {
+        try {
+            m_projectFile->open(m_projectPath);
+        } catch (const std::exception& e) {
+            refuseLoad("cannot be unpacked: " + errorText(e));
+            throw;
+        }
+    }
     setWorkingDir(m_projectFile->getWorkingDirectory());
 
     const auto workingDirectory = getWorkingDirectory();
@@ -227,7 +246,9 @@ std::future<bool> RootModule::doEnterProjectLoad()
         workingDirectory->setVersion(m_version);
     } else if (workingDirectory->getVersion() > m_version) {
         QB_LOG_ERROR << "project \"" << m_projectPath << "\" was written by a newer version";
-        throw std::runtime_error("invalid file container");
+        const std::string reason = newerVersionReason(workingDirectory->getVersion(), m_version);
+        refuseLoad(reason);
+        throw std::runtime_error(reason);
     }
     return getAsyncBool(true);
 }

@@ -268,11 +268,15 @@ TEST(RootModule, FilesOfANewerVersionAreRefused)
             server.root->eventLoadProject(file);
             ADD_FAILURE() << "a newer file was loaded";
         } catch (const std::runtime_error& error) {
-            EXPECT_STREQ(error.what(), "invalid file container");
+            // Said as the user is told it.
+            const std::string reason = "made by a newer version of VESK (project format " + std::to_string(major) + "."
+                                       + std::to_string(minor) + "." + std::to_string(patch)
+                                       + "; this version reads up to 1.0.1)";
+            EXPECT_EQ(error.what(), reason);
+            EXPECT_EQ(server.root->loadRefusal(), reason);
         }
         // Refused before the open project was given up.
         EXPECT_EQ(server.root->getCurrentState(), Module::OPERATING_OFFLINE);
-        EXPECT_EQ(server.root->loadRefusal(), "made by a newer version of the program");
 
         // The lock is free and a valid file loads from where the refusal left the tree.
         writeArchive(file, {{"content.json", versionDocument(1, 0, 0)}});
@@ -291,6 +295,7 @@ TEST(RootModule, APathThatIsNoProjectFileLoadsNothing)
         Server server;
         server.startUp();
         EXPECT_FALSE(server.root->eventLoadProject(path));
+        EXPECT_EQ(server.root->loadRefusal(), path == temp.file("") ? "it is not a file" : "the file does not exist");
         EXPECT_TRUE(server.path.empty());
         EXPECT_EQ(server.root->getCurrentState(), Module::OPERATING_OFFLINE);
     }
@@ -306,8 +311,12 @@ TEST(RootModule, ADamagedArchiveIsRefusedAndKeepsTheOpenProject)
     server.startUp();
     server.path.clear();
     EXPECT_FALSE(server.root->eventLoadProject(file));
+    EXPECT_EQ(server.root->loadRefusal(), "damaged: the zip archive is cut short or its index is broken");
     EXPECT_TRUE(server.path.empty()) << "nothing was unloaded";
     EXPECT_EQ(server.root->getCurrentState(), Module::OPERATING_OFFLINE);
+    // The next load starts without the last one's reason.
+    EXPECT_TRUE(server.root->eventLoadProject(std::string()));
+    EXPECT_EQ(server.root->loadRefusal(), "");
 }
 
 TEST(RootModule, AnArchiveThatUnpacksPastTheLimitKeepsTheOpenProject)
@@ -326,6 +335,7 @@ TEST(RootModule, AnArchiveThatUnpacksPastTheLimitKeepsTheOpenProject)
     server.path.clear();
 
     EXPECT_FALSE(server.root->eventLoadProject(bomb));
+    EXPECT_EQ(server.root->loadRefusal(), "too large: the archive unpacks to more than 512 MiB");
     EXPECT_TRUE(server.path.empty()) << "nothing was unloaded";
     EXPECT_EQ(server.root->getCurrentState(), Module::OPERATING_OFFLINE);
     EXPECT_EQ(server.child->getWorkingDirectory()->get("greeting"), "hello");

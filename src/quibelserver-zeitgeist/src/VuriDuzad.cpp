@@ -2,8 +2,6 @@
 
 #include <quibelserver-common/Uuid.h>
 
-#include <boost/uuid/random_generator.hpp>
-
 namespace quibel {
 namespace server {
 
@@ -59,20 +57,21 @@ void VuriDuzad::run(const std::shared_ptr<VuriDuzadCommand>& command)
     open_->add(command);
 }
 
-void VuriDuzad::commit(const boost::uuids::uuid& id)
+void VuriDuzad::commit(const boost::uuids::uuid& id, const std::string& label)
 {
     if (open_->empty())
         return;
     open_->set_id(id);
+    open_->set_label(label);
     future_.clear();
     history_.push_back(open_);
     open_ = std::make_shared<VuriDuzadChangeSet>();
+    trim();
 }
 
 void VuriDuzad::commit()
 {
-    boost::uuids::random_generator_mt19937 generator;
-    commit(generator());
+    commit(random_uuid());
 }
 
 void VuriDuzad::undo()
@@ -116,6 +115,31 @@ std::uint64_t VuriDuzad::historySize() const
 std::uint64_t VuriDuzad::futureSize() const
 {
     return future_.size();
+}
+
+std::shared_ptr<const VuriDuzadChangeSet> VuriDuzad::nextUndo() const
+{
+    return history_.empty() ? nullptr : history_.back();
+}
+
+std::shared_ptr<const VuriDuzadChangeSet> VuriDuzad::nextRedo() const
+{
+    return future_.empty() ? nullptr : future_.front();
+}
+
+void VuriDuzad::setCapacity(std::uint64_t sets)
+{
+    capacity_ = sets < 1 ? 1 : sets;
+    trim();
+}
+
+// Undone sets count too: each was committed, and redo brings it back.
+void VuriDuzad::trim()
+{
+    while (!history_.empty() && history_.size() + future_.size() > capacity_)
+        history_.pop_front();
+    while (future_.size() > capacity_)
+        future_.pop_back();
 }
 
 } // namespace server

@@ -1,5 +1,7 @@
 #include <quibelserver-zeitgeist/VuriDuzad.h>
 
+#include <quibelserver-common/Uuid.h>
+
 #include <gtest/gtest.h>
 
 #include <boost/uuid/string_generator.hpp>
@@ -189,4 +191,96 @@ TEST_F(History, CopiesShareTheOpenSet)
     EXPECT_EQ(log, (Log{"undo A"}));
     zg.commit(); // the shared open set was emptied through the copy
     EXPECT_EQ(zg.historySize(), 0u);
+}
+
+// Each set keeps the label it was committed with; undo and redo name the sets they would replay.
+TEST_F(History, ASetKeepsItsLabelAndIdOnBothSides)
+{
+    const auto id = boost::uuids::string_generator()("00000000-0000-0000-0000-000000000007");
+    EXPECT_EQ(zg.nextUndo(), nullptr);
+    zg.run(command("A"));
+    zg.commit(id, "mute Front Fill");
+    zg.run(command("B"));
+    zg.commit();
+    EXPECT_EQ(zg.nextUndo()->label(), "");
+    zg.undo();
+    ASSERT_NE(zg.nextUndo(), nullptr);
+    EXPECT_EQ(zg.nextUndo()->label(), "mute Front Fill");
+    EXPECT_EQ(zg.nextUndo()->id(), id);
+    zg.undo();
+    EXPECT_EQ(zg.nextUndo(), nullptr);
+    EXPECT_EQ(zg.nextRedo()->label(), "mute Front Fill");
+    EXPECT_EQ(zg.nextRedo()->id(), id);
+}
+
+// At capacity a commit lets the oldest set go, undone sets counting too; a set that goes is
+// released with its commands.
+TEST_F(History, TheCapacityKeepsTheNewestSetsAndReleasesTheOthers)
+{
+    struct Case {
+        int commits;
+        int undone; // just before the last commit, which then drops them
+        std::uint64_t history;
+    };
+    const Case cases[] = {{2, 0, 2}, {3, 0, 3}, {5, 0, 3}, {5, 2, 2}};
+    for (const Case& c : cases) {
+        VuriDuzad store;
+        store.setCapacity(3);
+        std::vector<std::weak_ptr<VuriDuzadCommand>> made;
+        for (int n = 0; n < c.commits; ++n) {
+            auto one = command(std::to_string(n));
+            made.push_back(one);
+            store.run(one);
+            store.commit();
+            if (n == c.commits - 2)
+                for (int u = 0; u < c.undone; ++u)
+                    store.undo();
+        }
+        EXPECT_EQ(store.historySize(), c.history) << c.commits << " commits";
+        EXPECT_EQ(store.futureSize(), 0u);
+        std::size_t alive = 0;
+        for (const auto& weak : made)
+            alive += weak.expired() ? 0 : 1;
+        EXPECT_EQ(alive, c.history) << "every set let go is released";
+        EXPECT_FALSE(made.back().expired()) << "the newest stays";
+    }
+}
+
+TEST_F(History, ALowerCapacityDropsTheOldestAtOnceAndUndoneOnesLast)
+{
+    for (const char* name : {"A", "B", "C", "D"}) {
+        zg.run(command(name));
+        zg.commit(quibel::server::random_uuid(), name);
+    }
+    zg.undo();
+    zg.setCapacity(2);
+    EXPECT_EQ(zg.historySize(), 1u);
+    EXPECT_EQ(zg.futureSize(), 1u);
+    EXPECT_EQ(zg.nextUndo()->label(), "C");
+    EXPECT_EQ(zg.nextRedo()->label(), "D");
+    zg.setCapacity(0); // taken as 1
+    EXPECT_EQ(zg.capacity(), 1u);
+    EXPECT_EQ(zg.historySize(), 0u);
+    EXPECT_EQ(zg.nextRedo()->label(), "D");
+}
+
+TEST_F(History, ClearReleasesEverySet)
+{
+    std::weak_ptr<VuriDuzadCommand> kept, undone, open;
+    {
+        auto a = command("A"), b = command("B"), c = command("C");
+        kept = a;
+        undone = b;
+        open = c;
+        zg.run(a);
+        zg.commit();
+        zg.run(b);
+        zg.commit();
+        zg.undo();
+        zg.run(c);
+    }
+    zg.clear();
+    EXPECT_TRUE(kept.expired());
+    EXPECT_TRUE(undone.expired());
+    EXPECT_TRUE(open.expired());
 }

@@ -5,6 +5,7 @@
 #include <pelko-server/Application.h>
 
 #include "QtMessageLog.h"
+#include "SimulatedAmplifiers.h"
 
 #include <quibelcommon-crashdump/CrashDump.h>
 #include <quibelcommon-log/Log.h>
@@ -14,6 +15,7 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QSocketNotifier>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -44,7 +46,8 @@ void printBanner()
     std::cout << "                                " << std::endl;
 }
 
-// SIGTERM and SIGINT end the event loop like closing the window, so teardown still runs.
+// SIGTERM, SIGINT and SIGHUP (a logout, a shutdown, a closed terminal) end the event loop like
+// closing the window, so teardown still runs and keeps what was not saved for the next start.
 int g_signalPipe[2] = {-1, -1};
 
 void onTerminationSignal(int)
@@ -68,91 +71,9 @@ void installTerminationSignals(QObject* owner)
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
 }
-
-// Takes the option out of argv, so the first argument left is still the project file.
-bool takeOption(int& argc, char** argv, const char* option)
-{
-    bool found = false;
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], option) == 0)
-            found = true;
-        else
-            argv[kept++] = argv[i];
-    }
-    argv[kept] = nullptr;
-    argc = kept;
-    return found;
-}
-
-// A factory-fresh amplifier simulated on a fresh pseudo terminal, named to the serial
-// discovery through its setting; it ends with vesk, also when vesk dies.
-class SimulatedAmplifier {
-public:
-    ~SimulatedAmplifier()
-    {
-        if (m_pid <= 0)
-            return;
-        ::kill(m_pid, SIGTERM);
-        for (int i = 0; i < 100 && ::waitpid(m_pid, nullptr, WNOHANG) == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (::waitpid(m_pid, nullptr, WNOHANG) == 0) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-
-    // The simulator's pseudo terminal once it is there; empty, with the reason on stderr, if not.
-    std::string start(const std::string& program)
-    {
-        m_folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/vesk-simulator-XXXXXX");
-        if (!m_folder->isValid()) {
-            std::cerr << "The simulated amplifier did not start: no temporary folder." << std::endl;
-            return {};
-        }
-        const std::string link = (m_folder->path() + "/amplifier").toStdString();
-        const std::string log = (m_folder->path() + "/simulator.log").toStdString();
-        const char* const args[] = {program.c_str(), "--link", link.c_str(), nullptr};
-        const pid_t parent = ::getpid();
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (::getppid() != parent)
-                ::_exit(1);
-            const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-            if (out >= 0) {
-                ::dup2(out, STDOUT_FILENO);
-                ::dup2(out, STDERR_FILENO);
-            }
-            ::execv(args[0], const_cast<char* const*>(args));
-            ::_exit(127);
-        }
-        if (m_pid < 0) {
-            std::cerr << "The simulated amplifier did not start: " << std::strerror(errno) << std::endl;
-            return {};
-        }
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        struct stat st {};
-        while (::lstat(link.c_str(), &st) != 0) {
-            if (::waitpid(m_pid, nullptr, WNOHANG) == m_pid || std::chrono::steady_clock::now() > end) {
-                QFile said(QString::fromStdString(log));
-                said.open(QIODevice::ReadOnly);
-                std::cerr << "The simulated amplifier did not start: " << program << ": "
-                          << said.readAll().trimmed().toStdString() << std::endl;
-                return {};
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return link;
-    }
-
-private:
-    std::unique_ptr<QTemporaryDir> m_folder;
-    pid_t m_pid = -1;
-};
 
 } // namespace
 
@@ -161,7 +82,12 @@ int main(int argc, char** argv)
     // Avahi's DNS-SD compatibility layer is our deliberate choice: no warning on the console.
     // Set before any thread runs and before the layer's first call.
     ::setenv("AVAHI_COMPAT_NOWARN", "1", 0);
-    const bool simulate = takeOption(argc, argv, "--simulated-amplifier");
+    std::vector<std::vector<std::string>> simulated;
+    std::string badOption;
+    if (!vesk::takeSimulatedAmplifiers(argc, argv, simulated, badOption)) {
+        std::cerr << "--simulated-amplifier: " << badOption << std::endl;
+        return 2;
+    }
     printBanner();
 
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
@@ -191,23 +117,27 @@ int main(int argc, char** argv)
     {
         pelko::client::GuiApplication client(argc, argv);
         // Before the server, whose serial discovery reads the setting once.
-        SimulatedAmplifier simulator;
-        if (simulate) {
-            const std::string port =
-                simulator.start((pelko::client::programFolders().libraries + "/tbx-amplifier-simulator").toStdString());
-            if (port.empty()) {
+        const std::string temporary = QDir::tempPath().toStdString();
+        vesk::removeSimulatorLeftovers(temporary);
+        vesk::SimulatedAmplifiers simulators;
+        if (!simulated.empty()) {
+            const std::string ports = simulators.start(
+                (pelko::client::programFolders().libraries + "/tbx-amplifier-simulator").toStdString(), temporary,
+                simulated);
+            if (ports.empty()) {
                 log::terminateDefaultSink();
                 return 1;
             }
-            ::setenv("QUIBELDEVICES_SERIAL_SIMULATED_PORTS", port.c_str(), 1);
-            std::cout << "Simulated amplifier on " << port << "." << std::endl;
-            QB_LOG_INFO << "Simulated amplifier on " << port;
+            ::setenv("QUIBELDEVICES_SERIAL_SIMULATED_PORTS", ports.c_str(), 1);
         }
         installTerminationSignals(QCoreApplication::instance());
         client.showSplashScreen();
 
         auto server = std::make_shared<pelko::server::Application>(argc, argv);
         server->setRecoveryFolder((dataLocation + "/recovery").toStdString());
+        // The undo history's length is a per-user setting; the history's own default otherwise.
+        if (const int units = QSettings().value(QStringLiteral("history/units")).toInt(); units > 0)
+            server->setHistoryCapacity(std::uint64_t(units));
         server->create();
         server->run();
         const std::string& endpoint = server->getEndpoint();

@@ -106,7 +106,8 @@ TEST_F(Scripts, RunStartsVeskInTheCallersFolderAndSaysHowWithoutADisplay)
     const fs::path build = root / "build-release";
     fs::create_directories(build);
     std::ofstream((build / "build.ninja").string()) << "";
-    writeProgram(build / "bin" / "vesk", "echo \"vesk in $PWD with $*\" >>'" + log.string() + "'\n");
+    writeProgram(build / "bin" / "vesk", "echo \"vesk in $PWD with $*\" >>'" + log.string() + "'\nprintf 'argument [%s]\\n' \"$@\" >>'"
+                                             + log.string() + "'\n");
     const fs::path shows = root / "shows";
     fs::create_directories(shows);
     const std::string runSh = "env -u DISPLAY -u WAYLAND_DISPLAY VESK_BUILD_DIR='" + build.string() + "' '" + source + "/run.sh'";
@@ -123,11 +124,56 @@ TEST_F(Scripts, RunStartsVeskInTheCallersFolderAndSaysHowWithoutADisplay)
     EXPECT_NE(said.find("Ctrl+C"), std::string::npos) << said;
     forget();
 
-    // The simulated amplifier is vesk's own affair, as in an installed vesk.
-    ASSERT_EQ(run(runSh + " --simulated-amplifier stage.vesk", shows, out), 0) << readFile(out);
+    // The simulated amplifier is vesk's own affair, as in an installed vesk; its options reach
+    // vesk as they were given.
+    ASSERT_EQ(run(runSh + " --simulated-amplifier \"--simulated-amplifier=--test-level -20 --device 'Bench Amp'\" stage.vesk",
+                  shows, out),
+              0)
+        << readFile(out);
     const std::string simulated = calls();
-    EXPECT_NE(simulated.find("vesk in " + shows.string() + " with --simulated-amplifier stage.vesk\n"), std::string::npos)
+    EXPECT_NE(simulated.find("vesk in " + shows.string() + " with --simulated-amplifier"), std::string::npos) << simulated;
+    EXPECT_NE(simulated.find("argument [--simulated-amplifier]\nargument [--simulated-amplifier=--test-level -20 "
+                             "--device 'Bench Amp']\nargument [stage.vesk]\n"),
+              std::string::npos)
         << simulated;
+}
+
+// A machine with little memory builds with fewer compilers: the script's own limit first, then
+// CMake's, else one per processor.
+TEST_F(Scripts, TheReleaseBuildHonoursAJobLimit)
+{
+    const fs::path build = root / "build-release";
+    fs::create_directories(build);
+    std::ofstream((build / "build.ninja").string()) << "";
+    writeProgram(build / "bin" / "vesk", "exit 0\n");
+    const std::string out = (root / "out.txt").string();
+    std::string processors;
+    if (FILE* nproc = ::popen("nproc", "r")) {
+        char buffer[32] = {};
+        if (std::fgets(buffer, sizeof buffer, nproc))
+            processors = std::to_string(std::atoi(buffer));
+        ::pclose(nproc);
+    }
+    ASSERT_FALSE(processors.empty());
+    // env's arguments: what it takes away, then what it sets.
+    const struct {
+        const char* environment;
+        std::string jobs;
+    } cases[] = {
+        {"-u VESK_JOBS -u CMAKE_BUILD_PARALLEL_LEVEL", processors},
+        {"-u VESK_JOBS CMAKE_BUILD_PARALLEL_LEVEL=2", "2"},
+        {"VESK_JOBS=1 CMAKE_BUILD_PARALLEL_LEVEL=2", "1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.environment);
+        forget();
+        ASSERT_EQ(run(std::string("env ") + c.environment + " DISPLAY=:99 VESK_BUILD_DIR='" + build.string() + "' '"
+                          + source + "/run.sh'",
+                      root, out),
+                  0)
+            << readFile(out);
+        EXPECT_NE(calls().find("cmake --build " + build.string() + " -j " + c.jobs + "\n"), std::string::npos) << calls();
+    }
 }
 
 TEST_F(Scripts, UdevRuleScriptInstallsThePackagesRuleAndAppliesIt)

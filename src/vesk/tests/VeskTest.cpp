@@ -23,12 +23,15 @@
 #include <map>
 #include <ctime>
 #include <fstream>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -209,9 +212,10 @@ TEST_F(VeskTest, FatalMessageReachesTheLogBeforeTheAbort)
 }
 
 // vesk --simulated-amplifier starts the simulator beside it on a pty of its own folder, the serial
-// discovery finds that port, and both the simulator and its folder go with vesk. Without the
-// option no such folder is made.
-TEST_F(VeskTest, SimulatedAmplifierComesAndGoesWithVesk)
+// discovery finds that port, and both the simulator and its folder go with vesk. Each further
+// --simulated-amplifier=OPTIONS is one more, with a serial number of its own and the simulator's
+// options, quoted as in a shell. Without the option no such folder is made.
+TEST_F(VeskTest, SimulatedAmplifiersComeAndGoWithVesk)
 {
     const fs::path tmp = home / "tmp";
     fs::create_directories(tmp);
@@ -221,32 +225,43 @@ TEST_F(VeskTest, SimulatedAmplifierComesAndGoesWithVesk)
             n += it->path().filename().string().rfind("vesk-simulator-", 0) == 0;
         return n;
     };
+    const auto discovered = [&](const std::string& port) {
+        return !vesk::testing::logLinesWhere(appData / "log", [&](const std::string& line) {
+                    return line.find("adding pelko device " + port) != std::string::npos;
+                }).empty();
+    };
     {
-        Vesk vesk(home, {"TMPDIR=" + tmp.string()}, {"--simulated-amplifier"});
-        std::string port;
+        Vesk vesk(home, {"TMPDIR=" + tmp.string()},
+                  {"--simulated-amplifier", "--simulated-amplifier=--device 'Bench Amp' --test-level -20 --clip A on"});
+        std::vector<std::string> ports;
         ASSERT_TRUE(vesk.readUntil([&](const std::string& s) {
-            const std::regex said("Simulated amplifier on (\\S+/vesk-simulator-\\w+/amplifier)\\.\n");
-            std::smatch m;
-            if (std::regex_search(s, m, said))
-                port = m[1];
-            return !port.empty();
+            const std::regex said("Simulated amplifier on (\\S+/vesk-simulator-[\\w-]+/amplifier(-2)?)\\.\n");
+            ports.clear();
+            for (std::sregex_iterator it(s.begin(), s.end(), said), end; it != end; ++it)
+                ports.push_back((*it)[1]);
+            return ports.size() == 2 && s.find("Its faults on command: ") != std::string::npos;
         })) << vesk.out();
-        EXPECT_EQ(port.rfind(tmp.string(), 0), 0u) << port;
+        EXPECT_EQ(ports[0].rfind(tmp.string(), 0), 0u) << ports[0];
+        EXPECT_EQ(fs::status(fs::path(ports[0]).parent_path()).permissions(), fs::owner_all) << "a folder for its user";
+        EXPECT_EQ(ports[1], ports[0] + "-2");
+        EXPECT_NE(vesk.out().find("--send " + ports[0] + ".control 'protect on'"), std::string::npos) << vesk.out();
+        // Both found: the second has a serial number of its own.
         bool found = false;
         for (int i = 0; i < 600 && !found; ++i) {
-            found = !vesk::testing::logLinesWhere(appData / "log", [&](const std::string& line) {
-                         return line.find("adding pelko device " + port) != std::string::npos;
-                     }).empty();
+            found = discovered(ports[0]) && discovered(ports[1]);
             if (!found)
                 std::this_thread::sleep_for(100ms);
         }
-        EXPECT_TRUE(found) << "the serial discovery did not find " << port;
+        EXPECT_TRUE(found) << "the serial discovery did not find " << ports[0] << " and " << ports[1];
+        for (const std::string& port : ports)
+            EXPECT_EQ(fs::symlink_status(port + ".control").type(), fs::socket_file) << port;
         EXPECT_EQ(simulatorFolders(), 1);
         vesk.signal(SIGTERM);
         const int status = vesk.wait();
         ASSERT_TRUE(WIFEXITED(status)) << status;
         EXPECT_EQ(WEXITSTATUS(status), 0);
-        EXPECT_FALSE(fs::exists(fs::symlink_status(port)));
+        for (const std::string& port : ports)
+            EXPECT_FALSE(fs::exists(fs::symlink_status(port)));
     }
     EXPECT_EQ(simulatorFolders(), 0);
     {
@@ -267,6 +282,96 @@ TEST_F(VeskTest, SimulatedAmplifierComesAndGoesWithVesk)
         vesk.signal(SIGTERM);
         vesk.wait();
     }
+}
+
+// Options the simulator refuses end vesk with the simulator's reason; options vesk cannot split,
+// or that name the link vesk chooses, end it before it starts anything.
+TEST_F(VeskTest, SimulatorOptionsThatDoNotFitAreRefusedWithTheReason)
+{
+    const fs::path tmp = home / "tmp";
+    fs::create_directories(tmp);
+    struct Case {
+        std::string option;
+        int status;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"--simulated-amplifier=--clip C on", 1, "bad argument: --clip: not a channel (A or B): C"},
+        {"--simulated-amplifier=--device 'Bench Amp", 2, "--simulated-amplifier: a quote is not closed"},
+        {"--simulated-amplifier=--link /tmp/x", 2, "--simulated-amplifier: --link: vesk chooses"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        Vesk vesk(home, {"TMPDIR=" + tmp.string()}, {c.option});
+        const int status = vesk.wait();
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), c.status);
+        const std::string errors = readFile(home / "stderr.txt");
+        EXPECT_NE(errors.find(c.said), std::string::npos) << errors;
+        EXPECT_TRUE(fs::is_empty(tmp)) << "a folder was left";
+    }
+}
+
+// The folder of a vesk that was killed is removed at the next start; folders that a running vesk
+// holds, or where a simulator still serves, stay.
+TEST_F(VeskTest, SimulatorFoldersOfKilledRunsAreRemovedAtTheNextStart)
+{
+    const fs::path tmp = home / "tmp";
+    fs::create_directories(tmp);
+    // One of a vesk killed with its simulator (the link leads nowhere), one a running vesk holds,
+    // one where a simulator serves.
+    const fs::path dead = tmp / "vesk-simulator-Ab12Cd";
+    const fs::path held = tmp / "vesk-simulator-0a1b-2c3d-4e5f-6a7b";
+    const fs::path serving = tmp / "vesk-simulator-Xy34Zw";
+    for (const fs::path& folder : {dead, held, serving}) {
+        fs::create_directories(folder);
+        std::ofstream((folder / "simulator.log").string()) << "serving\n";
+    }
+    fs::create_symlink("/dev/pts/no-such-terminal", dead / "amplifier");
+    fs::create_symlink("/dev/null", serving / "amplifier");
+    const int hold = ::open(held.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(hold, 0);
+    ASSERT_EQ(::flock(hold, LOCK_EX | LOCK_NB), 0);
+
+    const auto started = [&](Vesk& vesk) {
+        return vesk.readUntil([](const std::string& s) { return s.find("Simulated amplifier on ") != std::string::npos; });
+    };
+    fs::path killedRun;
+    {
+        Vesk vesk(home, {"TMPDIR=" + tmp.string()}, {"--simulated-amplifier"});
+        ASSERT_TRUE(started(vesk)) << vesk.out();
+        EXPECT_FALSE(fs::exists(dead));
+        EXPECT_TRUE(fs::exists(held / "simulator.log"));
+        EXPECT_TRUE(fs::exists(serving / "simulator.log"));
+        const std::regex said("Simulated amplifier on (\\S+)/amplifier\\.\n");
+        std::smatch m;
+        const std::string out = vesk.out();
+        ASSERT_TRUE(std::regex_search(out, m, said)) << out;
+        killedRun = m[1].str();
+        vesk.signal(SIGKILL);
+        vesk.wait();
+    }
+    // The simulator ends with its vesk; its folder stays behind.
+    const fs::path link = killedRun / "amplifier";
+    for (int i = 0; i < 200 && fs::is_symlink(fs::symlink_status(link)); ++i)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(fs::is_symlink(fs::symlink_status(link))) << "the simulator outlived its vesk";
+    ASSERT_TRUE(fs::is_directory(killedRun));
+
+    {
+        Vesk vesk(home, {"TMPDIR=" + tmp.string()});
+        ASSERT_TRUE(waitForText(logFile(1), "Hux server endpoint ")) << vesk.out();
+        EXPECT_FALSE(fs::exists(killedRun));
+        EXPECT_TRUE(fs::exists(held / "simulator.log"));
+        EXPECT_TRUE(fs::exists(serving / "simulator.log"));
+        const std::string removed = vesk::testing::logLinesWhere(appData / "log", [&](const std::string& line) {
+            return line.find("removed the leftover " + killedRun.string()) != std::string::npos;
+        });
+        EXPECT_FALSE(removed.empty());
+        vesk.signal(SIGTERM);
+        vesk.wait();
+    }
+    ::close(hold);
 }
 
 // Where no window can be made (Qt Quick's OpenGL scene graph on the offscreen platform), vesk
@@ -313,6 +418,8 @@ struct RecoveryTest : VeskTest {
         return std::regex_search(log, match, std::regex("Hux server endpoint (tcp://localhost:[0-9]+)")) ? match[1].str()
                                                                                                        : "";
     }
+    // The endpoint of the next run, counting runs from the first.
+    std::string nextEndpoint() { return endpointOf(m_runs++); }
     fs::path recovery() const { return appData / "recovery"; }
     // The recovery copies there are, by folder.
     std::vector<fs::path> copies() const
@@ -347,6 +454,9 @@ struct RecoveryTest : VeskTest {
         fs::remove_all(folder);
         return found;
     }
+
+private:
+    int m_runs = 0;
 };
 
 Bytes finished(flatbuffers::FlatBufferBuilder& builder)
@@ -426,7 +536,7 @@ TEST_F(RecoveryTest, KilledRunsUnsavedWorkIsRestoredAsItWas)
     EXPECT_EQ(again.wait(), 0);
 }
 
-TEST_F(RecoveryTest, DiscardRemovesTheCopyAndACleanExitKeepsNone)
+TEST_F(RecoveryTest, DiscardRemovesTheCopyAndAnExitWithoutSavingKeepsNone)
 {
     {
         Vesk vesk(home);
@@ -448,16 +558,55 @@ TEST_F(RecoveryTest, DiscardRemovesTheCopyAndACleanExitKeepsNone)
         ASSERT_EQ(peer.respond(Put, "recovery", "/discard").status, 200);
         EXPECT_TRUE(copies().empty());
         EXPECT_EQ(amplifiers(peer), 0u);
-        // Unsaved work of this run, then a clean exit: nothing is kept.
+        // Unsaved work of this run that the user gives up (the exit question's "no"): nothing is kept.
         ASSERT_EQ(place(peer, 3), 200);
         ASSERT_TRUE(waitForCopies(1));
+        ASSERT_EQ(peer.respond(Put, "recovery", "/giveUp").status, 200);
+        EXPECT_TRUE(copies().empty());
         vesk.signal(SIGTERM);
         EXPECT_EQ(vesk.wait(), 0);
     }
     EXPECT_TRUE(copies().empty());
-    Vesk vesk(home);
-    Peer peer(endpointOf(2));
-    EXPECT_EQ(peer.respond(Put, "recovery", "/offer").status, 404);
+    {
+        // Saved work: nothing to keep either.
+        Vesk vesk(home);
+        Peer peer(endpointOf(2));
+        EXPECT_EQ(peer.respond(Put, "recovery", "/offer").status, 404);
+        ASSERT_EQ(place(peer, 3), 200);
+        ASSERT_EQ(peer.respond(Put, "application", "/projectSave", project((home / "saved.vesk").string())).status, 200);
+        vesk.signal(SIGTERM);
+        EXPECT_EQ(vesk.wait(), 0);
+    }
+    EXPECT_TRUE(copies().empty());
+}
+
+// A logout, a shutdown or a closed terminal ends vesk by a signal: the unsaved work is copied
+// once more, also when the last change came just before, and the next start offers it.
+TEST_F(RecoveryTest, ASignalledExitKeepsTheUnsavedWork)
+{
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        fs::remove_all(recovery());
+        {
+            Vesk vesk(home);
+            Peer peer(nextEndpoint());
+            ASSERT_EQ(place(peer, 1), 200);
+            ASSERT_EQ(place(peer, 2), 200);
+            // Well before the copy that follows a rest.
+            vesk.signal(signal);
+            const int status = vesk.wait();
+            ASSERT_TRUE(WIFEXITED(status)) << status;
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+        }
+        ASSERT_EQ(copies().size(), 1u);
+        Vesk vesk(home);
+        Peer peer(nextEndpoint());
+        ASSERT_EQ(peer.respond(Put, "recovery", "/offer").status, 200);
+        ASSERT_EQ(peer.respond(Put, "recovery", "/restore").status, 200);
+        EXPECT_EQ(amplifiers(peer), 2u);
+        vesk.signal(SIGKILL);
+        vesk.wait();
+    }
 }
 
 // A copy that was damaged afterwards (a fader that is its own group) is refused at restore with
@@ -517,10 +666,98 @@ TEST_F(RecoveryTest, ARunningInstancesCopyIsNotTakenByAnother)
     ASSERT_EQ(place(other, 5), 200);
     ASSERT_TRUE(waitForCopies(2));
     EXPECT_EQ(readFile(held), bytes);
+    // The second gives its work up and ends: the first's copy stays as it was.
+    ASSERT_EQ(other.respond(Put, "recovery", "/giveUp").status, 200);
     second.signal(SIGTERM);
     EXPECT_EQ(second.wait(), 0);
     ASSERT_EQ(copies().size(), 1u);
     EXPECT_EQ(copies().front(), held);
+    EXPECT_EQ(readFile(held), bytes);
     first.signal(SIGTERM);
     EXPECT_EQ(first.wait(), 0);
+}
+
+// A fault-journal entry is unsaved work too: going online records one, and the copy that follows
+// holds it. The copy is no save of the user's: the log says so and names no state changes.
+TEST_F(RecoveryTest, AJournalEntryAloneIsCopied)
+{
+    const fs::path stage = home / "stage.vesk";
+    Vesk vesk(home);
+    Peer peer(nextEndpoint());
+    ASSERT_EQ(peer.respond(Put, "application", "/projectSave", project(stage.string())).status, 200);
+    ASSERT_EQ(peer.respond(Put, "application", "/projectGoOnlineWriting").status, 200);
+    ASSERT_TRUE(waitForCopies(1, 30s)) << "no copy of the journal entry";
+    // The journal is a file of the application's own folder in the archive.
+    const auto journal = [](const std::map<std::string, std::string>& files) {
+        for (const auto& [name, bytes] : files)
+            if (name.size() > 13 && name.compare(name.size() - 13, 13, "/journal.json") == 0)
+                return bytes;
+        return std::string("none");
+    };
+    EXPECT_NE(journal(entries(copies().front())).find("online writing"), std::string::npos)
+        << journal(entries(copies().front()));
+    EXPECT_EQ(journal(entries(stage)).find("online writing"), std::string::npos) << journal(entries(stage));
+    const std::string log = readFile(logFile(0));
+    EXPECT_NE(log.find("Saving a recovery copy"), std::string::npos);
+    const auto count = [&log](const std::string& text) {
+        std::size_t n = 0;
+        for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("changed state to PROJECT_SAVE"), 1u) << "only the user's save";
+    vesk.signal(SIGKILL);
+    vesk.wait();
+}
+
+// A recovery copy is packed on a thread of its own: a project command that comes while a large
+// copy is being packed is answered before the packing ends.
+TEST_F(RecoveryTest, ARequestIsAnsweredWhileACopyIsPacked)
+{
+    // A project with a large file of its own (random, so that packing it takes a while).
+    const fs::path stage = home / "stage.vesk";
+    {
+        Vesk vesk(home);
+        Peer peer(nextEndpoint());
+        ASSERT_EQ(peer.respond(Put, "application", "/projectSave", project(stage.string())).status, 200);
+        vesk.signal(SIGTERM);
+        ASSERT_EQ(vesk.wait(), 0);
+    }
+    const fs::path unpacked = home / "unpacked";
+    fs::create_directories(unpacked);
+    quibel::server::HostInterface().unzip(stage.string(), unpacked.string());
+    {
+        std::ofstream big((unpacked / "recording.bin").string(), std::ios::binary);
+        std::mt19937_64 random(42);
+        std::vector<std::uint64_t> block(1 << 16);
+        for (int i = 0; i < 96; ++i) {
+            for (auto& word : block)
+                word = random();
+            big.write(reinterpret_cast<const char*>(block.data()), std::streamsize(block.size() * sizeof block[0]));
+        }
+    }
+    fs::remove(stage);
+    quibel::server::HostInterface().zip(unpacked.string(), stage.string());
+
+    Vesk vesk(home);
+    Peer peer(nextEndpoint());
+    ASSERT_EQ(peer.respond(Put, "application", "/projectLoad", project(stage.string())).status, 200);
+    ASSERT_EQ(place(peer, 1), 200);
+    // The copy's temporary archive is there while it is packed.
+    const auto packing = [this] {
+        boost::system::error_code error;
+        for (fs::recursive_directory_iterator it(recovery(), error), end; !error && it != end; it.increment(error))
+            if (it->path().filename().string().rfind(".vesk-save-", 0) == 0)
+                return true;
+        return false;
+    };
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    while (!packing() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(packing()) << "no copy was packed";
+    ASSERT_EQ(peer.respond(Put, "application", "/projectGoOnlineWriting").status, 200);
+    EXPECT_TRUE(packing()) << "the answer waited for the copy";
+    ASSERT_TRUE(waitForCopies(1));
+    vesk.signal(SIGKILL);
+    vesk.wait();
 }

@@ -2,10 +2,12 @@
 // Markdown reader and PDF writer.
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -14,6 +16,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QUrl>
 
 #include <cstdio>
 
@@ -47,6 +50,37 @@ void setFaces(QTextDocument& document)
     }
 }
 
+// Each picture as wide as the text (a screen's grab is wider than a page's pixels would show
+// it), its side ratio kept; a picture that cannot be read fails the build. width is in the
+// writer's pixels; a picture's size is given in pixels of 96 dpi, which the layout scales to
+// the writer's resolution.
+bool fitPictures(QTextDocument& document, qreal width, int dpi)
+{
+    width = width * 96 / dpi;
+    bool allRead = true;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.charFormat().isImageFormat())
+                continue;
+            QTextImageFormat format = fragment.charFormat().toImageFormat();
+            const QImage image = document.resource(QTextDocument::ImageResource, QUrl(format.name())).value<QImage>();
+            if (image.isNull()) {
+                std::fprintf(stderr, "cannot read the picture %s\n", qPrintable(format.name()));
+                allRead = false;
+                continue;
+            }
+            format.setWidth(width);
+            format.setHeight(width * image.height() / image.width());
+            QTextCursor cursor(&document);
+            cursor.setPosition(fragment.position());
+            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+            cursor.setCharFormat(format);
+        }
+    }
+    return allRead;
+}
+
 // Top of the block's first line and bottom of its last, in document coordinates.
 QPair<qreal, qreal> lineSpan(const QTextDocument& document, const QTextBlock& block)
 {
@@ -59,12 +93,20 @@ QPair<qreal, qreal> lineSpan(const QTextDocument& document, const QTextBlock& bl
     return {box.top() + first.y(), box.top() + last.y() + last.height()};
 }
 
+// Qt lays a document out lazily, up to what was last asked for: asking for the last block's
+// place lays out all of it, so the page count and every block's place are final.
+void layOutAll(const QTextDocument& document)
+{
+    document.documentLayout()->blockBoundingRect(document.lastBlock());
+}
+
 // A heading whose next block starts on the following page moves to that page.
 void keepHeadingsWithTheirText(QTextDocument& document)
 {
     const qreal page = document.pageSize().height();
     for (bool moved = true; moved;) {
         moved = false;
+        layOutAll(document);
         for (QTextBlock block = document.begin(); block.isValid() && block.next().isValid(); block = block.next()) {
             QTextBlockFormat format = block.blockFormat();
             if (format.headingLevel() == 0 || format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
@@ -88,6 +130,7 @@ void keepHeadingsWithTheirText(QTextDocument& document)
 void printPages(QTextDocument& document, QPdfWriter& writer, qreal foot)
 {
     QPainter painter(&writer);
+    layOutAll(document);
     const QSizeF page = document.pageSize();
     for (int i = 0; i < document.pageCount(); ++i) {
         if (i > 0)
@@ -122,6 +165,7 @@ int main(int argc, char** argv)
     // Written next to its name and renamed, so a failed run leaves no half file for Help.
     const QString target = QString::fromLocal8Bit(argv[2]);
     const QString partial = target + QStringLiteral(".partial");
+    bool picturesRead = true;
     {
         QPdfWriter writer(partial);
         writer.setCreator(QStringLiteral("Helvanor VESK"));
@@ -132,6 +176,8 @@ int main(int argc, char** argv)
         // Laid out for the writer's pages here, so the page breaks are known before printing.
         QTextDocument document;
         document.documentLayout()->setPaintDevice(&writer);
+        // Pictures are named relative to the guide's own folder.
+        document.setBaseUrl(QUrl::fromLocalFile(QFileInfo(in.fileName()).absolutePath() + QLatin1Char('/')));
         document.setMarkdown(QString::fromUtf8(in.readAll()));
         const QString title = document.firstBlock().text();
         document.setMetaInformation(QTextDocument::DocumentTitle, title);
@@ -140,9 +186,15 @@ int main(int argc, char** argv)
         // The foot of each page keeps a line for its number.
         const QFontMetricsF numberMetrics(document.defaultFont(), &writer);
         const qreal foot = 2 * numberMetrics.height();
+        // Pictures take their size before the pages are laid out.
+        picturesRead = fitPictures(document, writer.width() - 2 * document.documentMargin(), writer.logicalDpiX());
         document.setPageSize(QSizeF(writer.width(), writer.height() - foot));
         keepHeadingsWithTheirText(document);
         printPages(document, writer, foot);
+    }
+    if (!picturesRead) {
+        QFile::remove(partial);
+        return 1;
     }
     QFile::remove(target);
     if (!QFile::rename(partial, target)) {

@@ -85,7 +85,6 @@ void AmplifierScreenActionHandler::handle(const ChangeAmpliferNameAction& action
         return;
     screenState->setDeviceName(action.nameText);
     api->setAmplifierName(screenState->amplifierServerId(), action.nameText);
-    markDirty();
 }
 
 void AmplifierScreenActionHandler::handle(const ChangeAmpliferModeAction& action)
@@ -94,7 +93,6 @@ void AmplifierScreenActionHandler::handle(const ChangeAmpliferModeAction& action
         return;
     screenState->setBridged(action.bridged);
     api->setAmplifierBridged(screenState->amplifierServerId(), action.bridged);
-    markDirty();
 }
 
 void AmplifierScreenActionHandler::handle(const UploadFirmwareAction& action)
@@ -104,7 +102,6 @@ void AmplifierScreenActionHandler::handle(const UploadFirmwareAction& action)
     const QString path = QUrl(action.fileName, QUrl::TolerantMode).toLocalFile();
     screenState->setFirmwareUpdateActive(true);
     api->updateAmplifierFirmware(screenState->amplifierServerId(), path);
-    markDirty();
 }
 
 void AmplifierScreenActionHandler::handle(const ClearFirmwareLogAction&)

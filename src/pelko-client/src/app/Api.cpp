@@ -87,10 +87,16 @@ void Api::projectGoOnline(bool writing) const
     m_client->firePut(AppConstants::RESOURCE_APPLICATIONCTRL, QString::fromLatin1(path));
 }
 
-void Api::previewGoOnline() const
+QUuid Api::previewGoOnline() const
 {
-    // The amplifiers are read one after the other: as long as a project load may take.
-    command<GoOnlinePreviewedAction>(workflow(), "/previewGoOnline", ProjectTimeoutMs);
+    // The amplifiers are read side by side, a silent one costing a time-out: well within the
+    // time a project load may take.
+    return command<GoOnlinePreviewedAction>(workflow(), "/previewGoOnline", ProjectTimeoutMs);
+}
+
+void Api::previewGoOnlineProgress() const
+{
+    command<GoOnlineProgressedAction>(workflow(), "/previewGoOnlineProgress", ResultTimeoutMs);
 }
 
 void Api::projectGoOffline() const
@@ -135,11 +141,11 @@ void Api::projectSave(const QString& path) const
 
 // A command of a resource of its own whose answer comes back as the action A.
 template <typename A>
-void Api::command(const QString& resource, const char* path, int timeoutMs) const
+QUuid Api::command(const QString& resource, const char* path, int timeoutMs) const
 {
     logRequest(resource, path);
-    m_client->firePutWithResponse<A>(resource, QString::fromLatin1(path), ProjectQBean::create(),
-                                     std::chrono::milliseconds(timeoutMs));
+    return m_client->firePutWithResponse<A>(resource, QString::fromLatin1(path), ProjectQBean::create(),
+                                            std::chrono::milliseconds(timeoutMs));
 }
 
 void Api::recoveryOffer() const
@@ -155,6 +161,11 @@ void Api::recoveryRestore() const
 void Api::recoveryDiscard() const
 {
     command<RecoveryAnsweredAction>(AppConstants::RESOURCE_RECOVERY, "/discard", ResultTimeoutMs);
+}
+
+void Api::recoveryGiveUp() const
+{
+    command<RecoveryGivenUpAction>(AppConstants::RESOURCE_RECOVERY, "/giveUp", ExitTimeoutMs);
 }
 
 void Api::historyUndo() const

@@ -7,8 +7,10 @@ target_sources(pelko-client PRIVATE
   include/pelko-client/app/OptionTables.h src/app/OptionTables.cpp
   include/pelko-client/app/VisibilityHelpers.h src/app/VisibilityHelpers.cpp
   include/pelko-client/app/ProgramFolders.h src/app/ProgramFolders.cpp
-  include/pelko-client/app/ProjectSaveDialog.h src/app/ProjectSaveDialog.cpp)
-# Save As runs Qt's widget file dialog.
+  include/pelko-client/app/ProjectSaveDialog.h src/app/ProjectSaveDialog.cpp
+  include/pelko-client/app/GuideOpener.h src/app/GuideOpener.cpp
+  include/pelko-client/app/DialogPalette.h src/app/DialogPalette.cpp)
+# Save As runs Qt's widget file dialog; the dialogs' palette is the widgets'.
 target_link_libraries(pelko-client PRIVATE Qt5::Widgets)
 # The action classes derive from the framework's action and name its handler interfaces.
 target_link_libraries(pelko-client PUBLIC quibelclient-action)

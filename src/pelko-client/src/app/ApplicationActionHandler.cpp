@@ -48,6 +48,13 @@ ApplicationActionHandler::ApplicationActionHandler(HandlerContext context)
         QUrl::fromLocalFile(QFileInfo(desktop).isDir() ? desktop : QDir::homePath()).toString());
     showRecentProjects();
     api->indexApplicationStatesWithResult();
+    m_previewProgressPoll.setInterval(250);
+    QObject::connect(&m_previewProgressPoll, &QTimer::timeout, [this] {
+        if (m_previewProgressAsked)
+            return;
+        m_previewProgressAsked = true;
+        api->previewGoOnlineProgress();
+    });
 }
 
 QString ApplicationActionHandler::projectNameOfPath(const QString& path)
@@ -126,6 +133,7 @@ void ApplicationActionHandler::handle(const AmplifierAddedOrChangedAction& actio
                 clearSlot(*slot);
             continue;
         }
+        const bool wasOnline = slot->amplifierId() == p->getId() && slot->online();
         slot->setState(p->getSerialNumber().isEmpty() ? AmplifierRackSlotState::TEMPLATE
                                                        : AmplifierRackSlotState::DEVICE);
         slot->setAmplifierId(p->getId());
@@ -136,6 +144,8 @@ void ApplicationActionHandler::handle(const AmplifierAddedOrChangedAction& actio
         slot->setBridged(p->getBridged());
         slot->setSerialnumber(p->getSerialNumber());
         slot->setOnline(p->getOnline());
+        if (!wasOnline && slot->online())
+            applicationState->fireAlarmsOver(p->getId().toString(QUuid::WithoutBraces));
         slot->setStandby(!p->getHasStandby() ? false : (p->getStandby() ? true : p->getStandbyState()));
         const QList<QUuid> channels = p->getChannel();
         if (channels.size() == 2) {
@@ -156,6 +166,7 @@ void ApplicationActionHandler::handle(const AmplifierRemovedAction& action)
         if (slot->amplifierId() == id)
             clearSlot(*slot);
     }
+    applicationState->fireAlarmsOver(id.toString(QUuid::WithoutBraces));
     markLostAmplifiers();
 }
 
@@ -192,6 +203,8 @@ void ApplicationActionHandler::handle(const ServerApplicationStateAddedOrChanged
     const auto* p = action.payload();
     if (!p)
         return;
+    // The server alone knows what is unsaved: the title's mark and the exit question follow it.
+    applicationState->setProjectDirtyFlag(p->getUnsaved());
     const ServerApplicationStatus::Type before = applicationState->serverApplicationState();
     applicationState->setServerApplicationId(p->getId());
     switch (p->getState()) {
@@ -340,7 +353,6 @@ void ApplicationActionHandler::handle(const ProjectChangedAction& action)
         } else {
             if (applicationState->closeApplicationAfterSave())
                 QCoreApplication::exit(0);
-            applicationState->setProjectDirtyFlag(false);
             applicationState->setProjectFileUri(applicationState->projectFileUriPending());
             m_recentProjects.add(applicationState->projectFileUri());
             showRecentProjects();
@@ -422,9 +434,20 @@ void ApplicationActionHandler::handle(const RecoveryAnsweredAction& action)
         applicationState->fireProjectLoadSaveFailure();
         return;
     }
-    // The restored work is not in its file yet; Save writes it there.
+    // The restored work is not in its file yet: Save writes it there.
     applicationState->setProjectFileUri(m_recoveryPath);
-    applicationState->setProjectDirtyFlag(true);
+}
+
+void ApplicationActionHandler::handle(const ExitWithoutSavingAction&)
+{
+    // The server first, so that it keeps no copy of what the user gave up; the exit follows its
+    // answer, or its time-out.
+    api->recoveryGiveUp();
+}
+
+void ApplicationActionHandler::handle(const RecoveryGivenUpAction&)
+{
+    QCoreApplication::exit(0);
 }
 
 // Undo and redo ------------------------------------------------------------------------------
@@ -434,7 +457,6 @@ void ApplicationActionHandler::handle(const UndoAction&)
     if (!standardGuards())
         return;
     api->historyUndo();
-    markDirty();
 }
 
 void ApplicationActionHandler::handle(const RedoAction&)
@@ -442,7 +464,6 @@ void ApplicationActionHandler::handle(const RedoAction&)
     if (!standardGuards())
         return;
     api->historyRedo();
-    markDirty();
 }
 
 void ApplicationActionHandler::handle(const RefreshHistoryAction&)
@@ -465,23 +486,78 @@ void ApplicationActionHandler::handle(const PreviewGoOnlineAction&)
         return;
     applicationState->setGoOnlinePreviewNames({});
     applicationState->setGoOnlinePreviewStates({});
+    applicationState->setGoOnlinePreviewDetails({});
     applicationState->setGoOnlinePreviewDiffers(false);
+    applicationState->setGoOnlinePreviewUnread(QString());
+    applicationState->setGoOnlinePreviewProgress(AppConstants::TEXT_GOONLINE_READING);
     applicationState->setGoOnlinePreviewPending(true);
-    api->previewGoOnline();
+    m_previewRequest = api->previewGoOnline();
+    m_previewProgressAsked = false;
+    m_previewProgressPoll.start();
+}
+
+namespace {
+
+// The first few items of a differing amplifier, then how many more; the full list elsewhere.
+QString shortDifferences(const QStringList& items)
+{
+    constexpr int Shown = 3;
+    QStringList shown = items.mid(0, Shown);
+    if (items.size() > Shown)
+        shown << AppConstants::TEXT_GOONLINE_MORE.arg(items.size() - Shown);
+    return shown.join(QStringLiteral("; "));
+}
+
+} // namespace
+
+void ApplicationActionHandler::showPreviewNotRead()
+{
+    QStringList names;
+    QStringList texts;
+    for (const QUuid& slotId : AppConstants::RACK_SLOT_IDS) {
+        const auto slot = entities()->getById<AmplifierRackSlot>(slotId);
+        if (!slot || slot->amplifierId().isNull())
+            continue;
+        names << (slot->deviceName().isEmpty() ? slot->serialnumber() : slot->deviceName());
+        texts << AppConstants::TEXT_GOONLINE_NOT_READ;
+    }
+    applicationState->setGoOnlinePreviewNames(names);
+    applicationState->setGoOnlinePreviewStates(texts);
+    QStringList details;
+    for (int i = 0; i < names.size(); ++i)
+        details << QString();
+    applicationState->setGoOnlinePreviewDetails(details);
+    applicationState->setGoOnlinePreviewDiffers(false);
+    applicationState->setGoOnlinePreviewUnread(
+        AppConstants::TEXT_GOONLINE_UNREAD.arg(names.isEmpty() ? QStringLiteral("the amplifiers") : names.join(QStringLiteral(", "))));
 }
 
 void ApplicationActionHandler::handle(const GoOnlinePreviewedAction& action)
 {
+    const auto* response = dynamic_cast<const quibel::client::HuxResponse*>(action.message());
+    // A late answer of an earlier reading (its dialog closed, a new one asked) fills nothing.
+    if (!response || response->uuid != m_previewRequest) {
+        qDebug() << "Dropped the answer of an earlier reading of the amplifiers";
+        return;
+    }
+    m_previewRequest = QUuid();
+    m_previewProgressPoll.stop();
+    applicationState->setGoOnlinePreviewProgress(QString());
     applicationState->setGoOnlinePreviewPending(false);
     const auto* p = action.payload();
-    if (!p)
+    if (response->status != static_cast<std::uint16_t>(quibel::common::HuxStatus::OK) || !p) {
+        qWarning() << "Reading the amplifiers before going online failed with" << response->status;
+        showPreviewNotRead();
         return;
+    }
     constexpr int NotPresent = 0, Same = 1, Differs = 2;
     const QList<QUuid> ids = p->getAmplifierIds();
     const QList<quint8> states = p->getStates();
-    const QStringList differences = p->getDifferences().split(QLatin1Char('\n'));
+    const QStringList details = p->getDetails().split(QLatin1Char('\n'));
     QStringList names;
     QStringList texts;
+    QStringList lists;
+    QStringList unread;
     bool anyDiffers = false;
     for (int i = 0; i < ids.size(); ++i) {
         QString name;
@@ -492,16 +568,34 @@ void ApplicationActionHandler::handle(const GoOnlinePreviewedAction& action)
         }
         names << name;
         const int state = i < states.size() ? states[i] : NotPresent;
+        const QStringList items = state == Differs ? details.value(i).split(QChar(0x1F)) : QStringList();
+        lists << items.join(QLatin1Char('\n'));
         if (state == Differs) {
             anyDiffers = true;
-            texts << AppConstants::TEXT_GOONLINE_DIFFERS + differences.value(i);
+            texts << AppConstants::TEXT_GOONLINE_DIFFERS + shortDifferences(items);
+        } else if (state == Same) {
+            texts << AppConstants::TEXT_GOONLINE_SAME;
         } else {
-            texts << (state == Same ? AppConstants::TEXT_GOONLINE_SAME : AppConstants::TEXT_GOONLINE_NOT_PRESENT);
+            texts << AppConstants::TEXT_GOONLINE_NOT_PRESENT;
+            unread << name;
         }
     }
     applicationState->setGoOnlinePreviewNames(names);
     applicationState->setGoOnlinePreviewStates(texts);
+    applicationState->setGoOnlinePreviewDetails(lists);
     applicationState->setGoOnlinePreviewDiffers(anyDiffers);
+    applicationState->setGoOnlinePreviewUnread(
+        unread.isEmpty() ? QString() : AppConstants::TEXT_GOONLINE_UNREAD.arg(unread.join(QStringLiteral(", "))));
+}
+
+void ApplicationActionHandler::handle(const GoOnlineProgressedAction& action)
+{
+    m_previewProgressAsked = false;
+    const auto* p = action.payload();
+    if (!p || m_previewRequest.isNull() || p->getRequestId() != m_previewRequest || p->getTotal() == 0)
+        return;
+    applicationState->setGoOnlinePreviewProgress(
+        AppConstants::TEXT_GOONLINE_READING_COUNT.arg(p->getRead()).arg(p->getTotal()));
 }
 
 void ApplicationActionHandler::handle(const GoOnlineAction& action)
@@ -509,7 +603,6 @@ void ApplicationActionHandler::handle(const GoOnlineAction& action)
     if (!standardGuards())
         return;
     api->projectGoOnline(action.writing);
-    markDirty();
 }
 
 void ApplicationActionHandler::handle(const GoOfflineAction&)
@@ -517,7 +610,6 @@ void ApplicationActionHandler::handle(const GoOfflineAction&)
     if (!standardGuards())
         return;
     api->projectGoOffline();
-    markDirty();
 }
 
 // Settings, scenes, notifications -----------------------------------------------------------
@@ -527,7 +619,6 @@ void ApplicationActionHandler::handle(const SetStandbyAction& action)
     if (!standardGuards())
         return;
     api->setAmplifierRackStandby(applicationState->amplifierRackId(), action.standby);
-    markDirty();
 }
 
 void ApplicationActionHandler::handle(const SetTemperatureAction& action)
@@ -535,7 +626,6 @@ void ApplicationActionHandler::handle(const SetTemperatureAction& action)
     if (!standardGuards())
         return;
     api->setSystemSettingTemperature(action.systemSettingServerId, double(action.temp));
-    markDirty();
 }
 
 void ApplicationActionHandler::handle(const SetTemperatureUnitAction& action)
@@ -543,7 +633,6 @@ void ApplicationActionHandler::handle(const SetTemperatureUnitAction& action)
     if (!standardGuards())
         return;
     api->setSystemSettingTemperatureUnit(action.systemSettingServerId, action.key);
-    markDirty();
 }
 
 void ApplicationActionHandler::handle(const SetDefaultDelayUnitAction& action)
@@ -552,7 +641,6 @@ void ApplicationActionHandler::handle(const SetDefaultDelayUnitAction& action)
         return;
     api->setSystemSettingDefaultDelayUnit(action.systemSettingServerId,
                                           static_cast<quint16>(findServerValueByKey(delayUnitOptions, action.key)));
-    markDirty();
 }
 
 void ApplicationActionHandler::handle(const SystemSettingAddedOrChangedAction& action)
@@ -584,7 +672,27 @@ void ApplicationActionHandler::handle(const NotificationAddedOrChangedAction& ac
     const auto* p = action.payload();
     if (!p)
         return;
-    applicationState->setNotificationText(p->getMessage());
+    // The server's kinds: information passes, a warning stays, an error is an amplifier's alarm.
+    constexpr int Warning = 1, Error = 2;
+    const QString message = p->getMessage();
+    QString amplifierId;
+    if (p->getType() == Error) {
+        // The alarm names its amplifier as the rack does; the longest name that fits wins.
+        int longest = 0;
+        for (const QUuid& slotId : AppConstants::RACK_SLOT_IDS) {
+            const auto slot = entities()->getById<AmplifierRackSlot>(slotId);
+            if (!slot || slot->amplifierId().isNull())
+                continue;
+            const QString name = slot->deviceName().isEmpty() ? slot->serialnumber() : slot->deviceName();
+            if (!name.isEmpty() && name.size() > longest && message.contains(name)) {
+                longest = name.size();
+                amplifierId = slot->amplifierId().toString(QUuid::WithoutBraces);
+            }
+        }
+    }
+    applicationState->setNotificationText(message);
+    applicationState->setNotificationKind(p->getType() == Error ? 2 : p->getType() == Warning ? 1 : 0);
+    applicationState->setNotificationAmplifierId(amplifierId);
     applicationState->fireNotification();
 }
 

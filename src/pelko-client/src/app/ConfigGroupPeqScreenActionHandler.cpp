@@ -84,7 +84,6 @@ void ConfigGroupPeqScreenActionHandler::handle(const SelectEqFilterPointAction& 
         if (!screenGuards() || !canEditPeq())                                                  \
             return;                                                                            \
         sendEdit(*api, action);                                                                \
-        markDirty();                                                                           \
     }
 PELKO_PEQ_POINT_EDIT(SetEqFilterFrequency)
 PELKO_PEQ_POINT_EDIT(SetEqFilterGain)
@@ -102,7 +101,6 @@ PELKO_PEQ_POINT_EDIT(SetEqFilter)
         if (!screenGuards())                                                                   \
             return;                                                                            \
         send;                                                                                  \
-        markDirty();                                                                           \
     }
 PELKO_BLOCK_EDIT(SetXOverFilterFrequency,
                  if (action.filter == AppConstants::KEY_CONFIGGROUP_XOVER_LP)

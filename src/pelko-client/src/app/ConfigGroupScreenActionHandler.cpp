@@ -122,7 +122,6 @@ void ConfigGroupScreenActionHandler::handle(const AddConfigGroupAction&)
     screenState->requestConfigGroupServerId(created);
     screenState->setLabelFromServer(QString(), true);
     api->createConfigGroup(created);
-    markDirty();
 }
 
 void ConfigGroupScreenActionHandler::handle(const SelectConfigGroupAction& action)
@@ -141,7 +140,6 @@ void ConfigGroupScreenActionHandler::handle(const ChangeConfigGroupNameAction& a
     const QString name = groupName(action.nameText);
     screenState->setLabel(name);
     api->setConfigGroupLabel(screenState->configGroupServerId(), name);
-    markDirty();
 }
 
 void ConfigGroupScreenActionHandler::handle(const ChangeConfigGroupInputRoutingAction& action)
@@ -150,7 +148,6 @@ void ConfigGroupScreenActionHandler::handle(const ChangeConfigGroupInputRoutingA
         return;
     screenState->setInputRouting(action.inputRouting);
     api->setConfigGroupInputRouting(screenState->configGroupServerId(), action.inputRouting);
-    markDirty();
 }
 
 void ConfigGroupScreenActionHandler::handle(const SetConfigGroupSpeakerSettingAction& action)
@@ -159,7 +156,6 @@ void ConfigGroupScreenActionHandler::handle(const SetConfigGroupSpeakerSettingAc
         return;
     api->setConfigGroupSpeakerSetting(screenState->configGroupServerId(),
                                       QUrl(action.speakerSettingFilePath).toLocalFile());
-    markDirty();
 }
 
 void ConfigGroupScreenActionHandler::handle(const ClearConfigGroupSpeakerSettingAction&)
@@ -167,7 +163,6 @@ void ConfigGroupScreenActionHandler::handle(const ClearConfigGroupSpeakerSetting
     if (!screenGuards() || !hasConfirmedConfigGroup())
         return;
     api->clearConfigGroupSpeakerSetting(screenState->configGroupServerId());
-    markDirty();
 }
 
 void ConfigGroupScreenActionHandler::handle(const SetConfigGroupChannelAction& action)
@@ -175,7 +170,6 @@ void ConfigGroupScreenActionHandler::handle(const SetConfigGroupChannelAction& a
     if (!screenGuards() || !hasConfirmedConfigGroup())
         return;
     api->setConfigGroupChannel(screenState->configGroupServerId(), action.channelServerId, action.selected);
-    markDirty();
 }
 
 void ConfigGroupScreenActionHandler::handle(const DeleteConfigGroupAction&)
@@ -183,7 +177,6 @@ void ConfigGroupScreenActionHandler::handle(const DeleteConfigGroupAction&)
     if (!screenGuards() || !hasConfirmedConfigGroup())
         return;
     api->deleteConfigGroup(screenState->configGroupServerId());
-    markDirty();
 }
 
 void ConfigGroupScreenActionHandler::handle(const AddControlGroupFromConfigGroupAction&)
@@ -192,7 +185,6 @@ void ConfigGroupScreenActionHandler::handle(const AddControlGroupFromConfigGroup
         return;
     const QUuid created = QUuid::createUuid();
     api->createControlGroupFromConfigGroup(screenState->configGroupServerId(), created);
-    markDirty();
     dispatch(SwitchToControlGroupScreenAction());
     dispatch(SelectControlGroupAction(created));
 }
@@ -228,7 +220,6 @@ void ConfigGroupScreenActionHandler::handle(const SetConfigGroupLoadLimitLowActi
         return;
     screenState->setLoadLimitLow(action.value);
     api->setConfigGroupLoadLimitLow(screenState->configGroupServerId(), action.value);
-    markDirty();
 }
 
 void ConfigGroupScreenActionHandler::handle(const SetConfigGroupLoadLimitHighAction& action)
@@ -237,7 +228,6 @@ void ConfigGroupScreenActionHandler::handle(const SetConfigGroupLoadLimitHighAct
         return;
     screenState->setLoadLimitHigh(action.value);
     api->setConfigGroupLoadLimitHigh(screenState->configGroupServerId(), action.value);
-    markDirty();
 }
 
 } // namespace pelko::client

@@ -104,7 +104,6 @@ void ControlGroupScreenActionHandler::handle(const AddControlGroupAction&)
     screenState->requestControlGroupServerId(created);
     screenState->setLabelFromServer(QString(), true);
     api->createControlGroup(created);
-    markDirty();
 }
 
 void ControlGroupScreenActionHandler::handle(const SelectControlGroupAction& action)
@@ -123,7 +122,6 @@ void ControlGroupScreenActionHandler::handle(const ChangeControlGroupNameAction&
     const QString name = groupName(action.nameText);
     screenState->setLabel(name);
     api->setControlGroupLabel(screenState->controlGroupServerId(), name);
-    markDirty();
 }
 
 // The edits of the shown group, all sent for its confirmed id.
@@ -134,7 +132,6 @@ void ControlGroupScreenActionHandler::handle(const ChangeControlGroupNameAction&
             return;                                                                            \
         const QUuid group = screenState->controlGroupServerId();                               \
         send;                                                                                  \
-        markDirty();                                                                           \
     }
 PELKO_CONTROLGROUP_EDIT(SetControlGroupChannel, api->setControlGroupChannel(group, action.channelId, action.selected))
 PELKO_CONTROLGROUP_EDIT(DeleteControlGroup, (void)action; api->deleteControlGroup(group))

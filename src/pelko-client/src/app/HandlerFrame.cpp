@@ -111,10 +111,4 @@ bool BaseActionHandler::standardGuards() const
     return eventGuards() && !applicationState->blockInteraction();
 }
 
-void BaseActionHandler::markDirty() const
-{
-    if (!applicationState->projectDirtyFlag())
-        applicationState->setProjectDirtyFlag(true);
-}
-
 } // namespace pelko::client

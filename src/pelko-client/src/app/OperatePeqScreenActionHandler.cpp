@@ -100,7 +100,6 @@ void OperatePeqScreenActionHandler::handle(const SetControlGroupGainAction& acti
     if (!screenGuards() || !hasConfirmedControlGroup())
         return;
     sendControlGroupGain(*api, *screenState->relativeFader(), action.gain);
-    markDirty();
 }
 
 void OperatePeqScreenActionHandler::handle(const SetControlGroupMuteAction& action)
@@ -108,7 +107,6 @@ void OperatePeqScreenActionHandler::handle(const SetControlGroupMuteAction& acti
     if (!screenGuards() || !hasConfirmedControlGroup())
         return;
     sendControlGroupMute(*api, *screenState->relativeFader(), action.mute);
-    markDirty();
 }
 
 #define PELKO_DELAY_EDIT(Name)                                                                 \
@@ -117,7 +115,6 @@ void OperatePeqScreenActionHandler::handle(const SetControlGroupMuteAction& acti
         if (!screenGuards())                                                                   \
             return;                                                                            \
         sendEdit(*api, action);                                                                \
-        markDirty();                                                                           \
     }
 PELKO_DELAY_EDIT(SetDelay)
 PELKO_DELAY_EDIT(SetDelayUnit)
@@ -159,7 +156,6 @@ void OperatePeqScreenActionHandler::handle(const GEQFilterPointAddedOrChangedAct
         if (!screenGuards() || !canEditEq())                                                   \
             return;                                                                            \
         send;                                                                                  \
-        markDirty();                                                                           \
     }
 PELKO_EQ_EDIT(SelectEqFilterPoint, screenState->equalizer()->setSelectedEqualizerFilterId(action.operatePeqScreenFilterPointId))
 PELKO_EQ_EDIT(SetEqFilterFrequency, sendEdit(*api, action))
@@ -184,7 +180,6 @@ void OperatePeqScreenActionHandler::handle(const ResolveGroupErrorsAction& actio
     if (!screenGuards())
         return;
     api->resolveControlGroupErrors(action.controlGroupId);
-    markDirty();
 }
 
 } // namespace pelko::client

@@ -232,7 +232,6 @@ void OperateScreenActionHandler::handle(const SetControlGroupMuteAction& action)
         return;
     if (OperateScreenGroup* tile = groupByRelativeFaderId(action.relativeFaderId)) {
         sendControlGroupMute(*api, *tile->relativeFader(), action.mute);
-        markDirty();
     }
 }
 
@@ -242,7 +241,6 @@ void OperateScreenActionHandler::handle(const SetControlGroupGainAction& action)
         return;
     if (OperateScreenGroup* tile = groupByRelativeFaderId(action.relativeFaderId)) {
         sendControlGroupGain(*api, *tile->relativeFader(), action.gain);
-        markDirty();
     }
 }
 
@@ -251,7 +249,6 @@ void OperateScreenActionHandler::handle(const ResolveGroupErrorsAction& action)
     if (!screenGuards())
         return;
     api->resolveControlGroupErrors(action.controlGroupId);
-    markDirty();
 }
 
 void OperateScreenActionHandler::handle(const StoreSystemPresetAction& action)
@@ -259,7 +256,6 @@ void OperateScreenActionHandler::handle(const StoreSystemPresetAction& action)
     if (!screenGuards())
         return;
     api->storeSystemPreset(action.systemPresetServerId, action.description, action.gpi);
-    markDirty();
 }
 
 void OperateScreenActionHandler::handle(const RecallSystemPresetAction& action)
@@ -271,7 +267,6 @@ void OperateScreenActionHandler::handle(const RecallSystemPresetAction& action)
     dropTiles();
     screenState->setExpectedGroupCount(UnknownGroupCount);
     api->recallSystemPreset(action.systemPresetServerId);
-    markDirty();
     requestGroups();
     api->indexSystemPresets();
     dispatch(ResetProjectSpaceAction());
@@ -282,7 +277,6 @@ void OperateScreenActionHandler::handle(const ClearSystemPresetAction& action)
     if (!screenGuards())
         return;
     api->clearSystemPreset(action.systemPresetServerId);
-    markDirty();
     screenState->setShowPresets(false);
 }
 

@@ -1,9 +1,11 @@
 #include <pelko-client/app/ProjectSaveDialog.h>
 
+#include <pelko-client/app/GuideOpener.h>
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QLineEdit>
+#include <QMessageBox>
 #include <QQmlEngine>
 
 #include <utility>
@@ -12,7 +14,8 @@ namespace pelko::client {
 
 namespace {
 
-// Qt's widget dialog, whose accept runs the replace question on the name as it is saved.
+// Qt's widget dialog, whose accept asks before a file of the name as saved, suffix included,
+// is replaced: Qt's own question is about the name as typed.
 class SuffixedSaveDialog : public QFileDialog {
 public:
     explicit SuffixedSaveDialog(QString suffix)
@@ -20,15 +23,33 @@ public:
     {
     }
 
-    // The name field is what the dialog checks and returns (selectFile leaves a focused field
-    // as it is), so the suffix goes there.
     void accept() override
     {
-        auto* field = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         const QStringList chosen = selectedFiles();
-        if (field && !field->text().isEmpty() && chosen.size() == 1 && !QFileInfo(chosen.first()).isDir())
-            field->setText(ProjectSaveDialog::withSuffix(field->text(), m_suffix));
-        QFileDialog::accept();
+        if (chosen.size() != 1 || chosen.first().isEmpty() || QFileInfo(chosen.first()).isDir()) {
+            QFileDialog::accept();
+            return;
+        }
+        const QString file = ProjectSaveDialog::withSuffix(chosen.first(), m_suffix);
+        if (file == chosen.first()) {
+            QFileDialog::accept();
+            return;
+        }
+        const QFileInfo target(file);
+        if (target.isDir())
+            return;
+        if (target.exists()
+            && QMessageBox::warning(this, windowTitle(),
+                                    QFileDialog::tr("%1 already exists.\nDo you want to replace it?").arg(target.fileName()),
+                                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+                   != QMessageBox::Yes)
+            return;
+        // As QFileDialog::accept tells of its choice, with the name as saved.
+        emit fileSelected(file);
+        emit filesSelected({file});
+        emit urlSelected(QUrl::fromLocalFile(file));
+        emit urlsSelected({QUrl::fromLocalFile(file)});
+        QDialog::accept();
     }
 
 private:
@@ -153,6 +174,7 @@ void ProjectSaveDialog::dropDialog()
 void registerDialogTypes()
 {
     qmlRegisterType<ProjectSaveDialog>("Pelko.Dialogs", 1, 0, "ProjectSaveDialog");
+    qmlRegisterType<GuideOpener>("Pelko.Dialogs", 1, 0, "GuideOpener");
 }
 
 } // namespace pelko::client

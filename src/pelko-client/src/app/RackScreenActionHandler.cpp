@@ -71,7 +71,6 @@ void RackScreenActionHandler::handle(const DropAmplifierTypeIntoRackSlotAction& 
     if (!screenGuards())
         return;
     api->createAmplifierTypeInRack(action.amplifierTypeId, action.slotIndex);
-    markDirty();
 }
 
 void RackScreenActionHandler::handle(const DropDiscoveredDeviceIntoRackSlotAction& action)
@@ -79,7 +78,6 @@ void RackScreenActionHandler::handle(const DropDiscoveredDeviceIntoRackSlotActio
     if (!screenGuards())
         return;
     api->createAmplifierInRack(action.discoveredDeviceId, action.slotIndex);
-    markDirty();
 }
 
 void RackScreenActionHandler::handle(const DropAmplifierIntoRackSlotAction& action)
@@ -87,7 +85,6 @@ void RackScreenActionHandler::handle(const DropAmplifierIntoRackSlotAction& acti
     if (!screenGuards())
         return;
     api->rearrangeAmplifierInRack(action.amplifierId, action.slotIndex);
-    markDirty();
 }
 
 void RackScreenActionHandler::handle(const DeleteAmplifierFromRackSlotAction& action)
@@ -95,7 +92,6 @@ void RackScreenActionHandler::handle(const DeleteAmplifierFromRackSlotAction& ac
     if (!screenGuards())
         return;
     api->deleteAmplifierFromRack(action.ampliferId);
-    markDirty();
 }
 
 void RackScreenActionHandler::handle(const IdentifyAmplifierInRackAction& action)

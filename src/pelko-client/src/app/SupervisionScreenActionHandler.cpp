@@ -3,7 +3,11 @@
 #include <pelko-client/app/Api.h>
 #include <pelko-client/app/AppConstants.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <QDateTime>
+#include <QPair>
 #include <QDebug>
 #include <QSaveFile>
 #include <QUrl>
@@ -231,15 +235,43 @@ void SupervisionScreenActionHandler::handle(const AmplifierChannelErrorFlagsAdde
 
 namespace {
 
-// A CSV field: quoted when it holds a separator, a quote or a line break.
+// A CSV field: quoted when it holds a separator, a quote or a line break. Names come from
+// devices on the network, so a field that a spreadsheet would take for a formula (=, +, -, @,
+// a tab or a carriage return first) gets the leading apostrophe that makes it plain text.
 QString csvField(const QString& text)
 {
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
-        && !text.contains(QLatin1Char('\r')))
-        return text;
-    QString quoted = text;
-    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
+    QString field = text;
+    static const QString formulaStarts = QStringLiteral("=+-@\t\r");
+    if (!field.isEmpty() && formulaStarts.contains(field.front()))
+        field.prepend(QLatin1Char('\''));
+    if (!field.contains(QLatin1Char(',')) && !field.contains(QLatin1Char('"')) && !field.contains(QLatin1Char('\n'))
+        && !field.contains(QLatin1Char('\r')))
+        return field;
+    field.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + field + QLatin1Char('"');
+}
+
+// The journal's one time base, on the screen and in the CSV: local time with its offset from
+// UTC ("2026-12-28 14:05:09.120 UTC+01:00"; ISO 8601 in the CSV, "...T14:05:09.120+01:00").
+QString journalTime(quint64 ms, bool iso)
+{
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(qint64(ms), Qt::LocalTime);
+    const int offset = local.offsetFromUtc();
+    const QString zone = QStringLiteral("%1%2:%3")
+                             .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                             .arg(std::abs(offset) / 3600, 2, 10, QLatin1Char('0'))
+                             .arg(std::abs(offset) % 3600 / 60, 2, 10, QLatin1Char('0'));
+    return iso ? local.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz")) + zone
+               : local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz 'UTC'")) + zone;
+}
+
+// A name with line breaks in it, as one line.
+QString oneLine(const QString& text)
+{
+    QString line = text;
+    for (const QChar breaking : {QChar(u'\n'), QChar(u'\r'), QChar(u'\v'), QChar(u'\f'), QChar(0x2028), QChar(0x2029)})
+        line.replace(breaking, QLatin1Char(' '));
+    return line;
 }
 
 } // namespace
@@ -259,6 +291,8 @@ void SupervisionScreenActionHandler::startJournal()
     for (const QUuid& id : m_journal)
         entities()->detach(id);
     m_journal.clear();
+    m_journalAmplifiers.clear();
+    publishJournalAmplifiers();
     screenState->setJournalFilter(QString());
     applicationState->setUnseenFaultCount(0);
     m_journalSince = quint64(QDateTime::currentMSecsSinceEpoch());
@@ -281,6 +315,48 @@ void SupervisionScreenActionHandler::listJournal()
     }
 }
 
+// entries: +1 for an entry that came, -1 for one that went.
+void SupervisionScreenActionHandler::noteJournalAmplifier(const FaultJournalEntry& entry, int entries)
+{
+    if (entry.serialNumber().isEmpty())
+        return;
+    auto it = m_journalAmplifiers.find(entry.serialNumber());
+    if (it == m_journalAmplifiers.end()) {
+        if (entries <= 0)
+            return;
+        it = m_journalAmplifiers.insert(entry.serialNumber(), JournalAmplifier{});
+    }
+    const QString before = it->text;
+    it->entries += entries;
+    if (it->entries <= 0) {
+        m_journalAmplifiers.erase(it);
+        publishJournalAmplifiers();
+        return;
+    }
+    if (entries > 0 && entry.time() >= it->time) {
+        it->time = entry.time();
+        it->text = entry.amplifierText();
+    }
+    if (it->text != before)
+        publishJournalAmplifiers();
+}
+
+void SupervisionScreenActionHandler::publishJournalAmplifiers()
+{
+    QList<QPair<QString, QString>> named;
+    for (auto it = m_journalAmplifiers.cbegin(); it != m_journalAmplifiers.cend(); ++it)
+        named.append({it->text, it.key()});
+    std::sort(named.begin(), named.end());
+    QStringList serials, names;
+    for (const auto& [text, serial] : named) {
+        serials << serial;
+        names << text;
+    }
+    // Names first: a reader of both sees them side by side once the serials come.
+    screenState->setJournalAmplifierNames(names);
+    screenState->setJournalAmplifierSerials(serials);
+}
+
 void SupervisionScreenActionHandler::handle(const FaultJournalEntryAddedOrChangedAction& action)
 {
     const auto* p = action.payload();
@@ -288,13 +364,18 @@ void SupervisionScreenActionHandler::handle(const FaultJournalEntryAddedOrChange
         return;
     const bool known = m_journal.contains(p->getId());
     auto entry = getOrCreate<FaultJournalEntry>(p->getId());
+    if (known)
+        noteJournalAmplifier(*entry, -1);
     entry->setTime(p->getTime());
-    entry->setTimeText(QDateTime::fromMSecsSinceEpoch(qint64(p->getTime())).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+    entry->setTimeText(journalTime(p->getTime(), false));
     entry->setAmplifierName(p->getAmplifierName());
     entry->setSerialNumber(p->getSerialNumber());
+    entry->setAmplifierText(p->getAmplifierName().trimmed().isEmpty() ? p->getSerialNumber()
+                                                                      : oneLine(p->getAmplifierName()));
     entry->setChannel(p->getChannel());
     entry->setEvent(p->getEvent());
     entry->setChange(p->getChange());
+    noteJournalAmplifier(*entry, 1);
     if (known)
         return;
     m_journal.append(entry->getId());
@@ -309,6 +390,8 @@ void SupervisionScreenActionHandler::handle(const FaultJournalEntryRemovedAction
     const QUuid id = action.entityId();
     if (!m_journal.removeOne(id))
         return;
+    if (const auto entry = entities()->getById<FaultJournalEntry>(id))
+        noteJournalAmplifier(*entry, -1);
     screenState->faultJournalEntrys()->remove(id);
     entities()->detach(id);
 }
@@ -336,16 +419,14 @@ void SupervisionScreenActionHandler::handle(const ExportFaultJournalAction& acti
     const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
     if (name.lastIndexOf(QLatin1Char('.')) <= 0)
         path += QLatin1Char('.') + AppConstants::CSV_FILE_EXTENSION;
-    // The listed entries, oldest first, with the time in UTC as the server keeps it.
+    // The listed entries, oldest first, with the time as the screen shows it.
     QString text = QStringLiteral("time,amplifier,serial number,channel,event,change\r\n");
     for (const QUuid& id : m_journal) {
         const auto entry = entities()->getById<FaultJournalEntry>(id);
         if (!entry || !passesFilter(*entry))
             continue;
-        const QString time =
-            QDateTime::fromMSecsSinceEpoch(qint64(entry->time()), Qt::UTC).toString(Qt::ISODateWithMs);
-        const QStringList fields{time, entry->amplifierName(), entry->serialNumber(), entry->channel(), entry->event(),
-                                 entry->change()};
+        const QStringList fields{journalTime(entry->time(), true), entry->amplifierName(), entry->serialNumber(),
+                                 entry->channel(), entry->event(), entry->change()};
         QStringList quoted;
         for (const QString& field : fields)
             quoted << csvField(field);
@@ -358,10 +439,10 @@ void SupervisionScreenActionHandler::handle(const ExportFaultJournalAction& acti
         qInfo().noquote() << "Fault journal exported to" << path;
     else
         qWarning().noquote() << "Fault journal could not be exported to" << path << file.errorString();
-    if (!written) {
-        applicationState->setNotificationText(QStringLiteral("The fault journal could not be written to ") + path);
-        applicationState->fireNotification();
-    }
+    // Either way the user learns where the file is, or is not.
+    applicationState->setNotificationText(written ? AppConstants::TEXT_SUPERVISION_JOURNAL_EXPORTED.arg(path)
+                                                  : QStringLiteral("The fault journal could not be written to ") + path);
+    applicationState->fireNotification();
 }
 
 } // namespace pelko::client

@@ -11,7 +11,7 @@ FaultJournalEntry::~FaultJournalEntry() = default;
 
 void FaultJournalEntry::reset()
 {
-    resetMembers(m_time, m_timeText, m_amplifierName, m_serialNumber, m_channel, m_event, m_change);
+    resetMembers(m_time, m_timeText, m_amplifierName, m_amplifierText, m_serialNumber, m_channel, m_event, m_change);
 }
 
 } // namespace pelko::client

@@ -30,6 +30,7 @@ const char* const expectedNames[] = {
     "userActions.LoadRecentProject",
     "userActions.RestoreRecovery",
     "userActions.DiscardRecovery",
+    "userActions.ExitWithoutSaving",
     "userActions.Undo",
     "userActions.Redo",
     "userActions.RefreshHistory",

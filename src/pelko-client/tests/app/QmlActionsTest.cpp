@@ -34,6 +34,7 @@ const char* const userSignatures[] = {
     "loadRecentProject(QString filePath)",
     "restoreRecovery()",
     "discardRecovery()",
+    "exitWithoutSaving()",
     "undo()",
     "redo()",
     "refreshHistory()",

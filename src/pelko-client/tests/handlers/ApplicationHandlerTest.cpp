@@ -216,16 +216,17 @@ TEST(ApplicationHandler, NewAfterSaveWaitsForTheSavesSuccess)
         s.app->setProjectFileUri(QStringLiteral("/shows/a.vesk"));
         s.app->setProjectDirtyFlag(true);
         s.dispatcher.dispatch(SaveProjectAction(true, false));
+        int saved = 0;
+        QObject::connect(s.app.data(), &ApplicationState::projectLoadSaveSuccess, [&] { ++saved; });
         const auto save = answer(s, QStringLiteral("/projectSave"), status);
         EXPECT_EQ(pathOf(save), QStringLiteral("/shows/a.vesk"));
         if (status == 200) {
             // The new project goes out only now, and blocks again.
-            ASSERT_TRUE(testsupport::processUntil([&] { return !s.app->projectDirtyFlag(); }));
+            ASSERT_TRUE(testsupport::processUntil([&] { return saved == 1; }));
             const auto next = s.peer.next();
             ASSERT_TRUE(next);
             EXPECT_EQ(next->target, QStringLiteral("/projectNew"));
             EXPECT_TRUE(s.app->blockInteraction());
-            EXPECT_FALSE(s.app->projectDirtyFlag());
         } else {
             // Released, the state read again, the unsaved project kept.
             EXPECT_TRUE(waitForBlock(s, false));
@@ -372,7 +373,56 @@ TEST(ApplicationHandler, SuccessfulSaveWithCloseExitsTheEventLoop)
     EXPECT_FALSE(s.app->closeApplicationAfterSave());
 }
 
-TEST(ApplicationHandler, SettingsEditsMarkTheProjectDirty)
+// What the title's mark and the exit question read is the server's: an edit leaves it alone,
+// the application state's unsaved flag sets and clears it.
+TEST(ApplicationHandler, TheUnsavedMarkIsTheServers)
+{
+    Scenario s;
+    s.loadedProject();
+    EXPECT_FALSE(s.app->projectDirtyFlag());
+    s.dispatcher.dispatch(SetTemperatureAction(QUuid::createUuid(), 40.f));
+    EXPECT_EQ(s.requests().size(), 1u);
+    EXPECT_FALSE(s.app->projectDirtyFlag());
+    s.serverState(5, QStringLiteral("Show"), Scenario::fixedApplicationId(), true);
+    EXPECT_TRUE(s.app->projectDirtyFlag());
+    // A save's answer clears nothing: the server's state does.
+    int saved = 0;
+    QObject::connect(s.app.data(), &ApplicationState::projectLoadSaveSuccess, [&] { ++saved; });
+    s.app->setProjectFileUri(QStringLiteral("/shows/a.vesk"));
+    s.dispatcher.dispatch(SaveProjectAction(false, false));
+    answer(s, QStringLiteral("/projectSave"), 200);
+    ASSERT_TRUE(testsupport::processUntil([&] { return saved == 1; }));
+    EXPECT_TRUE(s.app->projectDirtyFlag());
+    s.serverState(5, QStringLiteral("Show"));
+    EXPECT_FALSE(s.app->projectDirtyFlag());
+}
+
+// "Don't save" at the exit: the server is told to keep no copy, and the exit follows its
+// answer, whatever it is.
+TEST(ApplicationHandler, AnExitWithoutSavingTellsTheServerFirst)
+{
+    for (const std::uint16_t status : {std::uint16_t(200), std::uint16_t(404)}) {
+        SCOPED_TRACE(status);
+        Scenario s;
+        s.loadedProject();
+        s.dispatcher.dispatch(ExitWithoutSavingAction());
+        const auto r = s.peer.next();
+        ASSERT_TRUE(r);
+        EXPECT_EQ(describe(*r), AppConstants::RESOURCE_RECOVERY + QStringLiteral(" /giveUp"));
+        // Answered once the application's loop runs; a loop still running after that is ended by 7.
+        QTimer answer;
+        answer.setSingleShot(true);
+        QObject::connect(&answer, &QTimer::timeout, [&] { s.peer.respond(*r, status, 0, {}); });
+        answer.start(0);
+        QTimer late;
+        late.setSingleShot(true);
+        QObject::connect(&late, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+        late.start(10000);
+        EXPECT_EQ(QCoreApplication::exec(), 0);
+    }
+}
+
+TEST(ApplicationHandler, SettingsEditsAndTheConnectionSendTheirRequests)
 {
     const QUuid setting = QUuid::createUuid();
     const std::vector<std::pair<std::function<void(quibel::client::ActionDispatcher&)>, QString>> cases = {
@@ -393,7 +443,6 @@ TEST(ApplicationHandler, SettingsEditsMarkTheProjectDirty)
         if (!target.isEmpty()) {
             EXPECT_EQ(sent[0].target, target);
         }
-        EXPECT_TRUE(s.app->projectDirtyFlag());
     }
 }
 
@@ -511,7 +560,7 @@ TEST(ApplicationHandler, RecentProjectsAreTheSavedOnesAndAMissingOneIsDropped)
 
 // What a run that died left is asked about once; restored, it is an unsaved project that Save
 // writes to the file it came from.
-TEST(ApplicationHandler, RecoveryOfferIsAskedOnceAndARestoreIsUnsaved)
+TEST(ApplicationHandler, RecoveryOfferIsAskedOnceAndARestoreTakesTheOriginalsPlace)
 {
     for (const bool restore : {true, false}) {
         SCOPED_TRACE(restore);
@@ -546,8 +595,12 @@ TEST(ApplicationHandler, RecoveryOfferIsAskedOnceAndARestoreIsUnsaved)
         EXPECT_EQ(describe(*answer), AppConstants::RESOURCE_RECOVERY + (restore ? " /restore" : " /discard"));
         s.peer.respond(*answer, 200, 0, {});
         if (restore) {
-            ASSERT_TRUE(testsupport::processUntil([&] { return s.app->projectDirtyFlag(); }));
-            EXPECT_EQ(s.app->projectFileUri(), QStringLiteral("/shows/stage.vesk"));
+            // Saved where the original was; the server says it is unsaved.
+            ASSERT_TRUE(testsupport::processUntil(
+                [&] { return s.app->projectFileUri() == QStringLiteral("/shows/stage.vesk"); }));
+            s.serverState(6, QStringLiteral("stage"), Scenario::fixedApplicationId(), true);
+            EXPECT_TRUE(s.app->projectDirtyFlag());
+            s.requests(); // the restored project's entities, asked for anew
         } else {
             EXPECT_FALSE(s.app->projectDirtyFlag());
         }
@@ -557,8 +610,8 @@ TEST(ApplicationHandler, RecoveryOfferIsAskedOnceAndARestoreIsUnsaved)
     }
 }
 
-// Undo and redo go to the server's history and mark the project changed; every answer names
-// what undo and redo would do next, and a new project names nothing.
+// Undo and redo go to the server's history; every answer names what undo and redo would do
+// next, and a new project names nothing.
 TEST(ApplicationHandler, UndoAndRedoAskTheHistoryAndShowItsLabels)
 {
     Scenario s;
@@ -575,8 +628,9 @@ TEST(ApplicationHandler, UndoAndRedoAskTheHistoryAndShowItsLabels)
     answerWith("/labels", 200, "level", "");
     ASSERT_TRUE(testsupport::processUntil([&] { return s.app->undoLabel() == QStringLiteral("level"); }));
     EXPECT_FALSE(s.app->projectDirtyFlag());
+    // An undo the server may refuse marks nothing: the server says what is unsaved.
     s.dispatcher.dispatch(UndoAction());
-    EXPECT_TRUE(s.app->projectDirtyFlag());
+    EXPECT_FALSE(s.app->projectDirtyFlag());
     answerWith("/undo", 200, "", "level");
     ASSERT_TRUE(testsupport::processUntil([&] { return s.app->redoLabel() == QStringLiteral("level"); }));
     EXPECT_EQ(s.app->undoLabel(), QString());

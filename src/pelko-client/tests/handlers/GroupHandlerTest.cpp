@@ -221,14 +221,12 @@ TEST(ConfigGroupPeqScreenHandler, PointEditsAreLimitedAsTheySend)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SpeakerSetting screen;
-        EXPECT_FALSE(screen.s.app->projectDirtyFlag());
         c.act(screen.s.dispatcher, screen.point);
         const auto bean =
             onlyRequest<fbs::PEQFilterPointQBean>(screen.s, target(AppConstants::RESOURCE_PEQFILTERPOINT, screen.point));
         ASSERT_TRUE(bean);
         EXPECT_EQ(bean->getId(), screen.point);
         c.check(*bean);
-        EXPECT_TRUE(screen.s.app->projectDirtyFlag());
     }
 }
 
@@ -263,12 +261,10 @@ TEST(ConfigGroupPeqScreenHandler, WhileTheBankIsPendingOnlyBankEditsGo)
     s.dispatcher.dispatch(SetEqFilterGainAction(screen.point, 3.0));
     s.dispatcher.dispatch(SelectEqFilterPointAction(screen.point));
     EXPECT_TRUE(s.requestTexts().isEmpty());
-    EXPECT_FALSE(s.app->projectDirtyFlag());
     s.dispatcher.dispatch(SetEqBypassAction(screen.group.peq, true));
     const auto bank = onlyRequest<fbs::PEQFilterBankQBean>(s, target(AppConstants::RESOURCE_PEQFILTERBANK, screen.group.peq));
     ASSERT_TRUE(bank);
     EXPECT_TRUE(bank->getBypass());
-    EXPECT_TRUE(s.app->projectDirtyFlag());
 }
 
 TEST(ConfigGroupPeqScreenHandler, BlockEditsGoToTheirIds)
@@ -276,10 +272,9 @@ TEST(ConfigGroupPeqScreenHandler, BlockEditsGoToTheirIds)
     SpeakerSetting screen;
     Scenario& s = screen.s;
     const QUuid xover = newId(), limiter = newId(), delayId = newId();
-    // "hp" is not "HP": nothing goes out, but the edit counts.
+    // "hp" is not "HP": nothing goes out.
     s.dispatcher.dispatch(SetXOverFilterTypeAction(xover, QStringLiteral("hp"), QStringLiteral("6 dB")));
     EXPECT_TRUE(s.requestTexts().isEmpty());
-    EXPECT_TRUE(s.app->projectDirtyFlag());
     s.dispatcher.dispatch(SetXOverFilterTypeAction(xover, QStringLiteral("HP"), QStringLiteral("Bessel 12")));
     auto x = onlyRequest<fbs::XOverFilterQBean>(s, target(AppConstants::RESOURCE_XOVERFILTER, xover));
     ASSERT_TRUE(x);
@@ -498,7 +493,6 @@ TEST(ConfigGroupScreenHandler, TabsSelectionNameAndChannels)
     auto named = onlyRequest<fbs::ConfigGroupQBean>(s, target(AppConstants::RESOURCE_CONFIGGROUP, first.id));
     ASSERT_TRUE(named);
     EXPECT_EQ(named->getLabel(), QStringLiteral("a b"));
-    EXPECT_TRUE(s.app->projectDirtyFlag());
 
     // Another group goes: its tab only.
     s.removed(AppConstants::RESOURCE_CONFIGGROUP, second.id);
@@ -532,7 +526,6 @@ TEST(ConfigGroupScreenHandler, AControlGroupFromTheGroupOpensOnItsScreen)
     EXPECT_EQ(s.app->activeScreen(), Screen::CONTROLGROUP);
     auto control = s.entities.getByAlias<ControlGroupScreenState>(ControlGroupScreenState::ALIAS);
     EXPECT_EQ(control->requestedControlGroupServerId(), created->getControlGroupId());
-    EXPECT_TRUE(s.app->projectDirtyFlag());
 }
 
 TEST(ConfigGroupScreenHandler, SpeakerSettingFolderIsAFileUrl)
@@ -704,14 +697,11 @@ TEST(OperateScreenHandler, ContentShowsOnceEveryExpectedTileIsConfirmed)
     fresh.s.dispatcher.dispatch(SetControlGroupGainAction(a.fader, -10.0));
     EXPECT_DOUBLE_EQ(tile->relativeFader()->gain(), -10.0);
     EXPECT_EQ(fresh.s.requestTexts(), QStringList({target(AppConstants::RESOURCE_RELATIVEFADER, a.fader)}));
-    EXPECT_TRUE(fresh.s.app->projectDirtyFlag());
     fresh.s.changed(AppConstants::RESOURCE_RELATIVEFADER, a.fader, fader(a.fader, -10.0));
     EXPECT_DOUBLE_EQ(tile->relativeFader()->gain(), -10.0);
     // A fader no tile asked for: nothing.
-    fresh.s.app->setProjectDirtyFlag(false);
     fresh.s.dispatcher.dispatch(SetControlGroupGainAction(newId(), -20.0));
     EXPECT_TRUE(fresh.s.requests().empty());
-    EXPECT_FALSE(fresh.s.app->projectDirtyFlag());
 
     fresh.s.removed(AppConstants::RESOURCE_CONTROLGROUP, b.id);
     EXPECT_EQ(fresh.state->operateScreenGroups()->count(), 2);
@@ -870,9 +860,7 @@ TEST(OperatePeqScreenHandler, GraphicModeShowsWithGroupFaderAndBank)
     EXPECT_EQ(s.requestTexts(), QStringList({target(AppConstants::RESOURCE_RELATIVEFADER, d.group.fader)}));
     EXPECT_DOUBLE_EQ(d.state->relativeFader()->gain(), -10.0);
 
-    s.app->setProjectDirtyFlag(false);
     s.dispatcher.dispatch(SelectEqFilterPointAction(newId()));
-    EXPECT_TRUE(s.app->projectDirtyFlag());
     EXPECT_EQ(s.entities.all<EqualizerFilter>().size(), 31);
     s.dispatcher.dispatch(SwitchToOperateScreenAction());
     EXPECT_TRUE(s.entities.all<EqualizerFilter>().isEmpty());

@@ -115,11 +115,13 @@ struct Scenario {
     }
 
     // The server's application state event with the given status.
-    void serverState(quint16 state, const QString& projectName = QString(), const QUuid& id = fixedApplicationId())
+    void serverState(quint16 state, const QString& projectName = QString(), const QUuid& id = fixedApplicationId(),
+                     bool unsaved = false)
     {
         auto p = quibel::server::fbs::ApplicationStateQBean::create();
         p->setId(id);
         p->setState(state);
+        p->setUnsaved(unsaved);
         if (!projectName.isNull())
             p->setProjectName(projectName);
         changed(AppConstants::RESOURCE_APPLICATION, id, p->toByteArray());

@@ -94,21 +94,20 @@ TEST(RackScreenHandler, EventsForAnotherScreenAreDroppedAndLeavingEmptiesTheList
     EXPECT_EQ(s.requestTexts(), QStringList({AppConstants::RESOURCE_DISCOVEREDDEVICE}));
 }
 
-TEST(RackScreenHandler, DropsAndDeletionMarkDirtyIdentifyDoesNot)
+TEST(RackScreenHandler, DropsDeletionAndIdentifyGoToTheWorkflowOnTheRackScreenOnly)
 {
     const QUuid id = newId();
     struct Case {
         std::function<void(quibel::client::ActionDispatcher&)> act;
         QString path;
-        bool dirty;
     };
     const std::vector<Case> cases = {
-        {[&](auto& d) { d.dispatch(DropAmplifierTypeIntoRackSlotAction(id, 2)); }, "/createAmplifierTypeInRack", true},
-        {[&](auto& d) { d.dispatch(DropDiscoveredDeviceIntoRackSlotAction(id, 2)); }, "/createAmplifierInRack", true},
-        {[&](auto& d) { d.dispatch(DropAmplifierIntoRackSlotAction(id, 2)); }, "/rearrangeAmplifierInRack", true},
-        {[&](auto& d) { d.dispatch(DeleteAmplifierFromRackSlotAction(id)); }, "/deleteAmplifierFromRack", true},
-        {[&](auto& d) { d.dispatch(IdentifyAmplifierInRackAction(id, true)); }, "/identifyAmp", false},
-        {[&](auto& d) { d.dispatch(IdentifyDiscoveredDeviceAction(id, true)); }, "/identifyDiscoveredDevice", false},
+        {[&](auto& d) { d.dispatch(DropAmplifierTypeIntoRackSlotAction(id, 2)); }, "/createAmplifierTypeInRack"},
+        {[&](auto& d) { d.dispatch(DropDiscoveredDeviceIntoRackSlotAction(id, 2)); }, "/createAmplifierInRack"},
+        {[&](auto& d) { d.dispatch(DropAmplifierIntoRackSlotAction(id, 2)); }, "/rearrangeAmplifierInRack"},
+        {[&](auto& d) { d.dispatch(DeleteAmplifierFromRackSlotAction(id)); }, "/deleteAmplifierFromRack"},
+        {[&](auto& d) { d.dispatch(IdentifyAmplifierInRackAction(id, true)); }, "/identifyAmp"},
+        {[&](auto& d) { d.dispatch(IdentifyDiscoveredDeviceAction(id, true)); }, "/identifyDiscoveredDevice"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
@@ -116,7 +115,6 @@ TEST(RackScreenHandler, DropsAndDeletionMarkDirtyIdentifyDoesNot)
         s.loadedProject();
         c.act(s.dispatcher);
         EXPECT_EQ(s.requestTexts(), QStringList({AppConstants::RESOURCE_WORKFLOW + QLatin1Char(' ') + c.path}));
-        EXPECT_EQ(s.app->projectDirtyFlag(), c.dirty);
         // Another screen active: refused.
         s.dispatcher.dispatch(SwitchToSupervisionScreenAction());
         s.requests();
@@ -154,14 +152,12 @@ TEST(AmplifierScreenHandler, EnterPicksTheShownAmplifierAndItsEventsFillTheState
     EXPECT_EQ(state->deviceName(), QStringLiteral("Left"));
     EXPECT_TRUE(state->firmwareUpdatePossible());
     EXPECT_EQ(s.requestTexts(), QStringList({target(AppConstants::RESOURCE_FIRMWAREUPDATE, update)}));
-    // Clearing the log is not an edit of the project; a rename is.
+    // Clearing the log goes to the firmware update, a rename to the amplifier.
     s.dispatcher.dispatch(ClearFirmwareLogAction());
     EXPECT_EQ(s.requestTexts(), QStringList({target(AppConstants::RESOURCE_FIRMWAREUPDATE, update)}));
-    EXPECT_FALSE(s.app->projectDirtyFlag());
     s.dispatcher.dispatch(ChangeAmpliferNameAction(QStringLiteral("Stage left")));
     EXPECT_EQ(state->deviceName(), QStringLiteral("Stage left"));
     EXPECT_EQ(s.requestTexts(), QStringList({target(AppConstants::RESOURCE_AMPLIFIER, a)}));
-    EXPECT_TRUE(s.app->projectDirtyFlag());
     // An event of another amplifier changes nothing.
     auto other = fbs::AmplifierQBean::create();
     other->setId(b);

@@ -11,12 +11,12 @@
 
 #include <quibeldevices-pelko-simulator/FactoryFresh.h>
 #include <quibeldevices-pelko-simulator/PtyAmplifierSimulator.h>
-#include <quibeldevices-pelko/PelkoData.h>
 
 #include <QDateTime>
 #include <QFile>
 #include <QUrl>
 
+#include <cstdlib>
 #include <cstring>
 
 using namespace integration;
@@ -25,9 +25,6 @@ namespace {
 
 using quibel::devices::tbx::sim::AmplifierIdentity;
 using quibel::devices::tbx::sim::PtyAmplifierSimulator;
-
-constexpr std::uint32_t kDeviceFlags = 64;
-constexpr std::uint32_t kMeter = 10;
 
 struct Seen {
     QString amplifier, serial, channel, event, change;
@@ -48,16 +45,6 @@ std::vector<Seen> faults(ProductClient& c)
     return seen;
 }
 
-std::vector<std::uint8_t> meterWithClipOnB(bool clip)
-{
-    quibel::devices::pelko::SUPERMETER meter{};
-    if (clip)
-        meter.channel[1].statusWord = 0x0001;
-    std::vector<std::uint8_t> bytes(sizeof meter);
-    std::memcpy(bytes.data(), &meter, sizeof meter);
-    return bytes;
-}
-
 quint64 nowMs()
 {
     return quint64(QDateTime::currentMSecsSinceEpoch());
@@ -73,8 +60,6 @@ TEST(FaultJournal, ProtectAndAClipOnBAreFourEntriesOverHuxInTheProjectAndInTheCs
     identity.device = "Helvanor TA-120";
     auto simulator = PtyAmplifierSimulator::atLink(folder.filePath("ttyAMP").toStdString(), identity);
     quibel::devices::tbx::sim::loadFactoryPresets(*simulator);
-    simulator->setParameter(kDeviceFlags, 0, {0x00, 0x00});
-    simulator->setParameter(kMeter, 0, meterWithClipOnB(false));
     Stack s{{simulator->linkPath()}};
     ProductClient& c = s.client;
     ASSERT_TRUE(until([&] { return c.ready(); }));
@@ -97,14 +82,14 @@ TEST(FaultJournal, ProtectAndAClipOnBAreFourEntriesOverHuxInTheProjectAndInTheCs
 
     // Protect for 1.5 s; the driver holds the flag 3 s after it was last seen.
     const quint64 raised = nowMs();
-    simulator->setParameter(kDeviceFlags, 0, {0x01, 0x00});
+    simulator->setProtect(true);
     ASSERT_TRUE(until([&] { return faults(c).size() == 1; }));
     testsupport::processFor(1500);
-    simulator->setParameter(kDeviceFlags, 0, {0x00, 0x00});
+    simulator->setProtect(false);
     // A clip on channel B, held 1 s.
-    simulator->setParameter(kMeter, 0, meterWithClipOnB(true));
+    ASSERT_TRUE(simulator->setChannelFault(1, PtyAmplifierSimulator::ChannelFault::Clip, true));
     ASSERT_TRUE(until([&] { return faults(c).size() >= 2; }));
-    simulator->setParameter(kMeter, 0, meterWithClipOnB(false));
+    ASSERT_TRUE(simulator->setChannelFault(1, PtyAmplifierSimulator::ChannelFault::Clip, false));
     ASSERT_TRUE(until([&] { return faults(c).size() == 4; }));
     testsupport::processFor(500);
 
@@ -139,7 +124,8 @@ TEST(FaultJournal, ProtectAndAClipOnBAreFourEntriesOverHuxInTheProjectAndInTheCs
     c.dispatch(ViewFaultJournalAction(true));
     EXPECT_EQ(c.app->unseenFaultCount(), 0);
 
-    // The CSV of the listed entries, oldest first, with the time in UTC.
+    // The CSV of the listed entries, oldest first, with the local time and its zone as the
+    // screen shows it.
     const QString csv = folder.filePath("journal.csv");
     c.dispatch(ExportFaultJournalAction(QUrl::fromLocalFile(csv).toString()));
     QFile file(csv);
@@ -153,7 +139,13 @@ TEST(FaultJournal, ProtectAndAClipOnBAreFourEntriesOverHuxInTheProjectAndInTheCs
             faultLines << line;
     ASSERT_EQ(faultLines.size(), 4);
     for (int i = 0; i < 4; ++i) {
-        const QString time = QDateTime::fromMSecsSinceEpoch(qint64(live[i].time), Qt::UTC).toString(Qt::ISODateWithMs);
+        const QDateTime local = QDateTime::fromMSecsSinceEpoch(qint64(live[i].time), Qt::LocalTime);
+        const int offset = local.offsetFromUtc();
+        const QString time = local.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"))
+                             + QStringLiteral("%1%2:%3")
+                                   .arg(offset < 0 ? '-' : '+')
+                                   .arg(std::abs(offset) / 3600, 2, 10, QLatin1Char('0'))
+                                   .arg(std::abs(offset) % 3600 / 60, 2, 10, QLatin1Char('0'));
         EXPECT_EQ(faultLines[i], QStringLiteral("%1,%2,JRN00001,%3,%4,%5")
                                      .arg(time, name, QLatin1String(expected[i].channel), QLatin1String(expected[i].event),
                                           QLatin1String(expected[i].change)));

@@ -31,18 +31,10 @@ std::vector<std::uint8_t> meter(bool clipOnB)
 // The journal's shown rows from the top down, without the project's own entries.
 QStringList shownRows(WindowStack& s)
 {
-    QQuickItem* list = s.item(QStringLiteral("journalList"));
-    std::vector<std::pair<double, QString>> rows;
-    findItem(list, [&](QQuickItem* i) {
-        if (i->isVisible() && i->property("test_key").toString() == QLatin1String("journalRow")
-            && !i->property("test_text").toString().contains(QLatin1String("project")))
-            rows.emplace_back(i->mapToScene(QPointF(0, 0)).y(), i->property("test_text").toString());
-        return false;
-    });
-    std::sort(rows.begin(), rows.end());
     QStringList texts;
-    for (const auto& row : rows)
-        texts << row.second;
+    for (const QString& row : textsTopDown(s.item(QStringLiteral("journalList")), QStringLiteral("journalRow")))
+        if (!row.contains(QLatin1String("project")))
+            texts << row;
     return texts;
 }
 

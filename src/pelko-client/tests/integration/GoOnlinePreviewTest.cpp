@@ -1,7 +1,8 @@
 // Going online after a look at what it would change, over the real stack: two simulated
 // amplifiers, one left as the project has it and one changed behind the project's back. The
-// preview reads both without changing either; reading brings the changed values into the project
-// and leaves the amplifier as it was; writing makes the amplifier equal to the project again.
+// preview reads both without changing either and names each differing item with both values;
+// reading brings the changed values into the project and leaves the amplifier as it was; writing
+// makes the amplifier equal to the project again. An amplifier not read leaves no default.
 
 #include "ProductStack.h"
 
@@ -11,6 +12,7 @@
 #include <quibeldevices-pelko-simulator/PtyAmplifierSimulator.h>
 #include <quibeldevices-pelko/PelkoData.h>
 
+#include <atomic>
 #include <cstring>
 
 using namespace integration;
@@ -97,6 +99,8 @@ struct Preview {
     QStringList names;
     QStringList states;
     bool differs;
+    QStringList details;
+    QString unread;
 };
 
 Preview preview(ProductClient& c)
@@ -104,7 +108,32 @@ Preview preview(ProductClient& c)
     c.dispatch(PreviewGoOnlineAction());
     EXPECT_TRUE(c.app->goOnlinePreviewPending());
     EXPECT_TRUE(until([&] { return !c.app->goOnlinePreviewPending(); })) << "no answer to the preview";
-    return {c.app->goOnlinePreviewNames(), c.app->goOnlinePreviewStates(), c.app->goOnlinePreviewDiffers()};
+    return {c.app->goOnlinePreviewNames(), c.app->goOnlinePreviewStates(), c.app->goOnlinePreviewDiffers(),
+            c.app->goOnlinePreviewDetails(), c.app->goOnlinePreviewUnread()};
+}
+
+QString dB(float value)
+{
+    return QString::number(double(value), 'f', 1) + QStringLiteral(" dB");
+}
+
+// The device setting a simulated amplifier holds, changed by `change`.
+template <typename Change>
+void changeSetting(PtyAmplifierSimulator& simulator, Change change)
+{
+    quibel::devices::pelko::DEVICE_SETTING setting{};
+    const auto bytes = simulator.parameter(kDeviceSetting, 0);
+    ASSERT_TRUE(bytes && bytes->size() == sizeof setting);
+    std::memcpy(&setting, bytes->data(), sizeof setting);
+    change(setting);
+    simulator.setRecord(kDeviceSetting, 0, setting);
+}
+
+// Parameter reads the amplifier received since its log was cleared.
+std::size_t reads(const PtyAmplifierSimulator& simulator)
+{
+    const auto frames = parameterFrames(simulator);
+    return std::size_t(std::count_if(frames.begin(), frames.end(), [](const ParameterFrame& f) { return f.kind == 1; }));
 }
 
 class GoOnlinePreview : public ::testing::Test {
@@ -163,7 +192,7 @@ protected:
     Values original{};
 };
 
-TEST_F(GoOnlinePreview, ListsOneSameAndOneDifferingByBlockWithoutWritingAnything)
+TEST_F(GoOnlinePreview, ListsOneSameAndOneDifferingByItemWithBothValuesWithoutWritingAnything)
 {
     same->clearLog();
     changed->clearLog();
@@ -171,8 +200,12 @@ TEST_F(GoOnlinePreview, ListsOneSameAndOneDifferingByBlockWithoutWritingAnything
     ASSERT_EQ(p.names.size(), 2);
     // Unnamed amplifiers go by their serial numbers.
     EXPECT_EQ(p.names, (QStringList{QStringLiteral("PRV00001"), QStringLiteral("PRV00002")}));
-    EXPECT_EQ(p.states, (QStringList{QStringLiteral("same"), QStringLiteral("differs: level A, PEQ B band 2")}));
+    EXPECT_EQ(p.states, (QStringList{QStringLiteral("same"),
+                                     QStringLiteral("differs: level A: project %1, amplifier %2; "
+                                                    "PEQ B band 2 gain: project %3, amplifier %4")
+                                         .arg(dB(original.levelA), dB(tuned.levelA), dB(original.peqB2), dB(tuned.peqB2))}));
     EXPECT_TRUE(p.differs);
+    EXPECT_TRUE(p.unread.isEmpty());
     // Read, not written, and nothing went online.
     EXPECT_FALSE(changed->receivedFrames().empty());
     EXPECT_EQ(writes(*same), 0u);
@@ -228,16 +261,118 @@ TEST_F(GoOnlinePreview, AnAmplifierRenamedElsewhereDiffersByName)
     std::strncpy(setting.name.text, "Renamed", sizeof setting.name.text);
     same->setRecord(kDeviceSetting, 0, setting);
     const Preview p = preview(c);
-    EXPECT_EQ(p.states, (QStringList{QStringLiteral("differs: name"), QStringLiteral("differs: level A, PEQ B band 2")}));
+    EXPECT_EQ(p.states.value(0), QStringLiteral("differs: name: project none, amplifier \"Renamed\""));
+    EXPECT_TRUE(p.states.value(1).startsWith(QStringLiteral("differs: level A: ")));
+}
+
+// Going online writes the whole device setting: an amplifier put into standby, or given other GPI
+// presets, at its front panel differs, and the row says how.
+TEST_F(GoOnlinePreview, AnAmplifierInStandbyOrWithOtherGpiPresetsDiffers)
+{
+    changeSetting(*same, [](auto& setting) {
+        setting.standby = 1;
+        setting.gpiPreset[1] = 4;
+    });
+    const Preview p = preview(c);
+    EXPECT_EQ(p.states.value(0),
+              QStringLiteral("differs: standby: project off, amplifier on; GPI presets: project U01, U01, amplifier U01, U05"));
+    EXPECT_TRUE(p.differs);
+}
+
+// Many differences: the row names the first three with their values and how many more there
+// are; the full list, one item a line, is there too.
+TEST_F(GoOnlinePreview, ManyDifferencesShowTheFirstFewAndHowManyMoreAndAllOfThemInTheList)
+{
+    DEVICE_PRESET preset = heldPreset(*changed);
+    for (int band = 0; band < 5; ++band)
+        preset.channel[1].userEq[band].gain = 1.0f + float(band);
+    changed->setRecord(kAudiblePreset, 0, preset);
+    changeSetting(*changed, [](auto& setting) { setting.standby = 1; });
+    const Preview p = preview(c);
+    // level A and PEQ B band 2 from the set-up, PEQ B bands 1 to 5, standby.
+    const QStringList all = p.details.value(1).split(QLatin1Char('\n'));
+    ASSERT_EQ(all.size(), 7) << p.details.value(1).toStdString();
+    EXPECT_EQ(all.first(), QStringLiteral("level A: project %1, amplifier %2").arg(dB(original.levelA), dB(tuned.levelA)));
+    EXPECT_EQ(all.last(), QStringLiteral("standby: project off, amplifier on"));
+    EXPECT_EQ(p.states.value(1), QStringLiteral("differs: ") + QStringList(all.mid(0, 3)).join(QStringLiteral("; "))
+                                     + QStringLiteral("; and 4 more"));
+    EXPECT_EQ(p.details.value(0), QString());
+}
+
+// A silent amplifier is asked once: the first read without an answer ends its reading.
+TEST_F(GoOnlinePreview, ASilentAmplifierIsAskedOnceAndListedAsNotPresent)
+{
+    same->setFault(PtyAmplifierSimulator::Fault::Silent);
+    same->clearLog();
+    const Preview p = preview(c);
+    EXPECT_EQ(p.states, (QStringList{QStringLiteral("not present"), p.states.value(1)}));
+    EXPECT_EQ(reads(*same), 1u);
+    EXPECT_TRUE(p.unread.contains(QStringLiteral("PRV00001"))) << p.unread.toStdString();
+}
+
+// The dialog closed while a silent amplifier is read and opened again: the answer of the first
+// reading arrives while the second goes on and fills nothing; the second's does.
+TEST_F(GoOnlinePreview, ALateAnswerOfAnEarlierReadingFillsNothing)
+{
+    same->setFault(PtyAmplifierSimulator::Fault::Silent);
+    c.watch.previewPendingAfter.clear();
+    c.dispatch(PreviewGoOnlineAction());
+    c.dispatch(PreviewGoOnlineAction());
+    ASSERT_TRUE(until([&] { return c.watch.previewPendingAfter.size() == 2; })) << "not both readings answered";
+    EXPECT_EQ(c.watch.previewPendingAfter, (std::vector<bool>{true, false}));
+    EXPECT_EQ(c.app->goOnlinePreviewNames().size(), 2);
 }
 
 // An amplifier of the project that does not answer is listed, and the others are still read.
 TEST_F(GoOnlinePreview, AnAmplifierThatIsGoneIsListedAsNotPresent)
 {
-    changed.reset();
+    ASSERT_TRUE(changed->unplug());
     const Preview p = preview(c);
     EXPECT_EQ(p.states, (QStringList{QStringLiteral("same"), QStringLiteral("not present")}));
     EXPECT_FALSE(p.differs);
+    // It is named, and no answer is the default.
+    EXPECT_TRUE(p.unread.contains(QStringLiteral("PRV00002"))) << p.unread.toStdString();
+    EXPECT_FALSE(p.unread.contains(QStringLiteral("PRV00001")));
+}
+
+// Eight amplifiers, found by a discovery that scans all the time: the readings before going online
+// and the discovery's probes take turns at each port, so every amplifier is read each time and
+// none is lost by the discovery meanwhile.
+TEST(GoOnlinePreviewWhileScanning, EveryPresentAmplifierIsReadAndStaysFound)
+{
+    QTemporaryDir folder;
+    std::vector<std::unique_ptr<PtyAmplifierSimulator>> amplifiers;
+    std::vector<std::string> ports;
+    for (int n = 1; n <= 8; ++n) {
+        amplifiers.push_back(amplifier(folder, "SCN0000" + std::to_string(n)));
+        ports.push_back(amplifiers.back()->linkPath());
+    }
+    Stack s{ports, std::chrono::milliseconds(20)};
+    ProductClient& c = s.client;
+    ASSERT_TRUE(until([&] { return c.ready(); }));
+    for (int place = 1; place <= 8; ++place) {
+        QSharedPointer<RackScreenDeviceDiscoveryEntry> found;
+        ASSERT_TRUE(until([&] {
+            for (const auto& row :
+                 c.entities.getByAlias<RackScreenState>(RackScreenState::ALIAS)->rackScreenDeviceDiscoveryEntrys()->items())
+                if (auto e = c.entities.getById<RackScreenDeviceDiscoveryEntry>(row.id());
+                    e && !e->typeId().isNull() && e->serialNumber() == QString::fromStdString("SCN0000" + std::to_string(place)))
+                    found = e;
+            return !found.isNull();
+        }));
+        c.dispatch(DropDiscoveredDeviceIntoRackSlotAction(found->id(), place));
+        ASSERT_TRUE(until([&] { return c.slot(place)->state() == AmplifierRackSlotState::DEVICE && c.slot(place)->discovered(); }));
+    }
+    std::atomic<int> lost{0};
+    const boost::signals2::scoped_connection watching = s.server.discovery->onDeviceStatusChanged(
+        [&](const quibel::devices::DiscoveredDevicePtr&, bool added) { lost += added ? 0 : 1; });
+    for (int run = 0; run < 5; ++run) {
+        const Preview p = preview(c);
+        ASSERT_EQ(p.states.size(), 8);
+        EXPECT_EQ(p.states.filter(QStringLiteral("not present")).size(), 0) << "run " << run << ": "
+                                                                            << p.states.join(QStringLiteral(" | ")).toStdString();
+    }
+    EXPECT_EQ(lost.load(), 0) << "the discovery lost amplifiers that were there";
 }
 
 } // namespace

@@ -78,7 +78,7 @@ TEST(GroupEdit, SpeakerSettingGainIsLimitedAndAControlGroupTileCarriesItsGain)
     ASSERT_NE(filter->gain(), 12.0);
     const QUuid point = filter->eqFilterServerId();
     c.dispatch(SetEqFilterGainAction(point, 15.0));
-    EXPECT_TRUE(c.app->projectDirtyFlag());
+    EXPECT_TRUE(until([&] { return c.app->projectDirtyFlag(); }));
     ASSERT_TRUE(until([&] { return Watch::has(c.watch.pointGains, point, 12.0); }));
     EXPECT_FALSE(Watch::has(c.watch.pointGains, point, 15.0));
     EXPECT_DOUBLE_EQ(filter->gain(), 12.0);

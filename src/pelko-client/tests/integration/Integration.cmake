@@ -5,16 +5,20 @@ if(TARGET pelko-server AND TARGET quibeldevices-pelko-simulator)
     SOURCES tests/integration/ProductStack.h tests/integration/RackProjectTest.cpp
             tests/integration/GroupEditTest.cpp tests/integration/ProjectFileTest.cpp
             tests/integration/SimulatedAmplifierTest.cpp tests/integration/FaultJournalTest.cpp
-            tests/integration/GoOnlinePreviewTest.cpp
+            tests/integration/GoOnlinePreviewTest.cpp tests/integration/UnsavedTest.cpp
+            tests/integration/OnlineFaderTest.cpp tests/integration/ReconnectTest.cpp
     DEPENDS pelko-client pelko-server quibeldevices-pelko-simulator quibelclient-hux quibelclient-action
             Boost::filesystem quibelcommon-common-testsupport)
   # The main window on the display over the same stack: what the user sees of it.
   vesk_test(pelko-client-window-tests
     SOURCES tests/integration/ProductStack.h tests/integration/WindowStack.h
             tests/integration/LostAmplifierWindowTest.cpp tests/integration/FaultJournalWindowTest.cpp
-            tests/integration/GoOnlinePreviewWindowTest.cpp
+            tests/integration/GoOnlinePreviewWindowTest.cpp tests/integration/ProjectLoadWindowTest.cpp
+            tests/integration/FileDialogWindowTest.cpp tests/integration/RecentProjectsWindowTest.cpp
+            tests/integration/FaultJournalRecordWindowTest.cpp
     DEPENDS pelko-client pelko-server quibeldevices-pelko-simulator quibelclient-hux quibelclient-action
-            Qt5::Quick Qt5::Test Boost::filesystem)
+            Qt5::Quick Qt5::Test Qt5::Widgets Boost::filesystem quibelcommon-common-testsupport
+            quibelserver-common nlohmann_json::nlohmann_json)
   if(TARGET pelko-client-window-tests)
     target_include_directories(pelko-client-window-tests PRIVATE
       ${CMAKE_SOURCE_DIR}/src/quibelclient-hux/tests ${CMAKE_SOURCE_DIR}/src/pelko-server/tests/service)

@@ -48,16 +48,20 @@ Marks marks(WindowStack& s)
     return m;
 }
 
+// The shown notification holding text, wherever it is drawn (above every panel).
+QQuickItem* notificationWith(WindowStack& s, const QString& text)
+{
+    return findItem(s.root(), [&](QQuickItem* i) {
+        return i->isVisible() && i->property("test_key").toString() == QLatin1String("notification")
+            && shownTexts(i).contains(text);
+    });
+}
+
 // Waits for a shown notification holding text; they stay two seconds, so it is watched on
 // every pass of the event loop.
 bool notified(WindowStack& s, const QString& text)
 {
-    return until([&] {
-        return findItem(s.root(), [&](QQuickItem* i) {
-                   return i->isVisible() && i->property("test_key").toString() == QLatin1String("notification")
-                          && shownTexts(i).contains(text);
-               }) != nullptr;
-    });
+    return until([&] { return notificationWith(s, text) != nullptr; });
 }
 
 } // namespace
@@ -90,8 +94,8 @@ TEST(LostAmplifierWindow, UnpluggedWhileOnlineIsMarkedAndNamedThenBackToNormal)
                                  ? tileName->property("text").toString()
                                  : QStringLiteral("LOST0001");
 
-        // Unplugged: the simulator and its port are gone.
-        s.amplifiers[0].reset();
+        // Unplugged: the amplifier's port is gone.
+        ASSERT_TRUE(s.amplifiers[0]->unplug());
         EXPECT_TRUE(notified(s, QStringLiteral("Connection to amplifier %1 lost").arg(name)));
         ASSERT_TRUE(until([&] { return marks(s).tileText; })) << "the tile is not marked";
         Marks m = marks(s);
@@ -110,7 +114,7 @@ TEST(LostAmplifierWindow, UnpluggedWhileOnlineIsMarkedAndNamedThenBackToNormal)
             << marks(s).overlay.toStdString();
 
         // Plugged in again on the same port: the driver connects again by itself.
-        s.amplifiers[0] = amplifierAt(s.links[0], "LOST0001");
+        ASSERT_TRUE(s.amplifiers[0]->plugIn());
         EXPECT_TRUE(notified(s, QStringLiteral("Connection to amplifier %1 is back").arg(name)));
         EXPECT_TRUE(until([&] { return marks(s).overlay == QStringLiteral("<live>"); })) << marks(s).overlay.toStdString();
         m = marks(s);
@@ -121,5 +125,74 @@ TEST(LostAmplifierWindow, UnpluggedWhileOnlineIsMarkedAndNamedThenBackToNormal)
         EXPECT_TRUE(until([&] { return s.screen(QStringLiteral("rack")) && !marks(s).tileText
                                        && marks(s).tileColour == QColor("black"); }));
         EXPECT_TRUE(online->property("online").toBool());
+    });
+}
+
+namespace {
+
+// Whether slot 1's tile of the screen shown carries the lost mark.
+bool tileMarkedLost(WindowStack& s, const QString& screenName)
+{
+    QQuickItem* screen = s.screen(screenName);
+    if (!screen)
+        return false;
+    QQuickItem* tile = findItem(screen, [](QQuickItem* i) {
+        return i->isVisible() && i->property("test_slotIndex").toInt() == 1 && i->property("isLost").isValid();
+    });
+    return tile && tile->property("isLost").toBool() && byKey(tile, QStringLiteral("lost"));
+}
+
+} // namespace
+
+// Lost while the fault journal is open: the alarm shows above the journal, in the alarm colour,
+// and stays past the two seconds of a passing notice; the lost amplifier's tile is marked on the
+// Operation and Controls screens too. Dismissed, it goes; lost again and plugged in again, the
+// alarm goes by itself.
+TEST(LostAmplifierWindow, TheAlarmStaysAboveEveryPanelUntilItIsBackOrDismissed)
+{
+    WindowStack s({"LOST0002"});
+    s.run([&] {
+        ASSERT_TRUE(until([&] { return s.screen(QStringLiteral("rack")) != nullptr; })) << "no rack screen";
+        ASSERT_TRUE(s.placeFound(1)) << "the amplifier did not reach slot 1";
+        ASSERT_TRUE(s.ask("goOnline", Q_ARG(bool, true)));
+        ASSERT_TRUE(until([&] {
+            QQuickItem* icon = byKey(s.item(QStringLiteral("amplifier_1")), QStringLiteral("state"));
+            return icon && icon->property("isOnline").toBool();
+        })) << "the amplifier never comes online";
+        ASSERT_TRUE(s.ask("switchToSupervisionScreen"));
+        QQuickItem* open = nullptr;
+        ASSERT_TRUE(until([&] { return (open = s.item(QStringLiteral("journalOpen"))) != nullptr; }));
+        click(s.window, open);
+        ASSERT_TRUE(until([&] { return s.item(QStringLiteral("journalList")) != nullptr; })) << "the journal stays shut";
+
+        const QString lost = QStringLiteral("Connection to amplifier LOST0002 lost");
+        ASSERT_TRUE(s.amplifiers[0]->unplug());
+        QQuickItem* alarm = nullptr;
+        ASSERT_TRUE(until([&] { return (alarm = notificationWith(s, lost)) != nullptr; })) << "no alarm";
+        // Drawn above the journal: its colour at its middle, not the journal's.
+        const QPointF middle(alarm->width() / 2, alarm->height() - 3);
+        EXPECT_TRUE(until([&] { return s.pixel(alarm, middle) == QColor("#cb2008"); })) << s.pixel(alarm, middle).name().toStdString();
+        EXPECT_TRUE(s.item(QStringLiteral("journalList")));
+        testsupport::processFor(3000);
+        ASSERT_TRUE(notificationWith(s, lost)) << "the alarm went by itself";
+
+        // Marked on the Operation and Controls screens.
+        ASSERT_TRUE(s.ask("switchToOperateScreen"));
+        EXPECT_TRUE(until([&] { return tileMarkedLost(s, QStringLiteral("operate")); })) << "not marked on Operation";
+        ASSERT_TRUE(s.ask("switchToControlGroupScreen"));
+        EXPECT_TRUE(until([&] { return tileMarkedLost(s, QStringLiteral("controlgroup")); })) << "not marked on Controls";
+
+        // Dismissed by the user.
+        click(s.window, byKey(notificationWith(s, lost), QStringLiteral("dismissNotification")));
+        EXPECT_TRUE(until([&] { return notificationWith(s, lost) == nullptr; })) << "not dismissed";
+
+        // Back: marks gone; lost again and back again, the alarm goes by itself.
+        ASSERT_TRUE(s.amplifiers[0]->plugIn());
+        ASSERT_TRUE(until([&] { return !tileMarkedLost(s, QStringLiteral("controlgroup")); }));
+        ASSERT_TRUE(s.amplifiers[0]->unplug());
+        ASSERT_TRUE(until([&] { return notificationWith(s, lost) != nullptr; }));
+        ASSERT_TRUE(s.amplifiers[0]->plugIn());
+        EXPECT_TRUE(until([&] { return notificationWith(s, lost) == nullptr; })) << "the alarm stayed after it was back";
+        s.ask("goOffline");
     });
 }

@@ -46,6 +46,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,14 +74,14 @@ public:
 // The server stack, run; its discovery scans only the named ports (none: nothing is found).
 class ProductServer {
 public:
-    explicit ProductServer(std::vector<std::string> ports = {})
+    explicit ProductServer(std::vector<std::string> ports = {}, std::chrono::milliseconds scanPeriod = std::chrono::hours(1))
     {
         app->create();
         app->run();
         context = app->getGlobals()->get<quibel::server::EntityContext>();
         // The driver service started a discovery over the machine's own ports; the devices that
         // the test offers take its place before the first client comes.
-        const auto discovery = pelko::server::test::discoveryOver(std::move(ports));
+        discovery = pelko::server::test::discoveryOver(std::move(ports), scanPeriod);
         onWorker([&] {
             auto& drivers = service<pelko::server::DriverService>();
             if (const auto machine = drivers.discoveryService())
@@ -107,13 +108,16 @@ public:
 
     std::shared_ptr<ServerApplication> app = std::make_shared<ServerApplication>();
     std::shared_ptr<quibel::server::EntityContext> context;
+    std::shared_ptr<quibel::devices::SerialDeviceDiscoveryService> discovery;
 };
 
 // Sits behind the product's handlers and keeps what the test waits for.
 class Watch : public quibel::client::ActionHandler<ProjectChangedAction>,
               public quibel::client::ActionHandler<ResetProjectSpaceAction>,
               public quibel::client::ActionHandler<PEQFilterPointAddedOrChangedAction>,
-              public quibel::client::ActionHandler<RelativeFaderAddedOrChangedAction> {
+              public quibel::client::ActionHandler<RelativeFaderAddedOrChangedAction>,
+              public quibel::client::ActionHandler<GoOnlinePreviewedAction>,
+              public quibel::client::ActionHandler<NotificationAddedOrChangedAction> {
 public:
     struct Value {
         QUuid id;
@@ -136,6 +140,28 @@ public:
         if (action.payload())
             faderGains.push_back({action.payload()->getId(), action.payload()->getGain()});
     }
+    // Whether the client still waits for its reading once the product's handlers took an answer.
+    void handle(const GoOnlinePreviewedAction&) override { previewPendingAfter.push_back(app && app->goOnlinePreviewPending()); }
+    // Each notification the server sent, with the kind the client gave it.
+    void handle(const NotificationAddedOrChangedAction& action) override
+    {
+        if (action.payload())
+            notifications.push_back({action.payload()->getMessage(), app ? app->notificationKind() : -1,
+                                     app ? app->notificationAmplifierId() : QString()});
+    }
+    struct Notice {
+        QString message;
+        int kind;
+        QString amplifierId;
+    };
+    // The first notification whose message holds text; none when there is none.
+    std::optional<Notice> notice(const QString& text) const
+    {
+        for (const Notice& n : notifications)
+            if (n.message.contains(text))
+                return n;
+        return std::nullopt;
+    }
 
     static bool has(const std::vector<Value>& values, const QUuid& id, double value)
     {
@@ -149,6 +175,9 @@ public:
     int resets = 0;
     std::vector<Value> pointGains;
     std::vector<Value> faderGains;
+    std::vector<bool> previewPendingAfter;
+    std::vector<Notice> notifications;
+    ApplicationState* app = nullptr;
 };
 
 // The Hux client, whose answers may be made to time out sooner than the product waits.
@@ -176,6 +205,7 @@ public:
             add(handler);
         dispatcher.registerHandler(&watch);
         app = entities.getByAlias<ApplicationState>(AppConstants::ALIAS_APPLICATIONSTATE);
+        watch.app = app.data();
     }
     ~ProductClient()
     {
@@ -292,9 +322,9 @@ inline AmplifierRackSlot* onlineInSlotOne(ProductClient& c, const QSharedPointer
 
 // The server first (the client's first request needs its endpoint), the client gone first.
 struct Stack {
-    explicit Stack(std::vector<std::string> ports = {})
+    explicit Stack(std::vector<std::string> ports = {}, std::chrono::milliseconds scanPeriod = std::chrono::hours(1))
         : qt(testsupport::app())
-        , server(std::move(ports))
+        , server(std::move(ports), scanPeriod)
         , client(server.endpoint())
     {
     }

@@ -79,7 +79,7 @@ TEST(RackProject, FoundDeviceGoesIntoTheRackAndComesBackWithTheProject)
     EXPECT_EQ(type->model(), QStringLiteral("TA-120"));
 
     c.dispatch(DropDiscoveredDeviceIntoRackSlotAction(entry->id(), 1));
-    EXPECT_TRUE(c.app->projectDirtyFlag());
+    EXPECT_TRUE(until([&] { return c.app->projectDirtyFlag(); }));
     AmplifierRackSlot* first = c.slot(1);
     // The amplifier's events fill the slot; the device it came from leaves the list.
     ASSERT_TRUE(until([&] {
@@ -99,7 +99,7 @@ TEST(RackProject, FoundDeviceGoesIntoTheRackAndComesBackWithTheProject)
     ASSERT_TRUE(until([&] { return !c.watch.projectResults.empty() && !c.app->blockInteraction(); }));
     EXPECT_EQ(c.watch.projectResults, std::vector<int>({200}));
     ASSERT_TRUE(until([&] { return c.app->projectTitle() == QStringLiteral("Rack A"); }));
-    EXPECT_FALSE(c.app->projectDirtyFlag());
+    EXPECT_TRUE(until([&] { return !c.app->projectDirtyFlag(); }));
     EXPECT_EQ(c.app->projectFileUri(), path);
     EXPECT_TRUE(QFileInfo(path).isFile());
 

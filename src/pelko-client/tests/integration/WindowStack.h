@@ -12,7 +12,9 @@
 
 #include <boost/filesystem.hpp>
 
+#include <QApplication>
 #include <QColor>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QImage>
 #include <QQmlContext>
@@ -22,6 +24,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -207,5 +210,48 @@ private:
     }
     QList<QUuid> usedFound;
 };
+
+// The test_text of the shown items with that test key below root, top down; with inside given,
+// only those wholly within its bounds (a list's rows in view).
+inline QStringList textsTopDown(QQuickItem* root, const QString& key, QQuickItem* inside = nullptr)
+{
+    const QRectF view = inside ? WindowStack::sceneRect(inside) : QRectF();
+    std::vector<std::pair<double, QString>> rows;
+    findItem(root, [&](QQuickItem* i) {
+        if (i->isVisible() && i->property("test_key").toString() == key) {
+            const QRectF r = WindowStack::sceneRect(i);
+            if (!inside || (r.top() >= view.top() - 0.5 && r.bottom() <= view.bottom() + 0.5))
+                rows.emplace_back(r.top(), i->property("test_text").toString());
+        }
+        return false;
+    });
+    std::sort(rows.begin(), rows.end());
+    QStringList texts;
+    for (const auto& row : rows)
+        texts << row.second;
+    return texts;
+}
+
+// The shown Qt widget file dialog with that title, or null.
+inline QFileDialog* shownFileDialog(const QString& title)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible() && dialog->windowTitle() == title)
+            return dialog;
+    return nullptr;
+}
+
+// Clicks the item until done() holds, at most three times, each time waiting up to 3 s for it:
+// back from a dialog window, a first click was seen to reach nothing.
+inline bool clickUntil(WindowStack& s, const std::function<QQuickItem*()>& item, const std::function<bool()>& done)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (QQuickItem* target = item())
+            click(s.window, target);
+        if (testsupport::processUntil(done, 3000))
+            return true;
+    }
+    return false;
+}
 
 } // namespace integration::window

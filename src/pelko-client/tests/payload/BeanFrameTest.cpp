@@ -196,9 +196,9 @@ TEST(BeanCatalog, EveryTableHasOneBeanWithItsFieldCount)
             EXPECT_EQ(bean.fields[0].kind, FieldKind::ids);
         }
     }
-    EXPECT_EQ(beanCatalog().size(), 87u);
+    EXPECT_EQ(beanCatalog().size(), 88u);
     EXPECT_EQ(perGroup, (std::map<std::string, int>{
-                            {"EntityBeans", 24}, {"FrameworkBeans", 5}, {"ListBeans", 26}, {"RequestBeans", 32}}));
+                            {"EntityBeans", 24}, {"FrameworkBeans", 5}, {"ListBeans", 26}, {"RequestBeans", 33}}));
     const std::map<std::string, std::size_t> expected = {
         {"AmplifierChannelErrorFlags", 10}, {"Delay", 7}, {"GEQFilterBank", 7}, {"GEQFilterPoint", 6},
         {"PEQFilterBank", 4}, {"PEQFilterPoint", 9}, {"PeakLimiter", 6}, {"RelativeFader", 8}, {"Vu", 10},
@@ -206,10 +206,11 @@ TEST(BeanCatalog, EveryTableHasOneBeanWithItsFieldCount)
         {"AmplifierErrorFlags", 5}, {"ErrorFlags", 2}, {"DiscoveredDevice", 9}, {"FirmwareUpdate", 5},
         {"ConfigGroup", 14}, {"ControlGroup", 18}, {"Scene", 5}, {"SystemPreset", 6}, {"SystemSetting", 6}, {"FaultJournalEntry", 7},
         {"Notification", 3}, {"WorkflowSetConfigGroupChannel", 3}, {"WorkflowStoreSystemPreset", 3},
-        {"WorkflowCreateControlGroup", 2}, {"DeleteAmplifierInRack", 1}, {"WorkflowGoOnlinePreview", 3}};
+        {"WorkflowCreateControlGroup", 2}, {"DeleteAmplifierInRack", 1}, {"WorkflowGoOnlinePreview", 4},
+        {"WorkflowGoOnlineProgress", 3}};
     for (const auto& [table, count] : expected)
         EXPECT_EQ(fields["pelko::server::fbs::" + table + "QBean"], count) << table;
-    EXPECT_EQ(fields["quibel::server::fbs::ApplicationStateQBean"], 4u);
+    EXPECT_EQ(fields["quibel::server::fbs::ApplicationStateQBean"], 5u);
     EXPECT_EQ(fields["quibel::server::fbs::ProjectQBean"], 3u);
     EXPECT_EQ(fields["quibel::server::fbs::RecoveryQBean"], 4u);
     EXPECT_EQ(fields["quibel::server::fbs::HistoryQBean"], 2u);

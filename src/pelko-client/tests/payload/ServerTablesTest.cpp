@@ -208,10 +208,12 @@ TEST(ServerTables, FrameworkEntitiesReadWithEveryBitAndValue)
     s->setProjectName("Halle \xc3\xb6st", false);
     s->setState(quibel::server::ApplicationStatus::STANDBY, false);
     s->setProjectSavePath("/home/user/Halle.vesk", false);
+    s->setUnsaved(true);
     state.entity = s;
     state.expected["projectName"] = [](const Value&) { return Value(QString("Halle \u00f6st")); };
     state.expected["state"] = [](const Value&) { return Value(quint16(7)); };
     state.expected["projectSavePath"] = [](const Value&) { return Value(QString("/home/user/Halle.vesk")); };
+    state.expected["unsaved"] = [](const Value&) { return Value(true); };
     expectEveryField(beanNamed("quibel::server::fbs::ApplicationStateQBean"), wireOf(*context->db(), s.get()), state);
 
     Filled note;

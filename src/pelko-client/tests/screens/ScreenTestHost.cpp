@@ -6,6 +6,7 @@
 
 #include <quibelclient-modelqmlbridge/QmlEntityProxy.h>
 
+#include <QFile>
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -55,7 +56,10 @@ using Setter = std::function<void(ApplicationState&, const QVariant&)>;
     X(goOnlinePreviewPending, GoOnlinePreviewPending, v.toBool())                              \
     X(goOnlinePreviewNames, GoOnlinePreviewNames, v.toStringList())                            \
     X(goOnlinePreviewStates, GoOnlinePreviewStates, v.toStringList())                          \
-    X(goOnlinePreviewDiffers, GoOnlinePreviewDiffers, v.toBool())
+    X(goOnlinePreviewDiffers, GoOnlinePreviewDiffers, v.toBool())                              \
+    X(goOnlinePreviewDetails, GoOnlinePreviewDetails, v.toStringList())                        \
+    X(goOnlinePreviewUnread, GoOnlinePreviewUnread, v.toString())                              \
+    X(goOnlinePreviewProgress, GoOnlinePreviewProgress, v.toString())
 
 #define PELKO_SCREEN_FIXTURE_SETTER(name, Name, convert)                                       \
     {QStringLiteral(#name), [](ApplicationState& s, const QVariant& v) { s.set##Name(convert); }},
@@ -148,6 +152,24 @@ QString ScreenFixture::setEnvironment(const QString& name, const QString& value)
     else
         qputenv(name.toLocal8Bit().constData(), value.toLocal8Bit());
     return before;
+}
+
+QString ScreenFixture::writeProgram(const QString& name, const QString& body)
+{
+    QFile script(m_programs.filePath(name));
+    QFile::remove(script.fileName() + QStringLiteral(".args"));
+    if (!script.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return QString();
+    script.write(QByteArrayLiteral("#!/bin/sh\n") + body.toUtf8() + '\n');
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return m_programs.path();
+}
+
+QString ScreenFixture::programArguments(const QString& name) const
+{
+    QFile written(m_programs.filePath(name + QStringLiteral(".args")));
+    return written.open(QIODevice::ReadOnly) ? QString::fromUtf8(written.readAll()) : QString();
 }
 
 QVariantList ScreenFixture::actions() const

@@ -15,6 +15,7 @@
 
 #include <QObject>
 #include <QQmlEngine>
+#include <QTemporaryDir>
 #include <QVariant>
 
 namespace pelko::client::testing {
@@ -39,6 +40,11 @@ public:
     // Sets or (with an empty value) removes an environment variable of the test process;
     // returns its value before.
     Q_INVOKABLE QString setEnvironment(const QString& name, const QString& value);
+    // Writes an executable shell script name with that body into a folder of the fixture's
+    // own, and returns the folder (for PATH); programArguments reads what such a script wrote
+    // to "$0.args", empty when nothing yet.
+    Q_INVOKABLE QString writeProgram(const QString& name, const QString& body);
+    Q_INVOKABLE QString programArguments(const QString& name) const;
 
     // Every recorded action as {name, args}, oldest first; clearActions forgets them.
     Q_INVOKABLE QVariantList actions() const;
@@ -69,6 +75,7 @@ private:
     SystemActions m_systemActions{&m_dispatcher};
     QSharedPointer<ApplicationState> m_state;
     int m_quitCount = 0;
+    QTemporaryDir m_programs;
 };
 
 } // namespace pelko::client::testing

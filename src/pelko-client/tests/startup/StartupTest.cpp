@@ -7,6 +7,7 @@
 
 #include <pelko-client/GuiApplication.h>
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -98,16 +99,19 @@ void switchToRack(QQmlEngine* engine)
 
 } // namespace
 
-TEST(ClientStartup, TheFirstArgumentIsLoadedUnchanged)
+// The first argument is loaded by its absolute name: a relative one is the caller's folder's.
+TEST(ClientStartup, TheFirstArgumentIsLoadedByItsAbsoluteName)
 {
     struct Case {
         std::vector<std::string> args;
         QStringList loads;
     };
+    const QString here = QDir::currentPath();
     const std::vector<Case> cases = {
         {{"vesk"}, {}},
         {{"vesk", "/home/u/Rack A.vesk"}, {"/home/u/Rack A.vesk"}},
         {{"vesk", "/home/u/x#1.vesk", "/ignored.vesk"}, {"/home/u/x#1.vesk"}},
+        {{"vesk", "shows/../Rack B.vesk"}, {here + "/Rack B.vesk"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.size());

@@ -25,6 +25,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <limits>
 #include <string>
@@ -132,6 +133,9 @@ struct Rules;
 #define PELKO_FIELD_NAME(C, FIELD, Kind, method, Flag)                                             \
     if (present(t, fbs::C::VT_##FIELD))                                                            \
         names += #FIELD ",";
+#define PELKO_FIELD_KEY(C, FIELD, Kind, method, Flag)                                              \
+    if (present(t, fbs::C::VT_##FIELD))                                                            \
+        keys.push_back(C::FIELD_##FIELD);
 
 #define PELKO_RULES(Class, Export, ServiceType, Post)                                              \
     template <>                                                                                    \
@@ -155,22 +159,14 @@ struct Rules;
             std::string names;                                                                     \
             PELKO_UPDATE_##Class(Class, PELKO_NOTHING, PELKO_FIELD_NAME) return names;             \
         }                                                                                          \
+        /* The entity's field names of the applied fields t carries. */                            \
+        static std::vector<const char*> appliedKeys([[maybe_unused]] const Table* t)               \
+        {                                                                                          \
+            std::vector<const char*> keys;                                                         \
+            PELKO_UPDATE_##Class(Class, PELKO_NOTHING, PELKO_FIELD_KEY) return keys;               \
+        }                                                                                          \
     };
 PELKO_ENTITY_CONTROLLERS(PELKO_RULES)
-
-// The tests every update passes on the Hux thread besides the id: no refused field (the
-// template's checkedUpdate looks at those), every applied field accepted.
-template <typename E>
-bool acceptable(const typename Rules<E>::Table* table)
-{
-    if (!table || !quibel::server::fbcontroller::hasField(table, 4))
-        return false;
-    for (const auto field : Rules<E>::refused) {
-        if (quibel::server::fbcontroller::hasField(table, field))
-            return false;
-    }
-    return Rules<E>::accepted(table);
-}
 
 // Tests that need the entity's own values, made on the worker: a temperature is tested in the
 // unit it is shown in, the update's own or the setting's.
@@ -190,7 +186,7 @@ bool acceptedOn(const SystemSetting& setting, const fbs::SystemSetting* t)
     return SystemSettingService::validTemperature(readFloat(t, fbs::SystemSetting::VT_TEMPERATURE), unit);
 }
 
-// What the menus call an undoable update of each class.
+// What the menus call an update of each class that changes fields of different words.
 template <typename E>
 const char* changeLabel();
 #define PELKO_CHANGE_LABEL(Class, text)                                                            \
@@ -224,6 +220,81 @@ PELKO_CHANGE_LABEL(FirmwareUpdate, "firmware update")
 PELKO_CHANGE_LABEL(AmplifierType, "amplifier type")
 PELKO_CHANGE_LABEL(FaultJournalEntry, "fault journal entry")
 #undef PELKO_CHANGE_LABEL
+
+// What the menus call a change of one field ("mute Front Fill", "rename Stage Left"); a field
+// without a row takes its class's word. No word: the change is no unit of the history
+// (identifying an amplifier, a firmware update's log).
+struct FieldWord {
+    const char* field;
+    const char* word;
+};
+template <typename E>
+const std::vector<FieldWord>& fieldWords()
+{
+    static const std::vector<FieldWord> none;
+    return none;
+}
+#define PELKO_FIELD_WORDS(Class, ...)                                                              \
+    template <>                                                                                    \
+    const std::vector<FieldWord>& fieldWords<Class>()                                              \
+    {                                                                                              \
+        static const std::vector<FieldWord> words{__VA_ARGS__};                                    \
+        return words;                                                                              \
+    }
+PELKO_FIELD_WORDS(RelativeFader, {RelativeFader::FIELD_GAIN, "level"}, {RelativeFader::FIELD_MINVALUE, "level range"},
+                  {RelativeFader::FIELD_MAXVALUE, "level range"}, {RelativeFader::FIELD_MUTE, "mute"})
+PELKO_FIELD_WORDS(PeakLimiter, {PeakLimiter::FIELD_THRESHOLDVPK, "limiter threshold"},
+                  {PeakLimiter::FIELD_ATTACK, "limiter attack"}, {PeakLimiter::FIELD_RELEASE, "limiter release"},
+                  {PeakLimiter::FIELD_BYPASS, "limiter bypass"})
+PELKO_FIELD_WORDS(Delay, {Delay::FIELD_BYPASS, "delay bypass"}, {Delay::FIELD_UNIT, "delay unit"},
+                  {Delay::FIELD_DELAY, "delay"})
+PELKO_FIELD_WORDS(PEQFilterPoint, {PEQFilterPoint::FIELD_BYPASS, "EQ band bypass"},
+                  {PEQFilterPoint::FIELD_FREQUENCY, "EQ band frequency"}, {PEQFilterPoint::FIELD_GAIN, "EQ band gain"},
+                  {PEQFilterPoint::FIELD_QUALITY, "EQ band Q"}, {PEQFilterPoint::FIELD_EQTYPE, "EQ band type"},
+                  {PEQFilterPoint::FIELD_SLOPE, "EQ band slope"})
+PELKO_FIELD_WORDS(PEQFilterBank, {PEQFilterBank::FIELD_BYPASS, "EQ bypass"})
+PELKO_FIELD_WORDS(GEQFilterPoint, {GEQFilterPoint::FIELD_GAIN, "graphic EQ band gain"},
+                  {GEQFilterPoint::FIELD_BYPASS, "graphic EQ band bypass"})
+PELKO_FIELD_WORDS(GEQFilterBank, {GEQFilterBank::FIELD_QUALITY, "graphic EQ Q"},
+                  {GEQFilterBank::FIELD_ENABLE, "graphic EQ on/off"})
+PELKO_FIELD_WORDS(XOverFilter, {XOverFilter::FIELD_HPFREQUENCY, "high-pass frequency"},
+                  {XOverFilter::FIELD_HPTYPE, "high-pass type"}, {XOverFilter::FIELD_LPFREQUENCY, "low-pass frequency"},
+                  {XOverFilter::FIELD_LPTYPE, "low-pass type"}, {XOverFilter::FIELD_BYPASS, "crossover bypass"},
+                  {XOverFilter::FIELD_POLARITYINV, "polarity"}, {XOverFilter::FIELD_TRIM, "trim"})
+PELKO_FIELD_WORDS(ControlGroup, {ControlGroup::FIELD_LABEL, "rename"}, {ControlGroup::FIELD_COLORKEY, "colour"})
+PELKO_FIELD_WORDS(ConfigGroup, {ConfigGroup::FIELD_LABEL, "rename"}, {ConfigGroup::FIELD_INPUTROUTING, "input routing"},
+                  {ConfigGroup::FIELD_SPEAKERSETTINGSNAME, "speaker setting name"},
+                  {ConfigGroup::FIELD_LOADLIMITLOW, "load limits"}, {ConfigGroup::FIELD_LOADLIMITHIGH, "load limits"})
+PELKO_FIELD_WORDS(AmplifierChannel, {AmplifierChannel::FIELD_LABEL, "rename"},
+                  {AmplifierChannel::FIELD_LOADLIMITLOW, "load limits"},
+                  {AmplifierChannel::FIELD_LOADLIMITHIGH, "load limits"})
+PELKO_FIELD_WORDS(Amplifier, {Amplifier::FIELD_NAME, "rename"}, {Amplifier::FIELD_FINDACTIVE, nullptr})
+PELKO_FIELD_WORDS(AmplifierRack, {AmplifierRack::FIELD_STATE, "rack state"}, {AmplifierRack::FIELD_STANDBY, "standby"})
+PELKO_FIELD_WORDS(SystemSetting, {SystemSetting::FIELD_TEMPERATUREUNIT, "temperature unit"},
+                  {SystemSetting::FIELD_TEMPERATURE, "temperature"},
+                  {SystemSetting::FIELD_TEMPERATUREMIN, "temperature range"},
+                  {SystemSetting::FIELD_TEMPERATUREMAX, "temperature range"},
+                  {SystemSetting::FIELD_DEFAULTDELAYUNIT, "default delay unit"})
+PELKO_FIELD_WORDS(DiscoveredDevice, {DiscoveredDevice::FIELD_FINDACTIVE, nullptr})
+PELKO_FIELD_WORDS(FirmwareUpdate, {FirmwareUpdate::FIELD_LOG, nullptr})
+#undef PELKO_FIELD_WORDS
+
+// The word of the update's applied fields; null when none of them is undoable.
+template <typename E>
+const char* changeWord(const typename Rules<E>::Table* table)
+{
+    const char* chosen = nullptr;
+    for (const char* key : Rules<E>::appliedKeys(table)) {
+        const char* word = changeLabel<E>();
+        for (const FieldWord& row : fieldWords<E>())
+            if (std::strcmp(row.field, key) == 0)
+                word = row.word;
+        if (!word)
+            continue;
+        chosen = !chosen || std::strcmp(chosen, word) == 0 ? word : changeLabel<E>();
+    }
+    return chosen;
+}
 
 // The name a user knows an entity by, or empty: a block is known by what holds it (a channel
 // by its amplifier's name and its own label, a group by its label).
@@ -313,10 +384,10 @@ std::string nameOf(EntityContext& context, const GEQFilterPoint& band)
 
 // The kind of change followed by the name of what it changes ("level Stage Left A").
 template <typename E>
-std::string changeLabel(EntityContext& context, const E& entity)
+std::string changeLabel(EntityContext& context, const E& entity, const char* word)
 {
     const std::string name = nameOf(context, entity);
-    return name.empty() ? std::string(changeLabel<E>()) : changeLabel<E>() + std::string(" ") + name;
+    return name.empty() ? std::string(word) : word + std::string(" ") + name;
 }
 
 using Bytes = std::vector<std::uint8_t>;
@@ -413,6 +484,14 @@ Bytes wireForm(EntityContext& context, const quibel::server::Entity* entity)
     return bytes;
 }
 
+// What an undo gives a value back as: the wire form, but a fader's own position rather than
+// the gain its range limits it to, so that it agrees with its groups as it did.
+void keepPosition(const quibel::server::Entity&, Bytes&) {}
+void keepPosition(const RelativeFader& fader, Bytes& wire)
+{
+    flatbuffers::GetMutableRoot<fbs::RelativeFader>(wire.data())->mutate_gain(fader.getUigain());
+}
+
 // The update job: the class's service and entity, else 404; a value the entity cannot take,
 // 400; then the applied fields through the service, as an undoable unit of the history. Success
 // is not answered: the subscription service publishes the changes.
@@ -434,17 +513,19 @@ quibel::server::QueuedAccessor<EntityContext>::Job updateJob(Replier replier, Re
             return;
         }
         const auto history = context.services()->template get<quibel::server::HistoryService>();
-        Bytes before = history && entity->isFileFlagSet() ? wireForm(context, entity) : Bytes();
+        const char* word = history && entity->isFileFlagSet() ? changeWord<E>(table) : nullptr;
+        Bytes before = word ? wireForm(context, entity) : Bytes();
         if (before.empty()) {
             Rules<E>::apply(*service, entity, table, table);
             return;
         }
+        keepPosition(*entity, before);
         const auto* raw = reinterpret_cast<const std::uint8_t*>(request->payload.data());
         auto command = std::make_shared<UpdateCommand<E>>(context, id, std::move(before),
                                                           Bytes(raw, raw + request->payload.size()));
         // The steps of one drag update the same fields of the same entity.
         const std::string key = entity->strId() + ":" + Rules<E>::appliedNames(table);
-        history->run(command, changeLabel(context, *entity), key);
+        history->run(command, changeLabel(context, *entity, word), key);
     };
 }
 
@@ -464,17 +545,17 @@ quibel::server::QueuedAccessor<EntityContext>::Job updateJob(Replier replier, Re
     }
 
 // Keyed by the entity and the set of applied fields: a newer update of the same fields replaces
-// one still waiting, an update of other fields never does. An id that is not uuid text is an
-// unexpected failure here (the parse throws, the Hux server answers 500 with its text).
+// one still waiting, an update of other fields never does. So the steps of a drag that wait on a
+// busy worker hold one place, and its last value always lands.
 #define PELKO_DO_UPDATE_Keyed(Class)                                                               \
     void Class##Controller::doUpdate(Replier replier, Request request, const fbs::Class*)          \
     {                                                                                              \
-        const auto* table = quibel::server::fbcontroller::verifiedRoot<fbs::Class>(request->payload); \
-        if (!acceptable<Class>(table)) {                                                           \
+        boost::uuids::uuid id;                                                                     \
+        const fbs::Class* table = checkedUpdate(request, Rules<Class>::refused, id);               \
+        if (!table || !Rules<Class>::accepted(table)) {                                              \
             replyStatus(replier, request, Status::BAD_REQUEST);                                    \
             return;                                                                                \
         }                                                                                          \
-        const boost::uuids::uuid id = quibel::server::UuidFromS(readText(table, 4));               \
         const boost::uuids::uuid fields =                                                          \
             boost::uuids::name_generator_sha1(FieldSetNamespace)(Rules<Class>::appliedNames(table)); \
         postFor(request, id, fields, updateJob<Class>(replier, request, table, id));               \

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,10 +55,11 @@ WorkflowController::IdNeed unused(int field)
     return {field, nullptr};
 }
 
-// An id field whose text is no uuid: the request is dropped, as for a missing field.
+// An id field whose text is no uuid: the request is refused, as for a missing field.
 struct NotAUuid {};
 
-// The fields of a checked request table by field number; absent fields read as false, 0 or "".
+// The fields of a checked request table by field number; absent fields read as their defaults,
+// false, 0 or "".
 class Fields {
 public:
     explicit Fields(const flatbuffers::Table* table)
@@ -145,27 +147,29 @@ void answerOk(const Replier& replier, const Request& request)
 } // namespace
 
 template <typename Table, typename Call>
-void WorkflowController::addPath(const char* path, std::initializer_list<int> required,
+void WorkflowController::addPath(const char* path, std::initializer_list<int> texts,
                                  std::initializer_list<IdNeed> ids, bool answers, Call call, int slotField)
 {
-    const std::vector<int> requiredFields(required);
+    const std::vector<int> textFields(texts);
     const std::vector<IdNeed> needs(ids);
     addCustomMethod(
         quibel::common::HuxMethod::PUT, path,
-        [this, path, requiredFields, needs, answers, call, slotField](Replier replier, Request request) {
+        [this, path, textFields, needs, answers, call, slotField](Replier replier, Request request) {
             const Table* root = quibel::server::fbcontroller::verifiedRoot<Table>(request->payload);
             if (!root) {
                 replyStatus(replier, request, Status::BAD_REQUEST);
                 return;
             }
-            for (const int field : requiredFields) {
+            for (const int field : textFields) {
                 if (!quibel::server::fbcontroller::hasField(root, slotOf(field))) {
-                    QB_LOG_WARNING << "Dropped workflow request " << path << ": field " << field << " is missing";
+                    QB_LOG_LIMITED(quibel::server::fbcontroller::refusalLogLimiter(), path, WARNING)
+                        << "Refused workflow request " << path << ": field " << field << " is missing";
+                    replyStatus(replier, request, Status::BAD_REQUEST);
                     return;
                 }
             }
             const auto* table = reinterpret_cast<const flatbuffers::Table*>(root);
-            if ((slotField >= 0 && Fields(table).number(slotField) >= WorkflowService::kSlots) ||
+            if ((slotField >= 0 && !WorkflowService::isRackSlot(Fields(table).number(slotField))) ||
                 !textsWithinBounds(path, table)) {
                 replyStatus(replier, request, Status::BAD_REQUEST);
                 return;
@@ -190,7 +194,9 @@ void WorkflowController::addPath(const char* path, std::initializer_list<int> re
                     }
                     call(*service, fields);
                 } catch (const NotAUuid&) {
-                    QB_LOG_WARNING << "Dropped workflow request " << path << ": an id is no uuid";
+                    QB_LOG_LIMITED(quibel::server::fbcontroller::refusalLogLimiter(), path, WARNING)
+                        << "Refused workflow request " << path << ": an id is no uuid";
+                    replyStatus(replier, request, Status::BAD_REQUEST);
                     return;
                 } catch (const std::exception& e) {
                     QB_LOG_ERROR << "Workflow request " << path << " failed: " << e.what();
@@ -205,7 +211,17 @@ void WorkflowController::addPath(const char* path, std::initializer_list<int> re
 
 namespace {
 
-// The answer of the preview: each amplifier's id, its state and its differing blocks.
+// An item's text on one line of the answer, between its separators.
+std::string oneLine(std::string text)
+{
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = ' ';
+    return text;
+}
+
+// The answer of the preview: each amplifier's id, its state and its differing items, by name and
+// with their values.
 std::vector<std::uint8_t> previewPayload(const std::vector<AmplifierService::OnlinePreview>& rows)
 {
     enum : std::uint8_t { NotPresent = 0, Same = 1, Differs = 2 };
@@ -213,38 +229,81 @@ std::vector<std::uint8_t> previewPayload(const std::vector<AmplifierService::Onl
     std::vector<flatbuffers::Offset<flatbuffers::String>> ids;
     std::vector<std::uint8_t> states;
     std::string differences;
+    std::string details;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const auto& row = rows[i];
         ids.push_back(builder.CreateString(quibel::server::UuidToS(row.amplifier)));
         states.push_back(!row.preview.present ? NotPresent : row.preview.differences.empty() ? Same : Differs);
-        if (i > 0)
+        if (i > 0) {
             differences += '\n';
-        for (std::size_t k = 0; k < row.preview.differences.size(); ++k)
-            differences += (k > 0 ? ", " : "") + row.preview.differences[k];
+            details += '\n';
+        }
+        for (std::size_t k = 0; k < row.preview.differences.size(); ++k) {
+            const auto& item = row.preview.differences[k];
+            differences += (k > 0 ? ", " : "") + oneLine(item.item);
+            details += (k > 0 ? "\x1F" : "") + oneLine(item.text());
+        }
     }
-    builder.Finish(fbs::CreateWorkflowGoOnlinePreviewDirect(builder, &ids, &states, differences.c_str()));
+    builder.Finish(
+        fbs::CreateWorkflowGoOnlinePreviewDirect(builder, &ids, &states, differences.c_str(), details.c_str()));
     return {builder.GetBufferPointer(), builder.GetBufferPointer() + builder.GetSize()};
 }
 
 } // namespace
 
+struct WorkflowController::PreviewProgress {
+    std::mutex mutex;
+    boost::uuids::uuid request{};
+    std::size_t read = 0;
+    std::size_t total = 0;
+};
+
 // Reads every amplifier before going online and changes nothing: on the worker, which so keeps
-// the project as it is while the amplifiers are read.
-void WorkflowController::addPreviewPath(const char* path)
+// the project as it is while the amplifiers are read. How far it has come is answered on the Hux
+// server's thread at once, the worker being busy meanwhile.
+void WorkflowController::addPreviewPath(const char* path, const char* progressPath)
 {
-    addCustomMethod(quibel::common::HuxMethod::PUT, path, [this, path](Replier replier, Request request) {
-        postFor(request, [replier, request, path](EntityContext& context) {
+    m_previewProgress = std::make_shared<PreviewProgress>();
+    const auto progress = m_previewProgress;
+    addCustomMethod(quibel::common::HuxMethod::PUT, path, [this, progress, path](Replier replier, Request request) {
+        postFor(request, [replier, request, path, progress](EntityContext& context) {
             const auto service = context.services()->get<AmplifierService>();
             if (!service) {
                 QB_LOG_ERROR << "No amplifier service for " << path;
                 replyStatus(replier, request, Status::NOT_FOUND);
                 return;
             }
+            const auto tell = [&](std::size_t read, std::size_t total) {
+                std::lock_guard<std::mutex> lock(progress->mutex);
+                progress->request = request->uuid;
+                progress->read = read;
+                progress->total = total;
+            };
             auto response = request->respond();
-            response->payload = previewPayload(service->previewGoOnline());
+            response->payload = previewPayload(service->previewGoOnline(tell));
+            {
+                std::lock_guard<std::mutex> lock(progress->mutex);
+                progress->request = {};
+                progress->read = progress->total = 0;
+            }
             if (const auto live = replier.lock())
                 live->reply(response);
         });
+    });
+    addCustomMethod(quibel::common::HuxMethod::PUT, progressPath, [progress](Replier replier, Request request) {
+        flatbuffers::FlatBufferBuilder builder;
+        {
+            std::lock_guard<std::mutex> lock(progress->mutex);
+            const auto id = progress->request.is_nil()
+                ? flatbuffers::Offset<flatbuffers::String>()
+                : builder.CreateString(quibel::server::UuidToS(progress->request));
+            builder.Finish(fbs::CreateWorkflowGoOnlineProgress(builder, id, std::uint32_t(progress->read),
+                                                               std::uint32_t(progress->total)));
+        }
+        auto response = request->respond();
+        response->payload.assign(builder.GetBufferPointer(), builder.GetBufferPointer() + builder.GetSize());
+        if (const auto live = replier.lock())
+            live->reply(response);
     });
 }
 
@@ -265,18 +324,18 @@ WorkflowController::WorkflowController(const std::string& resourceName)
     const IdNeed amplifier0 = names<Amplifier>(0), controlGroup0 = names<ControlGroup>(0),
                  configGroup0 = names<ConfigGroup>(0), preset0 = names<SystemPreset>(0);
 
-    addPath<fbs::IdentifyAmplifierInRack>("/identifyAmp", {0, 1}, {amplifier0}, Answer,
+    addPath<fbs::IdentifyAmplifierInRack>("/identifyAmp", {0}, {amplifier0}, Answer,
                                           [](S& s, F f) { s.identifyAmp(f.id(0), f.flag(1)); });
     addPath<fbs::DeleteAmplifierInRack>("/deleteAmplifierFromRack", {0}, {amplifier0}, Answer,
                                         [](S& s, F f) { s.deleteAmplifierFromRack(f.id(0)); });
     addPath<fbs::WorkflowRearrangeAmplifierInRack>(
-        "/rearrangeAmplifierInRack", {0, 1}, {names<Amplifier>(1)}, Answer,
+        "/rearrangeAmplifierInRack", {1}, {names<Amplifier>(1)}, Answer,
         [](S& s, F f) { s.rearrangeAmplifierInRack(f.number(0), f.id(1)); }, 0);
     addPath<fbs::WorkflowCreateAmplifierInRack>(
-        "/createAmplifierInRack", {0, 1}, {names<DiscoveredDevice>(1)}, Answer,
+        "/createAmplifierInRack", {1}, {names<DiscoveredDevice>(1)}, Answer,
         [](S& s, F f) { s.createAmplifierInRack(f.number(0), f.id(1)); }, 0);
     addPath<fbs::WorkflowCreateAmplifierTypeInRack>(
-        "/createAmplifierTypeInRack", {0, 1}, {names<AmplifierType>(1)}, Answer,
+        "/createAmplifierTypeInRack", {1}, {names<AmplifierType>(1)}, Answer,
         [](S& s, F f) { s.createAmplifierTypeInRack(f.number(0), f.id(1)); }, 0);
     addPath<fbs::WorkflowCreateConfigGroup>("/createConfigGroup", {0}, {unused(0)}, Answer,
                                             [](S& s, F f) { s.configGroupCreate(f.id(0), ""); });
@@ -289,7 +348,7 @@ WorkflowController::WorkflowController(const std::string& resourceName)
         "/clearConfigGroupSpeakerSetting", {0}, {configGroup0}, Answer,
         [](S& s, F f) { s.configGroupClearSpeakerSetting(f.id(0)); });
     addPath<fbs::WorkflowSetConfigGroupChannel>(
-        "/setConfigGroupChannel", {0, 1, 2}, {configGroup0, names<AmplifierChannel>(1)}, Answer,
+        "/setConfigGroupChannel", {0, 1}, {configGroup0, names<AmplifierChannel>(1)}, Answer,
         [](S& s, F f) { s.configGroupSelectChannel(f.id(0), f.id(1), f.flag(2)); });
     addPath<fbs::WorkflowCreateControlGroup>("/createControlGroup", {0}, {unused(0)}, Answer,
                                              [](S& s, F f) { s.controlGroupCreate(f.id(0), f.text(1)); });
@@ -301,27 +360,27 @@ WorkflowController::WorkflowController(const std::string& resourceName)
     addPath<fbs::WorkflowDeleteControlGroup>("/deleteControlGroup", {0}, {controlGroup0}, Answer,
                                              [](S& s, F f) { s.controlGroupDestroy(f.id(0)); });
     addPath<fbs::WorkflowSetControlGroupChannel>(
-        "/setControlGroupChannel", {0, 1, 2}, {controlGroup0, names<AmplifierChannel>(1)}, Answer,
+        "/setControlGroupChannel", {0, 1}, {controlGroup0, names<AmplifierChannel>(1)}, Answer,
         [](S& s, F f) { s.controlGroupSelectChannel(f.id(0), f.id(1), f.flag(2)); });
-    addPath<fbs::WorkflowSetControlGroupPEQ>("/setControlGroupPEQ", {0, 1}, {controlGroup0}, Answer,
+    addPath<fbs::WorkflowSetControlGroupPEQ>("/setControlGroupPEQ", {0}, {controlGroup0}, Answer,
                                              [](S& s, F f) { s.controlGroupSelectPeq(f.id(0), f.flag(1)); });
-    addPath<fbs::WorkflowSetControlGroupGEQ>("/setControlGroupGEQ", {0, 1}, {controlGroup0}, Answer,
+    addPath<fbs::WorkflowSetControlGroupGEQ>("/setControlGroupGEQ", {0}, {controlGroup0}, Answer,
                                              [](S& s, F f) { s.controlGroupSelectGeq(f.id(0), f.flag(1)); });
     addPath<fbs::WorkflowSetControlGroupDelay>("/setControlGroupDelay", {0}, {controlGroup0}, Answer,
                                                [](S& s, F f) { s.controlGroupSelectDelay(f.id(0), f.flag(1)); });
-    addPath<fbs::WorkflowSetControlGroupIndex>("/setControlGroupIndex", {0, 1}, {controlGroup0}, Silent,
+    addPath<fbs::WorkflowSetControlGroupIndex>("/setControlGroupIndex", {0}, {controlGroup0}, Silent,
                                                [](S& s, F f) { s.setControlGroupIndex(f.id(0), f.offset(1)); });
     addPath<fbs::WorkflowUpdateAmplifierFirmware>(
         "/updateAmplifierFirmware", {0, 1}, {amplifier0}, Answer,
         [](S& s, F f) { s.amplifierUpdateFirmware(f.id(0), f.text(1)); });
     addPath<fbs::WorkflowStoreSystemPreset>(
-        "/storeSystemPreset", {0, 1, 2}, {preset0}, Answer,
+        "/storeSystemPreset", {0, 1}, {preset0}, Answer,
         [](S& s, F f) { s.storeSystemPreset(f.id(0), f.text(1), f.number(2)); });
     addPath<fbs::WorkflowRecallSystemPreset>("/recallSystemPreset", {0}, {preset0}, Answer,
                                              [](S& s, F f) { s.recallSystemPreset(f.id(0)); });
     addPath<fbs::WorkflowClearSystemPreset>("/clearSystemPreset", {0}, {preset0}, Answer,
                                             [](S& s, F f) { s.clearSystemPreset(f.id(0)); });
-    addPreviewPath("/previewGoOnline");
+    addPreviewPath("/previewGoOnline", "/previewGoOnlineProgress");
     addResetPath("/resetGeq");
     addResetPath("/resetPeq");
     addResetPath("/resetXOver");
@@ -331,9 +390,9 @@ WorkflowController::WorkflowController(const std::string& resourceName)
     addPath<fbs::WorkflowFlattenPeq>("/flattenPeq", {0}, {names<PEQFilterBank>(0)}, Silent,
                                      [](S& s, F f) { s.flattenPeq(f.id(0)); });
     addPath<fbs::WorkflowSetDiscoveredDeviceFind>(
-        "/identifyDiscoveredDevice", {0, 1}, {names<DiscoveredDevice>(0)}, Silent,
+        "/identifyDiscoveredDevice", {0}, {names<DiscoveredDevice>(0)}, Silent,
         [](S& s, F f) { s.setDiscoveredDeviceFind(f.id(0), f.flag(1)); });
-    addPath<fbs::WorkflowSetAmplifierBridged>("/setAmplifierBridged", {0, 1}, {amplifier0}, Silent,
+    addPath<fbs::WorkflowSetAmplifierBridged>("/setAmplifierBridged", {0}, {amplifier0}, Silent,
                                               [](S& s, F f) { s.setAmplifierBridged(f.id(0), f.flag(1)); });
 }
 

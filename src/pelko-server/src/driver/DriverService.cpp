@@ -2,6 +2,8 @@
 
 #include <pelko-server/driver/DriverService.h>
 
+#include <pelko-server/entity/ChangeWitness.h>
+
 #include <quibeldevices-pelko/PelkoMigrations.h>
 #include <quibeldevices-pelko/SerialProbes.h>
 #include <quibeldevices-serial/SerialDeviceDiscoveryService.h>
@@ -125,7 +127,10 @@ void DriverService::uninitialize()
 DriverPtr DriverService::getDriver(const boost::uuids::uuid& id) const
 {
     const auto it = m_drivers.find(id);
-    return it == m_drivers.end() ? DriverPtr() : it->second;
+    DriverPtr driver = it == m_drivers.end() ? DriverPtr() : it->second;
+    if (ChangeWitness* witness = ChangeWitness::current())
+        witness->usingDriver(id, driver);
+    return driver;
 }
 
 DriverPtr DriverService::createDriver(int protocol)
@@ -136,6 +141,10 @@ DriverPtr DriverService::createDriver(int protocol)
 DriverPtr DriverService::createDriver(const boost::uuids::uuid& id, int protocol)
 {
     const PELKOPROTOCOL reduced = toProtocol(protocol);
+    if (ChangeWitness* witness = ChangeWitness::current()) {
+        const auto was = m_drivers.find(id);
+        witness->usingDriver(id, was == m_drivers.end() ? DriverPtr() : was->second);
+    }
     DriverPtr driver = m_factory(id, reduced);
     if (!driver)
         throw std::runtime_error("driver factory made no driver");
@@ -175,16 +184,53 @@ void DriverService::save(const std::shared_ptr<quibel::server::FileContainer>& c
 {
     const auto drivers = container->scopedContainer(kContainer);
     drivers->setVersion(kDriverVersion);
-    nlohmann::json index = nlohmann::json::array();
-    nlohmann::json protocol = nlohmann::json::array();
     for (const auto& [id, driver] : m_drivers) {
-        const std::string text = quibel::server::UuidToS(id);
-        index.push_back(text);
-        protocol.push_back(driver->pelkoprotocol() == PELKOPROTOCOL(1) ? "OCA" : "TBX");
-        driver->save(drivers->scopedContainer(text));
+        const auto own = drivers->scopedContainer(quibel::server::UuidToS(id));
+        // Files the driver holds in memory go into the archive from there, not through the disk.
+        if (auto files = driver->savedFiles()) {
+            for (auto& [name, bytes] : *files)
+                own->keepInMemory(name, std::move(bytes));
+        } else {
+            driver->save(own);
+        }
     }
-    drivers->set(kIndex, index);
-    drivers->set(kProtocol, protocol);
+    drivers->set(kIndex, index());
+    drivers->set(kProtocol, protocols());
+}
+
+void DriverService::saveInMemory(quibel::server::ProjectFiles& files)
+{
+    const std::string folder = kContainer;
+    files.wholeFolders.insert(folder);
+    // What save writes into a fresh folder's content file.
+    nlohmann::json content{{"schema", "unknown"}};
+    content["schemaVersion"] = {std::get<0>(kDriverVersion), std::get<1>(kDriverVersion), std::get<2>(kDriverVersion)};
+    content[kIndex] = index();
+    content[kProtocol] = protocols();
+    files.files[folder + "/content.json"] = content.dump(1);
+    for (const auto& [id, driver] : m_drivers) {
+        auto saved = driver->savedFiles();
+        if (!saved)
+            throw std::runtime_error("driver " + quibel::server::UuidToS(id) + " cannot tell its files");
+        for (auto& [name, bytes] : *saved)
+            files.files[folder + "/" + quibel::server::UuidToS(id) + "/" + name] = std::move(bytes);
+    }
+}
+
+nlohmann::json DriverService::index() const
+{
+    nlohmann::json ids = nlohmann::json::array();
+    for (const auto& entry : m_drivers)
+        ids.push_back(quibel::server::UuidToS(entry.first));
+    return ids;
+}
+
+nlohmann::json DriverService::protocols() const
+{
+    nlohmann::json kinds = nlohmann::json::array();
+    for (const auto& entry : m_drivers)
+        kinds.push_back(entry.second->pelkoprotocol() == PELKOPROTOCOL(1) ? "OCA" : "TBX");
+    return kinds;
 }
 
 void DriverService::stopDrivers()
@@ -235,6 +281,8 @@ void DriverService::removeDriver(const boost::uuids::uuid& id)
     if (it == m_drivers.end())
         return;
     const DriverPtr driver = it->second;
+    if (ChangeWitness* witness = ChangeWitness::current())
+        witness->usingDriver(id, driver);
     driver->goOffline();
     m_drivers.erase(it);
 }

@@ -4,6 +4,8 @@
 
 #include <quibelserver-common/Uuid.h>
 
+#include <cstring>
+
 namespace pelko::server {
 
 using entity::Arg;
@@ -16,6 +18,7 @@ using entity::Arg;
     PELKO_DEFINE_PROPERTY_COMMON(C, Name, field, FIELD, Type, uuidText)                                \
     void C::set##Name(Arg<Type> value, bool fromDevice)                                                \
     {                                                                                                  \
+        changing();                                                                                    \
         if (m_##field.set(value, fromDevice))                                                          \
             propertyChanged(FIELD_##FIELD, fromDevice);                                                \
     }                                                                                                  \
@@ -28,6 +31,7 @@ using entity::Arg;
     PELKO_DEFINE_PROPERTY_COMMON(C, Name, field, FIELD, Type, uuidText)                            \
     void C::set##Name(Arg<Type> value, bool fromDevice)                                            \
     {                                                                                              \
+        changing();                                                                                \
         if (m_##field.store(value, fromDevice))                                                    \
             touch();                                                                               \
     }
@@ -36,11 +40,13 @@ using entity::Arg;
 #define PELKO_DEFINE_MANY(C, Name, name, Target)                                                   \
     void C::add##Name(Target* target)                                                              \
     {                                                                                              \
+        changing();                                                                                \
         m_##name.add(target);                                                                      \
         relationChanged("add_" #name "_");                                                         \
     }                                                                                              \
     void C::remove##Name(Target* target)                                                           \
     {                                                                                              \
+        changing();                                                                                \
         m_##name.remove(target);                                                                   \
         relationChanged("del_" #name "_");                                                         \
     }                                                                                              \
@@ -59,6 +65,7 @@ using entity::Arg;
 #define PELKO_DEFINE_ONE(C, Name, name, Target)                                                    \
     void C::set##Name(Target* target)                                                              \
     {                                                                                              \
+        changing();                                                                                \
         m_##name.set(target);                                                                      \
         relationChanged("set_" #name "_");                                                         \
     }                                                                                              \
@@ -69,6 +76,39 @@ using entity::Arg;
     {                                                                                              \
         return m_##name.onSet(slot);                                                               \
     }
+
+namespace {
+
+template <typename Class>
+constexpr bool keptApart = false;
+template <typename Class>
+constexpr bool reportsOnly = false;
+#define PELKO_KEPT_APART_CLASS(Class) template <> constexpr bool keptApart<Class> = true;
+#define PELKO_REPORTING_CLASS(Class) template <> constexpr bool reportsOnly<Class> = true;
+PELKO_KEPT_APART(PELKO_KEPT_APART_CLASS)
+PELKO_REPORTING_CLASSES(PELKO_REPORTING_CLASS)
+#undef PELKO_REPORTING_CLASS
+#undef PELKO_KEPT_APART_CLASS
+
+struct ReportedField {
+    const char* className;
+    const char* field;
+};
+#define PELKO_REPORTED_FIELD(Class, FIELD) {Class::CLASS_NAME, Class::FIELD_##FIELD},
+const ReportedField kReportedFields[] = {PELKO_REPORTED_FIELDS(PELKO_REPORTED_FIELD)};
+#undef PELKO_REPORTED_FIELD
+
+bool reported(const char* className, const char* field)
+{
+    if (!field)
+        return false;
+    for (const ReportedField& reported : kReportedFields)
+        if (std::strcmp(reported.field, field) == 0 && std::strcmp(reported.className, className) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
 
 #define PELKO_NO_PROPERTY(C, Name, field, FIELD, Type, uuidText)
 #define PELKO_RESOLVE_RELATION(C, Name, name, Target) m_##name.resolve(lookup);
@@ -86,6 +126,11 @@ using entity::Arg;
     }                                                                                                 \
     const char* Class::className() const { return CLASS_NAME; }                                       \
     bool Class::isFileFlagSet() const { return inFile; }                                              \
+    bool Class::isKeptWithProject() const { return inFile || keptApart<Class>; }                      \
+    bool Class::changesProject(const char* field) const                                               \
+    {                                                                                                 \
+        return !reportsOnly<Class> && !reported(CLASS_NAME, field);                                   \
+    }                                                                                                 \
     PELKO_FIELDS(Class, Class, PELKO_DEFINE_PROPERTY_##Kind, PELKO_DEFINE_MANY, PELKO_DEFINE_ONE)
 
 PELKO_ENTITY_CLASSES(PELKO_DEFINE_ENTITY)

@@ -2,6 +2,10 @@
 
 namespace pelko::server {
 
+thread_local ChangeWitness* ChangeWitness::s_current = nullptr;
+
+ChangeWitness::~ChangeWitness() = default;
+
 PelkoEntity::~PelkoEntity() = default;
 
 bool PelkoEntity::hasProperty(const char*) const

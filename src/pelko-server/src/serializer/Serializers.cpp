@@ -551,6 +551,41 @@ void registerAllSerializers(const std::shared_ptr<quibel::server::Database>& dat
 #undef PELKO_REGISTER
 }
 
+namespace {
+
+bool named(const std::vector<const char*>& keys, const char* key)
+{
+    return std::any_of(keys.begin(), keys.end(), [key](const char* k) { return std::strcmp(k, key) == 0; });
+}
+
+} // namespace
+
+json storedKeys(const Entity& entity, const std::vector<const char*>& keys)
+{
+    json object = json::object();
+#define PELKO_KEY_PUT(C, Name, field, FIELD, Type, uuidText)                                       \
+    if (named(keys, C::FIELD_##FIELD))                                                             \
+        PELKO_JSON_PUT(C, Name, field, FIELD, Type, uuidText)
+#define PELKO_KEY_PUT_MANY(C, Name, name, Target)                                                  \
+    if (named(keys, #name))                                                                        \
+        PELKO_JSON_PUT_MANY(C, Name, name, Target)
+#define PELKO_KEY_PUT_ONE(C, Name, name, Target)                                                   \
+    if (named(keys, #name))                                                                        \
+        PELKO_JSON_PUT_ONE(C, Name, name, Target)
+#define PELKO_STORED_KEYS(Class, visibility, jsonKeys, wire)                                       \
+    if (const auto* e = dynamic_cast<const Class*>(&entity)) {                                     \
+        object["id"] = e->strId();                                                                 \
+        PELKO_FIELDS(Class, Class, PELKO_KEY_PUT, PELKO_KEY_PUT_MANY, PELKO_KEY_PUT_ONE)           \
+        return object;                                                                             \
+    }
+    PELKO_SERIALIZED_CLASSES(PELKO_STORED_KEYS)
+#undef PELKO_STORED_KEYS
+#undef PELKO_KEY_PUT_ONE
+#undef PELKO_KEY_PUT_MANY
+#undef PELKO_KEY_PUT
+    return json();
+}
+
 void deregisterAllSerializers(const std::shared_ptr<quibel::server::Database>& database)
 {
     if (!database)

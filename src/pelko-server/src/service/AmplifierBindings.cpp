@@ -153,6 +153,12 @@ void applyState(Context& context, Amplifier* amplifier, State state, const std::
             amplifiers->connectionChanged(amplifier, false);
         amplifier->setOnline(false, true);
         break;
+    case quibel::devices::common::CONNECTING:
+        // The driver's first connection of going online failed: the text says how.
+        if (!text.empty())
+            if (const auto amplifiers = serviceOf<AmplifierService>(context))
+                amplifiers->connectionFailed(amplifier, text);
+        break;
     case quibel::devices::common::ONLINE: {
         const auto amplifiers = serviceOf<AmplifierService>(context);
         if (const DriverPtr driver = driverOf(context, amplifiers, amplifier)) {

@@ -3,6 +3,7 @@
 #include <pelko-server/service/AmplifierService.h>
 
 #include <pelko-server/driver/DriverService.h>
+#include <pelko-server/entity/ChangeWitness.h>
 #include <pelko-server/entity/InputBounds.h>
 #include <pelko-server/service/ChannelRackServices.h>
 #include <pelko-server/service/DelayXOverServices.h>
@@ -23,6 +24,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
+#include <chrono>
 #include <future>
 #include <exception>
 #include <iterator>
@@ -139,7 +141,8 @@ void AmplifierService::goOnline(bool reading)
     setAllFrontPanelsLocked(true);
 }
 
-std::vector<AmplifierService::OnlinePreview> AmplifierService::previewGoOnline() const
+std::vector<AmplifierService::OnlinePreview>
+AmplifierService::previewGoOnline(const std::function<void(std::size_t, std::size_t)>& progress) const
 {
     std::vector<Amplifier*> amplifiers = db()->all<Amplifier>();
     std::stable_sort(amplifiers.begin(), amplifiers.end(),
@@ -154,6 +157,32 @@ std::vector<AmplifierService::OnlinePreview> AmplifierService::previewGoOnline()
             reads.push_back(std::async(std::launch::deferred, [] { return Preview{}; }));
         else
             reads.push_back(std::async(std::launch::async, [driver] { return driver->previewConfiguration(); }));
+    }
+    // How many have ended, told as it changes: a silent amplifier takes a time-out, the others
+    // answer at once.
+    std::vector<bool> ended(reads.size(), false);
+    std::size_t done = 0;
+    const auto tell = [&] {
+        if (progress)
+            progress(done, reads.size());
+    };
+    tell();
+    while (done < reads.size()) {
+        const std::size_t before = done;
+        bool waited = false;
+        for (std::size_t i = 0; i < reads.size(); ++i) {
+            if (ended[i])
+                continue;
+            // One short wait per pass, on the first read still going; the others are looked at.
+            const auto status = reads[i].wait_for(std::chrono::milliseconds(waited ? 0 : 20));
+            waited = true;
+            if (status != std::future_status::timeout) {
+                ended[i] = true;
+                ++done;
+            }
+        }
+        if (done != before)
+            tell();
     }
     std::vector<OnlinePreview> rows;
     for (std::size_t i = 0; i < amplifiers.size(); ++i)
@@ -453,14 +482,14 @@ void AmplifierService::loadSpeakerSetting(Amplifier* amplifier, std::uint32_t ch
 {
     require<AmplifierRackService>().setSpeakerSettingChanged(true);
     if (const DriverPtr driver = findDriver(amplifier))
-        driver->loadSpeakerSetting(channel, content);
+        writeSpeakerSetting(driver, channel, [&] { driver->loadSpeakerSetting(channel, content); });
 }
 
 void AmplifierService::clearSpeakerSetting(Amplifier* amplifier, std::uint32_t channel)
 {
     require<AmplifierRackService>().setSpeakerSettingChanged(true);
     if (const DriverPtr driver = findDriver(amplifier))
-        driver->clearSpeakerSetting(channel);
+        writeSpeakerSetting(driver, channel, [&] { driver->clearSpeakerSetting(channel); });
 }
 
 void AmplifierService::resetInputRouting(Amplifier* amplifier, std::int32_t position)
@@ -505,25 +534,74 @@ std::string AmplifierService::displayName(const Amplifier* amplifier)
     return amplifier->getName().empty() ? amplifier->getSerialNumber() : amplifier->getName();
 }
 
+namespace {
+
+// A loss: the client keeps it on screen until the amplifier is back, or the user dismisses it. A
+// warning (something done on the user's behalf) stays until dismissed.
+constexpr quibel::server::NotificationType kAlarm = quibel::server::NOTIFICATION_ERROR;
+
+// The items' names, as many as fit a journal entry's field, then how many more there are.
+std::string itemNames(const std::vector<quibel::devices::pelko::Difference>& differences, std::size_t room)
+{
+    std::string names;
+    for (std::size_t k = 0; k < differences.size(); ++k) {
+        const std::string more = ", and " + std::to_string(differences.size() - k) + " more";
+        const std::string next = (k > 0 ? ", " : "") + differences[k].item;
+        const bool last = k + 1 == differences.size();
+        if (names.size() + next.size() + (last ? 0 : more.size()) > room) {
+            names += more;
+            break;
+        }
+        names += next;
+    }
+    return names;
+}
+
+} // namespace
+
+void AmplifierService::announce(const Amplifier* amplifier, const std::string& change, const std::string& message,
+                                quibel::server::NotificationType kind)
+{
+    journal(services(), amplifier, "connection", change.c_str());
+    QB_LOG_INFO << message;
+    if (const auto notifications = services()->get<quibel::server::NotificationService>())
+        notifications->create(message, kind);
+}
+
 void AmplifierService::connectionChanged(Amplifier* amplifier, bool online)
 {
     if (!amplifier || online == amplifier->getOnline())
         return;
     const bool wasLost = m_lost.erase(amplifier->id()) > 0;
-    const char* format = nullptr;
+    const std::string name = displayName(amplifier);
     if (!online && m_projectOnline) {
         m_lost.insert(amplifier->id());
-        format = "Connection to amplifier %s lost";
-    } else if (online && wasLost) {
-        format = "Connection to amplifier %s is back";
-    }
-    if (!format)
+        announce(amplifier, "lost", formatMessage("Connection to amplifier %s lost", name), kAlarm);
         return;
-    journal(services(), amplifier, "connection", online ? "back" : "lost");
-    const std::string message = formatMessage(format, displayName(amplifier));
-    QB_LOG_INFO << message;
-    if (const auto notifications = services()->get<quibel::server::NotificationService>())
-        notifications->create(message);
+    }
+    if (!online || !wasLost)
+        return;
+    // What it came back with, when that was not what it played when it was lost.
+    const DriverPtr driver = findDriver(amplifier);
+    const auto differences = driver ? driver->cameBackDifferent() : std::vector<quibel::devices::pelko::Difference>{};
+    if (differences.empty()) {
+        announce(amplifier, "back", formatMessage("Connection to amplifier %s is back", name),
+                 quibel::server::NOTIFICATION_INFO);
+        return;
+    }
+    const std::string change = "back with other settings: ";
+    const std::string names = itemNames(differences, maxTextBytes(FaultJournalEntry::FIELD_CHANGE) - change.size());
+    announce(amplifier, change + names,
+             formatMessage("%s", name + " came back with other settings: " + names + "; the project's were written"),
+             quibel::server::NOTIFICATION_WARNING);
+}
+
+void AmplifierService::connectionFailed(Amplifier* amplifier, const std::string& reason)
+{
+    // Once while it stays away; its arrival later is announced as back.
+    if (!amplifier || !m_projectOnline || amplifier->getOnline() || !m_lost.insert(amplifier->id()).second)
+        return;
+    announce(amplifier, reason, formatMessage("%s", displayName(amplifier) + " " + reason), kAlarm);
 }
 
 // ---- read-back -----------------------------------------------------------------------------

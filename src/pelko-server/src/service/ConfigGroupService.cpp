@@ -84,15 +84,23 @@ ConfigGroupService::~ConfigGroupService()
 
 // ---- life cycle ------------------------------------------------------------------------------
 
+// Every group watches its blocks, also one read from the file or put back by an undo.
 void ConfigGroupService::loaded()
 {
     m_membership.followChannels<ConfigGroup>();
+    for (ConfigGroup* group : db()->all<ConfigGroup>())
+        watchBlocks(group);
+    m_groupAdded = db()->onAdd<ConfigGroup>([this](ConfigGroup* group) { watchBlocks(group); });
+    m_groupDeleted =
+        db()->onDelete<ConfigGroup>([this](std::shared_ptr<ConfigGroup> group) { unwatchBlocks(group.get()); });
     if (m_membership.isNewProject())
         create(quibel::server::random_uuid(), "");
 }
 
 void ConfigGroupService::unload()
 {
+    m_groupAdded.disconnect();
+    m_groupDeleted.disconnect();
     m_membership.unfollowChannels();
     // The closed project's blocks are gone; their watches must not outlive them.
     for (auto& entry : m_watches)
@@ -416,6 +424,7 @@ void ConfigGroupService::watchBlocks(ConfigGroup* group)
 {
     if (!group)
         return;
+    unwatchBlocks(group);
     auto& connections = m_watches[group];
     const auto watch = [this, group, &connections](quibel::server::Entity* block, const FieldList& fields) {
         if (!block)

@@ -218,6 +218,11 @@ void FaultJournalService::save(const std::shared_ptr<quibel::server::FileContain
     container->storeBinary(FILENAME, document.data(), document.size());
 }
 
+void FaultJournalService::saveInMemory(quibel::server::ProjectFiles& files)
+{
+    files.files[FILENAME] = text();
+}
+
 void FaultJournalService::unload()
 {
     m_order.clear();

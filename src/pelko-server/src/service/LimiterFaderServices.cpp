@@ -146,11 +146,18 @@ std::vector<double> childrenUigains(const RelativeFader* fader)
     return gains;
 }
 
+// Only a flag that changes touches its fader: an untouched fader is not published again.
+void setGainConsistent(RelativeFader* fader, bool consistent)
+{
+    if (fader->getGainConsistent() != consistent)
+        fader->setGainConsistent(consistent, false);
+}
+
 // A member agrees with its groups when its position is their sum.
 void updateOwnGainConsistent(RelativeFader* fader)
 {
-    fader->setGainConsistent(
-        std::fabs(fader->getUigain() - RelativeFaderService::sumOfGroupGains(fader)) < propagation::kTolerance, false);
+    setGainConsistent(fader,
+                      std::fabs(fader->getUigain() - RelativeFaderService::sumOfGroupGains(fader)) < propagation::kTolerance);
 }
 
 void updateGroupsGainConsistent(RelativeFader* fader)
@@ -168,9 +175,10 @@ void updateMuteAgreement(RelativeFader* group)
     const bool reference = children.empty() ? group->getMute() : children.front()->getMute();
     const bool agreed = std::all_of(children.begin(), children.end(),
                                     [reference](const RelativeFader* child) { return child->getMute() == reference; });
-    if (agreed)
+    if (agreed && group->getMute() != reference)
         group->setMute(reference, false);
-    group->setMuteConsistent(agreed, false);
+    if (group->getMuteConsistent() != agreed)
+        group->setMuteConsistent(agreed, false);
 }
 
 } // namespace
@@ -203,7 +211,12 @@ void RelativeFaderService::applyGain(RelativeFader* fader, double value, bool fr
 {
     if (fromDevice) {
         fader->setGain(value, true);
-        if (value > fader->getMinValue() && value < fader->getMaxValue())
+        // A device reports a position pushed beyond its range by the groups as the limit: that
+        // position stays. Any other value is what the amplifier plays, and the fader shows it.
+        const double position = fader->getUigain();
+        const bool beyondMax = value >= fader->getMaxValue() && position > fader->getMaxValue();
+        const bool beyondMin = value <= fader->getMinValue() && position < fader->getMinValue();
+        if (!beyondMax && !beyondMin)
             fader->setUigain(value, true);
         return;
     }
@@ -230,8 +243,15 @@ void RelativeFaderService::walkGain(RelativeFader* fader, double value, bool fro
         && std::fabs(fader->getUigain() - uigainBefore) < propagation::kTolerance)
         return;
 
-    for (RelativeFader* child : std::vector<RelativeFader*>(fader->childrens()))
-        walkGain(child, sumOfGroupGains(child), fromDevice, visited);
+    // A member that agreed with its groups takes their new sum; one that did not moves by as much
+    // as the group did and keeps its distance: no move changes what a member plays by more than
+    // the move.
+    const double moved = fader->getUigain() - uigainBefore;
+    for (RelativeFader* child : std::vector<RelativeFader*>(fader->childrens())) {
+        const double sum = sumOfGroupGains(child);
+        const bool agreed = std::fabs(child->getUigain() - (sum - moved)) < propagation::kTolerance;
+        walkGain(child, agreed ? sum : child->getUigain() + moved, fromDevice, visited);
+    }
 
     if (!fader->parents().empty()) {
         updateOwnGainConsistent(fader);
@@ -398,8 +418,9 @@ void RelativeFaderService::destroy(RelativeFader* fader)
             updateOwnGainConsistent(other);
     for (RelativeFader* other : left) {
         if (other->parents().empty())
-            other->setGainConsistent(allChildrenGainConsistent(other), false);
-        updateChildrenGains(other);
+            setGainConsistent(other, allChildrenGainConsistent(other));
+        if (other->getChildrenGains() != childrenUigains(other))
+            updateChildrenGains(other);
         updateMuteAgreement(other);
         other->notifyChanged(false);
     }

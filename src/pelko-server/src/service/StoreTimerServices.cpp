@@ -2,6 +2,8 @@
 
 #include <pelko-server/service/StoreTimerServices.h>
 
+#include <pelko-server/entity/ChangeWitness.h>
+
 #include <quibeldevices-common/KelvoraSpeakerSetting.h>
 #include <quibelserver-common/FileContainer.h>
 
@@ -72,6 +74,8 @@ bool SpeakerSettingService::isValidFile(const std::string& hostPath)
 
 bool SpeakerSettingService::store(const std::string& groupId, const std::string& hostPath)
 {
+    if (ChangeWitness* witness = ChangeWitness::current())
+        witness->changingSpeakerFile(groupId);
     try {
         if (m_store) {
             if (const auto bytes = validContent(hostPath)) {
@@ -86,6 +90,8 @@ bool SpeakerSettingService::store(const std::string& groupId, const std::string&
 
 void SpeakerSettingService::remove(const std::string& groupId)
 {
+    if (ChangeWitness* witness = ChangeWitness::current())
+        witness->changingSpeakerFile(groupId);
     try {
         if (m_store)
             m_store->rm(fileNameOf(groupId));
@@ -95,6 +101,8 @@ void SpeakerSettingService::remove(const std::string& groupId)
 
 void SpeakerSettingService::put(const std::string& groupId, const std::string& bytes)
 {
+    if (ChangeWitness* witness = ChangeWitness::current())
+        witness->changingSpeakerFile(groupId);
     try {
         if (m_store)
             m_store->storeBinary(fileNameOf(groupId), bytes.data(), bytes.size());

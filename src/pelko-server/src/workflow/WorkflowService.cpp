@@ -1,6 +1,6 @@
 #include <pelko-server/workflow/WorkflowService.h>
 
-#include "ProjectSnapshot.h"
+#include "ProjectChange.h"
 
 #include <pelko-server/service/AmplifierService.h>
 #include <pelko-server/service/ChannelRackServices.h>
@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -59,38 +60,38 @@ private:
     std::function<void()> m_redo;
 };
 
-// A workflow edit as an undoable unit: the project before and after it. The edit has run when
+// A workflow edit as an undoable unit: what the edit changed, both ways. The edit has run when
 // the unit is made, so the first redo does nothing.
-class SnapshotCommand : public quibel::server::HistoryCommand {
+class ChangeCommand : public quibel::server::HistoryCommand {
 public:
-    SnapshotCommand(quibel::server::Database& db, quibel::server::ServiceResolver& services,
-                    const ProjectSnapshot& before, const ProjectSnapshot& after)
-        : m_db(db), m_services(services), m_undo(ProjectSnapshot::change(after, before)),
-          m_redo(ProjectSnapshot::change(before, after)), m_sameDevices(before.sameDevices(after))
+    ChangeCommand(quibel::server::Database& db, quibel::server::ServiceResolver& services, EditCapture::Change change)
+        : m_db(db), m_services(services), m_change(std::move(change))
     {
     }
-    void undo() override { m_undo.apply(m_db, m_services); }
+    void undo() override { m_change.undo.apply(m_db, m_services); }
     void redo() override
     {
         if (m_applied)
-            m_redo.apply(m_db, m_services);
+            m_change.redo.apply(m_db, m_services);
         m_applied = true;
     }
     void absorb(const quibel::server::HistoryCommand&) override {}
     std::string refusal() const override
     {
         const auto amplifiers = m_services.get<AmplifierService>();
-        if (amplifiers && amplifiers->projectOnline() && !m_sameDevices)
+        if (!amplifiers || !amplifiers->projectOnline())
+            return std::string();
+        if (m_change.redo.changesDevices())
             return "Amplifiers and the presets stored in them can be changed back only offline";
+        if (m_change.speakerSettingsWritten)
+            return "Speaker settings loaded into amplifiers can be changed back only offline";
         return std::string();
     }
 
 private:
     quibel::server::Database& m_db;
     quibel::server::ServiceResolver& m_services;
-    ProjectSnapshot m_undo;
-    ProjectSnapshot m_redo;
-    bool m_sameDevices;
+    EditCapture::Change m_change;
     bool m_applied = false;
 };
 
@@ -98,30 +99,27 @@ private:
 
 WorkflowService::~WorkflowService() = default;
 
-void WorkflowService::undoable(const std::function<std::string()>& label, const std::function<void()>& edit,
-                               Drivers drivers)
+void WorkflowService::undoable(const std::function<std::string()>& label, const std::function<void()>& edit)
 {
     const auto history = services()->get<quibel::server::HistoryService>();
     if (!history || history->replaying()) {
         edit();
         return;
     }
-    // An edit whose project cannot be captured (a driver's files unwritable) still runs, as no unit.
-    const bool kept = drivers == Drivers::Kept;
-    const auto take = [&]() -> std::optional<ProjectSnapshot> {
-        try {
-            return ProjectSnapshot::take(*db(), *services(), kept);
-        } catch (const std::exception& e) {
-            QB_LOG_ERROR << "The edit cannot be undone: " << e.what();
-            return std::nullopt;
-        }
-    };
-    const std::optional<ProjectSnapshot> before = take();
-    edit();
-    const std::optional<ProjectSnapshot> after = before ? take() : std::nullopt;
-    if (!after || *after == *before)
+    // An edit whose changes cannot be kept (a driver's files unreadable) still runs, as no unit.
+    std::optional<EditCapture::Change> change;
+    {
+        // What the edit changes belongs to the unit made of it below.
+        const quibel::server::HistoryService::Applying applying(*history);
+        EditCapture capture(*db(), *services());
+        edit();
+        change = capture.finish();
+    }
+    if (!change)
+        history->forgetSavedPoint(); // changed as no unit: no undo leads back to the saved state
+    if (!change || change->redo.empty())
         return; // stopped or changed nothing: no unit
-    history->run(std::make_shared<SnapshotCommand>(*db(), *services(), *before, *after), label(), std::string());
+    history->run(std::make_shared<ChangeCommand>(*db(), *services(), std::move(*change)), label(), std::string());
 }
 
 bool WorkflowService::idInUse(const Id& id) const
@@ -133,12 +131,6 @@ void WorkflowService::clearAllPresets()
 {
     if (Scene* scene = db()->first<Scene>())
         require<SceneService>().clearAll(scene);
-}
-
-bool WorkflowService::presetsInUse()
-{
-    const Scene* scene = db()->first<Scene>();
-    return scene && scene->getUsedCount() != 0;
 }
 
 void WorkflowService::clearSystemPresetsIfUsed()
@@ -193,7 +185,7 @@ void WorkflowService::createAmplifierTypeInRack(std::uint32_t slot, const Id& am
     undoable([] { return std::string("add Untitled"); }, [&] {
         AmplifierType* type = find<AmplifierType>(amplifierTypeId);
         AmplifierRack* rack = db()->first<AmplifierRack>();
-        if (!type || !rack || slot >= kSlots)
+        if (!type || !rack || !isRackSlot(slot))
             return;
         if (db()->all<Amplifier>().size() >= kMaxAmplifiers || inSlot(rack, slot))
             return;
@@ -207,7 +199,7 @@ void WorkflowService::createAmplifierTypeInRack(std::uint32_t slot, const Id& am
         amplifier->setHasStandby(type->getHasStandby(), false);
         require<AmplifierRackService>().addAmplifier(rack, amplifier);
         clearSystemPresetsIfUsed();
-    }, Drivers::Kept);
+    });
 }
 
 void WorkflowService::createAmplifierInRack(std::uint32_t slot, const Id& discoveredDeviceId)
@@ -216,7 +208,7 @@ void WorkflowService::createAmplifierInRack(std::uint32_t slot, const Id& discov
         DiscoveredDevice* device = find<DiscoveredDevice>(discoveredDeviceId);
         AmplifierType* type = device ? device->getType() : nullptr;
         AmplifierRack* rack = db()->first<AmplifierRack>();
-        if (!type || !rack || slot >= kSlots)
+        if (!type || !rack || !isRackSlot(slot))
             return;
         for (const Amplifier* amplifier : rack->amplifiers())
             if (amplifier && amplifier->getSerialNumber() == device->getSerialNumber())
@@ -250,13 +242,13 @@ void WorkflowService::createAmplifierInRack(std::uint32_t slot, const Id& discov
         amplifier->setHasStandby(device->getHasStandby(), false);
         require<AmplifierRackService>().addAmplifier(rack, amplifier);
         clearSystemPresetsIfUsed();
-    }, Drivers::Kept);
+    });
 }
 
 void WorkflowService::rearrangeAmplifierInRack(std::uint32_t slot, const Id& amplifierId)
 {
     Amplifier* amplifier = find<Amplifier>(amplifierId);
-    if (!amplifier || slot >= kSlots)
+    if (!amplifier || !isRackSlot(slot))
         return;
     QB_LOG_INFO << "Rearrange amplifier in rack " << slot << ", " << text(amplifierId);
     const std::uint32_t from = amplifier->getIndex();
@@ -294,7 +286,7 @@ void WorkflowService::deleteAmplifierFromRack(const Id& amplifierId)
             return;
         require<AmplifierRackService>().removeAmplifier(rack, amplifier);
         clearSystemPresetsIfUsed();
-    }, Drivers::Kept);
+    });
 }
 
 void WorkflowService::identifyAmp(const Id& amplifierId, bool on)
@@ -347,7 +339,56 @@ void WorkflowService::setAmplifierBridged(const Id& amplifierId, bool bridged)
         }
         // Clears every stored system preset too, whether one counts as used or not.
         require<AmplifierService>().setBridged(amplifier, bridged, false);
-    }, Drivers::Kept);
+    });
+}
+
+// ---- group members -------------------------------------------------------------------------
+
+namespace {
+
+// What differs between the two kinds of group when a channel joins or leaves one.
+template <typename Group>
+struct Membership;
+template <>
+struct Membership<ConfigGroup> {
+    using Service = ConfigGroupService;
+    static constexpr const char* kind = "config group";
+    static void join(Service& groups, ConfigGroup* group, AmplifierChannel* channel) { groups.selectChannel(group, channel); }
+};
+template <>
+struct Membership<ControlGroup> {
+    using Service = ControlGroupService;
+    static constexpr const char* kind = "control group";
+    // Joining its only group, a channel takes the group's agreed mute.
+    static void join(Service& groups, ControlGroup* group, AmplifierChannel* channel)
+    {
+        groups.selectChannel(group, channel, true);
+    }
+};
+
+} // namespace
+
+template <typename Group>
+void WorkflowService::selectChannel(const Id& groupId, const Id& channelId, bool selected)
+{
+    using Kind = Membership<Group>;
+    const auto label = [this, groupId, channelId, selected] { return membershipLabel(groupId, channelId, selected); };
+    undoable(label, [&] {
+        Group* group = find<Group>(groupId);
+        AmplifierChannel* channel = group ? find<AmplifierChannel>(channelId) : nullptr;
+        if (!channel)
+            return;
+        QB_LOG_INFO << "Select channel " << text(channelId) << " in " << Kind::kind << " " << text(groupId) << ": "
+                    << flag(selected);
+        auto& groups = require<typename Kind::Service>();
+        if (selected)
+            Kind::join(groups, group, channel);
+        else
+            groups.deselectChannel(group, channel);
+        // The stored presets no longer match a changed configuration.
+        if constexpr (std::is_same_v<Group, ConfigGroup>)
+            clearSystemPresetsIfUsed();
+    });
 }
 
 // ---- config groups -------------------------------------------------------------------------
@@ -360,7 +401,7 @@ void WorkflowService::configGroupCreate(const Id& configGroupId, const std::stri
         QB_LOG_INFO << "Create config group " << text(configGroupId) << ", " << label;
         require<ConfigGroupService>().create(configGroupId, label);
         clearSystemPresetsIfUsed();
-    }, presetsInUse() ? Drivers::Kept : Drivers::Untouched);
+    });
 }
 
 void WorkflowService::configGroupDestroy(const Id& configGroupId)
@@ -372,26 +413,12 @@ void WorkflowService::configGroupDestroy(const Id& configGroupId)
         QB_LOG_INFO << "Delete config group " << text(configGroupId);
         require<ConfigGroupService>().destroy(group);
         clearSystemPresetsIfUsed();
-    }, Drivers::Kept);
+    });
 }
 
 void WorkflowService::configGroupSelectChannel(const Id& configGroupId, const Id& channelId, bool selected)
 {
-    const auto label = [this, configGroupId, channelId, selected] { return membershipLabel(configGroupId, channelId, selected); };
-    undoable(label, [&] {
-        ConfigGroup* group = find<ConfigGroup>(configGroupId);
-        AmplifierChannel* channel = group ? find<AmplifierChannel>(channelId) : nullptr;
-        if (!channel)
-            return;
-        QB_LOG_INFO << "Select channel " << text(channelId) << " in config group " << text(configGroupId) << ": "
-                    << flag(selected);
-        auto& groups = require<ConfigGroupService>();
-        if (selected)
-            groups.selectChannel(group, channel);
-        else
-            groups.deselectChannel(group, channel);
-        clearSystemPresetsIfUsed();
-    }, Drivers::Kept);
+    selectChannel<ConfigGroup>(configGroupId, channelId, selected);
 }
 
 void WorkflowService::configGroupLoadSpeakerSettingByFilename(const Id& configGroupId, const std::string& fileName)
@@ -403,7 +430,7 @@ void WorkflowService::configGroupLoadSpeakerSettingByFilename(const Id& configGr
         QB_LOG_INFO << "Load speaker settings by filename " << text(configGroupId) << ", " << fileName;
         if (require<ConfigGroupService>().loadSpeakerSettingByFilename(group, fileName))
             clearAllPresets();
-    }, Drivers::Kept);
+    });
 }
 
 void WorkflowService::configGroupClearSpeakerSetting(const Id& configGroupId)
@@ -415,7 +442,7 @@ void WorkflowService::configGroupClearSpeakerSetting(const Id& configGroupId)
         QB_LOG_INFO << "Clear speaker settings of config group " << text(configGroupId);
         require<ConfigGroupService>().clearSpeakerSetting(group);
         clearAllPresets();
-    }, Drivers::Kept);
+    });
 }
 
 // ---- control groups ------------------------------------------------------------------------
@@ -462,20 +489,7 @@ void WorkflowService::controlGroupDestroy(const Id& controlGroupId)
 
 void WorkflowService::controlGroupSelectChannel(const Id& controlGroupId, const Id& channelId, bool selected)
 {
-    const auto label = [this, controlGroupId, channelId, selected] { return membershipLabel(controlGroupId, channelId, selected); };
-    undoable(label, [&] {
-        ControlGroup* group = find<ControlGroup>(controlGroupId);
-        AmplifierChannel* channel = group ? find<AmplifierChannel>(channelId) : nullptr;
-        if (!channel)
-            return;
-        QB_LOG_INFO << "Select channel " << text(channelId) << " in control group " << text(controlGroupId) << ": "
-                    << flag(selected);
-        auto& groups = require<ControlGroupService>();
-        if (selected)
-            groups.selectChannel(group, channel, true);
-        else
-            groups.deselectChannel(group, channel);
-    });
+    selectChannel<ControlGroup>(controlGroupId, channelId, selected);
 }
 
 void WorkflowService::controlGroupSelectPeq(const Id& controlGroupId, bool active)
@@ -557,7 +571,7 @@ void WorkflowService::storeSystemPreset(const Id& systemPresetId, const std::str
             return;
         QB_LOG_INFO << "Store system preset " << text(systemPresetId);
         require<SceneService>().store(scene, preset, description, gpi);
-    }, Drivers::Kept);
+    });
 }
 
 void WorkflowService::recallSystemPreset(const Id& systemPresetId)
@@ -569,7 +583,7 @@ void WorkflowService::recallSystemPreset(const Id& systemPresetId)
             return;
         QB_LOG_INFO << "Recall system preset " << text(systemPresetId);
         require<SceneService>().recall(scene, preset);
-    }, Drivers::Kept);
+    });
 }
 
 void WorkflowService::clearSystemPreset(const Id& systemPresetId)
@@ -581,7 +595,7 @@ void WorkflowService::clearSystemPreset(const Id& systemPresetId)
             return;
         QB_LOG_INFO << "Clear system preset " << text(systemPresetId);
         require<SceneService>().clear(scene, preset);
-    }, Drivers::Kept);
+    });
 }
 
 } // namespace pelko::server

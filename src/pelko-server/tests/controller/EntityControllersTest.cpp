@@ -541,14 +541,68 @@ TEST_F(EntityControllersTest, FaderUpdatesCoalescePerFaderAndFieldSet)
         EXPECT_DOUBLE_EQ(faders[1]->getGain(), -10.0);
     });
 
-    const auto bad = ask(PUT, RelativeFader::CLASS_NAME, "", update("abc", {{R::VT_GAIN, 1.0}}));
-    EXPECT_EQ(bad.status, 500);
-    EXPECT_FALSE(bad.payload.empty());
+    // An id that is no uuid is a bad request, as for every other class.
+    EXPECT_EQ(putStatus(RelativeFader::CLASS_NAME, update("abc", {{R::VT_GAIN, 1.0}})), 400);
     EXPECT_EQ(putStatus(RelativeFader::CLASS_NAME, update(idOf(faders[2]), {{R::VT_GAIN, HUGE_VAL}})), 400);
     EXPECT_EQ(putStatus(RelativeFader::CLASS_NAME, update(idOf(faders[2]), {{R::VT_GAINCONSISTENT, true}})), 400);
     rig.settle();
     for (const auto& r : rig.peer->responses())
         ADD_FAILURE() << "unexpected answer " << r.status;
+}
+
+// A drag of an equaliser band, a crossover or a limiter while the worker is busy (a long copy):
+// its steps wait, each in place of the one before, so none is refused as one too many in
+// progress and the value the user let go at is the one the entity ends with.
+TEST_F(EntityControllersTest, ADragWaitingOnABusyWorkerIsNeverRefusedAndItsLastValueLands)
+{
+    PEQFilterPoint* point = nullptr;
+    GEQFilterPoint* band = nullptr;
+    XOverFilter* xover = nullptr;
+    PeakLimiter* limiter = nullptr;
+    rig.onWorker([&] {
+        point = rig.service<PEQFilterBankService>().createPEQ()->eqs()[0];
+        band = rig.service<GEQFilterBankService>().create()->eqs()[0];
+        xover = rig.service<XOverFilterService>().create();
+        limiter = rig.service<PeakLimiterService>().create();
+    });
+    struct Case {
+        const char* resource;
+        std::string id;
+        flatbuffers::voffset_t field;
+        double from;
+        double to;
+        std::function<double()> value;
+    };
+    const std::vector<Case> cases = {
+        {PEQFilterPoint::CLASS_NAME, idOf(point), fbs::PEQFilterPoint::VT_GAIN, -10.0, 6.5,
+         [&] { return point->getGain(); }},
+        {GEQFilterPoint::CLASS_NAME, idOf(band), fbs::GEQFilterPoint::VT_GAIN, -10.0, 4.5,
+         [&] { return band->getGain(); }},
+        {XOverFilter::CLASS_NAME, idOf(xover), fbs::XOverFilter::VT_HPFREQUENCY, 40.0, 180.0,
+         [&] { return xover->getHpFrequency(); }},
+        {PeakLimiter::CLASS_NAME, idOf(limiter), fbs::PeakLimiter::VT_THRESHOLDVPK, 10.0, 42.0,
+         [&] { return limiter->getThresholdVpk(); }},
+    };
+    // More steps than a peer may have in progress.
+    constexpr int Steps = 600;
+    static_assert(Steps > static_cast<int>(quibel::server::HuxServer::kMaxInFlightPerPeer));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.resource);
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        rig.context->post([released](quibel::server::EntityContext&) { released.wait(); });
+        for (int i = 0; i < Steps; ++i) {
+            const double value = c.from + (c.to - c.from) * i / (Steps - 1);
+            rig.peer->request(PUT, c.resource, "", update(c.id, {{c.field, value}}));
+        }
+        rig.peer->sync();
+        release.set_value();
+        rig.settle();
+        for (const auto& r : rig.peer->responses())
+            ADD_FAILURE() << "a step was answered " << r.status;
+        rig.peer->responses().clear();
+        rig.onWorker([&] { EXPECT_DOUBLE_EQ(c.value(), c.to); });
+    }
 }
 
 // A finite number that a float cannot hold would become infinite on its way to the amplifier and

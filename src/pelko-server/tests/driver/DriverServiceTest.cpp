@@ -95,7 +95,8 @@ TEST_F(DriverServiceTest, DuplicateReplacesAndSaveWritesSortedLists)
         drivers.save(project);
     });
     EXPECT_EQ(savedDocument(), (json{{"schemaVersion", {1, 0, 1}}, {"index", {kIdA, kIdB}}, {"protocol", {"OCA", "OCA"}}}));
-    EXPECT_TRUE(std::filesystem::exists(dir.file("project/driver/" + kIdA + "/content.json")));
+    // A driver's files go into the archive from memory, not through the folder.
+    EXPECT_TRUE(project->scopedContainer("driver")->scopedContainer(kIdA)->exists("content.json"));
 }
 
 TEST_F(DriverServiceTest, IdsThatAreNoUuidFailBeforeAnythingIsCreated)

@@ -75,6 +75,12 @@ public:
         container->set("marker", name);
         record("save");
     }
+    std::optional<std::map<std::string, std::string>> savedFiles() override
+    {
+        // What save writes into a fresh folder.
+        const nlohmann::json content{{"marker", name}, {"schema", "unknown"}, {"schemaVersion", {0, 0, 0}}};
+        return std::map<std::string, std::string>{{"content.json", content.dump(1)}};
+    }
     void load(std::shared_ptr<quibel::server::FileContainer> container) override
     {
         if (container->has("marker"))

@@ -148,8 +148,8 @@ TEST(ProductApplication, GoingOnlinePassesTheReadingFlagToEveryDriver)
     server.onWorker([&] {
         AmplifierType* type = server.db().first<AmplifierType>();
         ASSERT_NE(type, nullptr);
-        server.service<WorkflowService>().createAmplifierTypeInRack(0, type->id());
         server.service<WorkflowService>().createAmplifierTypeInRack(1, type->id());
+        server.service<WorkflowService>().createAmplifierTypeInRack(2, type->id());
     });
     const auto drivers = server.made();
     ASSERT_EQ(drivers.size(), 2u);

@@ -214,7 +214,7 @@ TEST_F(DamagedProjectTest, ATextPastTheLongestFieldIsRefusedWhileRead)
         SCOPED_TRACE(start.empty() ? "plain" : "after a byte that is no UTF-8");
         LogCapture log;
         EXPECT_EQ(put("/projectLoad", changedText(damagedproject::longLabel(longText.size(), start))), 403);
-        EXPECT_NE(log.waitFor("damaged: the document holds a text longer than 16777216 bytes"), "") << log.text();
+        EXPECT_NE(log.waitFor("damaged: entities.json: the document holds a text longer than 16777216 bytes"), "") << log.text();
         expectTheOpenProjectKept();
     }
 
@@ -234,7 +234,7 @@ TEST_F(DamagedProjectTest, RepeatedListsAndAShowPastTheRackAreRefused)
     } cases[] = {
         {"a channel repeated 10,000 times", throughJson(damagedproject::repeatedChannel(10000)), "lists "},
         {"a class key twice, the second with an empty list", damagedproject::classKeyTwice,
-         "damaged: the key \"pelko::server::Amplifier\" appears twice in one object"},
+         "damaged: entities.json: the key \"pelko::server::Amplifier\" appears twice in one object"},
         {"forty amplifiers", throughJson(damagedproject::clonedAmplifiers(38)),
          "pelko::server::Amplifier: 40 amplifiers, more than the 8 the rack takes"},
     };

@@ -5,9 +5,11 @@
 #include "ProductServer.h"
 
 #include <pelko-server/controller/WorkflowController.h>
+#include <pelko-server/workflow/WorkflowService.h>
 
 #include <quibelserver-application/ApplicationFramework_generated.h>
 #include <quibelserver-application/ApplicationState.h>
+#include <quibelserver-application/HistoryService.h>
 #include <quibelserver-application/Notification.h>
 #include <quibelserver-common/HostInterface.h>
 #include <quibelserver-common/Uuid.h>
@@ -22,7 +24,9 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <map>
+#include <set>
 #include <sstream>
 
 namespace pelko::server::test {
@@ -88,8 +92,8 @@ protected:
         return (history->undoLabel() ? history->undoLabel()->str() : "") + "|"
                + (history->redoLabel() ? history->redoLabel()->str() : "");
     }
-    // An amplifier of the first type in slot 0: faders, EQ bands and delays to change.
-    int placeAmplifier(std::int32_t slot = 0)
+    // An amplifier of the first type in slot 1: faders, EQ bands and delays to change.
+    int placeAmplifier(std::int32_t slot = 1)
     {
         std::string typeId;
         server.onWorker([&] { typeId = server.db().first<AmplifierType>()->strId(); });
@@ -219,7 +223,7 @@ protected:
 TEST_F(HistoryTest, MixedChangesUndoToTheFileBeforeAndRedoToTheFileAfter)
 {
     ASSERT_EQ(placeAmplifier(), 200);
-    const std::string first = amplifierIn(0);
+    const std::string first = amplifierIn(1);
     const auto a = channelsOf(first);
     const std::string settingFile = (folder / "Cabinet.sps").string();
     std::ofstream(settingFile, std::ios::binary) << speakerSettingArchive();
@@ -236,12 +240,12 @@ TEST_F(HistoryTest, MixedChangesUndoToTheFileBeforeAndRedoToTheFileAfter)
         {"level Untitled Ch0", [&] { send({RelativeFader::CLASS_NAME, a.fader[0], {{0, a.fader[0]}, {1, -6.0}}}); }},
         {"add Untitled",
          [&] {
-             ASSERT_EQ(placeAmplifier(1), 200);
-             second = amplifierIn(1);
+             ASSERT_EQ(placeAmplifier(2), 200);
+             second = amplifierIn(2);
              const auto made = channelsOf(second);
              b = {{0, made.channel[0]}, {1, made.channel[1]}, {2, made.fader[1]}};
          }},
-        {"amplifier Untitled", [&] { send({Amplifier::CLASS_NAME, second, {{0, second}, {8, std::string("Stage Right")}}}); }},
+        {"rename Untitled", [&] { send({Amplifier::CLASS_NAME, second, {{0, second}, {8, std::string("Stage Right")}}}); }},
         {"create Front Fill", [&] { work("/createControlGroup", {{0, group}, {1, std::string("Front Fill")}}); }},
         {"add Untitled Ch0 to Front Fill", [&] { work("/setControlGroupChannel", {{0, group}, {1, a.channel[0]}, {2, true}}); }},
         {"add Stage Right Ch0 to Front Fill", [&] { work("/setControlGroupChannel", {{0, group}, {1, b[0]}, {2, true}}); }},
@@ -252,7 +256,7 @@ TEST_F(HistoryTest, MixedChangesUndoToTheFileBeforeAndRedoToTheFileAfter)
         {"speaker setting Config Group 2", [&] { work("/setConfigGroupSpeakerSetting", {{0, config}, {1, settingFile}}); }},
         {"EQ band Untitled Ch0", [&] { send({PEQFilterPoint::CLASS_NAME, a.band, {{0, a.band}, {3, 1200.0}, {4, 2.5}}}); }},
         {"store U1", [&] { work("/storeSystemPreset", {{0, presets[0]}, {1, std::string("verse")}, {2, std::uint32_t(0)}}); }},
-        {"level Stage Right Ch1", [&] { send({RelativeFader::CLASS_NAME, b[2], {{0, b[2]}, {4, false}}}); }},
+        {"mute Stage Right Ch1", [&] { send({RelativeFader::CLASS_NAME, b[2], {{0, b[2]}, {4, false}}}); }},
         {"store U2", [&] { work("/storeSystemPreset", {{0, presets[1]}, {1, std::string("chorus")}, {2, std::uint32_t(1)}}); }},
         {"remove Untitled Ch0 from Front Fill", [&] { work("/setControlGroupChannel", {{0, group}, {1, a.channel[0]}, {2, false}}); }},
         {"clear U1", [&] { work("/clearSystemPreset", {{0, presets[0]}}); }},
@@ -265,10 +269,10 @@ TEST_F(HistoryTest, MixedChangesUndoToTheFileBeforeAndRedoToTheFileAfter)
         {"recall U2", [&] { work("/recallSystemPreset", {{0, presets[1]}}); }},
         {"remove Stage Right", [&] { work("/deleteAmplifierFromRack", {{0, second}}); }},
         {"flatten PEQ", [&] { work("/flattenPeq", {{0, a.peq}}); }},
-        {"amplifier Untitled", [&] { send({Amplifier::CLASS_NAME, first, {{0, first}, {8, std::string("Stage Left")}}}); }},
-        {"add Untitled", [&] { ASSERT_EQ(placeAmplifier(2), 200); }},
-        {"channel Stage Left Ch1", [&] { send({AmplifierChannel::CLASS_NAME, a.channel[1], {{0, a.channel[1]}, {8, std::string("B")}}}); }},
-        {"remove Untitled", [&] { work("/deleteAmplifierFromRack", {{0, amplifierIn(2)}}); }},
+        {"rename Untitled", [&] { send({Amplifier::CLASS_NAME, first, {{0, first}, {8, std::string("Stage Left")}}}); }},
+        {"add Untitled", [&] { ASSERT_EQ(placeAmplifier(3), 200); }},
+        {"rename Stage Left Ch1", [&] { send({AmplifierChannel::CLASS_NAME, a.channel[1], {{0, a.channel[1]}, {8, std::string("B")}}}); }},
+        {"remove Untitled", [&] { work("/deleteAmplifierFromRack", {{0, amplifierIn(3)}}); }},
     };
     ASSERT_EQ(gestures.size(), 30u);
     for (const auto& [label, gesture] : gestures) {
@@ -285,7 +289,7 @@ TEST_F(HistoryTest, MixedChangesUndoToTheFileBeforeAndRedoToTheFileAfter)
     expectSame(saved(), before);
     for (std::size_t n = 0; n < gestures.size(); ++n)
         ASSERT_EQ(step("/redo"), 200) << gestures[n].first;
-    EXPECT_EQ(step("/redo"), 403);
+    EXPECT_EQ(step("/redo"), 404);
     expectSame(saved(), after);
 }
 
@@ -293,9 +297,9 @@ TEST_F(HistoryTest, MixedChangesUndoToTheFileBeforeAndRedoToTheFileAfter)
 // still applies to it, after the removal was undone and redone as well.
 TEST_F(HistoryTest, UnitsBeforeARemovalStillApplyToTheAmplifierBroughtBack)
 {
-    ASSERT_EQ(placeAmplifier(0), 200);
     ASSERT_EQ(placeAmplifier(1), 200);
-    const std::string second = amplifierIn(1);
+    ASSERT_EQ(placeAmplifier(2), 200);
+    const std::string second = amplifierIn(2);
     const auto channels = channelsOf(second);
     const std::string group = newId();
     work("/createControlGroup", {{0, group}, {1, std::string("Delays")}});
@@ -374,7 +378,7 @@ TEST_F(HistoryTest, OnlineAddingAndPresetsAreNotUndone)
 TEST_F(HistoryTest, AWorkflowUndoLeavesOtherChangesAlone)
 {
     ASSERT_EQ(placeAmplifier(), 200);
-    const std::string amplifier = amplifierIn(0);
+    const std::string amplifier = amplifierIn(1);
     const auto locked = [&] {
         bool on = false;
         server.onWorker(
@@ -416,22 +420,23 @@ TEST_F(HistoryTest, ADragIsOneStepAndANewChangeEndsTheRedo)
     ASSERT_EQ(step("/undo"), 200);
     ASSERT_EQ(step("/undo"), 200);
     int status = 0;
-    EXPECT_EQ(labels("/labels", status).rfind("add Untitled|level ", 0), 0u);
+    EXPECT_EQ(labels("/labels", status).rfind("add Untitled|mute ", 0), 0u);
     send({RelativeFader::CLASS_NAME, faders[1], {{0, faders[1]}, {1, -3.0}}});
-    EXPECT_EQ(step("/redo"), 403);
+    EXPECT_EQ(step("/redo"), 404);
     ASSERT_EQ(step("/undo"), 200);
 }
 
-// A label names the kind of change and what the user knows the changed thing by: a channel's
-// blocks by its amplifier and its label, a group's by the group's label.
-TEST_F(HistoryTest, LabelsNameWhatTheyChange)
+// A label names the field changed and what the user knows the changed thing by: a channel's
+// blocks by its amplifier and its label, a group's by the group's label, a renamed thing by the
+// name it had. Identifying an amplifier is no unit.
+TEST_F(HistoryTest, LabelsNameTheFieldChangedAndWhatItChanges)
 {
     ASSERT_EQ(placeAmplifier(), 200);
     const std::string group = boost::uuids::to_string(quibel::server::random_uuid());
     ASSERT_EQ(put(WorkflowController::RESOURCE_NAME, "/createControlGroup",
-                  table({{0, group}, {1, std::string("Front Fill")}})),
+                  table({{0, group}, {1, std::string("Control Group 1")}})),
               200);
-    std::string amplifier, channel, fader, band, limiter, groupFader;
+    std::string amplifier, channel, fader, band, limiter, delay, xover, groupFader;
     server.onWorker([&] {
         const Amplifier* placed = server.db().first<Amplifier>();
         amplifier = placed->strId();
@@ -441,45 +446,217 @@ TEST_F(HistoryTest, LabelsNameWhatTheyChange)
                 fader = c->getFader()->strId();
                 band = c->getPeq()->eqs().front()->strId();
                 limiter = c->getPeakLimiter()->strId();
+                delay = c->getDelay()->strId();
+                xover = c->getXover()->strId();
             }
         }
         groupFader = server.db().get<ControlGroup>(quibel::server::UuidFromS(group))->getFader()->strId();
     });
     ASSERT_FALSE(channel.empty());
+    const std::string added = "create Control Group 1";
+    struct Case {
+        Update update;
+        std::string label; // the undo label afterwards
+    };
+    const std::vector<Case> cases = {
+        {{Amplifier::CLASS_NAME, amplifier, {{0, amplifier}, {8, std::string("Stage Left")}}}, "rename Untitled"},
+        {{Amplifier::CLASS_NAME, amplifier, {{0, amplifier}, {13, true}}}, "rename Untitled"},
+        {{AmplifierChannel::CLASS_NAME, channel, {{0, channel}, {8, std::string("A")}}}, "rename Stage Left Ch0"},
+        {{RelativeFader::CLASS_NAME, fader, {{0, fader}, {1, -6.0}}}, "level Stage Left A"},
+        {{RelativeFader::CLASS_NAME, groupFader, {{0, groupFader}, {4, true}}}, "mute Control Group 1"},
+        {{RelativeFader::CLASS_NAME, groupFader, {{0, groupFader}, {1, -2.0}}}, "level Control Group 1"},
+        {{RelativeFader::CLASS_NAME, fader, {{0, fader}, {2, -60.0}, {3, 6.0}}}, "level range Stage Left A"},
+        {{PEQFilterPoint::CLASS_NAME, band, {{0, band}, {4, 3.0}}}, "EQ band gain Stage Left A"},
+        {{PEQFilterPoint::CLASS_NAME, band, {{0, band}, {3, 900.0}, {4, 2.0}}}, "EQ band Stage Left A"},
+        {{PeakLimiter::CLASS_NAME, limiter, {{0, limiter}, {4, false}}}, "limiter bypass Stage Left A"},
+        {{Delay::CLASS_NAME, delay, {{0, delay}, {3, 0.002}}}, "delay Stage Left A"},
+        {{XOverFilter::CLASS_NAME, xover, {{0, xover}, {8, true}}}, "polarity Stage Left A"},
+        {{ControlGroup::CLASS_NAME, group, {{0, group}, {10, std::string("Subs")}}}, "rename Control Group 1"},
+    };
+    for (const Case& c : cases) {
+        send(c.update);
+        int status = 0;
+        EXPECT_EQ(labels("/labels", status), c.label + "|") << c.label;
+    }
+    // The identify of the second row made no unit of its own: undo goes from the channel's
+    // rename to the amplifier's.
+    for (std::size_t n = cases.size(); n-- > 2;)
+        ASSERT_EQ(step("/undo"), 200) << cases[n].label;
     int status = 0;
-    // A rename is named by the name the thing had.
-    send({Amplifier::CLASS_NAME, amplifier, {{0, amplifier}, {8, std::string("Stage Left")}}});
-    EXPECT_EQ(labels("/labels", status), "amplifier Untitled|");
-    send({AmplifierChannel::CLASS_NAME, channel, {{0, channel}, {8, std::string("A")}}});
-    EXPECT_EQ(labels("/labels", status), "channel Stage Left Ch0|");
-    send({RelativeFader::CLASS_NAME, fader, {{0, fader}, {1, -6.0}}});
-    EXPECT_EQ(labels("/labels", status), "level Stage Left A|");
-    send({PEQFilterPoint::CLASS_NAME, band, {{0, band}, {4, 3.0}}});
-    EXPECT_EQ(labels("/labels", status), "EQ band Stage Left A|");
-    send({PeakLimiter::CLASS_NAME, limiter, {{0, limiter}, {4, true}}});
-    EXPECT_EQ(labels("/labels", status), "limiter Stage Left A|");
-    send({RelativeFader::CLASS_NAME, groupFader, {{0, groupFader}, {1, -2.0}}});
-    EXPECT_EQ(labels("/labels", status), "level Front Fill|");
-    EXPECT_EQ(labels("/undo", status), "limiter Stage Left A|level Front Fill");
-    EXPECT_EQ(status, 200);
+    EXPECT_EQ(labels("/labels", status), "rename Untitled|rename Stage Left Ch0");
+    ASSERT_EQ(step("/undo"), 200);
+    EXPECT_EQ(labels("/labels", status), added + "|rename Untitled");
+}
+
+// A member of two groups at -50 dB each stands at -100 dB, its gain held at its -80 dB floor.
+// Its own move undone puts its position back: it agrees with both groups again, as before.
+TEST_F(HistoryTest, UndoingAMembersOwnMovePutsItsPositionBack)
+{
+    ASSERT_EQ(placeAmplifier(), 200);
+    const auto a = channelsOf(amplifierIn(1));
+    const std::vector<std::string> groups = {newId(), newId()};
+    for (const std::string& group : groups) {
+        work("/createControlGroup", {{0, group}, {1, std::string("Group")}});
+        work("/setControlGroupChannel", {{0, group}, {1, a.channel[0]}, {2, true}});
+        send({RelativeFader::CLASS_NAME, faderOf(group), {{0, faderOf(group)}, {1, -50.0}}});
+    }
+    struct Faders {
+        double position, gain;
+        bool consistent;
+        std::vector<bool> groupsConsistent;
+        std::vector<std::vector<double>> childrenGains;
+    };
+    const auto faders = [&] {
+        Faders f{};
+        server.onWorker([&] {
+            const RelativeFader* member = server.db().get<RelativeFader>(quibel::server::UuidFromS(a.fader[0]));
+            f.position = member->getUigain();
+            f.gain = member->getGain();
+            f.consistent = member->getGainConsistent();
+            for (const RelativeFader* group : member->parents()) {
+                f.groupsConsistent.push_back(group->getGainConsistent());
+                f.childrenGains.push_back(group->getChildrenGains());
+            }
+        });
+        return f;
+    };
+    const Faders before = faders();
+    ASSERT_DOUBLE_EQ(before.position, -100.0);
+    ASSERT_DOUBLE_EQ(before.gain, -80.0);
+    ASSERT_TRUE(before.consistent);
+    const auto file = saved();
+
+    send({RelativeFader::CLASS_NAME, a.fader[0], {{0, a.fader[0]}, {1, -20.0}}});
+    ASSERT_FALSE(faders().consistent);
+    ASSERT_EQ(step("/undo"), 200);
+    const Faders after = faders();
+    EXPECT_DOUBLE_EQ(after.position, -100.0);
+    EXPECT_DOUBLE_EQ(after.gain, -80.0);
+    EXPECT_TRUE(after.consistent);
+    EXPECT_EQ(after.groupsConsistent, (std::vector<bool>{true, true}));
+    EXPECT_EQ(after.childrenGains, (std::vector<std::vector<double>>{{-100.0}, {-100.0}}));
+    expectSame(saved(), file);
+    ASSERT_EQ(step("/redo"), 200);
+    EXPECT_DOUBLE_EQ(faders().position, -20.0);
+}
+
+// A configuration group brought back by undo, made again by redo or read from a file is the
+// group it was: a change of its blocks marks its speaker setting edited.
+TEST_F(HistoryTest, AGroupBroughtBackStillMarksItsEditedSpeakerSetting)
+{
+    const std::string group = newId();
+    const auto edited = [&] {
+        bool on = false;
+        server.onWorker([&] {
+            if (const ConfigGroup* g = server.db().get<ConfigGroup>(quibel::server::UuidFromS(group)))
+                on = g->getSpeakerSettingEdited();
+        });
+        return on;
+    };
+    const auto editBand = [&](double gain) {
+        std::string band;
+        server.onWorker([&] {
+            if (const ConfigGroup* g = server.db().get<ConfigGroup>(quibel::server::UuidFromS(group)))
+                band = g->getPeq()->eqs().front()->strId();
+        });
+        ASSERT_FALSE(band.empty());
+        send({PEQFilterPoint::CLASS_NAME, band, {{0, band}, {4, gain}}});
+    };
+    struct Case {
+        const char* how;
+        std::function<void()> bringBack;
+    };
+    const std::vector<Case> cases = {
+        {"undo of its deletion",
+         [&] {
+             work("/createConfigGroup", {{0, group}});
+             work("/deleteConfigGroup", {{0, group}});
+             ASSERT_EQ(step("/undo"), 200);
+         }},
+        {"redo of its creation",
+         [&] {
+             work("/createConfigGroup", {{0, group}});
+             ASSERT_EQ(step("/undo"), 200);
+             ASSERT_EQ(step("/redo"), 200);
+         }},
+        {"a project read back",
+         [&] {
+             work("/createConfigGroup", {{0, group}});
+             saved();
+             flatbuffers::FlatBufferBuilder b;
+             b.Finish(quibel::server::fbs::CreateProjectDirect(b, nullptr, project.c_str()));
+             ASSERT_EQ(put("application", "/projectLoad",
+                           Bytes(reinterpret_cast<const char*>(b.GetBufferPointer()), b.GetSize())),
+                       200);
+         }},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(put("application", "/projectNew", Bytes()), 200);
+        c.bringBack();
+        ASSERT_FALSE(edited()) << c.how;
+        editBand(4.5);
+        EXPECT_TRUE(edited()) << c.how;
+    }
+}
+
+// An undo and a redo publish what they change and nothing else: with a full rack, taking back
+// a new control group or a level names none of the amplifiers' other blocks.
+TEST_F(HistoryTest, AnUndoSendsOnlyWhatItChanges)
+{
+    for (std::int32_t slot = 1; slot <= std::int32_t(WorkflowService::kMaxAmplifiers); ++slot)
+        ASSERT_EQ(placeAmplifier(slot), 200);
+    const auto a = channelsOf(amplifierIn(1));
+    std::set<boost::uuids::uuid> amplifierParts;
+    server.onWorker([&] {
+        for (const AmplifierChannel* channel : server.db().all<AmplifierChannel>())
+            for (const quibel::server::Entity* part :
+                 std::initializer_list<const quibel::server::Entity*>{channel, channel->getFader(), channel->getVu(),
+                                                                      channel->getDelay(), channel->getPeq()})
+                amplifierParts.insert(part->id());
+    });
+    const auto fader = quibel::server::UuidFromS(a.fader[0]);
+    struct Case {
+        const char* edit;
+        std::function<void()> run;
+        std::set<boost::uuids::uuid> named; // parts of the amplifiers the events may name
+    };
+    const std::vector<Case> cases = {
+        {"a new control group", [&] { work("/createControlGroup", {{0, newId()}, {1, std::string("Fills")}}); }, {}},
+        {"a level", [&] { send({RelativeFader::CLASS_NAME, a.fader[0], {{0, a.fader[0]}, {1, -7.0}}}); }, {fader}},
+    };
+    server.publishEvents();
+    for (const Case& c : cases) {
+        c.run();
+        for (const char* which : {"/undo", "/redo"}) {
+            server.settle();
+            server.peer->events().clear();
+            ASSERT_EQ(step(which), 200) << c.edit;
+            server.settle();
+            std::size_t others = 0;
+            for (const apptest::Event& event : server.peer->events())
+                others += amplifierParts.count(event.uuid) && !c.named.count(event.uuid) ? 1 : 0;
+            EXPECT_EQ(others, 0u) << which << " of " << c.edit << " sent " << server.peer->events().size() << " events";
+            EXPECT_FALSE(server.peer->events().empty()) << which << " of " << c.edit;
+        }
+    }
 }
 
 // A move in the rack is one unit: undone, the amplifier it swapped places with is back too.
 TEST_F(HistoryTest, AMoveInTheRackUndoesToTheFileBefore)
 {
-    ASSERT_EQ(placeAmplifier(0), 200);
     ASSERT_EQ(placeAmplifier(1), 200);
+    ASSERT_EQ(placeAmplifier(2), 200);
     std::string moved;
     server.onWorker([&] {
         for (const Amplifier* amplifier : server.db().all<Amplifier>())
-            if (amplifier->getIndex() == 0)
+            if (amplifier->getIndex() == 1)
                 moved = amplifier->strId();
     });
     ASSERT_FALSE(moved.empty());
     send({Amplifier::CLASS_NAME, moved, {{0, moved}, {8, std::string("Stage Left")}}});
     const auto before = saved();
     ASSERT_EQ(put(WorkflowController::RESOURCE_NAME, "/rearrangeAmplifierInRack",
-                  table({{0, std::int32_t(1)}, {1, moved}})),
+                  table({{0, std::int32_t(2)}, {1, moved}})),
               200);
     const auto after = saved();
     EXPECT_NE(after, before);
@@ -487,9 +664,28 @@ TEST_F(HistoryTest, AMoveInTheRackUndoesToTheFileBefore)
     EXPECT_EQ(labels("/labels", status), "move Stage Left|");
     ASSERT_EQ(step("/undo"), 200);
     EXPECT_EQ(saved(), before);
-    EXPECT_EQ(labels("/labels", status), "amplifier Untitled|move Stage Left");
+    EXPECT_EQ(labels("/labels", status), "rename Untitled|move Stage Left");
     ASSERT_EQ(step("/redo"), 200);
     EXPECT_EQ(saved(), after);
+}
+
+// The history keeps its newest units: undo stops, with nothing left (404), where the kept ones
+// end; a unit that cannot be replayed now is refused instead (403, see above).
+TEST_F(HistoryTest, TheHistoryKeepsItsNewestUnits)
+{
+    server.onWorker([&] { server.service<quibel::server::HistoryService>().setCapacity(3); });
+    const std::size_t before = ids<ControlGroup>().size();
+    for (const char* name : {"A", "B", "C", "D", "E"})
+        work("/createControlGroup", {{0, newId()}, {1, std::string(name)}});
+    int status = 0;
+    EXPECT_EQ(labels("/labels", status), "create E|");
+    for (const char* expected : {"create D|create E", "create C|create D", "|create C"}) {
+        EXPECT_EQ(labels("/undo", status), expected);
+        EXPECT_EQ(status, 200);
+    }
+    EXPECT_EQ(labels("/undo", status), "|create C");
+    EXPECT_EQ(status, 404);
+    EXPECT_EQ(ids<ControlGroup>().size(), before + 2) << "A and B are left";
 }
 
 // A load and a new project start without history.
@@ -505,7 +701,7 @@ TEST_F(HistoryTest, ANewProjectHasNothingToUndo)
     send({RelativeFader::CLASS_NAME, faders[0], {{0, faders[0]}, {1, -5.0}}});
     ASSERT_EQ(put("application", "/projectNew", Bytes()), 200);
     EXPECT_EQ(labels("/labels", status), "|");
-    EXPECT_EQ(step("/undo"), 403);
+    EXPECT_EQ(step("/undo"), 404);
 }
 
 // Going online with writing keeps what can be undone; with reading the devices' values replace
@@ -524,16 +720,19 @@ TEST_F(HistoryTest, GoingOnlineWithReadingLeavesNothingToUndo)
     ASSERT_EQ(put("application", "/projectGoOffline"), 200);
     ASSERT_EQ(put("application", "/projectGoOnlineReading"), 200);
     EXPECT_EQ(labels("/labels", status), "|");
-    EXPECT_EQ(step("/undo"), 403);
+    EXPECT_EQ(step("/undo"), 404);
     ASSERT_EQ(put("application", "/projectGoOffline"), 200);
 }
 
-// A recovery copy is a save that no client hears of: the application state keeps its status
-// (no change signal, so no event) and its save path, and the user's file is not written.
-TEST_F(HistoryTest, ARecoveryCopyIsQuiet)
+// A recovery copy is no save: the application state keeps its status (no change signal, so no
+// event) and its save path, the user's file is not written, and the copy holds every file the
+// save wrote, byte for byte.
+TEST_F(HistoryTest, ARecoveryCopyIsQuietAndHoldsWhatASaveWrites)
 {
     ASSERT_EQ(placeAmplifier(), 200);
-    saved();
+    const std::map<std::string, std::string> file = saved();
+    const auto written = fs::last_write_time(project);
+    const auto size = fs::file_size(project);
     int statusChanges = 0;
     boost::signals2::scoped_connection watch;
     server.onWorker([&] {
@@ -541,7 +740,9 @@ TEST_F(HistoryTest, ARecoveryCopyIsQuiet)
             [&](quibel::server::ApplicationStatus, bool) { ++statusChanges; });
     });
     const std::string copy = (folder / "copy.vesk").string();
-    ASSERT_TRUE(server.app->saveRecoveryCopy(copy));
+    const quibel::server::RecoveryCopy taken = server.app->takeRecoveryCopy();
+    ASSERT_TRUE(taken.write);
+    taken.write(copy);
     std::string savePath;
     server.onWorker([&] {
         savePath = server.db().first<quibel::server::ApplicationState>()->getProjectSavePath();
@@ -549,8 +750,27 @@ TEST_F(HistoryTest, ARecoveryCopyIsQuiet)
     });
     EXPECT_EQ(statusChanges, 0);
     EXPECT_EQ(savePath, project);
-    EXPECT_TRUE(fs::is_regular_file(copy));
-    EXPECT_EQ(quibel::server::HostInterface().zipls(copy), quibel::server::HostInterface().zipls(project));
+    EXPECT_EQ(taken.origin.projectPath, project);
+    EXPECT_EQ(fs::last_write_time(project), written);
+    EXPECT_EQ(fs::file_size(project), size);
+    // The files, without the folders' own entries.
+    const auto filesOf = [](const std::map<std::string, std::string>& entries) {
+        std::map<std::string, std::string> files;
+        for (const auto& [name, bytes] : entries)
+            if (!name.empty() && name.back() != '/')
+                files[name] = bytes;
+        return files;
+    };
+    std::map<std::string, std::string> copied;
+    const quibel::server::HostInterface host;
+    for (const std::string& name : host.zipls(copy)) {
+        const std::vector<char> bytes = host.zipread(copy, name);
+        copied[name] = std::string(bytes.begin(), bytes.end());
+    }
+    EXPECT_EQ(filesOf(copied), filesOf(file));
+    EXPECT_TRUE(std::any_of(copied.begin(), copied.end(), [](const auto& entry) {
+        return entry.first.find("journal.json") != std::string::npos;
+    }));
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <quibelserver-model/EntityContext.h>
 #include <quibelserver-model/ServiceResolver.h>
 #include <quibelserver-module/RootModule.h>
+#include <quibelserver-stack/SubscriptionService.h>
 
 #include <quibelcommon-common/Singleton.h>
 
@@ -138,6 +139,14 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_madeMutex);
         return m_made;
+    }
+
+    // The recording dispatcher publishes nothing: from now on the entities' events go out
+    // through the Hux server itself.
+    void publishEvents()
+    {
+        const auto hux = app->getGlobals()->get<quibel::server::HuxServer>();
+        onWorker([&] { service<quibel::server::SubscriptionService>().setReplier(hux); });
     }
 
     // What the server did for everything sent so far: requests handled and their jobs run.

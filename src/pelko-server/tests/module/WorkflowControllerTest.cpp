@@ -54,7 +54,8 @@ enum class Answer { Created, NotFound, NotImplemented };
 struct Path {
     std::string path;
     std::vector<Field> fields;
-    std::vector<int> required;
+    std::vector<int> texts;   // id and text fields: a table without one is refused
+    std::vector<int> scalars; // left out, each reads as its default
     Answer answer;
 };
 
@@ -65,37 +66,37 @@ std::vector<Path> allPaths()
     const auto second = [](int n) { return Field{n, freshId()}; };
     const Answer Created = Answer::Created, Missing = Answer::NotFound, Refused = Answer::NotImplemented;
     return {
-        {"/identifyAmp", {id(), {1, true}}, {0, 1}, Missing},
-        {"/deleteAmplifierFromRack", {id()}, {0}, Missing},
-        {"/rearrangeAmplifierInRack", {{0, std::int32_t(3)}, second(1)}, {0, 1}, Missing},
-        {"/createAmplifierInRack", {{0, std::int32_t(3)}, second(1)}, {0, 1}, Missing},
-        {"/createAmplifierTypeInRack", {{0, std::int32_t(3)}, second(1)}, {0, 1}, Missing},
-        {"/createConfigGroup", {id()}, {0}, Created},
-        {"/deleteConfigGroup", {id()}, {0}, Missing},
-        {"/setConfigGroupSpeakerSetting", {id(), {1, std::string("none.sps")}}, {0, 1}, Missing},
-        {"/clearConfigGroupSpeakerSetting", {id()}, {0}, Missing},
-        {"/setConfigGroupChannel", {id(), second(1), {2, true}}, {0, 1, 2}, Missing},
-        {"/createControlGroup", {id(), {1, std::string("L")}}, {0}, Created},
-        {"/resolveControlGroupErrors", {id(), {1, std::string("x")}}, {0}, Missing},
-        {"/createControlGroupFromConfigGroup", {id(), second(1)}, {0, 1}, Missing},
-        {"/deleteControlGroup", {id()}, {0}, Missing},
-        {"/setControlGroupChannel", {id(), second(1), {2, false}}, {0, 1, 2}, Missing},
-        {"/setControlGroupPEQ", {id(), {1, true}}, {0, 1}, Missing},
-        {"/setControlGroupGEQ", {id(), {1, true}}, {0, 1}, Missing},
-        {"/setControlGroupDelay", {id(), {1, true}}, {0}, Missing},
-        {"/setControlGroupIndex", {id(), {1, std::int32_t(-1)}}, {0, 1}, Missing},
-        {"/updateAmplifierFirmware", {id(), {1, std::string("fw.bin")}}, {0, 1}, Missing},
-        {"/storeSystemPreset", {id(), {1, std::string("d")}, {2, std::uint32_t(1)}}, {0, 1, 2}, Missing},
-        {"/recallSystemPreset", {id()}, {0}, Missing},
-        {"/clearSystemPreset", {id()}, {0}, Missing},
-        {"/resetGeq", {id()}, {}, Refused},
-        {"/resetPeq", {id()}, {}, Refused},
-        {"/resetXOver", {id()}, {}, Refused},
-        {"/resetPeakLimiter", {id()}, {}, Refused},
-        {"/flattenGeq", {id()}, {0}, Missing},
-        {"/flattenPeq", {id()}, {0}, Missing},
-        {"/identifyDiscoveredDevice", {id(), {1, true}}, {0, 1}, Missing},
-        {"/setAmplifierBridged", {id(), {1, true}}, {0, 1}, Missing},
+        {"/identifyAmp", {id(), {1, true}}, {0}, {1}, Missing},
+        {"/deleteAmplifierFromRack", {id()}, {0}, {}, Missing},
+        {"/rearrangeAmplifierInRack", {{0, std::int32_t(3)}, second(1)}, {1}, {}, Missing},
+        {"/createAmplifierInRack", {{0, std::int32_t(3)}, second(1)}, {1}, {}, Missing},
+        {"/createAmplifierTypeInRack", {{0, std::int32_t(3)}, second(1)}, {1}, {}, Missing},
+        {"/createConfigGroup", {id()}, {0}, {}, Created},
+        {"/deleteConfigGroup", {id()}, {0}, {}, Missing},
+        {"/setConfigGroupSpeakerSetting", {id(), {1, std::string("none.sps")}}, {0, 1}, {}, Missing},
+        {"/clearConfigGroupSpeakerSetting", {id()}, {0}, {}, Missing},
+        {"/setConfigGroupChannel", {id(), second(1), {2, true}}, {0, 1}, {2}, Missing},
+        {"/createControlGroup", {id(), {1, std::string("L")}}, {0}, {}, Created},
+        {"/resolveControlGroupErrors", {id(), {1, std::string("x")}}, {0}, {}, Missing},
+        {"/createControlGroupFromConfigGroup", {id(), second(1)}, {0, 1}, {}, Missing},
+        {"/deleteControlGroup", {id()}, {0}, {}, Missing},
+        {"/setControlGroupChannel", {id(), second(1), {2, false}}, {0, 1}, {2}, Missing},
+        {"/setControlGroupPEQ", {id(), {1, true}}, {0}, {1}, Missing},
+        {"/setControlGroupGEQ", {id(), {1, true}}, {0}, {1}, Missing},
+        {"/setControlGroupDelay", {id(), {1, true}}, {0}, {1}, Missing},
+        {"/setControlGroupIndex", {id(), {1, std::int32_t(-1)}}, {0}, {1}, Missing},
+        {"/updateAmplifierFirmware", {id(), {1, std::string("fw.bin")}}, {0, 1}, {}, Missing},
+        {"/storeSystemPreset", {id(), {1, std::string("d")}, {2, std::uint32_t(1)}}, {0, 1}, {2}, Missing},
+        {"/recallSystemPreset", {id()}, {0}, {}, Missing},
+        {"/clearSystemPreset", {id()}, {0}, {}, Missing},
+        {"/resetGeq", {id()}, {}, {}, Refused},
+        {"/resetPeq", {id()}, {}, {}, Refused},
+        {"/resetXOver", {id()}, {}, {}, Refused},
+        {"/resetPeakLimiter", {id()}, {}, {}, Refused},
+        {"/flattenGeq", {id()}, {0}, {}, Missing},
+        {"/flattenPeq", {id()}, {0}, {}, Missing},
+        {"/identifyDiscoveredDevice", {id(), {1, true}}, {0}, {1}, Missing},
+        {"/setAmplifierBridged", {id(), {1, true}}, {0}, {1}, Missing},
     };
 }
 
@@ -134,7 +135,7 @@ private:
     std::vector<std::pair<std::string, boost::uuids::uuid>> m_silent;
 };
 
-TEST_F(WorkflowControllerTest, EveryPathAnswersOrStaysSilentAsItShould)
+TEST_F(WorkflowControllerTest, EveryPathAnswersItsRequests)
 {
     const auto paths = allPaths();
     ASSERT_EQ(paths.size(), 31u);
@@ -143,21 +144,23 @@ TEST_F(WorkflowControllerTest, EveryPathAnswersOrStaysSilentAsItShould)
         SCOPED_TRACE(p.path);
         const Bytes complete = table(p.fields);
         const int badStatus = p.answer == Answer::NotImplemented ? 501 : 400;
+        const int status = p.answer == Answer::Created ? 200 : p.answer == Answer::NotFound ? 404 : 501;
         EXPECT_EQ(put(p.path, Bytes()).status, badStatus);
         EXPECT_EQ(put(p.path, complete.substr(0, 3)).status, badStatus);
         const Response answer = put(p.path, complete);
-        EXPECT_EQ(answer.status, p.answer == Answer::Created ? 200 : p.answer == Answer::NotFound ? 404 : 501);
+        EXPECT_EQ(answer.status, status);
         EXPECT_TRUE(answer.payload.empty());
-        for (const int field : p.required)
-            putSilently(p.path, table(without(p.fields, field)));
+        // Without an id or a text it needs: refused, and said so.
+        for (const int field : p.texts) {
+            EXPECT_EQ(put(p.path, table(without(p.fields, field))).status, 400) << field;
+            EXPECT_TRUE(log.contains("Refused workflow request " + p.path + ": field " + std::to_string(field)
+                                     + " is missing"))
+                << field;
+        }
+        // A scalar left out is its default, as a builder that writes no defaults leaves it.
+        for (const int field : p.scalars)
+            EXPECT_EQ(put(p.path, table(without(p.fields, field), false)).status, status) << field;
     }
-    expectUnanswered();
-    // Each dropped table names its path.
-    for (const Path& p : paths)
-        for (const int field : p.required)
-            EXPECT_TRUE(log.contains("Dropped workflow request " + p.path + ": field " + std::to_string(field) +
-                                     " is missing"))
-                << p.path << " " << field;
 
     // Answered after all of that; not a custom method, or a target differing in letter case: 501.
     EXPECT_EQ(put("/deleteAmplifierFromRack", table({{0, freshId()}})).status, 404);
@@ -179,30 +182,31 @@ TEST_F(WorkflowControllerTest, FieldsReachTheEditAsTheyAreSent)
     });
     ASSERT_NE(group, nullptr);
 
-    // An upper-case id names the same group; a missing active reads as false on the delay only.
+    // An upper-case id names the same group; a missing active reads as false, its default.
     EXPECT_EQ(put("/setControlGroupDelay", table({{0, upper(groupId)}, {1, true}})).status, 200);
     server.onWorker([&] { EXPECT_TRUE(group->getDelaySelected()); });
     EXPECT_EQ(put("/setControlGroupDelay", table({{0, groupId}})).status, 200);
     server.onWorker([&] { EXPECT_FALSE(group->getDelaySelected()); });
     EXPECT_EQ(put("/setControlGroupPEQ", table({{0, groupId}, {1, true}})).status, 200);
-    putSilently("/setControlGroupPEQ", table({{0, groupId}}));
-    putSilently("/setControlGroupGEQ", table({{0, groupId}}));
-    expectUnanswered();
     server.onWorker([&] { EXPECT_TRUE(group->getPeqSelected()); });
+    EXPECT_EQ(put("/setControlGroupPEQ", table({{0, groupId}, {1, false}}, false)).status, 200);
+    server.onWorker([&] { EXPECT_FALSE(group->getPeqSelected()); });
+    EXPECT_EQ(put("/setControlGroupPEQ", table({{0, groupId}, {1, true}})).status, 200);
 
-    // A word where an id belongs: dropped with a warning, and the next request is served.
+    // A word where an id belongs: refused with a warning, and the next request is served.
     {
         LogCapture log;
-        putSilently("/setControlGroupPEQ", table({{0, std::string("amplifier")}, {1, false}}));
-        expectUnanswered();
-        EXPECT_TRUE(log.contains("Dropped workflow request /setControlGroupPEQ: an id is no uuid"));
+        EXPECT_EQ(put("/setControlGroupPEQ", table({{0, std::string("amplifier")}, {1, false}})).status, 400);
+        EXPECT_TRUE(log.contains("Refused workflow request /setControlGroupPEQ: an id is no uuid"));
     }
     server.onWorker([&] { EXPECT_TRUE(group->getPeqSelected()); });
     EXPECT_EQ(put("/setControlGroupPEQ", table({{0, groupId}, {1, false}})).status, 200);
     server.onWorker([&] { EXPECT_FALSE(group->getPeqSelected()); });
 }
 
-TEST_F(WorkflowControllerTest, CreateEditsTakeSlotsZeroToSevenOnly)
+// The rack's slots are the tiles the client shows, 1 to 8: an amplifier in any other slot would
+// run its driver with no tile, so those are refused.
+TEST_F(WorkflowControllerTest, CreateEditsTakeTheRacksSlotsOneToEightOnly)
 {
     std::string typeId, deviceId;
     server.onWorker([&] {
@@ -222,24 +226,21 @@ TEST_F(WorkflowControllerTest, CreateEditsTakeSlotsZeroToSevenOnly)
         return count;
     };
 
-    for (const std::uint32_t slot : {9u, 4294967295u}) {
+    for (const std::uint32_t slot : {0u, 9u, 4294967295u}) {
         EXPECT_EQ(put("/createAmplifierTypeInRack", table({{0, slot}, {1, typeId}})).status, 400) << slot;
         EXPECT_EQ(put("/createAmplifierInRack", table({{0, slot}, {1, deviceId}})).status, 400) << slot;
     }
     EXPECT_EQ(put("/createAmplifierTypeInRack", table({{0, std::int32_t(-1)}, {1, typeId}})).status, 400);
+    // A builder that leaves out the default slot 0 sends slot 0: refused alike, and answered.
+    EXPECT_EQ(put("/createAmplifierInRack", table({{0, std::int32_t(0)}, {1, deviceId}}, false)).status, 400);
     EXPECT_EQ(amplifierCount(), 0u);
-
-    // A builder that leaves out the default slot 0 drops the field: no answer, no amplifier.
-    putSilently("/createAmplifierInRack", table({{0, std::int32_t(0)}, {1, deviceId}}, false));
-    expectUnanswered();
-    EXPECT_EQ(amplifierCount(), 0u);
-    EXPECT_EQ(put("/createAmplifierInRack", table({{0, std::int32_t(0)}, {1, deviceId}})).status, 200);
+    EXPECT_EQ(put("/createAmplifierInRack", table({{0, std::int32_t(1)}, {1, deviceId}}, false)).status, 200);
     EXPECT_EQ(put("/createAmplifierTypeInRack", table({{0, std::int32_t(8)}, {1, upper(typeId)}})).status, 200);
     server.onWorker([&] {
         std::set<std::uint32_t> indices;
         for (const Amplifier* amplifier : server.db().all<Amplifier>())
             indices.insert(amplifier->getIndex());
-        EXPECT_EQ(indices, (std::set<std::uint32_t>{0, 8}));
+        EXPECT_EQ(indices, (std::set<std::uint32_t>{1, 8}));
     });
 }
 
@@ -255,7 +256,7 @@ TEST_F(WorkflowControllerTest, AMoveOutOfTheRackIsRefusedAsACreateIs)
         server.onWorker([&] { at = server.db().first<Amplifier>()->getIndex(); });
         return at;
     };
-    for (const std::int32_t slot : {-1, 9, std::numeric_limits<std::int32_t>::min()}) {
+    for (const std::int32_t slot : {-1, 0, 9, std::numeric_limits<std::int32_t>::min()}) {
         EXPECT_EQ(put("/createAmplifierTypeInRack", table({{0, slot}, {1, typeId}})).status, 400) << slot;
         EXPECT_EQ(put("/rearrangeAmplifierInRack", table({{0, slot}, {1, amplifierId}})).status, 400) << slot;
         EXPECT_EQ(index(), 2u) << slot;
@@ -319,7 +320,7 @@ TEST_F(WorkflowControllerTest, AnIdOfTheWrongKindIsRefusedAndChangesNothing)
 {
     std::string typeId;
     server.onWorker([&] { typeId = server.db().first<AmplifierType>()->strId(); });
-    ASSERT_EQ(put("/createAmplifierTypeInRack", table({{0, std::uint32_t(0)}, {1, typeId}})).status, 200);
+    ASSERT_EQ(put("/createAmplifierTypeInRack", table({{0, std::uint32_t(1)}, {1, typeId}})).status, 200);
     ASSERT_EQ(put("/createConfigGroup", table({{0, freshId()}})).status, 200);
     // One entity of each class there is, by class name.
     std::map<std::string, std::string> sample;
@@ -448,7 +449,7 @@ TEST_F(WorkflowControllerTest, DeletingAGroupLeavesItsMembersToTheRemainingGroup
     std::string typeId;
     server.onWorker([&] { typeId = server.db().first<AmplifierType>()->strId(); });
     const std::string Fader = RelativeFader::CLASS_NAME;
-    std::uint32_t slot = 0;
+    std::uint32_t slot = 1;
     std::set<std::string> seen; // amplifiers of the cases before
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

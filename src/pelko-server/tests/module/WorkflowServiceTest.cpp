@@ -98,12 +98,15 @@ TEST_F(WorkflowServiceTest, NoNinthAmplifierAndTheCreationLines)
         EXPECT_TRUE(log.contains("[pelko::server::WorkflowService::createAmplifierInRack]"));
         EXPECT_TRUE(log.contains("Creating amplifier in rack from discovered device 3, " + device->strId()));
 
+        // Slot 0 has no tile on the rack: refused.
         workflow().createAmplifierTypeInRack(0, types[1]->id());
-        ASSERT_NE(inSlot(0), nullptr);
-        EXPECT_EQ(inSlot(0)->getName(), "Untitled");
-        EXPECT_EQ(inSlot(0)->getState(), NOT_DISCOVERED);
-        EXPECT_EQ(inSlot(0)->getType(), types[1]);
-        EXPECT_TRUE(log.contains("Creating amplifier in rack from 0, " + types[1]->strId()));
+        EXPECT_EQ(inSlot(0), nullptr);
+        workflow().createAmplifierTypeInRack(8, types[1]->id());
+        ASSERT_NE(inSlot(8), nullptr);
+        EXPECT_EQ(inSlot(8)->getName(), "Untitled");
+        EXPECT_EQ(inSlot(8)->getState(), NOT_DISCOVERED);
+        EXPECT_EQ(inSlot(8)->getType(), types[1]);
+        EXPECT_TRUE(log.contains("Creating amplifier in rack from 8, " + types[1]->strId()));
 
         // A used slot is refused; so is the same device again in a free one.
         workflow().createAmplifierTypeInRack(3, types[0]->id());
@@ -153,20 +156,23 @@ TEST_F(WorkflowServiceTest, ADeviceGoesToAPlaceholderOfItsTypeOnly)
 TEST_F(WorkflowServiceTest, AMoveSwapsWithTheOccupantOrJustMoves)
 {
     server.onWorker([&] {
-        workflow().createAmplifierTypeInRack(0, types[0]->id());
         workflow().createAmplifierTypeInRack(1, types[0]->id());
-        Amplifier* first = inSlot(0);
-        Amplifier* second = inSlot(1);
-        workflow().rearrangeAmplifierInRack(1, first->id());
-        EXPECT_EQ(first->getIndex(), 1u);
-        EXPECT_EQ(second->getIndex(), 0u);
+        workflow().createAmplifierTypeInRack(2, types[0]->id());
+        Amplifier* first = inSlot(1);
+        Amplifier* second = inSlot(2);
+        ASSERT_TRUE(first && second);
+        workflow().rearrangeAmplifierInRack(2, first->id());
+        EXPECT_EQ(first->getIndex(), 2u);
+        EXPECT_EQ(second->getIndex(), 1u);
         workflow().rearrangeAmplifierInRack(5, second->id());
         EXPECT_EQ(second->getIndex(), 5u);
-        EXPECT_EQ(first->getIndex(), 1u);
-        // The client's last slot is 8; beyond it nothing moves.
+        EXPECT_EQ(first->getIndex(), 2u);
+        // The client's slots are 1 to 8; outside them nothing moves.
         workflow().rearrangeAmplifierInRack(8, second->id());
         EXPECT_EQ(second->getIndex(), 8u);
         workflow().rearrangeAmplifierInRack(9, second->id());
+        EXPECT_EQ(second->getIndex(), 8u);
+        workflow().rearrangeAmplifierInRack(0, second->id());
         EXPECT_EQ(second->getIndex(), 8u);
     });
 }
@@ -174,8 +180,8 @@ TEST_F(WorkflowServiceTest, AMoveSwapsWithTheOccupantOrJustMoves)
 TEST_F(WorkflowServiceTest, BridgingFreesTheSecondChannelFirstAndClearsThePresets)
 {
     server.onWorker([&] {
-        workflow().createAmplifierTypeInRack(0, types[0]->id());
-        Amplifier* amplifier = inSlot(0);
+        workflow().createAmplifierTypeInRack(1, types[0]->id());
+        Amplifier* amplifier = inSlot(1);
         AmplifierChannel* second = nullptr;
         for (AmplifierChannel* channel : amplifier->channels())
             if (channel->getIndex() == 1)
@@ -284,8 +290,8 @@ TEST_F(WorkflowServiceTest, FlagsAreLoggedAsOneOrZero)
 {
     LogCapture log;
     server.onWorker([&] {
-        workflow().createAmplifierTypeInRack(0, types[0]->id());
-        Amplifier* amplifier = inSlot(0);
+        workflow().createAmplifierTypeInRack(1, types[0]->id());
+        Amplifier* amplifier = inSlot(1);
         ASSERT_NE(amplifier, nullptr);
         const auto channel = amplifier->channels().front()->id();
         const auto config = random_uuid();
@@ -320,13 +326,13 @@ TEST_F(WorkflowServiceTest, FlagsAreLoggedAsOneOrZero)
 TEST_F(WorkflowServiceTest, AControlGroupFromAConfigGroupTakesItsLabelAndMembers)
 {
     server.onWorker([&] {
-        workflow().createAmplifierTypeInRack(0, types[0]->id());
+        workflow().createAmplifierTypeInRack(1, types[0]->id());
         const auto source = random_uuid();
         workflow().configGroupCreate(source, "");
         ConfigGroup* config = server.db().get<ConfigGroup>(source);
         ASSERT_NE(config, nullptr);
         server.service<ConfigGroupService>().setLabel(config, "Mains");
-        for (AmplifierChannel* channel : inSlot(0)->channels())
+        for (AmplifierChannel* channel : inSlot(1)->channels())
             workflow().configGroupSelectChannel(source, channel->id(), true);
         ASSERT_EQ(config->selecteds().size(), 2u);
 

@@ -17,18 +17,23 @@
 
 #include <quibelserver-application/HistoryController.h>
 #include <quibelserver-application/HistoryService.h>
+#include <quibelserver-application/Notification.h>
 #include <quibelserver-hux/HuxServer.h>
 
 #include <quibeldevices-pelko-simulator/PtyAmplifierSimulator.h>
+
+#include <quibelcommon-common/ZipFixture.h>
 
 #include <boost/uuid/uuid_io.hpp>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace pelko::server::test {
@@ -210,6 +215,24 @@ protected:
         return live;
     }
 
+    // A workflow request as the client sends it: its texts, then a flag; the answer's status.
+    static int workflowStatus(apptest::Peer& peer, const std::string& target, const std::vector<std::string>& texts,
+                              bool flag)
+    {
+        flatbuffers::FlatBufferBuilder b;
+        std::vector<flatbuffers::Offset<flatbuffers::String>> made;
+        for (const std::string& text : texts)
+            made.push_back(b.CreateString(text));
+        const auto start = b.StartTable();
+        for (std::size_t i = 0; i < made.size(); ++i)
+            b.AddOffset(flatbuffers::voffset_t(4 + 2 * i), made[i]);
+        b.AddElement<std::uint8_t>(flatbuffers::voffset_t(4 + 2 * made.size()), flag ? 1 : 0, 0);
+        b.Finish(flatbuffers::Offset<flatbuffers::Table>(b.EndTable(start)));
+        return peer.respond(2, WorkflowController::RESOURCE_NAME, target,
+                            std::string(reinterpret_cast<const char*>(b.GetBufferPointer()), b.GetSize()))
+            .status;
+    }
+
     void stop(Amplifier* amplifier, quibel::devices::SerialDeviceDiscoveryService& discovery)
     {
         onWorker([&] {
@@ -300,24 +323,97 @@ TEST_F(LiveBindingTest, UndoOnlineOfAGroupEditTakesTheAmplifiersLevelBack)
         std::string group = boost::uuids::to_string(quibel::server::random_uuid()), channel;
         onWorker([&] { channel = amplifier->channels()[0]->strId(); });
         const auto workflow = [&](const std::string& target, const std::vector<std::string>& texts, bool flag) {
-            flatbuffers::FlatBufferBuilder b;
-            std::vector<flatbuffers::Offset<flatbuffers::String>> made;
-            for (const std::string& text : texts)
-                made.push_back(b.CreateString(text));
-            const auto start = b.StartTable();
-            for (std::size_t i = 0; i < made.size(); ++i)
-                b.AddOffset(flatbuffers::voffset_t(4 + 2 * i), made[i]);
-            b.AddElement<std::uint8_t>(flatbuffers::voffset_t(4 + 2 * made.size()), flag ? 1 : 0, 0);
-            b.Finish(flatbuffers::Offset<flatbuffers::Table>(b.EndTable(start)));
-            return peer.respond(2, WorkflowController::RESOURCE_NAME, target,
-                                std::string(reinterpret_cast<const char*>(b.GetBufferPointer()), b.GetSize()))
-                .status;
+            return workflowStatus(peer, target, texts, flag);
         };
         ASSERT_EQ(workflow("/createControlGroup", {group, "Fills"}, false), 200);
         ASSERT_EQ(level(), levelBytes(-9.0f));
         ASSERT_EQ(workflow("/setControlGroupChannel", {group, channel}, true), 200);
         EXPECT_TRUE(eventually([&] { return level() == levelBytes(0.0f); })) << "joining never reached the amplifier";
         undoBackTo(peer, live, -9.0f);
+    }
+    stop(live.amplifier, *live.discovery);
+}
+
+// A speaker setting loaded online lives in the amplifier (name, FIR, thermal limiter, its id),
+// where an undo cannot take it back: the unit waits for the project to be offline, says why, and
+// leaves amplifier and project as they are. Offline it puts the driver's setting back.
+TEST_F(LiveBindingTest, ASpeakerSettingLoadedOnlineIsTakenBackOnlyOffline)
+{
+    const LiveAmplifier live = liveAtLevel("SIM00045", -9.0f);
+    ASSERT_TRUE(live.fader);
+    Amplifier* amplifier = live.amplifier;
+    onWorker([&] {
+        quibel::server::QueuedAccessor<quibel::server::EntityContext>* loop = context.get();
+        const auto resolver = context->services();
+        resolver->add(std::make_shared<ConfigGroupService>(context->db(), context->zg(), loop, resolver.get()));
+        resolver->add(std::make_shared<WorkflowService>(context->db(), context->zg(), loop, resolver.get()));
+        service<SpeakerSettingService>().load(project);
+    });
+    constexpr std::uint32_t kSpeakerSettingOfChannel0 = 0x2007;
+    const auto inAmplifier = [&] { return live.simulator->parameter(kSpeakerSettingOfChannel0, 0); };
+    const auto inDriver = [&] {
+        std::string bytes;
+        onWorker([&] {
+            quibel::devices::pelko::SPEAKER_SETTING setting{};
+            std::dynamic_pointer_cast<ServerPelkoDriver>(service<AmplifierService>().findDriver(amplifier))
+                ->outputspeakersetting(0, setting);
+            bytes.assign(reinterpret_cast<const char*>(&setting), sizeof setting);
+        });
+        return bytes;
+    };
+    std::string group = boost::uuids::to_string(quibel::server::random_uuid()), channel;
+    onWorker([&] { channel = amplifier->channels()[0]->strId(); });
+    const auto groupShows = [&] {
+        std::string name;
+        onWorker([&] { name = db().get<ConfigGroup>(quibel::server::UuidFromS(group))->getSpeakerSettingsName(); });
+        return name;
+    };
+    const std::string file = dir.write("Cabinet.sps", zipfixture::archive({zipfixture::stored(
+                                                          "cab.sps", "Eq1=0,PEQ,6 dB,100 Hz,-3 dB,1.4\r\n"
+                                                                     "Limiter2=0,30 dB,200 ms,5 ms\r\n"
+                                                                     "Description=Cabinet\r\n")}));
+
+    const HistoryOverHux rig(*this, {std::make_shared<WorkflowController>(WorkflowController::RESOURCE_NAME)});
+    {
+        apptest::Peer peer(rig.endpoint());
+        const auto workflow = [&](const std::string& target, const std::vector<std::string>& texts, bool flag) {
+            return workflowStatus(peer, target, texts, flag);
+        };
+        ASSERT_EQ(workflow("/createConfigGroup", {group, "Mains"}, false), 200);
+        ASSERT_EQ(workflow("/setConfigGroupChannel", {group, channel}, true), 200);
+        const std::string driverBefore = inDriver();
+        const auto same = [&](const std::string& bytes) {
+            const auto shown = inAmplifier();
+            return shown && std::string(shown->begin(), shown->end()) == bytes;
+        };
+        ASSERT_TRUE(eventually([&] { return same(driverBefore); })) << "the amplifier never took the group's setting";
+        const auto before = inAmplifier();
+        ASSERT_EQ(workflow("/setConfigGroupSpeakerSetting", {group, file}, false), 200);
+        ASSERT_EQ(groupShows(), "Cabinet");
+        const std::string driverLoaded = inDriver();
+        ASSERT_NE(driverLoaded, driverBefore);
+        ASSERT_TRUE(eventually([&] { return same(driverLoaded); })) << "the setting never reached the amplifier";
+        const auto loaded = inAmplifier();
+
+        std::vector<std::string> notices;
+        boost::signals2::scoped_connection heard;
+        onWorker([&] {
+            heard = db().onAdd<quibel::server::Notification>(
+                [&](quibel::server::Notification* notice) { notices.push_back(notice->getMessage()); });
+        });
+        EXPECT_EQ(peer.respond(2, "history", "/undo").status, 403);
+        onWorker([&] { heard.disconnect(); });
+        EXPECT_NE(std::find(notices.begin(), notices.end(),
+                            "Speaker settings loaded into amplifiers can be changed back only offline"),
+                  notices.end());
+        // Refused before anything was applied: nothing is on its way to the amplifier.
+        EXPECT_EQ(inAmplifier(), loaded);
+        EXPECT_EQ(groupShows(), "Cabinet");
+
+        onWorker([&] { service<AmplifierService>().goOffline(); });
+        EXPECT_EQ(peer.respond(2, "history", "/undo").status, 200);
+        EXPECT_EQ(groupShows(), "linear");
+        EXPECT_EQ(inDriver(), driverBefore);
     }
     stop(live.amplifier, *live.discovery);
 }

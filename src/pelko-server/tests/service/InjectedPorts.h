@@ -42,10 +42,12 @@ public:
     void remove() override {}
 };
 
-inline std::shared_ptr<quibel::devices::SerialDeviceDiscoveryService> discoveryOver(std::vector<std::string> names)
+// Scans once at its start, then every scanPeriod (by default not again within a test).
+inline std::shared_ptr<quibel::devices::SerialDeviceDiscoveryService>
+discoveryOver(std::vector<std::string> names, std::chrono::milliseconds scanPeriod = std::chrono::hours(1))
 {
     return std::make_shared<quibel::devices::SerialDeviceDiscoveryService>(
-        std::make_shared<NamedPorts>(std::move(names)), std::make_shared<NoHotplug>(), std::chrono::hours(1));
+        std::make_shared<NamedPorts>(std::move(names)), std::make_shared<NoHotplug>(), scanPeriod);
 }
 
 inline bool eventually(const std::function<bool()>& condition, std::chrono::seconds limit = std::chrono::seconds(20))

@@ -99,12 +99,63 @@ TEST_F(FaderTest, RequestedPositionIsKeptAndTheGainLimited)
         EXPECT_DOUBLE_EQ(fader->getUigain(), -95.0);
         EXPECT_DOUBLE_EQ(fader->getGain(), -80.0);
 
-        faders().setGain(fader, -10.0, false);
-        faders().setGain(fader, 0.0, true); // at the top of the range: the position stays
-        EXPECT_DOUBLE_EQ(fader->getGain(), 0.0);
-        EXPECT_DOUBLE_EQ(fader->getUigain(), -10.0);
-        faders().setGain(fader, -20.0, true);
-        EXPECT_DOUBLE_EQ(fader->getUigain(), -20.0);
+    });
+}
+
+// A device value is what the amplifier plays and the fader shows it, also at a limit of the
+// range; only a position the groups pushed beyond that same limit stays where it is.
+TEST_F(FaderTest, DeviceValueAtALimitMovesThePositionUnlessItLiesBeyondThatLimit)
+{
+    struct Case {
+        double position;
+        double reported;
+        double shown;
+    };
+    const Case cases[] = {
+        {-10.0, 0.0, 0.0}, // at the top, from below it
+        {5.0, 0.0, 5.0}, // at the top, pushed above it
+        {-10.0, -80.0, -80.0}, // at the bottom, from above it
+        {-95.0, -80.0, -95.0}, // at the bottom, pushed below it
+        {5.0, -80.0, -80.0}, // at the other limit
+        {-95.0, 0.0, 0.0},
+        {-10.0, -20.0, -20.0}, // within the range
+        {5.0, -20.0, -20.0},
+    };
+    onWorker([&] {
+        for (const Case& c : cases) {
+            RelativeFader* fader = faders().create();
+            faders().setGain(fader, c.position, false);
+            faders().setGain(fader, c.reported, true);
+            EXPECT_DOUBLE_EQ(fader->getGain(), c.reported) << c.position << " " << c.reported;
+            EXPECT_DOUBLE_EQ(fader->getUigain(), c.shown) << c.position << " " << c.reported;
+        }
+    });
+}
+
+// A member that no longer agrees with its group (its amplifier reported another level) moves by
+// as much as the group does, not to the group's position; one that agrees follows the group.
+TEST_F(FaderTest, AGroupMoveMovesAMemberThatDisagreesByTheMoveOnly)
+{
+    onWorker([this] {
+        auto f = makeFaders(3);
+        RelativeFader *group = f[0], *reported = f[1], *agreeing = f[2];
+        faders().addChild(group, reported);
+        faders().addChild(group, agreeing);
+        faders().setGain(group, -6.5, false);
+        faders().setGain(reported, 0.0, true);
+        EXPECT_FALSE(reported->getGainConsistent());
+        EXPECT_FALSE(group->getGainConsistent());
+
+        faders().setGain(group, -7.5, false);
+        EXPECT_DOUBLE_EQ(reported->getGain(), -1.0);
+        EXPECT_DOUBLE_EQ(agreeing->getGain(), -7.5);
+        EXPECT_FALSE(group->getGainConsistent());
+        // Up beyond the top: the member's position goes above the range, its gain stays there.
+        faders().setGain(group, -4.5, false);
+        EXPECT_DOUBLE_EQ(reported->getUigain(), 2.0);
+        EXPECT_DOUBLE_EQ(reported->getGain(), 0.0);
+        EXPECT_DOUBLE_EQ(agreeing->getGain(), -4.5);
+        EXPECT_TRUE(agreeing->getGainConsistent());
     });
 }
 

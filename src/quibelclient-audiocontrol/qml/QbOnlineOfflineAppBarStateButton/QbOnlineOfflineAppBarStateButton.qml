@@ -13,15 +13,18 @@ QbAppBarStateButton {
 
     label: qsTr("Online")
     iconKey: root.online ? "online" : "offline"
+    // The badge's room after the label is kept whether it shows or not, so the cloud and the
+    // label stay clear of it and nothing of the bar moves when it comes.
+    trailingWidth: lostBadge.width + theme.dp(4)
 
-    // Inside the button's own bounds, over its icon's corner, so nothing else moves.
     Rectangle {
+        id: lostBadge
         objectName: "lostBadge"
         readonly property string test_text: lostText.text
         visible: root.warning
-        anchors.top: parent.top
-        anchors.left: parent.left
-        anchors.margins: 2
+        anchors.right: parent.right
+        anchors.rightMargin: root.style.labelMarginRight
+        anchors.verticalCenter: parent.verticalCenter
         width: Math.max(height, lostText.implicitWidth + 6)
         height: 14
         radius: height / 2

@@ -105,6 +105,59 @@ TestCase {
     }
 
     // A click is reported and changes no flag, in either state.
+    function labelOf(item) {
+        for (var i = 0; i < item.children.length; ++i) {
+            var c = item.children[i];
+            if (c.text === "Online")
+                return c;
+            var inner = labelOf(c);
+            if (inner)
+                return inner;
+        }
+        return null;
+    }
+    function rectIn(item, b) {
+        var p = item.mapToItem(b, 0, 0);
+        return { x: p.x, y: p.y, w: item.width, h: item.height };
+    }
+    function apart(r, s) {
+        return r.x + r.w <= s.x || s.x + s.w <= r.x || r.y + r.h <= s.y || s.y + s.h <= r.y;
+    }
+
+    // The count of lost amplifiers stands after the label, in room the button keeps for it:
+    // no yellow over the cloud, the label where it was, the button as wide as before.
+    function test_lostBadgeLeavesIconAndLabelClear_data() {
+        return [ { tag: "1", count: 1 }, { tag: "12", count: 12 } ];
+    }
+    function test_lostBadgeLeavesIconAndLabelClear(data) {
+        var b = make(kinds[3], { online: true });
+        var icon = iconOf(b);
+        var label = labelOf(b);
+        var plainWidth = b.width;
+        var labelBefore = rectIn(label, b);
+        b.lostCount = data.count;
+        var badge = findChild(b, "lostBadge");
+        verify(badge.visible);
+        compare(badge.test_text, String(data.count));
+        var r = rectIn(badge, b);
+        verify(apart(r, rectIn(icon, b)), "over the icon: " + JSON.stringify(r));
+        verify(apart(r, { x: labelBefore.x, y: labelBefore.y, w: label.implicitWidth, h: labelBefore.h }), "over the label");
+        compare(rectIn(label, b).x, labelBefore.x);
+        verify(r.x >= 0 && r.x + r.w <= b.width && r.y >= 0 && r.y + r.h <= b.height, "outside the button");
+        if (data.count < 10)
+            compare(b.width, plainWidth);
+        waitForRendering(b);
+        var image = grabImage(b);
+        var ir = rectIn(icon, b);
+        for (var y = ir.y; y < ir.y + ir.h; ++y)
+            for (var x = ir.x; x < ir.x + ir.w; ++x)
+                verify(!Qt.colorEqual(image.pixel(x, y), "#f0ce32"), "yellow at " + x + "," + y);
+        verify(Qt.colorEqual(image.pixel(r.x + r.w / 2, r.y + 1), "#f0ce32"), "no badge drawn");
+        b.lostCount = 0;
+        verify(!badge.visible);
+        compare(b.width, plainWidth);
+    }
+
     function test_clickLeavesTheFlag_data() {
         var rows = [];
         for (var i = 0; i < kinds.length; ++i) {

@@ -11,11 +11,14 @@ Item {
     property QbAppBarStateButtonStyle styleDefault: QbAppBarStateButtonDefaultStyles.defaultStyle
     property QbAppBarStateButtonStyle styleHover: QbAppBarStateButtonDefaultStyles.hoverStyle
     property alias label: label.text
+    // Room after the label for what a derived button shows there (a badge).
+    property real trailingWidth: 0
 
     signal clicked()
 
     height: style.defaultHeight
     width: label.implicitWidth + style.labelMarginLeft + style.labelMarginRight + icon.width + 2 * style.iconMargin
+           + trailingWidth
 
     Rectangle {
         id: background

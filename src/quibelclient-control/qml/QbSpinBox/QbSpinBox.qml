@@ -155,7 +155,11 @@ T.SpinBox {
         text: control.fixed_toFixed(control.getValueOut(), control.decimals)
         color: control.confirmRequired ? control.style.confirmRequiredColor : control.style.foregroundColor
         horizontalAlignment: control.suffix !== "" ? Qt.AlignRight : Qt.AlignHCenter
-        rightPadding: control.suffix !== "" ? (suffixText.width !== 0 ? suffixText.width : suffixText.implicitWidth) : 0
+        // The unit sits inside the field, its distance to the value within the padding: the
+        // control's own padding keeps it clear of the up button.
+        rightPadding: control.suffix !== "" ? (suffixText.width !== 0 ? suffixText.width : suffixText.implicitWidth)
+                                              + control.style.valueSuffixDistance
+                                            : 0
         readOnly: !control.editable
         maximumLength: control.decimals ? 50
                      : Math.max(control.fixed_toFixed(Math.min(control.from, control.to)).length,
@@ -198,7 +202,7 @@ T.SpinBox {
             horizontalAlignment: Qt.AlignRight
             rightPadding: 1
             color: textInput.color
-            x: textInput.width - width + control.style.valueSuffixDistance
+            x: textInput.width - width
             y: textInput.height / 2 - height / 2
             // The unit gives way when the value grows too wide for the field.
             visible: control.suffix === "" ? false : textInput.implicitWidth < suffixText.x + suffixText.implicitWidth

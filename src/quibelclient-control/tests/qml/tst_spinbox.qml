@@ -190,7 +190,10 @@ TestCase {
         tryVerify(function() { return suffix.visible; });
         compare(suffix.text, "milliseconds");
         compare(s.contentItem.horizontalAlignment, Qt.AlignRight);
-        compare(suffix.x, s.contentItem.width - suffix.width + 3);
+        compare(suffix.x, s.contentItem.width - suffix.width);
+        // Clear of the up button, by at least its distance to the value.
+        verify(s.up.indicator.x - suffix.mapToItem(s, suffix.width, 0).x >= s.style.valueSuffixDistance,
+               suffix.mapToItem(s, suffix.width, 0).x + " vs " + s.up.indicator.x);
         var wide = make({ suffix: "milliseconds", fromIn: 0, toIn: 99999, valueIn: 99999 }).box;
         tryCompare(wide.contentItem, "width", s.contentItem.width);
         verify(!wide.contentItem.children[0].visible);

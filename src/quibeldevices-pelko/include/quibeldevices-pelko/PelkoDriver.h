@@ -94,6 +94,10 @@ public:
 
     static constexpr int PELKO_VENDOR_ID = 4617;
     static constexpr int PELKO_PRODUCT_ID = 13;
+    // The texts of the state signal (state CONNECTING, state unchanged) when the first connection
+    // of going online fails: the amplifier was not reached, or it was and answered nothing.
+    static constexpr const char* DID_NOT_CONNECT = "did not connect";
+    static constexpr const char* DOES_NOT_ANSWER = "does not answer";
     // The lowest firmware version a serial connection accepts.
     static constexpr const char* PELKO_FIRMWAREVERSION_DURING_DEVELOPMENT = "0.1.0";
 
@@ -102,11 +106,17 @@ public:
     bool goOnline(bool readConfiguration) override;
     // Asks the loop to disconnect and end; returns at once.
     void goOffline() override;
-    // Reads the amplifier's audible preset fingerprint and name (and, when the fingerprint is not
-    // the driver's, the preset) on a probe thread and compares them with the driver's, writing
-    // nothing. Only while the driver thread has ended; a serial driver only: otherwise, and when
-    // the amplifier does not answer, not present. The caller waits.
+    // Reads from the amplifier everything that going online writing would write (the audible
+    // preset where its fingerprint is not the driver's, the device setting, over the serial link
+    // also the bridge and link switches and the user presets marked to be written) on a probe
+    // thread or a short network session of its own, and compares it with the driver's, writing
+    // nothing. Only while the driver thread has ended: otherwise, and when the amplifier does not
+    // answer, not present. The caller waits.
     ConfigurationPreview previewConfiguration();
+    // The items in which the amplifier, when its connection came back in this call, differed
+    // from what it played when the connection was lost; the driver's values were then written
+    // to it. Empty when it came back the same (or has not come back).
+    std::vector<Difference> cameBackDifferent() const;
     // Reconnects through the new string (reading the configuration) when ONLINE.
     void setConnection(const std::string& connection) override;
     void test();
@@ -253,6 +263,11 @@ private:
     void SubscribeObjects() override;
     void UnsubscribeObjects() override;
     void readParametersOnConnect();
+    // Whether the amplifier answers a read of its preset fingerprint (one time-out when not).
+    bool answers();
+    // On a reconnect: whether the amplifier holds other settings than it played when the
+    // connection was lost (a reset, a spare put in its place); what differs is kept.
+    bool cameBackWithOtherSettings();
     void readConfiguration();
     void writeConfiguration();
     template <typename Slots, typename Fingerprints>
@@ -352,6 +367,12 @@ private:
     tbx::SteadyUpdateClock m_updateClock;
     // Driver thread only: since the connection came up, a transfer of the online pass failed.
     bool m_transferFailed = false;
+    // Driver thread only: the connection reached ONLINE; its end keeps what the amplifier played.
+    bool m_onlineThisConnection = false;
+    DEVICE_PRESET m_lostPreset{};
+    DEVICE_SETTING m_lostSetting{};
+    mutable std::mutex m_cameBackMutex;
+    std::vector<Difference> m_cameBackDifferent;
 };
 
 } // namespace quibel::devices::pelko

@@ -3,7 +3,7 @@
 // amplifier is (application or bootloader, device line, versions, serial number, name,
 // hardware id and revision, standby support) and writing an identify request to one. Each runs
 // on a short-lived thread of its own, because a serial port must be made and used on one
-// thread; the caller blocks until it ends.
+// thread; the caller blocks until it ends. Each claims its port while it uses it.
 
 #include <quibeldevices-pelko/ConfigurationPreview.h>
 #include <quibeldevices-pelko/PelkoData.h>
@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace quibel::devices {
 class SerialDeviceDiscoveryService;
@@ -39,10 +40,15 @@ public:
     static bool findDevice(SerialDeviceDiscoveryService* service, std::string deviceName, FIND_PARAMS params);
 };
 
+// Reads what going online would write to a serial amplifier: its audible preset fingerprint,
+// device setting, bridge and link switches, the fingerprints of the user presets named, and the
+// preset itself when its fingerprint is not the one expected. The first read that gets no answer
+// ends the reading (not answered).
 class QUIBELDEVICES_PELKO_EXPORT ConfigurationRead : public QThread {
 public:
     // The service may be null and is not owned.
-    ConfigurationRead(SerialDeviceDiscoveryService* service, std::string deviceName, std::uint32_t expectedFingerprint);
+    ConfigurationRead(SerialDeviceDiscoveryService* service, std::string deviceName, std::uint32_t expectedFingerprint,
+                      std::vector<int> userPresets = {});
     ~ConfigurationRead() override;
     const HeldConfiguration& result() const { return m_result; }
 
@@ -53,6 +59,7 @@ private:
     std::string m_deviceName;
     SerialDeviceDiscoveryService* m_service;
     std::uint32_t m_expected;
+    std::vector<int> m_userPresets;
     HeldConfiguration m_result;
 };
 

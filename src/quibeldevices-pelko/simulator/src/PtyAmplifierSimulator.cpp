@@ -1,5 +1,7 @@
 #include <quibeldevices-pelko-simulator/PtyAmplifierSimulator.h>
 
+#include <quibeldevices-pelko/FactoryPresetTable.h>
+#include <quibeldevices-pelko/PelkoData.h>
 #include <quibeldevices-pelko/PelkoDriver.h>
 #include <quibeldevices-pelko/TBXObject.h>
 
@@ -10,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <system_error>
 
@@ -255,20 +258,119 @@ void setRaw(const std::string& slave)
     ::close(fd);
 }
 
+// A new master, unlocked; -1 with errno set.
+int openMaster()
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0)
+        return -1;
+    if (::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+        const int saved = errno;
+        ::close(master);
+        errno = saved;
+        return -1;
+    }
+    return master;
+}
+
+// Names the slave and readies the master for the loop; false with errno set.
+bool preparePty(int master, std::string& slave)
+{
+    char name[128];
+    if (::ptsname_r(master, name, sizeof name) != 0)
+        return false;
+    slave = name;
+    // Packet mode: the host's buffer clear arrives as a control packet, the cue for the welcome.
+    int on = 1;
+    const int flags = ::fcntl(master, F_GETFL);
+    if (::ioctl(master, TIOCPKT, &on) != 0 || flags < 0 || ::fcntl(master, F_SETFL, flags | O_NONBLOCK) != 0)
+        return false;
+    setRaw(slave);
+    // Whatever the set-up itself left in packet mode is no message of a host.
+    std::uint8_t drain[256];
+    while (::read(master, drain, sizeof drain) > 0) {
+    }
+    return true;
+}
+
+// Where a channel fault shows in the channel's 36-byte meter block: bits of the status word
+// (bytes 16 and 17), one of the four limiter status bytes (12 to 15), the impedance (28).
+struct FaultMark {
+    std::uint16_t statusWord;
+    int statusByte;
+    std::optional<float> impedance;
+};
+
+FaultMark faultMark(PtyAmplifierSimulator::ChannelFault fault)
+{
+    using F = PtyAmplifierSimulator::ChannelFault;
+    switch (fault) {
+    case F::Clip:
+        return {0x0001, -1, std::nullopt};
+    case F::PeakLimit:
+        return {0, 0, std::nullopt};
+    case F::SpeakerLimit:
+        return {0, 1, std::nullopt};
+    case F::PowerLimit:
+        return {0, 2, std::nullopt};
+    case F::VoltageLimit:
+        return {0, 3, std::nullopt};
+    case F::AmplifierLimit:
+        return {0x0020, -1, std::nullopt};
+    // Bit 6 says the impedance was measured.
+    case F::OpenLoad:
+        return {0x00C0, -1, 10000.0f};
+    case F::ShortLoad:
+        return {0x0140, -1, 0.1f};
+    }
+    return {0, -1, std::nullopt};
+}
+
+constexpr PtyAmplifierSimulator::ChannelFault kChannelFaults[] = {
+    PtyAmplifierSimulator::ChannelFault::Clip,         PtyAmplifierSimulator::ChannelFault::PeakLimit,
+    PtyAmplifierSimulator::ChannelFault::SpeakerLimit, PtyAmplifierSimulator::ChannelFault::PowerLimit,
+    PtyAmplifierSimulator::ChannelFault::VoltageLimit, PtyAmplifierSimulator::ChannelFault::AmplifierLimit,
+    PtyAmplifierSimulator::ChannelFault::OpenLoad,     PtyAmplifierSimulator::ChannelFault::ShortLoad,
+};
+
+std::uint32_t faultBit(PtyAmplifierSimulator::ChannelFault fault)
+{
+    return 1u << static_cast<unsigned int>(fault);
+}
+
+// The wiring's faults outlast a restart of the amplifier.
+constexpr std::uint32_t kLoadFaults = 1u << static_cast<unsigned int>(PtyAmplifierSimulator::ChannelFault::OpenLoad)
+                                      | 1u << static_cast<unsigned int>(PtyAmplifierSimulator::ChannelFault::ShortLoad);
+
+void markFaults(Bytes& meter, const std::uint32_t (&faults)[2])
+{
+    static constexpr std::size_t kBlock = sizeof(pelko::SUPERMETER::CHANNEL);
+    for (std::size_t c = 0; c < 2 && meter.size() >= kBlock * (c + 1); ++c) {
+        std::uint8_t* block = meter.data() + kBlock * c;
+        for (const auto fault : kChannelFaults) {
+            if (!(faults[c] & faultBit(fault)))
+                continue;
+            const FaultMark mark = faultMark(fault);
+            std::uint16_t word = 0;
+            std::memcpy(&word, block + offsetof(pelko::SUPERMETER::CHANNEL, statusWord), sizeof word);
+            word = static_cast<std::uint16_t>(word | mark.statusWord);
+            std::memcpy(block + offsetof(pelko::SUPERMETER::CHANNEL, statusWord), &word, sizeof word);
+            if (mark.statusByte >= 0)
+                block[offsetof(pelko::SUPERMETER::CHANNEL, status) + static_cast<std::size_t>(mark.statusByte)] = 1;
+            if (mark.impedance)
+                std::memcpy(block + offsetof(pelko::SUPERMETER::CHANNEL, impedance), &*mark.impedance, sizeof(float));
+        }
+    }
+}
+
 } // namespace
 
 std::unique_ptr<PtyAmplifierSimulator> PtyAmplifierSimulator::atLink(const std::string& linkPath,
                                                                      AmplifierIdentity identity)
 {
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const int master = openMaster();
     if (master < 0)
-        fail("posix_openpt");
-    if (::grantpt(master) != 0 || ::unlockpt(master) != 0) {
-        const int saved = errno;
-        ::close(master);
-        errno = saved;
-        fail("unlockpt");
-    }
+        fail("opening a pseudo-terminal");
     return std::unique_ptr<PtyAmplifierSimulator>(
         new PtyAmplifierSimulator(master, true, linkPath, std::move(identity)));
 }
@@ -288,25 +390,10 @@ PtyAmplifierSimulator::PtyAmplifierSimulator(int masterFd, bool ownsMaster, std:
         if (m_ownsMaster)
             ::close(m_master);
     };
-    char name[128];
-    if (::ptsname_r(m_master, name, sizeof name) != 0) {
-        cleanUp();
-        fail("ptsname_r");
-    }
-    m_slavePath = name;
-    // Packet mode: the host's buffer clear arrives as a control packet, the cue for the welcome.
-    int on = 1;
-    const int flags = ::fcntl(m_master, F_GETFL);
     m_wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (::ioctl(m_master, TIOCPKT, &on) != 0 || flags < 0 || ::fcntl(m_master, F_SETFL, flags | O_NONBLOCK) != 0
-        || m_wake < 0) {
+    if (m_wake < 0 || !preparePty(m_master, m_slavePath)) {
         cleanUp();
         fail("preparing the pseudo-terminal");
-    }
-    setRaw(m_slavePath);
-    // Whatever the set-up itself left in packet mode is no message of a host.
-    std::uint8_t drain[256];
-    while (::read(m_master, drain, sizeof drain) > 0) {
     }
     if (!m_linkPath.empty() && !makeLink(m_slavePath, m_linkPath)) {
         cleanUp();
@@ -320,15 +407,31 @@ PtyAmplifierSimulator::PtyAmplifierSimulator(int masterFd, bool ownsMaster, std:
 
 PtyAmplifierSimulator::~PtyAmplifierSimulator()
 {
-    m_stop = true;
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const auto written = ::write(m_wake, &one, sizeof one);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = true;
+        m_changed.notify_all();
+    }
+    wakeLoop();
     m_thread.join();
-    if (!m_linkPath.empty())
+    // An unplugged link is gone already, and its path may be another's by now.
+    if (!m_linkPath.empty() && !m_unplugged)
         ::unlink(m_linkPath.c_str());
     ::close(m_wake);
-    if (m_ownsMaster)
+    if (m_ownsMaster && m_master >= 0)
         ::close(m_master);
+}
+
+std::string PtyAmplifierSimulator::slavePath() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_slavePath;
+}
+
+void PtyAmplifierSimulator::wakeLoop() const
+{
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto written = ::write(m_wake, &one, sizeof one);
 }
 
 std::string PtyAmplifierSimulator::welcomeText(Welcome kind, const AmplifierIdentity& identity)
@@ -421,10 +524,13 @@ std::optional<Bytes> PtyAmplifierSimulator::parameterLocked(std::uint32_t object
     if (const auto record = map.recordOf({objectId, subIndex}))
         return map.read({objectId, subIndex}, *parameterLocked(record->first, record->second));
     const auto stored = m_store.find({objectId, subIndex});
+    if (objectId == kMeterObjectId && subIndex == 0) {
+        Bytes meter = stored != m_store.end() ? stored->second : meterLocked();
+        markFaults(meter, m_channelFaults);
+        return meter;
+    }
     if (stored != m_store.end())
         return stored->second;
-    if (objectId == kMeterObjectId && subIndex == 0)
-        return meterLocked();
     if (const auto size = payloadSize(objectId, subIndex))
         return Bytes(*size, 0);
     return std::nullopt;
@@ -535,13 +641,43 @@ void PtyAmplifierSimulator::loop()
     // then it is only probed every few milliseconds.
     bool hungUp = true;
     std::uint8_t packet[4096 + 1];
+    const auto drainWake = [this] {
+        std::uint64_t count = 0;
+        [[maybe_unused]] const auto n = ::read(m_wake, &count, sizeof count);
+    };
     while (!m_stop) {
+        serveLinkRequests(hungUp, input);
+        // Unplugged, it waits for the time to come back (-1: until asked).
+        std::optional<int> unpluggedWait;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_unplugged) {
+                unpluggedWait = -1;
+                if (m_backAt) {
+                    const auto left =
+                        std::chrono::ceil<std::chrono::milliseconds>(*m_backAt - std::chrono::steady_clock::now());
+                    unpluggedWait = static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, 60000));
+                }
+            }
+        }
+        if (unpluggedWait) {
+            if (*unpluggedWait != 0) {
+                pollfd wake{m_wake, POLLIN, 0};
+                ::poll(&wake, 1, *unpluggedWait);
+                drainWake();
+            }
+            continue;
+        }
         pollfd fds[2] = {{m_wake, POLLIN, 0}, {m_master, POLLIN, 0}};
         const int ready = ::poll(fds, hungUp ? 1 : 2, hungUp ? 5 : -1);
         if (ready < 0 && errno != EINTR)
             return;
         if (m_stop)
             return;
+        if (ready > 0 && (fds[0].revents & POLLIN)) {
+            drainWake();
+            continue;
+        }
         const ssize_t n = ::read(m_master, packet, sizeof packet);
         if (n < 0) {
             if (errno == EIO) {
@@ -606,6 +742,15 @@ void PtyAmplifierSimulator::handleFrame(const Bytes& frame)
     const std::uint8_t service = frame[1];
     const std::uint16_t address = static_cast<std::uint16_t>(frame[2] | frame[3] << 8);
     const std::uint8_t command = frame[4];
+    // A slow amplifier's answer waits; a drop of the link or the end cuts the wait short.
+    const auto answerWith = [this](const Bytes& bytes) {
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (m_answerDelay.count() > 0)
+                m_changed.wait_for(lock, m_answerDelay, [this] { return m_stop || m_wantUnplugged; });
+        }
+        send(bytes);
+    };
     Bytes answer;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -621,7 +766,7 @@ void PtyAmplifierSimulator::handleFrame(const Bytes& frame)
         }
     }
     if (!answer.empty()) {
-        send(answer);
+        answerWith(answer);
         return;
     }
     {
@@ -672,7 +817,7 @@ void PtyAmplifierSimulator::handleFrame(const Bytes& frame)
                                  payload);
         }
     }
-    send(answer);
+    answerWith(answer);
 }
 
 std::optional<Bytes> PtyAmplifierSimulator::handleBootloaderLocked(const Bytes& frame, bool& handled)
@@ -822,6 +967,179 @@ void PtyAmplifierSimulator::send(const Bytes& bytes)
         if (piece < bytes.size() && at < bytes.size())
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+}
+
+void PtyAmplifierSimulator::setAnswerDelay(std::chrono::milliseconds delay)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_answerDelay = std::max(delay, std::chrono::milliseconds(0));
+}
+
+bool PtyAmplifierSimulator::requestUnplug(std::optional<std::chrono::milliseconds> away, bool reset)
+{
+    if (m_linkPath.empty())
+        return false;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const std::size_t drops = m_drops;
+    m_wantUnplugged = true;
+    m_resetWanted = m_resetWanted || reset;
+    if (away)
+        m_backAt = std::chrono::steady_clock::now() + *away;
+    else
+        m_backAt.reset();
+    m_changed.notify_all();
+    if (m_unplugged) {
+        // Already away: a reset is made now, the time to come back is the new one.
+        if (m_resetWanted)
+            factoryResetLocked();
+        m_resetWanted = false;
+        wakeLoop();
+        return true;
+    }
+    wakeLoop();
+    return m_changed.wait_for(lock, std::chrono::seconds(5), [&] { return m_drops != drops || m_stop; })
+        && m_drops != drops;
+}
+
+bool PtyAmplifierSimulator::unplug(std::optional<std::chrono::milliseconds> away)
+{
+    return requestUnplug(away, false);
+}
+
+bool PtyAmplifierSimulator::restartFactoryFresh(std::chrono::milliseconds away)
+{
+    return requestUnplug(away, true);
+}
+
+bool PtyAmplifierSimulator::plugIn()
+{
+    if (m_linkPath.empty())
+        return false;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_wantUnplugged = false;
+    m_backAt.reset();
+    if (!m_unplugged)
+        return true;
+    const std::size_t attempts = m_plugAttempts;
+    wakeLoop();
+    return m_changed.wait_for(lock, std::chrono::seconds(5), [&] { return m_plugAttempts != attempts || m_stop; })
+        && !m_unplugged;
+}
+
+bool PtyAmplifierSimulator::pluggedIn() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return !m_unplugged;
+}
+
+bool PtyAmplifierSimulator::waitForPluggedIn(std::chrono::milliseconds timeout) const
+{
+    return waitUntil(timeout, [&] { return !m_unplugged; });
+}
+
+void PtyAmplifierSimulator::serveLinkRequests(bool& hungUp, Bytes& input)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_wantUnplugged && !m_unplugged) {
+        // The path goes first, so no host opens the dying terminal.
+        ::unlink(m_linkPath.c_str());
+        ::close(m_master);
+        m_master = -1;
+        if (m_resetWanted)
+            factoryResetLocked();
+        m_resetWanted = false;
+        m_unplugged = true;
+        ++m_drops;
+        input.clear();
+        hungUp = true;
+        m_changed.notify_all();
+    }
+    if (m_unplugged && m_wantUnplugged && m_backAt && std::chrono::steady_clock::now() >= *m_backAt) {
+        m_wantUnplugged = false;
+        m_backAt.reset();
+    }
+    if (!m_wantUnplugged && m_unplugged) {
+        ++m_plugAttempts;
+        if (!openPtyLocked()) {
+            // Stays away until asked again.
+            m_wantUnplugged = true;
+        } else {
+            m_unplugged = false;
+            hungUp = true;
+        }
+        m_changed.notify_all();
+    }
+}
+
+bool PtyAmplifierSimulator::openPtyLocked()
+{
+    const int master = openMaster();
+    if (master < 0)
+        return false;
+    std::string slave;
+    if (!preparePty(master, slave) || !makeLink(slave, m_linkPath)) {
+        ::close(master);
+        return false;
+    }
+    m_master = master;
+    m_slavePath = slave;
+    return true;
+}
+
+void PtyAmplifierSimulator::loadFactoryPresets()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    loadFactoryPresetsLocked();
+}
+
+void PtyAmplifierSimulator::loadFactoryPresetsLocked()
+{
+    const auto& table = pelko::factoryPresetTable();
+    const auto store = [this](std::uint32_t objectId, std::uint32_t subIndex, const pelko::DEVICE_PRESET& preset) {
+        Bytes bytes(sizeof preset);
+        std::memcpy(bytes.data(), &preset, sizeof preset);
+        storeLocked({objectId, subIndex}, std::move(bytes));
+    };
+    store(7, 0, table[0]);
+    for (unsigned int i = 0; i < pelko::kUserPresets; ++i)
+        store(13, i, table[0]);
+    for (unsigned int j = 0; j < pelko::kFactoryPresetRows; ++j)
+        store(14, j, table[j]);
+}
+
+void PtyAmplifierSimulator::factoryResetLocked()
+{
+    // The serial number and the firmware's version are the device's own.
+    std::map<Key, Bytes> kept;
+    for (const Key& key : {Key{28, 0}, Key{1, 0}})
+        if (const auto it = m_store.find(key); it != m_store.end())
+            kept.insert(*it);
+    m_store = std::move(kept);
+    for (auto& faults : m_channelFaults)
+        faults &= kLoadFaults;
+    loadFactoryPresetsLocked();
+}
+
+void PtyAmplifierSimulator::setProtect(bool on)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Bytes flags = parameterLocked(kDeviceFlagsObjectId, 0).value_or(Bytes(2, 0));
+    if (flags.empty())
+        flags.resize(2, 0);
+    flags[0] = static_cast<std::uint8_t>(on ? flags[0] | 0x01 : flags[0] & ~0x01);
+    storeLocked({kDeviceFlagsObjectId, 0}, std::move(flags));
+}
+
+bool PtyAmplifierSimulator::setChannelFault(unsigned int channel, ChannelFault fault, bool on)
+{
+    if (channel > 1)
+        return false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (on)
+        m_channelFaults[channel] |= faultBit(fault);
+    else
+        m_channelFaults[channel] &= ~faultBit(fault);
+    return true;
 }
 
 } // namespace quibel::devices::tbx::sim

@@ -10,6 +10,8 @@
 
 #include <boost/signals2/connection.hpp>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,6 +19,8 @@
 
 namespace quibel::server {
 
+class ApplicationModule;
+class EntityContext;
 class RootModule;
 
 // Must be owned by a shared pointer: create hands it to the application module.
@@ -33,6 +37,8 @@ public:
     // Where recovery copies of unsaved work go; without one (the default) none are kept.
     // Before create.
     void setRecoveryFolder(const std::string& folder);
+    // How many undoable units the history keeps (the user's setting); before run.
+    void setHistoryCapacity(std::uint64_t units);
 
     void create();
     // Returns once the tree has been asked to reach the offline operating state.
@@ -51,9 +57,9 @@ public:
     bool doProjectGoStandby() override;
     void doTeardown() override;
 
-    std::uint64_t projectChangeCount() override;
-    RecoveryOrigin recoveryOrigin() override;
-    bool saveRecoveryCopy(const std::string& archive) override;
+    // The entities' text and the drivers' files in memory, taken on the entity worker, and the
+    // project's working directory held: the archive is written and packed by the caller.
+    RecoveryCopy takeRecoveryCopy() override;
     bool openRecoveryCopy(const std::string& archive, const RecoveryOrigin& origin) override;
 
 protected:
@@ -64,6 +70,8 @@ private:
     virtual void doLoadModules();
 
     void notify(const std::string& message);
+    // Runs the job on the entity worker and waits for it; nothing without a context.
+    void onWorker(const std::function<void(EntityContext&)>& job);
 
     std::shared_ptr<RootModule> root;
     boost::signals2::scoped_connection stateChangeConnection;
@@ -71,7 +79,10 @@ private:
     void projectIsClean(const std::string& file);
 
     std::string m_recoveryFolder;
+    std::uint64_t m_historyCapacity = 0; // 0: the history's own default
     std::shared_ptr<RecoveryKeeper> m_recovery;
+    // Saves the entity context: what a recovery copy takes of it.
+    std::shared_ptr<ApplicationModule> m_applicationModule;
     // The file the open project was loaded from or saved to last; read by the keeper's thread.
     std::mutex m_projectFileMutex;
     std::string m_projectFile;

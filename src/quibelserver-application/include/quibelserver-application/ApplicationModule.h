@@ -8,6 +8,7 @@
 #include <quibelserver-application/ApplicationState.h>
 #include <quibelserver-application/IApplication.h>
 
+#include <quibelserver-common/ProjectFiles.h>
 #include <quibelserver-stack/IQuibelController.h>
 #include <quibelserver-stack/IQuibelModule.h>
 
@@ -48,6 +49,11 @@ public:
     std::future<bool> doEnterOperatingStandby() override;
     std::future<bool> doLeaveUninitialize() override;
 
+    // What a save writes of this module's folder, put into files under the paths it has in the
+    // project's working directory: the entity context's files, taken on the worker, and the
+    // folder's content file. With the tree's lock held; throws what the taking met.
+    void saveInMemory(ProjectFiles& files);
+
 private:
     void registerSerializers() override;
     void deregisterSerializers() override;
@@ -59,8 +65,6 @@ private:
     // Runs the job on the entity worker and waits for it; looked up here, on the calling thread.
     void work(const std::function<void(EntityContext&)>& job);
     std::shared_ptr<EntityContext> context();
-    // The running save writes a recovery copy.
-    bool savingRecovery();
     void setApplicationStatus(ApplicationStatus status);
     void setApplicationSavePath(const std::string& path);
 

@@ -1,6 +1,6 @@
 #pragma once
-// The one entity that tells the clients the project's name, where it was saved last and what
-// the application is doing.
+// The one entity that tells the clients the project's name, where it was saved last, whether it
+// has unsaved changes and what the application is doing.
 
 #include <quibelserver-application/quibelserver-application_export.h>
 
@@ -34,6 +34,7 @@ public:
     static constexpr const char* FIELD_PROJECTNAME = "projectName";
     static constexpr const char* FIELD_STATE = "state";
     static constexpr const char* FIELD_PROJECTSAVEPATH = "projectSavePath";
+    static constexpr const char* FIELD_UNSAVED = "unsaved";
     static const boost::uuids::uuid UUID_PROJECTNAME;
     static const boost::uuids::uuid UUID_PROJECTSAVEPATH;
     static const boost::uuids::uuid UUID_STATE;
@@ -63,10 +64,15 @@ public:
     const std::string& getProjectSavePath() const;
     boost::signals2::connection onProjectSavePathChanged(const std::function<void(std::string, bool)>& slot);
 
+    // Kept by the project change service; not written to the file.
+    void setUnsaved(bool unsaved);
+    bool getUnsaved() const;
+
 private:
     PropertyCell<std::string> m_projectName;
     PropertyCell<ApplicationStatus> m_state;
     PropertyCell<std::string> m_projectSavePath;
+    PropertyCell<bool> m_unsaved;
 };
 
 } // namespace quibel::server

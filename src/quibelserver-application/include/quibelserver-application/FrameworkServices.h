@@ -35,8 +35,9 @@ public:
 
     void setMessage(Notification* notification, const std::string& message);
     void setType(Notification* notification, NotificationType type);
-    // Adds an information notice and removes it at once: connected clients see it come and go.
-    void create(const std::string& message);
+    // Adds a notice (information unless told) and removes it at once: connected clients see it
+    // come and go.
+    void create(const std::string& message, NotificationType type = NOTIFICATION_INFO);
 };
 
 // A NotificationService, then an ApplicationStateService, each replacing one registered before.

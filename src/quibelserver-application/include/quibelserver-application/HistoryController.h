@@ -1,7 +1,7 @@
 #pragma once
 // The resource "history": PUT "/undo" and "/redo" take the newest unit back or apply it again
-// (403 when there is none), PUT "/labels" only reads; every answer carries the History table of
-// what undo and redo would do next.
+// (404 when there is none, 403 when it cannot be replayed now, 500 when it failed), PUT "/labels"
+// only reads; every answer carries the History table of what undo and redo would do next.
 
 #include <quibelserver-application/quibelserver-application_export.h>
 

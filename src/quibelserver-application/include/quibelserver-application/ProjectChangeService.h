@@ -1,6 +1,9 @@
 #pragma once
-// Counts the changes of the open project since it was loaded: every field change, addition and
-// removal of an entity that is saved to the project file. Used on the entity worker only.
+// The server's one notion of unsaved work: counts the changes of the open project (every field
+// change, addition and removal of what is kept with the project, except the values that only
+// report what a device measures or flags) and knows whether the project still equals its file.
+// The application state shows it to the clients, and the recovery keeper is told of each change.
+// Used on the entity worker only.
 
 #include <quibelserver-application/quibelserver-application_export.h>
 
@@ -10,6 +13,7 @@
 #include <boost/uuid/uuid.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -21,6 +25,10 @@ class EntityContext;
 // Not copyable: its slots refer to this very object.
 class QUIBELSERVER_APPLICATION_EXPORT ProjectChangeService : public Service {
 public:
+    // Told of every change, and of every return to the saved state, with whether the project is
+    // unsaved now.
+    using Listener = std::function<void(bool unsaved)>;
+
     ProjectChangeService(const std::shared_ptr<Database>& database, const std::shared_ptr<VuriDuzad>& zeitgeist,
                          QueuedAccessor<EntityContext>* const& loop, ServiceResolver* services);
     ProjectChangeService(const ProjectChangeService&) = delete;
@@ -31,14 +39,27 @@ public:
     void follow();
     // Only ever grows, also over loads: a differing count is a change.
     std::uint64_t changeCount() const { return m_count; }
+    bool unsaved() const { return m_unsaved; }
+
+    // The project equals its file now (loaded, saved): the history's saved point is here.
+    void markSaved();
+    // The project is not in its file (a recovery copy was opened): no undo leads to a saved state.
+    void markUnsaved();
+    // After an undo or a redo: back at the history's saved point, the project is saved again.
+    void historyMoved();
+    void setListener(Listener listener);
 
     void unload() override;
 
 private:
     void watch(Entity* entity);
+    void changed();
+    void publish(bool unsaved);
     void stopFollowing();
 
     std::uint64_t m_count = 0;
+    bool m_unsaved = false;
+    Listener m_listener;
     boost::signals2::connection m_addConnection;
     boost::signals2::connection m_removeConnection;
     std::map<boost::uuids::uuid, boost::signals2::connection> m_fieldConnections;

@@ -1,6 +1,8 @@
 #pragma once
 // The resource "recovery": PUT "/offer" answers the recovery copy on offer (404 when there is
-// none), PUT "/restore" opens it as the project, PUT "/discard" removes it.
+// none), PUT "/restore" opens it as the project, PUT "/discard" removes it. PUT "/giveUp" says
+// that the user gave up the open project's unsaved changes (an exit without saving): no copy
+// of them is kept.
 
 #include <quibelserver-application/quibelserver-application_export.h>
 
@@ -29,6 +31,7 @@ private:
     void offer(Replier replier, Request request);
     void restore(Replier replier, Request request);
     void discard(Replier replier, Request request);
+    void giveUp(Replier replier, Request request);
 
     std::weak_ptr<RecoveryKeeper> m_keeper;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // Keeps a recovery copy of a project with unsaved changes in a folder of this process's own,
-// so that a crash or a kill loses nothing, and offers at start what a process that died left.
+// so that a crash, a kill or an exit by a signal loses nothing, and offers at start what a
+// process that died left.
 
 #include <quibelserver-application/quibelserver-application_export.h>
 
@@ -14,6 +15,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -39,17 +41,22 @@ struct RecoveryOffer {
     std::int64_t savedAt = 0;
 };
 
-// What the keeper asks of the application. Called on the keeper's thread and on the thread of
-// a restore, never on the entity worker.
+// What a copy needs of the open project, taken in memory: written later on another thread.
+struct RecoveryCopy {
+    RecoveryOrigin origin;
+    // Writes the archive; throws what it met (a full disk). Empty when there was no whole
+    // project to take (a project command was running).
+    std::function<void(const std::string& archive)> write;
+};
+
+// What the keeper asks of the application. Called on the keeper's thread, at exit and on the
+// thread of a restore, never on the entity worker.
 class QUIBELSERVER_APPLICATION_EXPORT IRecoverable {
 public:
     virtual ~IRecoverable();
-    // Grows with every change of the open project.
-    virtual std::uint64_t projectChangeCount() = 0;
-    virtual RecoveryOrigin recoveryOrigin() = 0;
-    // Writes the open project to archive without making it the project's file.
-    virtual bool saveRecoveryCopy(const std::string& archive) = 0;
-    // Opens archive as the open project, named and placed as origin says.
+    // Takes what the copy needs of the open project; throws what it met.
+    virtual RecoveryCopy takeRecoveryCopy() = 0;
+    // Opens archive as the open project, named and placed as origin says, and unsaved.
     virtual bool openRecoveryCopy(const std::string& archive, const RecoveryOrigin& origin) = 0;
 };
 
@@ -59,9 +66,9 @@ public:
     struct Timing {
         // A burst of changes is copied this long after its last change ...
         std::chrono::milliseconds quiet{5000};
-        // ... and a project that never rests at least this often.
+        // ... and a project that never rests at least this often; a copy that failed is tried
+        // again after this long.
         std::chrono::milliseconds longest{60000};
-        std::chrono::milliseconds poll{250};
     };
 
     static const char* const FOLDER_PREFIX;
@@ -77,12 +84,18 @@ public:
     // Takes the copies that processes which died left (they become the offers, newest first;
     // those older than their project are removed), makes the own folder and starts watching.
     void start();
-    // Ends the watching; with removeOwnCopy the own folder goes too (a clean exit).
+    // Ends the watching; with removeOwnCopy the own folder goes too.
     void stop(bool removeOwnCopy);
+    // At exit: unsaved work that the user did not give up is copied once more, unless the copy
+    // holds it already, and kept for the next start; else the own folder goes.
+    void finish();
 
-    // The open project equals its file (loaded, saved, new) at that change count: the own copy
-    // goes.
-    void markClean(std::uint64_t changeCount);
+    // Told on the entity worker of each change of the open project, with whether it is unsaved
+    // now. Saved (a save, a load, an undo back to the saved state), the own copy goes.
+    void changed(bool unsaved);
+    // The user gave up the unsaved changes (an exit without saving): the own copy goes, and none
+    // is made until the project was saved or another one opened.
+    void giveUp();
 
     boost::optional<RecoveryOffer> offer() const;
     // Opens the first offer as the open project; its folder goes once the own copy holds it.
@@ -93,16 +106,30 @@ public:
     const std::string& ownFolder() const { return m_ownFolder; }
 
 private:
+    using Clock = std::chrono::steady_clock;
+
     struct Held {
         RecoveryOffer offer;
         std::string folder;
         PathLock lock;
     };
+    // How a copy went; error says why one failed.
+    struct Attempt {
+        bool written = false;
+        std::string error;
+    };
 
     void takeLeftovers();
     void run();
-    bool copyNow();
+    // When the next copy is due; Clock::time_point::max() when none is.
+    Clock::time_point due() const;
+    Attempt copyNow();
+    void settle(const Attempt& attempt);
+    void stopThread();
+    // Nothing of the open project is to be kept: the own copy and a restored offer's folder go.
+    void dropCopies();
     void removeOwnCopy();
+    void removeRestored();
 
     const std::string m_folder;
     const std::weak_ptr<IRecoverable> m_application;
@@ -117,13 +144,21 @@ private:
     std::deque<Held> m_offers;
     // A restored offer whose folder goes after the next copy.
     boost::optional<Held> m_restored;
-    // The count the project equals its file at, and the last count seen by the watcher.
-    std::uint64_t m_cleanCount = 0;
-    bool m_cleanKnown = false;
-    std::uint64_t m_copiedCount = 0;
+    // The open project differs from its file.
+    bool m_unsaved = false;
+    // Changes the own copy does not hold yet: the first and the last of them.
+    bool m_pending = false;
+    Clock::time_point m_firstChange;
+    Clock::time_point m_lastChange;
     bool m_forceCopy = false;
-    // Grows with every markClean: a copy that overlapped one is removed again.
-    std::uint64_t m_cleanEpoch = 0;
+    bool m_givenUp = false;
+    // The own archive holds the latest copy.
+    bool m_copied = false;
+    // The last copy failed (logged once): the next one waits until m_retryAt.
+    bool m_failing = false;
+    Clock::time_point m_retryAt;
+    // Grows when the project is saved, loaded or given up: a copy that overlapped goes again.
+    std::uint64_t m_epoch = 0;
     std::thread m_thread;
 };
 

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -39,6 +40,8 @@ public:
     // Reads, changes and rewrites the whole "content.json".
     void set(const std::string& key, const nlohmann::json& value) const;
     void setVersion(const Version& version) const;
+    // The text setVersion would write to "content.json", without writing it.
+    std::string contentWithVersion(const Version& version) const;
     // (0, 0, 0) when the version is absent or malformed; never throws.
     Version getVersion() const;
 
@@ -60,15 +63,35 @@ public:
     void loadBinary(const std::string& name, char* destination, std::uint64_t length) const;
     void storeBinary(const std::string& name, const char* data, std::uint64_t length) const;
 
+    // Holds the file in memory instead of writing it to the folder: this container, the one it
+    // belongs to and its sub-containers read it in place of a file of that name in the folder
+    // (exists, size, load, loadBinary, ls, rm; not loadHandle), and a project archive packs it
+    // from memory. Storing the name again writes the folder and lets go of the memory copy.
+    void keepInMemory(const std::string& name, std::string bytes) const;
+    // The files held in memory below this container, by their '/'-separated names relative to
+    // it; a copy, safe to use on another thread.
+    std::map<std::string, std::string> memoryFiles() const;
+
     const std::string path() const;
     // Closes every sub-container, recursively.
     void close();
 
 private:
+    struct MemoryFiles;
+
     std::string fullPath(const std::string& name) const;
+    // The name's key among the memory files, which are shared with the root container.
+    std::string memoryKey(const std::string& name) const;
+    // The memory copy of the name, when there is one.
+    std::shared_ptr<const std::string> inMemory(const std::string& name) const;
+    // After the name was written to the folder, or removed: its memory copies go.
+    void forget(const std::string& name, bool below) const;
     nlohmann::json contentOrInitial() const;
 
     bool root_;
+    std::shared_ptr<MemoryFiles> memory_;
+    // This container's folder below the root container's, "" or ending in '/'.
+    std::string memoryPrefix_;
     std::shared_ptr<IHostInterface> host_;
     std::string path_;
     std::string contentName_;

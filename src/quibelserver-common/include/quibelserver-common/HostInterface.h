@@ -1,11 +1,15 @@
 #pragma once
 
-// The host interface over the Poco file and zip classes and boost::filesystem; keeps no state.
+// The host interface over the Poco file and zip classes and boost::filesystem; keeps no state
+// but how it writes files.
 
 #include <quibelserver-common/IHostInterface.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
 #include <string>
 
 namespace quibel {
@@ -19,7 +23,16 @@ public:
     // while an archive of tiny entries cannot keep the loader busy for minutes.
     static constexpr std::size_t kMaxEntries = 100000;
 
-    HostInterface() = default;
+    // How writeAll makes a file: always a new file renamed over the old one, so that a failed
+    // write leaves the old one whole; Durable also flushes it to disk before the rename, as a
+    // user's file needs. A project's working folder is scratch: what is flushed is the archive
+    // packed from it.
+    enum class Writes { Durable, Scratch };
+
+    // Files given from memory, by their '/'-separated names below the folder packed.
+    using MemoryFiles = std::map<std::string, std::string>;
+
+    explicit HostInterface(Writes writes = Writes::Durable);
     ~HostInterface() override;
 
     // True when the archive's index says its entries together unpack past kMaxUnpackedBytes or
@@ -34,7 +47,18 @@ public:
 
 
     void unzip(const std::string& archive, const std::string& destination) const override;
+    // As unzip, with the files for which inMemory is true put into memory instead (by their
+    // '/'-separated names); their folders are made below the destination all the same. After
+    // a throw, what memory holds is incomplete.
+    void unzip(const std::string& archive, const std::string& destination,
+               const std::function<bool(const std::string& name)>& inMemory, MemoryFiles& memory) const;
     void zip(const std::string& source, const std::string& archive) const override;
+    // As zip, each of the files taken from memory in place of the source's file of its name, or
+    // added where the source has none; the source's own file of that name is not read. An empty
+    // source name packs the files alone. The source's files below wholeFolders are left out:
+    // files holds all there is of them.
+    void zip(const std::string& source, const MemoryFiles& files, const std::string& archive,
+             const std::set<std::string>& wholeFolders = {}) const;
     std::vector<std::string> zipls(const std::string& archive) const override;
     void ziprm(const std::string& archive, const std::string& entry) const override;
     void zipcp(const std::string& archive, const std::string& path) const override;
@@ -68,6 +92,9 @@ public:
     std::string concat(const std::vector<std::string>& parts) const override;
     std::string toPath(const std::vector<std::string>& parts) const override;
     std::string toPath(const std::string& path) const override;
+
+private:
+    Writes writes_;
 };
 
 } // namespace server

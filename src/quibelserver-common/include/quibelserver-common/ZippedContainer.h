@@ -7,10 +7,13 @@
 #include <quibelserver-common/HostInterface.h>
 
 #include <memory>
+#include <set>
 #include <string>
 
 namespace quibel {
 namespace server {
+
+struct ProjectFiles;
 
 class QUIBELSERVER_COMMON_EXPORT ZippedContainer {
 public:
@@ -27,13 +30,37 @@ public:
     // Saves and closes an open project first. A missing path opens an empty project; a damaged
     // or foreign archive throws and leaves the container closed.
     void open(const std::string& archivePath);
-    // Replaces the archive only by a complete new one; a failed save leaves it as it was.
+    // Replaces the archive only by a complete new one; a failed save leaves it as it was. The
+    // working folder's files are packed as they are, with the files it holds in memory.
     void save();
     // Writes to another path; the path given to open stays the container's own.
     void save(const std::string& targetPath);
+
+    // Writes a project archive at targetPath as a save does: packed into a temporary file beside
+    // it, flushed to disk once and renamed over it, so a failure (thrown) leaves the old file as
+    // it was. The entries are the files below folder (none for an empty folder name), each of
+    // files taken from memory in place of the folder's file of its name. Keeps no state: it may
+    // run on any thread, while the entity worker goes on, with files captured there (e.g. the
+    // working folder's memoryFiles() and a text of entities.json); the folder's files that are
+    // replaced meanwhile are packed as they were or as they are, never half-written. The
+    // folder's files below wholeFolders are left out: files holds all there is of them.
+    static void writeArchive(const std::string& folder, const HostInterface::MemoryFiles& files,
+                             const std::string& targetPath, const std::set<std::string>& wholeFolders = {});
     void close(bool save);
     // Empty while closed.
     std::shared_ptr<FileContainer> getWorkingDirectory() const;
+
+    // The working directory as a save on another thread reads it: it stays for as long as it is
+    // held, even when the project is closed meanwhile.
+    struct Held {
+        std::shared_ptr<HostInterface> host;
+        std::string path;
+        std::shared_ptr<const void> keep;
+    };
+    // Nothing (an empty path) while closed.
+    Held hold() const;
+    // What save(targetPath) does, from a held working directory with files in place of its own.
+    static void save(const Held& workingDirectory, const ProjectFiles& files, const std::string& targetPath);
 
 private:
     bool open_ = false;

@@ -58,6 +58,12 @@ public:
     virtual bool hasProperties() const;
     // Saved to and loaded from the project file.
     virtual bool isFileFlagSet() const;
+    // Kept with the project: in the entities' file (isFileFlagSet) or in a file of its own.
+    virtual bool isKeptWithProject() const;
+    // False for a field that only reports what a device measures or flags (a meter, a fault
+    // flag, the connection): its changes leave the project as it was saved. field is null for a
+    // change of several fields at once.
+    virtual bool changesProject(const char* field) const;
     // Published to the clients.
     virtual bool isInterfaceFlagSet() const;
 

@@ -34,12 +34,15 @@ public:
     void clear();
 
     // Each is passed on to every registered service in resolver order. A service that throws
-    // is logged and skipped; in load it counts as a failure.
+    // is logged and skipped; in load it counts as a failure, and the first refusal's reason is
+    // the context's loadRefusal().
     void initialize() noexcept override;
     bool load(const std::shared_ptr<FileContainer>& container) noexcept override;
     void loaded() noexcept override;
     void resolveReferences() noexcept override;
     void save(const std::shared_ptr<FileContainer>& container) noexcept override;
+    // Unlike save, the first service that fails ends it: an incomplete copy is worse than none.
+    void saveInMemory(ProjectFiles& files) override;
     void unload() noexcept override;
     void uninitialize() noexcept override;
 

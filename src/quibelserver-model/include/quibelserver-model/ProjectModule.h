@@ -1,12 +1,15 @@
 #pragma once
 
-// The seven project life-cycle hooks that the entity context and every service take part in.
+// The project life-cycle hooks that the entity context and every service take part in.
 
 #include <quibelserver-model/quibelserver-model_export.h>
 
 #include <quibelserver-common/FileContainer.h>
+#include <quibelserver-common/ProjectFiles.h>
 
 #include <memory>
+#include <string>
+#include <utility>
 
 namespace quibel {
 namespace server {
@@ -19,8 +22,14 @@ public:
     virtual void loaded();
     virtual void resolveReferences();
     virtual void save(const std::shared_ptr<FileContainer>& container);
+    // What save writes, put into files instead: a recovery copy takes the project so without
+    // writing to its working directory. Whatever saves files says them here too, or throws.
+    virtual void saveInMemory(ProjectFiles& files);
     virtual void unload();
     virtual void uninitialize();
+
+    // Why the last load returned false, in words a user understands; empty when none was given.
+    const std::string& loadRefusal() const { return loadRefusal_; }
 
 protected:
     ProjectModule() = default;
@@ -28,6 +37,11 @@ protected:
     ProjectModule& operator=(const ProjectModule&) = default;
     // Not virtual: owners hold services and the context by their own classes, never by this one.
     ~ProjectModule() = default;
+
+    void setLoadRefusal(std::string reason) { loadRefusal_ = std::move(reason); }
+
+private:
+    std::string loadRefusal_;
 };
 
 } // namespace server

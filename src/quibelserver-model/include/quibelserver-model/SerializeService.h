@@ -46,7 +46,8 @@ public:
 
     // Reads the container's "entities.json" into entities that are not added yet and judges them
     // as a load does, while the open project is still there; throws the reason a file is refused
-    // (an entity past its bounds, an id given twice, what the registered ProjectRules refuse).
+    // (an entity past its bounds, an id given twice, what the registered ProjectRules refuse),
+    // as a std::runtime_error whose text starts with the file's name, in words for the user.
     // The next load of that container adds them without reading the file again.
     void stage(const std::shared_ptr<FileContainer>& container);
 
@@ -55,6 +56,7 @@ public:
     // Failures are logged; lastSaveSucceeded() tells the project save about them. A project the
     // loader would refuse is not written.
     void save(const std::shared_ptr<FileContainer>& container) override;
+    void saveInMemory(ProjectFiles& files) override;
     void unload() override;
 
     // False after a save that could not store the file.

@@ -122,6 +122,14 @@ public:
 
     boost::signals2::connection onStateChange(const StateChangeSignal::slot_type& slot);
 
+    // Why the running project load is refused, in words a user understands ("damaged: ...").
+    // Any module may say so; the root keeps the first reason until the next load starts.
+    void refuseLoad(const std::string& reason);
+    // At the root: the reason of the last refused load, empty when none was given.
+    const std::string& loadRefusal() const { return m_loadRefusal; }
+    // The reason for a file whose format version is newer than the one this program writes.
+    static std::string newerVersionReason(const Version& file, const Version& ours);
+
     static const char* stateToString(State state);
 
 protected:
@@ -135,6 +143,7 @@ protected:
     // doStageProject for this module and every one below it, each with its part of the container
     // as setWorkingDir gives it; stops at the first refusal.
     bool stageProject(const std::shared_ptr<FileContainer>& container, std::string& reason);
+    void clearLoadRefusal() { m_loadRefusal.clear(); }
 
 private:
     using ModuleList = std::vector<std::shared_ptr<Module>>;
@@ -155,6 +164,7 @@ private:
     std::set<std::shared_ptr<Module>> m_children;
     std::shared_ptr<FileContainer> m_workingDirectory;
     StateChangeSignal m_stateChange;
+    std::string m_loadRefusal;
 };
 
 } // namespace quibel::server

@@ -5,6 +5,8 @@
 
 #include <quibelserver-module/Module.h>
 
+#include <quibelserver-common/ZippedContainer.h>
+
 #include <boost/uuid/uuid.hpp>
 
 #include <memory>
@@ -12,8 +14,6 @@
 #include <string>
 
 namespace quibel::server {
-
-class ZippedContainer;
 
 class QUIBELSERVER_MODULE_EXPORT RootModule : public Module {
 public:
@@ -31,21 +31,17 @@ public:
     const std::string& projectSavePath() const;
 
     // Opens the project file at path, or starts a new project when path is empty. False for a
-    // path that is not an existing regular file and for a file refused (see loadRefusal). Throws
-    // std::runtime_error "invalid file container" for a file written by a newer version. A file
-    // is unpacked and judged by every module before the open project is given up: one refused
-    // then leaves the open project as it was.
+    // path that is not an existing regular file, or an archive refused from its index. Throws
+    // std::runtime_error for a file written by a newer version. A file is unpacked and judged by
+    // every module before the open project is given up: one refused then leaves the open project
+    // as it was. A refused file's reason is in loadRefusal().
     bool eventLoadProject(const std::string& path);
-    // Why the last eventLoadProject refused its file, in words for the user; empty when it did not.
-    const std::string& loadRefusal() const;
     // Saves the project to path and returns to the state before saving; an empty path passes
     // through PROJECT_SAVE without writing.
     bool eventSaveProject(const std::string& path);
-    // Writes the project to path as a save does, but leaves the project's own save path alone;
-    // false unless the tree is operating (offline or online).
-    bool eventSaveRecovery(const std::string& path);
-    // True while eventSaveRecovery runs the save.
-    bool savingRecovery() const;
+    // The open project's working directory, held for a copy that another thread writes; nothing
+    // (an empty path) unless the tree is operating. Taken with the tree's lock held.
+    ZippedContainer::Held holdProject();
     // reading is what isGoingOnlineModeReading reports from now until the next going-online.
     bool eventGoingOnline(bool reading);
     bool eventGoingOffline();
@@ -63,7 +59,6 @@ private:
     std::string m_savePath;
     // Where the running save writes the archive: the save path or a recovery file.
     std::string m_saveTarget;
-    bool m_savingRecovery = false;
     std::string m_projectPath;
     bool m_reading = true;
     const Version m_version;
@@ -73,7 +68,6 @@ private:
     std::shared_ptr<ZippedContainer> m_projectFile;
     // The next project while its load runs.
     std::shared_ptr<ZippedContainer> m_incomingFile;
-    std::string m_loadRefusal;
     // Set while leaving a PROJECT_SAVE whose entering failed: no archive is written then.
     bool m_skipArchiveWrite = false;
 };

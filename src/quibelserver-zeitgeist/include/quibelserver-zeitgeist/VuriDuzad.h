@@ -1,6 +1,7 @@
 #pragma once
 
-// Undo/redo store of change sets (the zeitgeist). No lock: one thread at a time.
+// Undo/redo store of change sets (the zeitgeist), keeping at most its capacity of committed
+// sets: a commit beyond it lets the oldest go. No lock: one thread at a time.
 
 #include <quibelserver-zeitgeist/VuriDuzadChangeSet.h>
 
@@ -8,7 +9,9 @@
 
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <memory>
+#include <string>
 
 namespace quibel {
 namespace server {
@@ -24,7 +27,7 @@ public:
     // Applies the command, then adds it to the open change set; a throwing command is not added.
     void run(const std::shared_ptr<VuriDuzadCommand>& command);
     // Nothing to commit when the open set is empty.
-    void commit(const boost::uuids::uuid& id);
+    void commit(const boost::uuids::uuid& id, const std::string& label = std::string());
     void commit();
     // Both only while the open set is empty.
     void undo();
@@ -35,11 +38,21 @@ public:
     void clear();
     std::uint64_t historySize() const;
     std::uint64_t futureSize() const;
+    // The set undo takes back and the one redo applies again; null when there is none.
+    std::shared_ptr<const VuriDuzadChangeSet> nextUndo() const;
+    std::shared_ptr<const VuriDuzadChangeSet> nextRedo() const;
+    // At least 1; a smaller history lets its oldest sets go at once.
+    void setCapacity(std::uint64_t sets);
+    std::uint64_t capacity() const { return capacity_; }
 
 private:
+    void trim();
+
+
     std::deque<std::shared_ptr<VuriDuzadChangeSet>> history_;
     std::shared_ptr<VuriDuzadChangeSet> open_;
     std::deque<std::shared_ptr<VuriDuzadChangeSet>> future_;
+    std::uint64_t capacity_ = std::numeric_limits<std::uint64_t>::max();
 };
 
 } // namespace server

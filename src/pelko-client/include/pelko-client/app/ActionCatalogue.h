@@ -58,6 +58,7 @@
     X(LoadRecentProject, loadRecentProject, 1, (QString, filePath)) \
     X(RestoreRecovery, restoreRecovery, 0) \
     X(DiscardRecovery, discardRecovery, 0) \
+    X(ExitWithoutSaving, exitWithoutSaving, 0) \
     X(Undo, undo, 0) \
     X(Redo, redo, 0) \
     X(RefreshHistory, refreshHistory, 0) \

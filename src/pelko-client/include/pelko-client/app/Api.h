@@ -33,8 +33,12 @@ public:
 #undef PELKO_API_DECLARE_PUT
 
     void projectGoOnline(bool writing) const;
-    // What going online would change on each amplifier; answered as GoOnlinePreviewedAction.
-    void previewGoOnline() const;
+    // What going online would change on each amplifier; answered as GoOnlinePreviewedAction,
+    // whose response carries the id returned here.
+    QUuid previewGoOnline() const;
+    // How far the server has come reading the amplifiers; answered at once as
+    // GoOnlineProgressedAction.
+    void previewGoOnlineProgress() const;
     void projectGoOffline() const;
     void projectNew() const;
     void projectLoad(const QString& path) const;
@@ -47,6 +51,8 @@ public:
     void recoveryOffer() const;
     void recoveryRestore() const;
     void recoveryDiscard() const;
+    // The user gave up the unsaved changes: the server keeps no copy of them.
+    void recoveryGiveUp() const;
     // Undo and redo of the newest unit, and what they would do next.
     void historyUndo() const;
     void historyRedo() const;
@@ -56,10 +62,12 @@ public:
     // How long a project command or a read with result waits before its answer is a 408.
     static constexpr int ProjectTimeoutMs = 60000;
     static constexpr int ResultTimeoutMs = 30000;
+    // An exit waits no longer than this for the server's answer.
+    static constexpr int ExitTimeoutMs = 5000;
 
 private:
     template <typename A>
-    void command(const QString& resource, const char* path, int timeoutMs) const;
+    QUuid command(const QString& resource, const char* path, int timeoutMs) const;
 
     quibel::client::HuxClient* m_client;
 };

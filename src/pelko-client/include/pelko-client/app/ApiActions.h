@@ -69,8 +69,10 @@
     X(ControlGroupIndexResult, pelko::server::fbs::ControlGroupsQBean)                          \
     X(RecoveryOffered, quibel::server::fbs::RecoveryQBean)                                      \
     X(RecoveryAnswered, quibel::server::fbs::RecoveryQBean)                                     \
+    X(RecoveryGivenUp, quibel::server::fbs::RecoveryQBean)                                      \
     X(HistoryChanged, quibel::server::fbs::HistoryQBean)                                        \
-    X(GoOnlinePreviewed, pelko::server::fbs::WorkflowGoOnlinePreviewQBean)
+    X(GoOnlinePreviewed, pelko::server::fbs::WorkflowGoOnlinePreviewQBean)                      \
+    X(GoOnlineProgressed, pelko::server::fbs::WorkflowGoOnlineProgressQBean)
 
 #define PELKO_API_ACTIONS(X) PELKO_API_ENTITY_ACTIONS(X) PELKO_API_RESULT_ACTIONS(X)
 
@@ -107,7 +109,8 @@
     X(quibel::server::fbs::ProjectQBean)                                                        \
     X(quibel::server::fbs::RecoveryQBean)                                                       \
     X(quibel::server::fbs::HistoryQBean)                                                        \
-    X(pelko::server::fbs::WorkflowGoOnlinePreviewQBean)
+    X(pelko::server::fbs::WorkflowGoOnlinePreviewQBean)                                         \
+    X(pelko::server::fbs::WorkflowGoOnlineProgressQBean)
 
 #define PELKO_EXPORT_MESSAGE_ACTION(Payload)                                                   \
     extern template class PELKO_CLIENT_EXPORT quibel::client::HuxMessageAction<Payload>;

@@ -206,6 +206,7 @@
     S(TEXT_DEFAULT_DIALOG_NO_BUTTON, "NO") \
     S(TEXT_SCENE_REMOVAL_CONFIRM_DIALOG, "This change will also remove all scenes of the project. Continue?") \
     S(TEXT_CLOSE_APP_SAVECONFIRM, "Do you want to save changes to \"%1\"?") \
+    S(TEXT_CLOSE_APP_SAVECONFIRM_ONLINE, "Do you want to save changes to \"%1\"? The amplifiers keep playing with the settings they have now.") \
     S(TEXT_LOADING_MESSAGE, "...") \
     S(TEXT_LOADING_MESSAGE_INTITALIZING, "initializing...") \
     S(TEXT_LOADING_MESSAGE_PROJECT_NEW, "creating new project...") \
@@ -220,6 +221,12 @@
     S(TEXT_GOONLINE_SAME, "same") \
     S(TEXT_GOONLINE_DIFFERS, "differs: ") \
     S(TEXT_GOONLINE_NOT_PRESENT, "not present") \
+    S(TEXT_GOONLINE_NOT_READ, "not read") \
+    S(TEXT_GOONLINE_READING_COUNT, "Reading the amplifiers... %1 of %2") \
+    S(TEXT_GOONLINE_MORE, "and %1 more") \
+    S(TEXT_GOONLINE_ALL, "all") \
+    S(TEXT_GOONLINE_LESS, "less") \
+    S(TEXT_GOONLINE_UNREAD, "Not read: %1. What going online would change on them is not known: choose with care.") \
     S(TEXT_APPBAR_RACK, "Rack") \
     S(ICONKEY_APPBAR_RACK, "rack") \
     S(TEXT_APPBAR_AMPLIFIER, "Amplifier") \
@@ -245,10 +252,17 @@
     S(TEXT_APPBAR_FILE_RECENT_MISSING, "(missing)") \
     S(TEXT_RECENT_PROJECT_MISSING, "The project file \"%1\" is missing; it was removed from the recent projects.") \
     S(TEXT_RECOVERY_CONFIRM, "Unsaved changes of \"%1\" from %2 were kept when Helvanor VESK ended unexpectedly. Do you want to restore them?") \
-    S(TEXT_APPBAR_FILE_SAVE_DIALOG_TITLE, "Please choose project file") \
+    S(TEXT_RECOVERY_RESTORE_BUTTON, "RESTORE") \
+    S(TEXT_RECOVERY_LATER_BUTTON, "LATER") \
+    S(TEXT_RECOVERY_DISCARD_BUTTON, "DISCARD") \
+    S(TEXT_RECOVERY_DISCARD_CONFIRM, "Delete the unsaved changes of \"%1\" from %2? They cannot be restored afterwards.") \
+    S(TEXT_RECOVERY_DELETE_BUTTON, "DELETE") \
+    S(TEXT_RECOVERY_KEEP_BUTTON, "KEEP") \
+    S(TEXT_APPBAR_FILE_SAVE_DIALOG_TITLE, "Save project as") \
     S(TEXT_APPBAR_FILE_SETTINGS, "Settings") \
     S(TEXT_APPBAR_FILE_HELP, "Quick Start Guide") \
     S(TEXT_APPBAR_FILE_HELP_NOVIEWER, "No program to show the Quick Start Guide was found. It is the file %1.") \
+    S(TEXT_APPBAR_FILE_HELP_FAILED, "The Quick Start Guide could not be shown. It is the file %1.") \
     S(TEXT_APPBAR_FILE_EXIT, "Exit") \
     S(TEXT_APPBAR_FILE_VERSION, "Version: ") \
     S(TEXT_APPBAR_FILE_SETTINGS_SECTION_TITLE, "Settings") \
@@ -369,7 +383,7 @@
     S(TEXT_SUPERVISION_PEQ, "PEQ") \
     S(TEXT_SUPERVISION_GEQ, "GEQ") \
     S(TEXT_SUPERVISION_DELAY, "Delay") \
-    S(TEXT_SUPERVISION_LEVEL, "Level") \
+    S(TEXT_SUPERVISION_LEVEL, "Level\ndB") \
     S(TEXT_SUPERVISION_MUTE, "Mute") \
     S(TEXT_SUPERVISION_OUTPUT, "Output") \
     S(TEXT_SUPERVISION_LIMIT, "Limit") \
@@ -390,6 +404,7 @@
     S(TEXT_SUPERVISION_JOURNAL_EXPORT_DIALOG_TITLE, "Export the fault journal") \
     S(TEXT_SUPERVISION_JOURNAL_CLOSE, "Close") \
     S(TEXT_SUPERVISION_JOURNAL_EMPTY, "No entries") \
+    S(TEXT_SUPERVISION_JOURNAL_EXPORTED, "The fault journal was saved as %1.") \
     S(FILEFILTER_CSVFILE, "CSV files (*.csv)") \
     S(CSV_FILE_EXTENSION, "csv") \
     S(ALIAS_SUPERVISIONSCREENSTATE, "SupervisionScreenState")

@@ -1,7 +1,7 @@
 #pragma once
 // What every action handler of the product shares: the context it is made with, the
-// application state, get-or-create of client entities, the guards, the dirty flag and the
-// screen switch; and the base of the screen handlers with their enter, leave and reset hooks.
+// application state, get-or-create of client entities, the guards and the screen switch; and
+// the base of the screen handlers with their enter, leave and reset hooks.
 
 #include <pelko-client/pelko-client_export.h>
 
@@ -98,8 +98,6 @@ protected:
     // The same but for the block: what the server reports is taken in also while a save holds
     // the user back, so a change made meanwhile by another client or an amplifier shows.
     bool eventGuards() const;
-    // After a request that changes the server project.
-    void markDirty() const;
 
     QSharedPointer<ApplicationState> applicationState;
     Api* api;

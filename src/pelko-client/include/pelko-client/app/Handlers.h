@@ -10,6 +10,10 @@
 #include <pelko-client/entity/SupervisionAmplifierDetail.h>
 #include <pelko-client/entity/SupervisionScreenState.h>
 
+#include <QHash>
+#include <QTimer>
+#include <QUuid>
+
 namespace pelko::client {
 
 #define PELKO_HANDLER_BASE(Name) , public quibel::client::ActionHandler<Name##Action>
@@ -25,7 +29,9 @@ namespace pelko::client {
     X(SetStandby) X(SetTemperature) X(SetTemperatureUnit) X(SetDefaultDelayUnit)                \
     X(NotificationAddedOrChanged) X(SceneAddedOrChanged) X(SystemSettingAddedOrChanged)        \
     X(LoadRecentProject) X(RestoreRecovery) X(DiscardRecovery) X(RecoveryOffered) X(RecoveryAnswered) \
-    X(Undo) X(Redo) X(RefreshHistory) X(HistoryChanged) X(PreviewGoOnline) X(GoOnlinePreviewed)
+    X(ExitWithoutSaving) X(RecoveryGivenUp)                                                     \
+    X(Undo) X(Redo) X(RefreshHistory) X(HistoryChanged) X(PreviewGoOnline) X(GoOnlinePreviewed) \
+    X(GoOnlineProgressed)
 
 class PELKO_CLIENT_EXPORT ApplicationActionHandler : public virtual BaseActionHandler
     PELKO_APPLICATION_HANDLER_ACTIONS(PELKO_HANDLER_BASE) {
@@ -51,6 +57,13 @@ private:
     // The file the offered copy belongs to; empty for one that was never saved.
     QString m_recoveryPath;
     RecentProjects m_recentProjects;
+    // The reading before going online whose answer the dialog waits for: any other is late.
+    QUuid m_previewRequest;
+    // Asks how far that reading has come while it goes on, one question at a time.
+    QTimer m_previewProgressPoll;
+    bool m_previewProgressAsked = false;
+    // The rows of a reading that gave no answer: every amplifier of the rack, not read.
+    void showPreviewNotRead();
 };
 
 #define PELKO_RACK_HANDLER_ACTIONS(X)                                                          \
@@ -124,6 +137,16 @@ private:
     bool passesFilter(const FaultJournalEntry& entry) const;
     // Every journal entry the server has, in the order it sent them.
     QList<QUuid> m_journal;
+    // The amplifiers the journal names, by serial number: the text of its newest entry and
+    // how many entries name it.
+    struct JournalAmplifier {
+        QString text;
+        quint64 time = 0;
+        int entries = 0;
+    };
+    QHash<QString, JournalAmplifier> m_journalAmplifiers;
+    void noteJournalAmplifier(const FaultJournalEntry& entry, int entries);
+    void publishJournalAmplifiers();
     // Entries older than this came with a project, not while it ran: they are not unseen.
     quint64 m_journalSince = 0;
     bool m_journalShown = false;

@@ -70,7 +70,7 @@ private:
     QPointer<QFileDialog> m_dialog;
 };
 
-// Registers ProjectSaveDialog as Pelko.Dialogs 1.0.
+// Registers ProjectSaveDialog and GuideOpener as Pelko.Dialogs 1.0.
 PELKO_CLIENT_EXPORT void registerDialogTypes();
 
 } // namespace pelko::client

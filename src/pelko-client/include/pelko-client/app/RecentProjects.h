@@ -1,6 +1,7 @@
 #pragma once
 // The projects opened or saved last, newest first, kept in the per-user settings
-// ("recentProjects/files").
+// ("recentProjects/files"), each by its canonical absolute path: one file is one entry, whatever
+// name (relative, through a link or "..") it was opened by.
 
 #include <pelko-client/pelko-client_export.h>
 
@@ -21,8 +22,12 @@ public:
     // Moves path to the front (an empty path changes nothing) and stores the list.
     void add(const QString& path);
     void remove(const QString& path);
-    // What the file menu shows of each path: the project's name, marked when the file is missing.
+    // What the file menu shows of each path: the project's name, with the folders that tell it
+    // apart where two projects have one name ("stage (a)"), marked when the file is missing.
     QStringList labels() const;
+
+    // Absolute, clean and with its links resolved; a missing file's absolute clean path.
+    static QString canonical(const QString& path);
 
 private:
     void store() const;

@@ -26,6 +26,8 @@ class PELKO_CLIENT_EXPORT ApplicationState : public quibel::client::Entity {
     Q_PROPERTY(QUuid selectedAmplifierId READ selectedAmplifierId NOTIFY selectedAmplifierIdChanged)
     Q_PROPERTY(QUuid selectedAmplifierChannelId READ selectedAmplifierChannelId NOTIFY selectedAmplifierChannelIdChanged)
     Q_PROPERTY(QString notificationText READ notificationText NOTIFY notificationTextChanged)
+    Q_PROPERTY(int notificationKind READ notificationKind NOTIFY notificationKindChanged)
+    Q_PROPERTY(QString notificationAmplifierId READ notificationAmplifierId NOTIFY notificationAmplifierIdChanged)
     Q_PROPERTY(bool online READ online NOTIFY onlineChanged)
     Q_PROPERTY(int lostAmplifierCount READ lostAmplifierCount NOTIFY lostAmplifierCountChanged)
     Q_PROPERTY(int unseenFaultCount READ unseenFaultCount NOTIFY unseenFaultCountChanged)
@@ -54,6 +56,9 @@ class PELKO_CLIENT_EXPORT ApplicationState : public quibel::client::Entity {
     Q_PROPERTY(QStringList goOnlinePreviewNames READ goOnlinePreviewNames NOTIFY goOnlinePreviewNamesChanged)
     Q_PROPERTY(QStringList goOnlinePreviewStates READ goOnlinePreviewStates NOTIFY goOnlinePreviewStatesChanged)
     Q_PROPERTY(bool goOnlinePreviewDiffers READ goOnlinePreviewDiffers NOTIFY goOnlinePreviewDiffersChanged)
+    Q_PROPERTY(QStringList goOnlinePreviewDetails READ goOnlinePreviewDetails NOTIFY goOnlinePreviewDetailsChanged)
+    Q_PROPERTY(QString goOnlinePreviewUnread READ goOnlinePreviewUnread NOTIFY goOnlinePreviewUnreadChanged)
+    Q_PROPERTY(QString goOnlinePreviewProgress READ goOnlinePreviewProgress NOTIFY goOnlinePreviewProgressChanged)
     Q_PROPERTY(QQmlListProperty<pelko::client::AmplifierType> amplifierTypes READ amplifierTypes NOTIFY amplifierTypesChanged)
     Q_PROPERTY(QQmlListProperty<pelko::client::AmplifierRackSlot> amplifierRackSlots READ amplifierRackSlots NOTIFY amplifierRackSlotsChanged)
 public:
@@ -64,6 +69,7 @@ public:
     PELKO_ENTITY_CREATE(ApplicationState)
 
     void fireNotification() { Q_EMIT notification(); }
+    void fireAlarmsOver(const QString& amplifierId) { Q_EMIT alarmsOver(amplifierId); }
     void fireProjectLoadSaveSuccess() { Q_EMIT projectLoadSaveSuccess(); }
     void fireProjectLoadSaveFailure() { Q_EMIT projectLoadSaveFailure(); }
 
@@ -82,6 +88,11 @@ public:
     PELKO_PLAIN_VALUE(QUuid, selectedAmplifierId, SelectedAmplifierId)
     PELKO_PLAIN_VALUE(QUuid, selectedAmplifierChannelId, SelectedAmplifierChannelId)
     PELKO_PLAIN_VALUE(QString, notificationText, NotificationText)
+    // What the notification is: a passing notice (0), a notice that stays until dismissed (1) or
+    // an amplifier's alarm (2), which stays until that amplifier is connected again (its id in
+    // notificationAmplifierId; empty when no amplifier of the rack could be told) or dismissed.
+    PELKO_PLAIN_VALUE(int, notificationKind, NotificationKind)
+    PELKO_PLAIN_VALUE(QString, notificationAmplifierId, NotificationAmplifierId)
     PELKO_PLAIN_VALUE(bool, online, Online)
     // The rack slots marked lost.
     PELKO_PLAIN_VALUE(int, lostAmplifierCount, LostAmplifierCount)
@@ -119,6 +130,12 @@ public:
     PELKO_PLAIN_VALUE(QStringList, goOnlinePreviewNames, GoOnlinePreviewNames)
     PELKO_PLAIN_VALUE(QStringList, goOnlinePreviewStates, GoOnlinePreviewStates)
     PELKO_PLAIN_VALUE(bool, goOnlinePreviewDiffers, GoOnlinePreviewDiffers)
+    // Per amplifier, every differing item with both values, one a line.
+    PELKO_PLAIN_VALUE(QStringList, goOnlinePreviewDetails, GoOnlinePreviewDetails)
+    // The amplifiers that were not read, named, or empty: then no answer is the default.
+    PELKO_PLAIN_VALUE(QString, goOnlinePreviewUnread, GoOnlinePreviewUnread)
+    // "Reading the amplifiers... 3 of 8" while the reading goes on.
+    PELKO_PLAIN_VALUE(QString, goOnlinePreviewProgress, GoOnlinePreviewProgress)
     PELKO_ENTITY_LIST(AmplifierType, amplifierTypes, AmplifierTypes, AmplifierType)
     PELKO_ENTITY_LIST(AmplifierRackSlot, amplifierRackSlots, AmplifierRackSlots, AmplifierRackSlot)
 
@@ -131,6 +148,8 @@ public:
 
 Q_SIGNALS:
     void notification();
+    // An amplifier of the rack is connected again, or has left the rack: its alarms are over.
+    void alarmsOver(const QString& amplifierId);
     void projectLoadSaveSuccess();
     void projectLoadSaveFailure();
     void versionChanged(const QString& version);
@@ -148,6 +167,8 @@ Q_SIGNALS:
     void selectedAmplifierIdChanged(const QUuid& selectedAmplifierId);
     void selectedAmplifierChannelIdChanged(const QUuid& selectedAmplifierChannelId);
     void notificationTextChanged(const QString& notificationText);
+    void notificationKindChanged(int notificationKind);
+    void notificationAmplifierIdChanged(const QString& notificationAmplifierId);
     void onlineChanged(bool online);
     void lostAmplifierCountChanged(int lostAmplifierCount);
     void unseenFaultCountChanged(int unseenFaultCount);
@@ -176,6 +197,9 @@ Q_SIGNALS:
     void goOnlinePreviewNamesChanged(const QStringList& goOnlinePreviewNames);
     void goOnlinePreviewStatesChanged(const QStringList& goOnlinePreviewStates);
     void goOnlinePreviewDiffersChanged(bool goOnlinePreviewDiffers);
+    void goOnlinePreviewDetailsChanged(const QStringList& goOnlinePreviewDetails);
+    void goOnlinePreviewUnreadChanged(const QString& goOnlinePreviewUnread);
+    void goOnlinePreviewProgressChanged(const QString& goOnlinePreviewProgress);
     void amplifierTypesChanged();
     void amplifierRackSlotsChanged();
     void serverValueDelayTimeout();
@@ -197,6 +221,8 @@ private:
     PlainValue<Self, QUuid> m_selectedAmplifierId{this, &Self::selectedAmplifierIdChanged};
     PlainValue<Self, QUuid> m_selectedAmplifierChannelId{this, &Self::selectedAmplifierChannelIdChanged};
     PlainValue<Self, QString> m_notificationText{this, &Self::notificationTextChanged};
+    PlainValue<Self, int> m_notificationKind{this, &Self::notificationKindChanged};
+    PlainValue<Self, QString> m_notificationAmplifierId{this, &Self::notificationAmplifierIdChanged};
     PlainValue<Self, bool> m_online{this, &Self::onlineChanged};
     PlainValue<Self, int> m_lostAmplifierCount{this, &Self::lostAmplifierCountChanged};
     PlainValue<Self, int> m_unseenFaultCount{this, &Self::unseenFaultCountChanged};
@@ -225,6 +251,9 @@ private:
     PlainValue<Self, QStringList> m_goOnlinePreviewNames{this, &Self::goOnlinePreviewNamesChanged};
     PlainValue<Self, QStringList> m_goOnlinePreviewStates{this, &Self::goOnlinePreviewStatesChanged};
     PlainValue<Self, bool> m_goOnlinePreviewDiffers{this, &Self::goOnlinePreviewDiffersChanged};
+    PlainValue<Self, QStringList> m_goOnlinePreviewDetails{this, &Self::goOnlinePreviewDetailsChanged};
+    PlainValue<Self, QString> m_goOnlinePreviewUnread{this, &Self::goOnlinePreviewUnreadChanged};
+    PlainValue<Self, QString> m_goOnlinePreviewProgress{this, &Self::goOnlinePreviewProgressChanged};
     EntityList<Self, AmplifierType> m_amplifierTypes{this, &Self::amplifierTypesChanged};
     EntityList<Self, AmplifierRackSlot> m_amplifierRackSlots{this, &Self::amplifierRackSlotsChanged};
 };

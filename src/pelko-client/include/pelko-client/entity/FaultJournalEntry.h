@@ -11,6 +11,7 @@ class PELKO_CLIENT_EXPORT FaultJournalEntry : public quibel::client::Entity {
     Q_PROPERTY(quint64 time READ time NOTIFY timeChanged)
     Q_PROPERTY(QString timeText READ timeText NOTIFY timeTextChanged)
     Q_PROPERTY(QString amplifierName READ amplifierName NOTIFY amplifierNameChanged)
+    Q_PROPERTY(QString amplifierText READ amplifierText NOTIFY amplifierTextChanged)
     Q_PROPERTY(QString serialNumber READ serialNumber NOTIFY serialNumberChanged)
     Q_PROPERTY(QString channel READ channel NOTIFY channelChanged)
     Q_PROPERTY(QString event READ event NOTIFY eventChanged)
@@ -20,10 +21,12 @@ public:
     ~FaultJournalEntry() override;
     PELKO_ENTITY_CREATE(FaultJournalEntry)
 
-    // Milliseconds since 1970, and as local time with milliseconds.
+    // Milliseconds since 1970, and as local time with milliseconds and the zone's offset.
     PELKO_PLAIN_VALUE(quint64, time, Time)
     PELKO_PLAIN_VALUE(QString, timeText, TimeText)
     PELKO_PLAIN_VALUE(QString, amplifierName, AmplifierName)
+    // The amplifier as the rows and the filter name it: its name on one line, else its serial.
+    PELKO_PLAIN_VALUE(QString, amplifierText, AmplifierText)
     PELKO_PLAIN_VALUE(QString, serialNumber, SerialNumber)
     PELKO_PLAIN_VALUE(QString, channel, Channel)
     PELKO_PLAIN_VALUE(QString, event, Event)
@@ -37,6 +40,7 @@ Q_SIGNALS:
     void timeChanged(quint64 time);
     void timeTextChanged(const QString& timeText);
     void amplifierNameChanged(const QString& amplifierName);
+    void amplifierTextChanged(const QString& amplifierText);
     void serialNumberChanged(const QString& serialNumber);
     void channelChanged(const QString& channel);
     void eventChanged(const QString& event);
@@ -48,6 +52,7 @@ private:
     PlainValue<Self, quint64> m_time{this, &Self::timeChanged};
     PlainValue<Self, QString> m_timeText{this, &Self::timeTextChanged};
     PlainValue<Self, QString> m_amplifierName{this, &Self::amplifierNameChanged};
+    PlainValue<Self, QString> m_amplifierText{this, &Self::amplifierTextChanged};
     PlainValue<Self, QString> m_serialNumber{this, &Self::serialNumberChanged};
     PlainValue<Self, QString> m_channel{this, &Self::channelChanged};
     PlainValue<Self, QString> m_event{this, &Self::eventChanged};

@@ -260,7 +260,7 @@ TestCase {
     function test_exit_data() {
         return [
             { tag: "clean", dirty: false, button: "", quits: 1, names: [] },
-            { tag: "dirty no", dirty: true, button: "no", quits: 1, names: [] },
+            { tag: "dirty no", dirty: true, button: "no", quits: 0, names: ["userActions.ExitWithoutSaving"] },
             { tag: "dirty cancel", dirty: true, button: "cancel", quits: 0, names: [] },
             { tag: "dirty yes", dirty: true, button: "yes", quits: 0, names: ["userActions.SaveProject"] }
         ];
@@ -294,7 +294,7 @@ TestCase {
         press("saveAsProject");
         var save = el("saveProjectFileDialog");
         verify(save.visible);
-        compare(save.title, "Please choose project file");
+        compare(save.title, "Save project as");
         compare(save.nameFilters, ["Helvanor VESK Project (*.vesk)"]);
         compare(save.selectExisting, false);
         compare(save.folder.toString(), "file:///tmp");
@@ -325,6 +325,11 @@ TestCase {
     function test_online_data() {
         return [
             { tag: "online", online: true, differs: false, answer: "", names: ["userActions.GoOffline"], args: [] },
+            // An amplifier not read: no default, and Return answers nothing.
+            { tag: "return takes nothing while one is not read", online: false, differs: true, unread: "Not read: Delay Tower.",
+              answer: Qt.Key_Return, names: [], args: [], stays: true },
+            { tag: "read while one is not read", online: false, differs: true, unread: "Not read: Delay Tower.",
+              answer: "read", names: ["userActions.GoOnline"], args: [false] },
             { tag: "read", online: false, differs: true, answer: "read", names: ["userActions.GoOnline"], args: [false] },
             { tag: "write", online: false, differs: true, answer: "write", names: ["userActions.GoOnline"], args: [true] },
             { tag: "cancel", online: false, differs: true, answer: "cancel", names: [], args: [] },
@@ -347,26 +352,39 @@ TestCase {
         tryVerify(function() { return goOnlineDialog() !== null; });
         compare(H.names(), ["userActions.PreviewGoOnline"]);
         fixture.setState("goOnlinePreviewPending", true);
+        fixture.setState("goOnlinePreviewProgress", "");
         verify(H.visibleTexts(goOnlineDialog()).indexOf("Reading the amplifiers...") >= 0);
+        fixture.setState("goOnlinePreviewProgress", "Reading the amplifiers... 1 of 3");
+        verify(H.visibleTexts(goOnlineDialog()).indexOf("Reading the amplifiers... 1 of 3") >= 0);
         keyClick(Qt.Key_Return);
         verify(goOnlineDialog() !== null);
         fixture.clearActions();
+        var differing = "differs: level A: project -6.5 dB, amplifier 0.0 dB; PEQ B band 2 gain: project 0.0 dB, amplifier 4.5 dB";
         fixture.setState("goOnlinePreviewNames", ["Stage Left", "Front Fill", "Delay Tower"]);
-        fixture.setState("goOnlinePreviewStates", [data.differs ? "differs: level A, PEQ B band 2" : "same", "same",
-                                                   "not present"]);
+        fixture.setState("goOnlinePreviewStates", [data.differs ? differing : "same", "same", "not present"]);
+        fixture.setState("goOnlinePreviewDetails", [data.differs ? "level A: project -6.5 dB, amplifier 0.0 dB\nPEQ B band 2 gain: project 0.0 dB, amplifier 4.5 dB" : "", "", ""]);
         fixture.setState("goOnlinePreviewDiffers", data.differs);
+        fixture.setState("goOnlinePreviewUnread", data.unread || "");
         fixture.setState("goOnlinePreviewPending", false);
+        // The list makes its rows on its next layout.
+        tryVerify(function() { return H.visibleTexts(goOnlineDialog()).indexOf("Stage Left") >= 0; });
         var texts = H.visibleTexts(goOnlineDialog());
-        verify(texts.indexOf("Stage Left") >= 0);
-        verify(texts.indexOf(data.differs ? "differs: level A, PEQ B band 2" : "same") >= 0);
+        verify(texts.indexOf(data.differs ? differing : "same") >= 0);
         verify(texts.indexOf("Delay Tower") >= 0 && texts.indexOf("not present") >= 0);
         verify(texts.indexOf("Read from amplifiers") >= 0 && texts.indexOf("Write project to amplifiers") >= 0);
-        compare(fixture.find(goOnlineDialog(), "read").selected, data.differs);
-        compare(fixture.find(goOnlineDialog(), "write").selected, !data.differs);
+        compare(texts.indexOf("Not read: Delay Tower.") >= 0, !!data.unread);
+        compare(fixture.find(goOnlineDialog(), "read").selected, data.differs && !data.unread);
+        compare(fixture.find(goOnlineDialog(), "write").selected, !data.differs && !data.unread);
         if (typeof data.answer === "string")
             mouseClick(fixture.find(goOnlineDialog(), data.answer));
         else
             keyClick(data.answer);
+        if (data.stays) {
+            wait(100);
+            verify(goOnlineDialog() !== null);
+            compare(H.names(), []);
+            keyClick(Qt.Key_Escape);
+        }
         tryVerify(function() { return goOnlineDialog() === null; });
         compare(H.names(), data.names);
         compare(H.lastArgs(), data.args);
@@ -481,6 +499,54 @@ TestCase {
         compare(H.names(), []);
     }
 
+    // File, Exit while online: the question says the amplifiers play on.
+    function test_exitQuestionOnline() {
+        dirty(true);
+        fixture.setState("projectTitle", "Amp room");
+        fixture.setState("online", true);
+        var menu = el("fileMenu");
+        mouseClick(el("file"));
+        tryCompare(menu, "opened", true);
+        mouseClick(el("exit"));
+        tryVerify(function() { return H.openDialog(win) !== null; }, 2000, "no question");
+        verify(H.visibleTexts(H.openDialog(win)).indexOf("Do you want to save changes to \"Amp room\"? "
+                   + "The amplifiers keep playing with the settings they have now.") >= 0,
+               H.visibleTexts(H.openDialog(win)).join("|"));
+        keyClick(Qt.Key_Escape);
+        tryVerify(function() { return H.openDialog(win) === null; });
+        fixture.setState("online", false);
+    }
+
+    // The guide goes to xdg-open, whose exit status is watched: 3 (no program opens PDFs) and
+    // any other failure name the file; 0 says nothing.
+    function test_guideOpenerExitStatus_data() {
+        return [
+            { tag: "shown", status: 0, message: "" },
+            { tag: "no viewer", status: 3,
+              message: "No program to show the Quick Start Guide was found. It is the file /opt/Helvanor VESK/share/QuickStartGuide.pdf." },
+            { tag: "failed", status: 4,
+              message: "The Quick Start Guide could not be shown. It is the file /opt/Helvanor VESK/share/QuickStartGuide.pdf." }
+        ];
+    }
+    function test_guideOpenerExitStatus(data) {
+        fixture.setState("helpFilePath", "file:///opt/Helvanor%20VESK/share/QuickStartGuide.pdf");
+        var folder = fixture.writeProgram("xdg-open", "printf '%s' \"$1\" > \"$0.args\"; exit " + data.status);
+        var path = fixture.setEnvironment("PATH", folder);
+        press("help");
+        fixture.setEnvironment("PATH", path);
+        tryVerify(function() { return fixture.programArguments("xdg-open") === "/opt/Helvanor VESK/share/QuickStartGuide.pdf"; },
+                  5000, "xdg-open did not get the guide: " + fixture.programArguments("xdg-open"));
+        if (data.message === "") {
+            wait(500);
+            compare(H.openDialog(win), null);
+            return;
+        }
+        tryVerify(function() { return H.openDialog(win) !== null; }, 5000, "no message");
+        compare(el("helpNotShown").text, data.message);
+        H.answer(testCase, win, "ok");
+        tryVerify(function() { return H.openDialog(win) === null; });
+    }
+
     function test_fileMenuQuestionsAnswerKeys_data() {
         var yes = ["userActions.SaveProject"];
         return [
@@ -491,7 +557,7 @@ TestCase {
             { tag: "load N", entry: "loadProject", key: Qt.Key_N, names: [], quits: 0, loadDialog: true },
             { tag: "load Escape", entry: "loadProject", key: Qt.Key_Escape, names: [], quits: 0, loadDialog: false },
             { tag: "exit Y", entry: "exit", key: Qt.Key_Y, names: yes, quits: 0, loadDialog: false },
-            { tag: "exit N", entry: "exit", key: Qt.Key_N, names: [], quits: 1, loadDialog: false },
+            { tag: "exit N", entry: "exit", key: Qt.Key_N, names: ["userActions.ExitWithoutSaving"], quits: 0, loadDialog: false },
             { tag: "exit Escape", entry: "exit", key: Qt.Key_Escape, names: [], quits: 0, loadDialog: false }
         ];
     }

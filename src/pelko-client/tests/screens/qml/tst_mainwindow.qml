@@ -41,12 +41,23 @@ TestCase {
         compare(H.item(testCase, win, "appBar").width, 1024);
     }
 
-    // A copy of unsaved work that a run left is asked about: restored or discarded.
+    // A copy of unsaved work that a run left is asked about: restored, kept for later or, once
+    // the user confirmed it, deleted. No key deletes it: Escape and N keep it for the next start.
     function test_recoveryQuestion_data() {
-        return [ { tag: "yes", button: "yes", names: ["userActions.RestoreRecovery"] },
-                 { tag: "no", button: "no", names: ["userActions.DiscardRecovery"] } ];
+        return [ { tag: "restore", steps: [["click", "yes"]], names: ["userActions.RestoreRecovery"] },
+                 { tag: "later", steps: [["click", "cancel"]], names: [] },
+                 { tag: "escape", steps: [["key", Qt.Key_Escape]], names: [] },
+                 { tag: "return restores", steps: [["key", Qt.Key_Return]], names: ["userActions.RestoreRecovery"] },
+                 { tag: "discard, then delete", steps: [["click", "no"], ["ask", true], ["click", "yes"]],
+                   names: ["userActions.DiscardRecovery"] },
+                 { tag: "discard, then keep", steps: [["click", "no"], ["ask", true], ["click", "cancel"], ["ask", false],
+                                                      ["click", "cancel"]], names: [] },
+                 { tag: "discard, then escape", steps: [["click", "no"], ["ask", true], ["key", Qt.Key_Escape],
+                                                        ["ask", false], ["key", Qt.Key_Escape]], names: [] } ];
     }
     function test_recoveryQuestion(data) {
+        var question = "Unsaved changes of \"stage\" from 2026-12-27 18:00 were kept when Helvanor VESK ended unexpectedly. Do you want to restore them?";
+        var confirm = "Delete the unsaved changes of \"stage\" from 2026-12-27 18:00? They cannot be restored afterwards.";
         fixture.setState("recoveryProjectName", "stage");
         fixture.setState("recoverySavedAt", "2026-12-27 18:00");
         fixture.clearActions();
@@ -54,10 +65,32 @@ TestCase {
         fixture.setState("recoveryOffered", true);
         var dialog = H.openDialog(win);
         verify(dialog !== null, "no question");
-        verify(H.visibleTexts(dialog).indexOf(
-                   "Unsaved changes of \"stage\" from 2026-12-27 18:00 were kept when Helvanor VESK ended unexpectedly. Do you want to restore them?") >= 0,
-               H.visibleTexts(dialog).join("|"));
-        H.answer(testCase, win, data.button);
+        var texts = H.visibleTexts(dialog);
+        verify(texts.indexOf(question) >= 0, texts.join("|"));
+        compare(H.item(testCase, dialog, "yes").label, "RESTORE");
+        compare(H.item(testCase, dialog, "cancel").label, "LATER");
+        compare(H.item(testCase, dialog, "no").label, "DISCARD");
+        // The answers have names of their own: the letters answer nothing.
+        keyClick(Qt.Key_N);
+        keyClick(Qt.Key_Y);
+        compare(H.names(), []);
+        verify(H.openDialog(win) !== null);
+        for (var i = 0; i < data.steps.length; ++i) {
+            var step = data.steps[i];
+            if (step[0] === "click") {
+                mouseClick(H.item(testCase, H.openDialog(win), step[1]));
+            } else if (step[0] === "key") {
+                keyClick(step[1]);
+            } else {
+                var asked = step[1] ? confirm : question;
+                tryVerify(function() {
+                    var open = H.openDialog(win);
+                    return open !== null && H.visibleTexts(open).indexOf(asked) >= 0;
+                }, 2000, "not asked: " + asked);
+                compare(H.names(), []);
+            }
+        }
+        tryVerify(function() { return H.openDialog(win) === null; }, 2000, "question still open");
         compare(H.names(), data.names);
         fixture.setState("recoveryOffered", false);
     }
@@ -147,6 +180,31 @@ TestCase {
         tryVerify(function() { return fixture.findAll(win, "notification").length === 0; }, 4000);
     }
 
+    // A reason takes longer to read than a word: a long text outlasts a short one that came
+    // after it, and shows whole in its box.
+    function test_aLongNotificationStaysUntilItIsRead() {
+        var reason = "Couldn't load project /home/stage/shows/Main hall.vesk: not a VESK project (not a zip archive)";
+        fixture.notify(reason);
+        fixture.notify("saved");
+        var started = Date.now();
+        var boxes = fixture.findAll(win, "notification");
+        compare(boxes.length, 2);
+        tryVerify(function() { return fixture.findAll(win, "notification").length === 1; }, 4000);
+        var left = fixture.findAll(win, "notification")[0];
+        verify(findText(left, reason));
+        var text = null;
+        for (var i = 0; i < left.children.length; ++i) {
+            if (left.children[i].text === reason)
+                text = left.children[i];
+        }
+        verify(text.contentHeight <= text.height + 0.5 && text.height < left.height, "the text is cut");
+        // About 70 ms a character, 6 s here; seen still after 4 s.
+        wait(Math.max(0, 4000 - (Date.now() - started)));
+        compare(fixture.findAll(win, "notification").length, 1);
+        tryVerify(function() { return fixture.findAll(win, "notification").length === 0; }, 6000);
+        verify(Date.now() - started >= 5500, "gone after " + (Date.now() - started) + " ms");
+    }
+
     function test_screenHeightSetsAutomaticFactor_data() {
         return [
             { tag: "600", height: 600, factor: 0.75 },
@@ -198,7 +256,7 @@ TestCase {
 
     function test_closeDirtyProject_data() {
         return [
-            { tag: "no", button: "no", quits: 1, actions: [], open: false },
+            { tag: "no", button: "no", quits: 0, actions: ["userActions.ExitWithoutSaving"], open: false },
             { tag: "cancel", button: "cancel", quits: 0, actions: [], open: true },
             { tag: "yes", button: "yes", quits: 0, actions: ["userActions.SaveProject"], open: true }
         ];
@@ -238,6 +296,26 @@ TestCase {
         fixture.setState("projectTitle", "Stage");
         verify(findText(dialog, "Do you want to save changes to \"Stage\"?"));
         H.answer(testCase, win, "cancel");
+    }
+
+    // Ending while online leaves the amplifiers playing: the question says so.
+    function test_closeQuestionOnlineSaysTheAmplifiersPlayOn_data() {
+        return [
+            { tag: "offline", online: false, text: "Do you want to save changes to \"Amp room\"?" },
+            { tag: "online", online: true,
+              text: "Do you want to save changes to \"Amp room\"? The amplifiers keep playing with the settings they have now." }
+        ];
+    }
+    function test_closeQuestionOnlineSaysTheAmplifiersPlayOn(data) {
+        fixture.setState("projectTitle", "Amp room");
+        fixture.setState("online", data.online);
+        fixture.setState("projectDirtyFlag", true);
+        win.close();
+        tryVerify(function() { return H.openDialog(win) !== null; });
+        var dialog = H.openDialog(win);
+        verify(findText(dialog, data.text), H.visibleTexts(dialog).join("|"));
+        H.answer(testCase, win, "cancel");
+        fixture.setState("online", false);
     }
 
     function findText(item, text) {

@@ -126,6 +126,17 @@ TestCase {
         wait(0);
     }
 
+    // A name with descenders over the model: two lines of text with a gap, inside the tile.
+    function test_nameAndModelStandApart() {
+        entities.set(slotIds[5], "deviceName", "Stage gjpqy");
+        var tile = slotItem(6);
+        var name = H.item(testCase, tile, "name");
+        var model = H.item(testCase, tile, "model");
+        compare(name.text, "Stage gjpqy");
+        compare(model.text, "TA-120");
+        H.expectNameOverModel(testCase, stage.contentItem, tile, name, model, theme.amplifierTile.size.height);
+    }
+
     function test_slotKeysAndSectionGaps() {
         var tileHeight = theme.amplifierTile.size.height;
         var gap = theme.rackView.spacingBetweenRacks;

@@ -171,6 +171,17 @@ TestCase {
         compare(H.item(testCase, t, "model").text, "", "unknown type: empty model");
     }
 
+    // The found devices' tiles too: a name with descenders stands clear of the model.
+    function test_nameAndModelStandApart() {
+        var t = tile({ deviceName: "Stage gjpqy", amplifierTypeId: entities.amplifierType("TA-120") });
+        var name = H.item(testCase, t, "name");
+        var model = H.item(testCase, t, "model");
+        compare(name.text, "Stage gjpqy");
+        compare(model.text, "TA-120");
+        H.expectNameOverModel(testCase, stage.contentItem, t, name, model, theme.amplifierTile.size.height);
+        entities.removeAll();
+    }
+
     function test_selectionClicks_data() {
         return [
             { tag: "enabled", enabled: true, selected: false, emitted: [true, true] },

@@ -121,6 +121,35 @@ TestCase {
         compare(H.names().length, 1, "the same value again is not sent");
     }
 
+    // "20 ℃" as drawn: its last light column stands clear of the + button, on both units.
+    function test_temperatureStandsClearOfThePlusButton_data() {
+        return [ { tag: "celsius", unit: "C" }, { tag: "fahrenheit", unit: "F" } ];
+    }
+    function test_temperatureStandsClearOfThePlusButton(data) {
+        fixture.setState("tempUnit", data.unit);
+        var box = el("temperature_edit");
+        var spin = null;
+        for (var i = 0; i < box.children.length; ++i) {
+            if (box.children[i].up !== undefined)
+                spin = box.children[i];
+        }
+        verify(spin !== null);
+        var plus = spin.up.indicator;
+        waitForRendering(win.contentItem);
+        var image = grabImage(win.overlay);
+        var lastLit = -1;
+        for (var x = spin.width / 2; x < plus.x; ++x) {
+            for (var y = spin.height / 2 - 5; y <= spin.height / 2 + 5; ++y) {
+                var p = spin.mapToItem(win.overlay, x, y);
+                var c = image.pixel(p.x, p.y);
+                if ((c.r + c.g + c.b) / 3 > 0.5)
+                    lastLit = x;
+            }
+        }
+        verify(lastLit > spin.width / 2, "no unit drawn");
+        verify(plus.x - lastLit >= 3, "the unit ends at " + lastLit + ", the + button starts at " + plus.x);
+    }
+
     function test_zoomAutoMarkedAtStart() {
         compare(marks(zoomKeys), ["zoom_edit_auto"]);
     }

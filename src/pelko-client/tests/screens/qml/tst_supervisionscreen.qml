@@ -112,8 +112,15 @@ TestCase {
         var titles = titlesOf(screen);
         compare(titles.length, 17);
         compare(titles[0].text, "Protect");
+        // The columns of numbers name their units.
+        compare(titles[8].text, "Level\ndB");
         compare(titles[15].text, "Impedance\n\u03A9");
         compare(titles[16].text, "Speaker\nSetting");
+        // Each title within its own column's width (its height, turned); a line's leading may
+        // reach a pixel or two past a narrow column.
+        for (var t = 0; t < titles.length; ++t)
+            verify(titles[t].contentHeight <= titles[t].height + 2,
+                   titles[t].text + ": " + titles[t].contentHeight + " > " + titles[t].height);
         // Turned titles stand over their columns, their left edges on the columns' left edges.
         fixture.setState("online", true);
         waitForRendering(stage.contentItem);

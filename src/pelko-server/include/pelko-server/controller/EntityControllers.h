@@ -27,13 +27,13 @@
     X(RelativeFader, Local, RelativeFaderService, Keyed)                                           \
     X(Vu, Local, VuService, Fresh)                                                                 \
     X(ErrorFlags, Local, ErrorFlagsService, Fresh)                                                 \
-    X(PeakLimiter, Exported, PeakLimiterService, Fresh)                                            \
+    X(PeakLimiter, Exported, PeakLimiterService, Keyed)                                            \
     X(Delay, Exported, DelayService, Fresh)                                                        \
-    X(PEQFilterPoint, Exported, PEQFilterPointService, Fresh)                                      \
+    X(PEQFilterPoint, Exported, PEQFilterPointService, Keyed)                                      \
     X(PEQFilterBank, Exported, PEQFilterBankService, Fresh)                                        \
-    X(GEQFilterPoint, Exported, GEQFilterPointService, Fresh)                                      \
+    X(GEQFilterPoint, Exported, GEQFilterPointService, Keyed)                                      \
     X(GEQFilterBank, Exported, GEQFilterBankService, Fresh)                                        \
-    X(XOverFilter, Exported, XOverFilterService, Fresh)                                            \
+    X(XOverFilter, Exported, XOverFilterService, Keyed)                                            \
     X(ControlGroup, Local, ControlGroupService, Fresh)                                             \
     X(ConfigGroup, Local, ConfigGroupService, Fresh)                                               \
     X(AmplifierChannelErrorFlags, Local, AmplifierChannelErrorFlagsService, Fresh)                 \

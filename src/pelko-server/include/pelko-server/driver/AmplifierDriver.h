@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quibel::server {
 class FileContainer;
@@ -42,6 +43,9 @@ public:
     virtual void goOffline() = 0;
     // What going online would change, read without changing anything; not present by default.
     virtual quibel::devices::pelko::ConfigurationPreview previewConfiguration() { return {}; }
+    // What the amplifier held otherwise than it played when its connection was lost, found when
+    // the connection came back (the driver's values were then written to it); none by default.
+    virtual std::vector<quibel::devices::pelko::Difference> cameBackDifferent() { return {}; }
     // Ends the driver's thread and waits for it; the server calls it before it lets go of the
     // driver, which others may still hold.
     virtual void stop() {}
@@ -52,6 +56,8 @@ public:
     virtual void load(std::shared_ptr<quibel::server::FileContainer> container) = 0;
     // What save writes, by file name, when the driver can tell without writing files.
     virtual std::optional<std::map<std::string, std::string>> savedFiles() { return std::nullopt; }
+    // The speaker setting output channel 0..1 holds, as bytes; empty when the driver cannot tell.
+    virtual std::string speakerSetting(unsigned int) { return std::string(); }
     // False when the update could not start.
     virtual bool updateFirmware(const std::string& image) = 0;
 
@@ -116,6 +122,7 @@ public:
     {
         return Base::previewConfiguration();
     }
+    std::vector<quibel::devices::pelko::Difference> cameBackDifferent() override { return Base::cameBackDifferent(); }
     void stop() override { stopThread(); }
     void registerSerialService(quibel::devices::SerialDeviceDiscoveryService* service) override
     {
@@ -128,6 +135,12 @@ public:
     void save(std::shared_ptr<quibel::server::FileContainer> container) override { Base::save(container); }
     void load(std::shared_ptr<quibel::server::FileContainer> container) override { Base::load(container); }
     std::optional<std::map<std::string, std::string>> savedFiles() override { return Base::savedFiles(); }
+    std::string speakerSetting(unsigned int channel) override
+    {
+        quibel::devices::pelko::SPEAKER_SETTING setting{};
+        Base::outputspeakersetting(channel, setting);
+        return std::string(reinterpret_cast<const char*>(&setting), sizeof setting);
+    }
     bool updateFirmware(const std::string& image) override;
 
     std::string devicename() override { return Base::devicename(); }

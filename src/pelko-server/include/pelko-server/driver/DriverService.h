@@ -11,6 +11,8 @@
 
 #include <boost/uuid/uuid.hpp>
 
+#include <nlohmann/json.hpp>
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -36,6 +38,8 @@ public:
     void initialize() override;
     bool load(const std::shared_ptr<quibel::server::FileContainer>& container) override;
     void save(const std::shared_ptr<quibel::server::FileContainer>& container) override;
+    // The whole "driver" folder; throws for a driver that cannot tell its files.
+    void saveInMemory(quibel::server::ProjectFiles& files) override;
     // Takes every driver offline and forgets it, so the next project starts without them.
     void unload() override;
     void uninitialize() override;
@@ -62,6 +66,9 @@ public:
 
 private:
     quibel::devices::vanto::IVantoService* vanto();
+    // The content of the "driver" folder: the drivers' ids and protocols, in one order.
+    nlohmann::json index() const;
+    nlohmann::json protocols() const;
     // Takes every driver offline and waits for its thread.
     void stopDrivers();
 

@@ -46,6 +46,7 @@ namespace pelko::server {
     template <typename L = Type, typename = std::enable_if_t<::pelko::server::entity::IsList<L>::value>>           \
     void set##Name(std::size_t index, ::pelko::server::entity::Arg<typename L::value_type> value, bool fromDevice) \
     {                                                                                                              \
+        changing();                                                                                                \
         if (m_##field.storeElement(index, value, fromDevice))                                                      \
             touch();                                                                                               \
     }
@@ -86,6 +87,8 @@ namespace pelko::server {
         void resolvePointers(const Lookup& lookup) override;                                             \
         const char* className() const override;                                                          \
         bool isFileFlagSet() const override;                                                             \
+        bool isKeptWithProject() const override;                                                         \
+        bool changesProject(const char* field) const override;                                           \
                                                                                                          \
         PELKO_FIELDS(Class, Class, PELKO_DECLARE_PROPERTY_##Kind, PELKO_DECLARE_MANY, PELKO_DECLARE_ONE) \
                                                                                                          \

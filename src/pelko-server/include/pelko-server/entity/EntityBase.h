@@ -4,6 +4,8 @@
 
 #include <pelko-server/pelko-server_export.h>
 
+#include <pelko-server/entity/ChangeWitness.h>
+
 #include <quibelserver-database/Entity.h>
 
 namespace pelko::server {
@@ -23,6 +25,12 @@ public:
     bool isInterfaceFlagSet() const override;
 
 protected:
+    // Before any value or relation changes.
+    void changing()
+    {
+        if (ChangeWitness* witness = ChangeWitness::current())
+            witness->changing(*this);
+    }
     void propertyChanged(const char* field, bool fromDevice) { anyFieldChanged(this, field, fromDevice); }
     void relationChanged(const char* change) { anyFieldChanged(this, change, false); }
 };

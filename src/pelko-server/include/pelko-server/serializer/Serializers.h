@@ -13,7 +13,10 @@
 
 #include <flatbuffers/flatbuffers.h>
 
+#include <nlohmann/json.hpp>
+
 #include <memory>
+#include <vector>
 
 namespace quibel::server {
 class Database;
@@ -78,5 +81,10 @@ PELKO_SERIALIZED_CLASSES(PELKO_DECLARE_SERIALIZERS)
 // last serializer goes is removed with it. A null database is ignored.
 PELKO_SERVER_EXPORT void registerAllSerializers(const std::shared_ptr<quibel::server::Database>& database);
 PELKO_SERVER_EXPORT void deregisterAllSerializers(const std::shared_ptr<quibel::server::Database>& database);
+
+// The named keys of the entity's object in the project file, with its id, as its JSON serializer
+// writes them: a few keys of an entity without writing the whole object. Empty for an entity of
+// another kind.
+PELKO_SERVER_EXPORT nlohmann::json storedKeys(const quibel::server::Entity& entity, const std::vector<const char*>& keys);
 
 } // namespace pelko::server

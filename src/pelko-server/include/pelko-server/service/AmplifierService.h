@@ -9,6 +9,8 @@
 #include <pelko-server/entity/Entities.h>
 #include <pelko-server/service/PelkoService.h>
 
+#include <quibelserver-application/Notification.h>
+
 #include <boost/signals2/connection.hpp>
 
 #include <cstdint>
@@ -32,11 +34,14 @@ public:
 
     void goOnline(bool reading);
     // Each amplifier of the project in rack order, with what going online would change on it.
+    // progress, when given, hears how many of how many amplifiers have been read, on this
+    // thread, each time that changes.
     struct OnlinePreview {
         boost::uuids::uuid amplifier;
         quibel::devices::pelko::ConfigurationPreview preview;
     };
-    std::vector<OnlinePreview> previewGoOnline() const;
+    std::vector<OnlinePreview>
+    previewGoOnline(const std::function<void(std::size_t read, std::size_t total)>& progress = {}) const;
     void goOffline();
     Amplifier* createAmplifier(const std::string& serialNumber, ConnectionInterface interfaceType);
     void removeAmplifier(const boost::uuids::uuid& amplifierId);
@@ -73,8 +78,12 @@ public:
 
     void readBack(Amplifier* amplifier, const DriverPtr& driver);
     // The driver of this amplifier reached ONLINE or left it. While the project is online a
-    // connection that ends is announced as lost, and its return as back.
+    // connection that ends is announced as lost, and its return as back (or as back with other
+    // settings, which the driver then wrote over).
     void connectionChanged(Amplifier* amplifier, bool online);
+    // The driver's first connection of going online failed for this reason ("did not connect",
+    // "does not answer"): announced once, and the amplifier counts as lost until it is back.
+    void connectionFailed(Amplifier* amplifier, const std::string& reason);
     // The amplifier's name as a user reads it: its name, else its serial number.
     static std::string displayName(const Amplifier* amplifier);
     static void applyGraphicEq(GEQFilterBank* bank, const GEQ_PRM& record);
@@ -107,6 +116,9 @@ private:
     bool m_projectOnline = false;
     // Amplifiers whose connection ended while the project was online, until it is back.
     std::set<boost::uuids::uuid> m_lost;
+    // A journal entry, a log line and a notification of that kind.
+    void announce(const Amplifier* amplifier, const std::string& change, const std::string& message,
+                  quibel::server::NotificationType kind);
 };
 
 } // namespace pelko::server

@@ -31,6 +31,7 @@ public:
     bool load(const std::shared_ptr<quibel::server::FileContainer>& container) override;
     void resolveReferences() override;
     void save(const std::shared_ptr<quibel::server::FileContainer>& container) override;
+    void saveInMemory(quibel::server::ProjectFiles& files) override;
     void unload() override;
 
     // Adds an entry for this amplifier (none for the whole project) at the current time.

@@ -66,6 +66,8 @@ private:
 
     GroupMembership m_membership;
     std::map<const ConfigGroup*, std::vector<boost::signals2::connection>> m_watches;
+    boost::signals2::scoped_connection m_groupAdded;
+    boost::signals2::scoped_connection m_groupDeleted;
 };
 
 class PELKO_SERVER_EXPORT ControlGroupService : public PelkoService {

@@ -26,10 +26,12 @@ public:
     using Id = boost::uuids::uuid;
 
     static constexpr std::size_t kMaxAmplifiers = 8;
-    // Slot indices 0 to kSlots - 1 are taken, for new amplifiers as for moves: the client shows
-    // the rack's slots as 1 to 8, so 8 must be a slot; anything larger (a client's -1 among them)
-    // is refused.
-    static constexpr std::uint32_t kSlots = 9;
+    // The rack's slots as the client shows them, 1 to 8: new amplifiers and moves take these
+    // alone, so every amplifier of the rack has its tile. Anything else (0, a client's -1) is
+    // refused.
+    static constexpr std::uint32_t kFirstSlot = 1;
+    static constexpr std::uint32_t kLastSlot = 8;
+    static constexpr bool isRackSlot(std::uint32_t slot) { return slot >= kFirstSlot && slot <= kLastSlot; }
     static constexpr std::size_t kMaxConfigGroups = 16;
     static constexpr std::size_t kMaxControlGroups = 16;
 
@@ -74,15 +76,13 @@ public:
     void clearSystemPreset(const Id& systemPresetId);
 
 private:
-    // Runs the edit as one undoable unit of that label, when it changes anything.
-    // What an undo of an edit must give back besides the entities and stored files: the drivers'
-    // saved files, for the edits that make or remove drivers or rewrite what is stored in them.
-    enum class Drivers { Untouched, Kept };
-    // The label is asked for once the edit has run.
-    void undoable(const std::function<std::string()>& label, const std::function<void()>& edit,
-                  Drivers drivers = Drivers::Untouched);
-    // Whether an edit that clears the stored presets when in use would clear any now.
-    bool presetsInUse();
+    // Runs the edit as one undoable unit of that label, when it changes anything: the unit keeps
+    // what the edit changed of the entities, stored speaker files and drivers' saved files. The
+    // label is asked for once the edit has run.
+    void undoable(const std::function<std::string()>& label, const std::function<void()>& edit);
+    // A channel joins or leaves a configuration or control group.
+    template <typename Group>
+    void selectChannel(const Id& groupId, const Id& channelId, bool selected);
     std::string amplifierName(const Id& amplifierId) const;
     std::string deviceName(const Id& discoveredDeviceId) const;
     std::string groupLabel(const Id& groupId) const;

@@ -3,7 +3,8 @@
 // product without hardware. It sends its welcome message whenever the host clears the port's
 // buffers (what every open does), answers each TBX parameter read and write with one complete
 // frame from a store of parameters, and never sends anything unasked. A test can silence it,
-// falsify its answers, cut them into pieces, choose the welcome and read the frames it got.
+// falsify its answers, cut them into pieces, choose the welcome and read the frames it got, and
+// give it the faults a show meets: slow answers, a dropped link, a restart, raised flags.
 
 #include <atomic>
 #include <chrono>
@@ -81,7 +82,8 @@ public:
     PtyAmplifierSimulator& operator=(const PtyAmplifierSimulator&) = delete;
 
     const std::string& linkPath() const { return m_linkPath; } // empty for onMaster
-    const std::string& slavePath() const { return m_slavePath; }
+    // A copy: a link that dropped comes back on another pseudo-terminal.
+    std::string slavePath() const;
     const AmplifierIdentity& identity() const { return m_identity; }
 
     static std::string welcomeText(Welcome kind, const AmplifierIdentity& identity);
@@ -143,10 +145,52 @@ public:
     bool waitForWelcomes(std::size_t count, std::chrono::milliseconds timeout) const;
     bool waitForHostCloses(std::size_t count, std::chrono::milliseconds timeout) const;
 
+    // ---- The faults a show meets ----
+    // Each answer waits this long before it leaves (0: none), as from a busy amplifier.
+    void setAnswerDelay(std::chrono::milliseconds delay);
+    // The link drops as when the cable is pulled: the host's port hangs up and the link path is
+    // gone, until plugIn() or, when given, for `away`. Then a fresh pseudo-terminal serves the
+    // same path with the amplifier's state as it was. Both return once it is done; false for a
+    // simulator without a link (onMaster), or when the link cannot be made again.
+    bool unplug(std::optional<std::chrono::milliseconds> away = std::nullopt);
+    bool plugIn();
+    bool pluggedIn() const;
+    bool waitForPluggedIn(std::chrono::milliseconds timeout) const;
+    // A device reset: the link drops, every value goes back to the factory's (the presets of the
+    // factory table; identity, test level and load faults stay), and the link is back after `away`.
+    // Returns once the link dropped, like unplug().
+    bool restartFactoryFresh(std::chrono::milliseconds away = std::chrono::milliseconds(0));
+    // The factory's presets in the audible preset (7), the user presets (13) and the factory
+    // presets (14), in the current format (a new simulator holds zeros, format 0).
+    void loadFactoryPresets();
+
+    // Flags reported where the driver polls them: protect in the device flags (64), the others in
+    // the status of a channel's meter block (10), also over a meter a test stored.
+    enum class ChannelFault {
+        Clip,
+        PeakLimit,
+        SpeakerLimit,
+        PowerLimit,
+        VoltageLimit,
+        AmplifierLimit,
+        OpenLoad, // reported with an impedance above any speaker's
+        ShortLoad, // reported with an impedance near zero
+    };
+    static constexpr std::uint32_t kDeviceFlagsObjectId = 64;
+    void setProtect(bool on);
+    bool setChannelFault(unsigned int channel, ChannelFault fault, bool on);
+
 private:
     PtyAmplifierSimulator(int masterFd, bool ownsMaster, std::string linkPath, AmplifierIdentity identity);
 
     void loop();
+    // Drops or brings back the link as asked; on the loop's thread.
+    void serveLinkRequests(bool& hungUp, Bytes& input);
+    bool requestUnplug(std::optional<std::chrono::milliseconds> away, bool reset);
+    void wakeLoop() const;
+    bool openPtyLocked();
+    void factoryResetLocked();
+    void loadFactoryPresetsLocked();
     void handleFrame(const Bytes& frame);
     std::optional<Bytes> handleBootloaderLocked(const Bytes& frame, bool& handled);
     void send(const Bytes& bytes);
@@ -183,6 +227,16 @@ private:
     Bytes m_image;
     std::size_t m_fileFrames = 0;
     std::vector<std::uint32_t> m_firmwareCommands;
+
+    std::chrono::milliseconds m_answerDelay{0};
+    std::uint32_t m_channelFaults[2] = {0, 0}; // bit per ChannelFault
+    // The link as asked (m_wantUnplugged, until m_backAt) and as the loop has made it.
+    bool m_wantUnplugged = false;
+    bool m_resetWanted = false;
+    std::optional<std::chrono::steady_clock::time_point> m_backAt;
+    bool m_unplugged = false;
+    std::size_t m_drops = 0;
+    std::size_t m_plugAttempts = 0;
 
     std::atomic<bool> m_stop{false};
     std::thread m_thread;

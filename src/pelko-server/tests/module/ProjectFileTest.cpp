@@ -1,0 +1,263 @@
+// The project file of a show as the product makes it: amplifiers added to the rack through the
+// workflow (each with its real driver and the driver's files) and a stored speaker setting,
+// saved and opened over Hux. What reaches the disk and what the archive holds.
+
+#include "ProductServer.h"
+
+#include <pelko-server/controller/WorkflowController.h>
+#include <pelko-server/driver/DriverService.h>
+#include <pelko-server/service/StoreTimerServices.h>
+
+#include <quibelcommon-common/ZipFixture.h>
+#include <quibelserver-application/ApplicationFramework_generated.h>
+#include <quibelserver-common/ArchiveEntries.h>
+#include <quibelserver-common/FileContainer.h>
+#include <quibelserver-common/HostInterface.h>
+#include <quibelserver-common/Uuid.h>
+
+#include <Poco/FileStream.h>
+#include <Poco/Zip/Compress.h>
+
+#include <boost/filesystem.hpp>
+#include <boost/uuid/uuid_io.hpp>
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+// Every fsync of a regular file this process makes, by the file's path at that moment.
+struct Syncs {
+    std::mutex mutex;
+    std::vector<std::string> files;
+
+    std::vector<std::string> take()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return std::move(files);
+    }
+} syncs;
+
+} // namespace
+
+// Takes the place of the C library's fsync for the whole process (the test's own symbol comes
+// first), and hands on to it.
+extern "C" __attribute__((visibility("default"))) int fsync(int fd)
+{
+    using Fsync = int (*)(int);
+    static const auto next = reinterpret_cast<Fsync>(::dlsym(RTLD_NEXT, "fsync"));
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        char path[4096] = {};
+        const std::string link = "/proc/self/fd/" + std::to_string(fd);
+        const ssize_t n = ::readlink(link.c_str(), path, sizeof path - 1);
+        std::lock_guard<std::mutex> lock(syncs.mutex);
+        syncs.files.emplace_back(path, n > 0 ? static_cast<std::size_t>(n) : 0);
+    }
+    return next(fd);
+}
+
+namespace pelko::server::test {
+namespace {
+
+using apptest::Peer;
+
+std::string projectPayload(const std::string& path)
+{
+    flatbuffers::FlatBufferBuilder builder;
+    builder.Finish(quibel::server::fbs::CreateProjectDirect(builder, nullptr, path.c_str()));
+    return std::string(reinterpret_cast<const char*>(builder.GetBufferPointer()), builder.GetSize());
+}
+
+std::string readFile(const fs::path& path)
+{
+    std::ifstream in(path.string(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The names of the entries that one archive holds and the other does not, or holds otherwise.
+std::vector<std::string> differing(const std::map<std::string, std::string>& a, const std::map<std::string, std::string>& b)
+{
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : a) {
+        const auto other = b.find(name);
+        if (other == b.end() || other->second != bytes)
+            names.push_back(name);
+    }
+    for (const auto& [name, bytes] : b) {
+        if (a.count(name) == 0)
+            names.push_back(name);
+    }
+    return names;
+}
+
+class ProjectFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(folder);
+        app->create();
+        app->run();
+        context = app->getGlobals()->get<quibel::server::EntityContext>();
+        peer = std::make_unique<Peer>(app->getEndpoint());
+        peer->hello();
+    }
+    void TearDown() override
+    {
+        peer.reset();
+        app->teardown();
+        fs::remove_all(folder);
+    }
+
+    int workflow(const std::string& path, const std::vector<Field>& fields)
+    {
+        const int status = peer->respond(PUT, WorkflowController::RESOURCE_NAME, path, table(fields)).status;
+        peer->events().clear();
+        return status;
+    }
+    int project(const std::string& target, const std::string& path)
+    {
+        const int status = peer->respond(PUT, "application", target, projectPayload(path)).status;
+        peer->events().clear();
+        return status;
+    }
+
+    // A show as users have it: the rack full, a configuration group with its speaker setting.
+    void makeShow()
+    {
+        const auto types = apptest::listedIds(peer->respond(GET, AmplifierType::CLASS_NAME, "").payload);
+        ASSERT_FALSE(types.empty());
+        for (std::int32_t slot = 1; slot <= 8; ++slot)
+            ASSERT_EQ(workflow("/createAmplifierTypeInRack", {{0, slot}, {1, types.front()}}), 200) << slot;
+        const std::string setting = (folder / "Cabinet.sps").string();
+        std::ofstream(setting, std::ios::binary) << zipfixture::archive(
+            {zipfixture::stored("cab.sps", "Eq1=0,PEQ,6 dB,100 Hz,-3 dB,1.4\r\nDelay=0,2.5 ms\r\nDescription=Cabinet\r\n")});
+        group = boost::uuids::to_string(quibel::server::random_uuid());
+        ASSERT_EQ(workflow("/createConfigGroup", {{0, group}}), 200);
+        ASSERT_EQ(workflow("/setConfigGroupSpeakerSetting", {{0, group}, {1, setting}}), 200);
+        std::size_t drivers = 0;
+        onWorker([&] { drivers = context->db()->all<Amplifier>().size(); });
+        ASSERT_EQ(drivers, 8u);
+    }
+
+    void onWorker(const std::function<void()>& body)
+    {
+        context->work([&body](quibel::server::EntityContext&) { body(); });
+    }
+
+    std::string workingFolder() { return app->getRoot()->getWorkingDirectory()->path(); }
+
+    const fs::path folder = fs::temp_directory_path() / fs::unique_path("vesk-project-file-%%%%-%%%%");
+    std::shared_ptr<ProductApplication> app = std::make_shared<ProductApplication>();
+    std::shared_ptr<quibel::server::EntityContext> context;
+    std::unique_ptr<Peer> peer;
+    std::string group;
+};
+
+// The working folder is scratch: of a save's files only the archive is flushed to disk, once,
+// before it takes the place of the old file. (It was every driver file on its own, some 450.)
+TEST_F(ProjectFileTest, ASaveFlushesOnlyItsArchiveToDisk)
+{
+    makeShow();
+    const std::string target = (folder / "show.vesk").string();
+    syncs.take();
+    ASSERT_EQ(project("/projectSave", target), 200);
+    const auto flushed = syncs.take();
+    ASSERT_EQ(flushed.size(), 1u) << (flushed.empty() ? std::string() : "first " + flushed.front() + ", last " + flushed.back());
+    EXPECT_EQ(fs::path(flushed.front()).parent_path(), folder);
+    EXPECT_EQ(fs::path(flushed.front()).filename().string().rfind(".vesk-save-", 0), 0u) << flushed.front();
+
+    // And so does a save of the show as it was opened.
+    ASSERT_EQ(project("/projectLoad", target), 200);
+    syncs.take();
+    ASSERT_EQ(project("/projectSave", target), 200);
+    EXPECT_EQ(syncs.take().size(), 1u);
+}
+
+// The drivers' files go into the archive from memory: the archive holds, byte for byte, the
+// entries that writing each driver's files into the working folder and packing the folder gave.
+TEST_F(ProjectFileTest, ASavesEntriesAreThoseOfTheDriversFilesWrittenToTheFolder)
+{
+    makeShow();
+    const std::string saved = (folder / "show.vesk").string();
+    ASSERT_EQ(project("/projectSave", saved), 200);
+
+    const fs::path copy = folder / "copy";
+    const auto host = std::make_shared<quibel::server::HostInterface>();
+    onWorker([&] {
+        fs::copy(workingFolder(), copy, fs::copy_options::recursive);
+        fs::path drivers;
+        for (fs::recursive_directory_iterator it(copy), end; it != end; ++it)
+            if (it->path().filename() == "driver")
+                drivers = it->path();
+        ASSERT_FALSE(drivers.empty());
+        const auto index = nlohmann::json::parse(readFile(drivers / "content.json")).at("index");
+        ASSERT_EQ(index.size(), 8u);
+        for (const auto& id : index) {
+            const auto driver = context->services()->get<DriverService>()->getDriver(
+                quibel::server::UuidFromS(id.get<std::string>()));
+            ASSERT_TRUE(driver);
+            driver->save(std::make_shared<quibel::server::FileContainer>(host, (drivers / id.get<std::string>()).string(), false));
+        }
+    });
+    const std::string packed = (folder / "packed.vesk").string();
+    {
+        Poco::FileOutputStream out(packed, std::ios::out | std::ios::binary | std::ios::trunc);
+        Poco::Zip::Compress compress(out, true);
+        compress.addRecursive(Poco::Path::forDirectory(copy.string()), Poco::Zip::ZipCommon::CL_MAXIMUM, true);
+        compress.close();
+    }
+    const auto entries = archiveentries::read(saved);
+    EXPECT_GT(entries.size(), 8u * 53u);
+    EXPECT_EQ(differing(entries, archiveentries::read(packed)), std::vector<std::string>{});
+}
+
+// An opened show holds its drivers' records and its speaker setting in memory: the drivers and
+// the configuration group have them, and the next save writes them as they came.
+TEST_F(ProjectFileTest, AnOpenedShowSavesItsFilesAsTheyCame)
+{
+    makeShow();
+    const std::string first = (folder / "first.vesk").string();
+    ASSERT_EQ(project("/projectSave", first), 200);
+    ASSERT_EQ(project("/projectLoad", first), 200);
+    std::string setting;
+    onWorker([&] { setting = context->services()->get<SpeakerSettingService>()->get(group); });
+    EXPECT_NE(setting.find("cab.sps"), std::string::npos);
+
+    const std::string second = (folder / "second.vesk").string();
+    ASSERT_EQ(project("/projectSave", second), 200);
+    auto before = archiveentries::read(first);
+    auto after = archiveentries::read(second);
+    std::size_t binaries = 0;
+    for (const auto& [name, bytes] : before) {
+        if (name.size() > 4 && (name.substr(name.size() - 4) == ".bin" || name.substr(name.size() - 4) == ".sps"))
+            ++binaries;
+    }
+    EXPECT_EQ(binaries, 8u * 52u + 1u);
+    // The project's own entities name where it was saved.
+    const auto entities = [](std::map<std::string, std::string>& entries) {
+        for (auto it = entries.begin(); it != entries.end(); ++it)
+            if (it->first.size() >= 13 && it->first.substr(it->first.size() - 13) == "entities.json")
+                return entries.erase(it), true;
+        return false;
+    };
+    EXPECT_TRUE(entities(before));
+    EXPECT_TRUE(entities(after));
+    EXPECT_EQ(differing(before, after), std::vector<std::string>{});
+}
+
+} // namespace
+} // namespace pelko::server::test
