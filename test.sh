@@ -6,8 +6,13 @@ cd "$(dirname "$0")"
 scripts/install-deps.sh
 BUILD=${VESK_BUILD_DIR:-build}
 JOBS=${VESK_JOBS:-$(nproc)}
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${VESK_CMAKE_ARGS:-}
+# A warning fails the run, in the tested tree and in the Release tree that run.sh and the package
+# build: the optimiser of the Release build sees warnings the other does not.
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_COMPILE_WARNING_AS_ERROR=ON ${VESK_CMAKE_ARGS:-}
 cmake --build "$BUILD" -j "$JOBS"
+cmake -S . -B "$BUILD-release-check" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVESK_BUILD_TESTS=OFF \
+    -DVESK_BUILD_BENCH=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+cmake --build "$BUILD-release-check" -j "$JOBS"
 cd "$BUILD"
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT

@@ -52,6 +52,11 @@ PelkoDriver::PelkoDriver(const boost::uuids::uuid& id, PELKOPROTOCOL protocol, s
 PelkoDriver::~PelkoDriver()
 {
     stopThread();
+    {
+        detail::Lock lock(mutex);
+        for (SavedFilesMark* mark : m_marks)
+            mark->m_driver = nullptr;
+    }
     // The network service must not call back into a driver that is going away.
     OcaDeviceEx::Disconnect();
 }
@@ -242,6 +247,7 @@ std::int16_t PelkoDriver::get_factory_preset_count()
 void PelkoDriver::setPresetsToWrite(int index, bool write)
 {
     detail::Lock lock(mutex);
+    keepSavedFilesAt(&data.presetsToWrite, sizeof data.presetsToWrite);
     auto& marks = data.presetsToWrite;
     if (index == -1)
         marks.assign(kUserPresets, write);

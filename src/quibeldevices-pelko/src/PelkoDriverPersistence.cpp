@@ -19,7 +19,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -47,6 +49,35 @@ std::string userPresetName(unsigned int index)
     char name[16];
     std::snprintf(name, sizeof name, "U%02u.bin", index + 1);
     return name;
+}
+
+// The saved files by number, in the order save writes them.
+constexpr unsigned int kDocumentFile = 0;
+constexpr unsigned int kAudibleFile = 1;
+constexpr unsigned int kDeviceSettingFile = 2;
+constexpr unsigned int kFirstUserPresetFile = 3;
+constexpr unsigned int kSavedFiles = kFirstUserPresetFile + kUserPresets;
+
+std::string savedFileName(unsigned int file)
+{
+    switch (file) {
+    case kDocumentFile:
+        return kDocumentName;
+    case kAudibleFile:
+        return kAudibleName;
+    case kDeviceSettingFile:
+        return kDeviceSettingName;
+    default:
+        return userPresetName(file - kFirstUserPresetFile);
+    }
+}
+
+std::optional<unsigned int> savedFileNumber(const std::string& name)
+{
+    for (unsigned int file = 0; file < kSavedFiles; ++file)
+        if (savedFileName(file) == name)
+            return file;
+    return std::nullopt;
 }
 
 // What a "device.json" sets, read in full before anything is applied.
@@ -263,39 +294,49 @@ quibel::common::SpeakerSetting readSpeakerSetting(const json& document)
 
 void PelkoDriver::doSerialize(json& document)
 {
+    // From the mirror itself: a mark reads the document in the middle of a set.
+    detail::Lock lock(mutex);
     document = json::object();
     document["schema"] = kSchema;
     document["schemaVersion"] = kSchemaVersion;
-    document["linked"] = linked();
-    document["bridged"] = bridged();
-    document["presetstowrite"] = presetsToWrite();
+    document["linked"] = data.linked;
+    document["bridged"] = data.bridged;
+    document["presetstowrite"] = data.presetsToWrite;
 }
 
-void PelkoDriver::forEachSaved(const std::function<void(const std::string& name, std::string bytes)>& take)
+std::string PelkoDriver::savedFileBytes(unsigned int file)
 {
     const auto bytes = [](const auto& record) {
         return std::string(reinterpret_cast<const char*>(&record), sizeof record);
     };
-    json document;
-    doSerialize(document);
+    switch (file) {
+    case kDocumentFile: {
+        json document;
+        doSerialize(document);
+        // As the container stores a document.
+        return document.dump(1);
+    }
+    case kAudibleFile:
+        return bytes(data.audiblePreset);
+    case kDeviceSettingFile:
+        return bytes(data.deviceSetting);
+    default:
+        return bytes(data.userPreset[file - kFirstUserPresetFile]);
+    }
+}
+
+void PelkoDriver::forEachSaved(const std::function<void(const std::string& name, std::string bytes)>& take)
+{
     // The records as their properties read them, straight from the mirror under one lock: an
-    // undoable edit reads them twice for each driver it touches.
-    std::string audible;
-    std::string setting;
-    std::vector<std::string> users(kUserPresets);
+    // undoable edit of a driver that keeps no mark reads them twice.
+    std::vector<std::string> files(kSavedFiles);
     {
         detail::Lock lock(mutex);
-        audible = bytes(data.audiblePreset);
-        setting = bytes(data.deviceSetting);
-        for (unsigned int i = 0; i < kUserPresets; ++i)
-            users[i] = bytes(data.userPreset[i]);
+        for (unsigned int file = 0; file < kSavedFiles; ++file)
+            files[file] = savedFileBytes(file);
     }
-    // As the container stores a document.
-    take(kDocumentName, document.dump(1));
-    take(kAudibleName, std::move(audible));
-    take(kDeviceSettingName, std::move(setting));
-    for (unsigned int i = 0; i < kUserPresets; ++i)
-        take(userPresetName(i), std::move(users[i]));
+    for (unsigned int file = 0; file < kSavedFiles; ++file)
+        take(savedFileName(file), std::move(files[file]));
 }
 
 std::map<std::string, std::string> PelkoDriver::savedFiles()
@@ -303,6 +344,15 @@ std::map<std::string, std::string> PelkoDriver::savedFiles()
     std::map<std::string, std::string> files;
     forEachSaved([&files](const std::string& name, std::string bytes) { files[name] = std::move(bytes); });
     return files;
+}
+
+std::optional<std::string> PelkoDriver::savedFile(const std::string& name)
+{
+    const std::optional<unsigned int> file = savedFileNumber(name);
+    if (!file)
+        return std::nullopt;
+    detail::Lock lock(mutex);
+    return savedFileBytes(*file);
 }
 
 void PelkoDriver::save(std::shared_ptr<server::FileContainer> container)
@@ -320,47 +370,181 @@ void PelkoDriver::doDeserialize(const json& document)
         m_linked[0]->setValue(*values.linked);
     if (values.bridged && m_bridged[0])
         m_bridged[0]->setValue(*values.bridged);
-    if (values.marks)
+    if (values.marks) {
+        keepSavedFilesAt(&data.presetsToWrite, sizeof data.presetsToWrite);
         data.presetsToWrite = *values.marks;
+    }
+}
+
+// What a load sets, read and checked in full before anything is applied; what is not there stays.
+struct PelkoDriver::LoadedFiles {
+    std::optional<json> document;
+    std::optional<DEVICE_PRESET> audible;
+    std::optional<DEVICE_SETTING> setting;
+    std::vector<std::optional<DEVICE_PRESET>> presets = std::vector<std::optional<DEVICE_PRESET>>(kUserPresets);
+};
+
+void PelkoDriver::applyLoaded(const LoadedFiles& files)
+{
+    // Value objects only: the connect-time transfer brings the amplifier in line.
+    if (files.document)
+        doDeserialize(*files.document);
+    detail::Lock lock(mutex);
+    if (files.audible && m_audiblepreset[0])
+        m_audiblepreset[0]->setValue(*files.audible);
+    if (files.setting && m_devicesetting[0])
+        m_devicesetting[0]->setValue(*files.setting);
+    for (unsigned int i = 0; i < kUserPresets; ++i) {
+        if (files.presets[i] && m_userpreset[i])
+            m_userpreset[i]->setValue(*files.presets[i]);
+    }
 }
 
 void PelkoDriver::load(std::shared_ptr<server::FileContainer> container)
 {
-    // Everything is read and checked first, so a file that fails changes nothing.
-    json document;
-    std::optional<DEVICE_PRESET> audible;
-    std::optional<DEVICE_SETTING> setting;
-    std::vector<std::optional<DEVICE_PRESET>> presets(kUserPresets);
+    LoadedFiles files;
     try {
-        document = container->load(kDocumentName);
-        readDocument(document);
-        audible = recordOf<DEVICE_PRESET>(container->loadBinary(kAudibleName));
-        setting = recordOf<DEVICE_SETTING>(container->loadBinary(kDeviceSettingName));
+        files.document = container->load(kDocumentName);
+        readDocument(*files.document);
+        files.audible = recordOf<DEVICE_PRESET>(container->loadBinary(kAudibleName));
+        files.setting = recordOf<DEVICE_SETTING>(container->loadBinary(kDeviceSettingName));
         for (unsigned int i = 0; i < kUserPresets; ++i) {
             const std::string name = userPresetName(i);
             if (container->exists(name))
-                presets[i] = recordOf<DEVICE_PRESET>(container->loadBinary(name));
+                files.presets[i] = recordOf<DEVICE_PRESET>(container->loadBinary(name));
         }
     } catch (const std::exception& e) {
         QB_LOG_ERROR << "driver files in " << container->path() << " not loaded: " << e.what();
         throw;
     }
-    if (!audible)
+    if (!files.audible)
         QB_LOG_WARNING << kAudibleName << " in " << container->path() << " is not one preset; kept the current one";
-    if (!setting)
+    if (!files.setting)
         QB_LOG_WARNING << kDeviceSettingName << " in " << container->path() << " is not one device setting; kept the current one";
+    applyLoaded(files);
+}
 
-    // Value objects only: the connect-time transfer brings the amplifier in line.
-    doDeserialize(document);
-    detail::Lock lock(mutex);
-    if (audible && m_audiblepreset[0])
-        m_audiblepreset[0]->setValue(*audible);
-    if (setting && m_devicesetting[0])
-        m_devicesetting[0]->setValue(*setting);
-    for (unsigned int i = 0; i < kUserPresets; ++i) {
-        if (presets[i] && m_userpreset[i])
-            m_userpreset[i]->setValue(*presets[i]);
+void PelkoDriver::loadSavedFiles(const std::map<std::string, std::string>& named)
+{
+    LoadedFiles files;
+    for (const auto& [name, bytes] : named) {
+        const std::optional<unsigned int> file = savedFileNumber(name);
+        if (!file)
+            throw std::runtime_error("the driver saves no file " + name);
+        const std::vector<char> raw(bytes.begin(), bytes.end());
+        bool read = true;
+        switch (*file) {
+        case kDocumentFile:
+            files.document = json::parse(bytes);
+            readDocument(*files.document);
+            break;
+        case kAudibleFile:
+            read = (files.audible = recordOf<DEVICE_PRESET>(raw)).has_value();
+            break;
+        case kDeviceSettingFile:
+            read = (files.setting = recordOf<DEVICE_SETTING>(raw)).has_value();
+            break;
+        default:
+            read = (files.presets[*file - kFirstUserPresetFile] = recordOf<DEVICE_PRESET>(raw)).has_value();
+            break;
+        }
+        if (!read)
+            throw std::runtime_error(name + " is not one record of its kind");
     }
+    applyLoaded(files);
+}
+
+// ---- marks of the saved files ----
+
+std::unique_ptr<SavedFilesMark> PelkoDriver::markSavedFiles()
+{
+    std::unique_ptr<SavedFilesMark> mark(new SavedFilesMark(*this));
+    detail::Lock lock(mutex);
+    m_marks.push_back(mark.get());
+    return mark;
+}
+
+void PelkoDriver::keepSavedFile(unsigned int file)
+{
+    std::optional<std::string> bytes;
+    for (SavedFilesMark* mark : m_marks) {
+        if (mark->m_kept.count(file))
+            continue;
+        if (!bytes)
+            bytes = savedFileBytes(file);
+        mark->m_kept.emplace(file, *bytes);
+    }
+}
+
+void PelkoDriver::keepSavedFilesAt(const void* at, std::size_t size)
+{
+    if (m_marks.empty())
+        return;
+    const auto address = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p); };
+    const std::uintptr_t begin = address(at);
+    const std::uintptr_t end = begin + size;
+    const auto overlaps = [&](const void* place, std::size_t length) {
+        return address(place) < end && begin < address(place) + length;
+    };
+    if (overlaps(&data.linked, sizeof data.linked) || overlaps(&data.bridged, sizeof data.bridged) ||
+        overlaps(&data.presetsToWrite, sizeof data.presetsToWrite))
+        keepSavedFile(kDocumentFile);
+    if (overlaps(&data.audiblePreset, sizeof data.audiblePreset))
+        keepSavedFile(kAudibleFile);
+    if (overlaps(&data.deviceSetting, sizeof data.deviceSetting))
+        keepSavedFile(kDeviceSettingFile);
+    const std::uintptr_t presets = address(&data.userPreset[0]);
+    constexpr std::size_t kOne = sizeof(DEVICE_PRESET);
+    if (!overlaps(&data.userPreset[0], kOne * kUserPresets))
+        return;
+    const std::size_t first = begin > presets ? (begin - presets) / kOne : 0;
+    const std::size_t last = std::min<std::size_t>(kUserPresets, (end - presets + kOne - 1) / kOne);
+    for (std::size_t i = first; i < last; ++i)
+        keepSavedFile(kFirstUserPresetFile + static_cast<unsigned int>(i));
+}
+
+SavedFilesMark::~SavedFilesMark()
+{
+    if (!m_driver)
+        return;
+    detail::Lock lock(m_driver->mutex);
+    auto& marks = m_driver->m_marks;
+    marks.erase(std::remove(marks.begin(), marks.end(), this), marks.end());
+}
+
+std::map<std::string, SavedFilesMark::Change> SavedFilesMark::changes() const
+{
+    std::map<std::string, Change> changed;
+    if (!m_driver)
+        return changed;
+    detail::Lock lock(m_driver->mutex);
+    for (const auto& [file, before] : m_kept) {
+        std::string after = m_driver->savedFileBytes(file);
+        if (after != before)
+            changed.emplace(savedFileName(file), Change{before, std::move(after)});
+    }
+    return changed;
+}
+
+std::map<std::string, std::string> SavedFilesMark::filesAtMark() const
+{
+    std::map<std::string, std::string> files;
+    if (!m_driver)
+        return files;
+    detail::Lock lock(m_driver->mutex);
+    for (unsigned int file = 0; file < kSavedFiles; ++file) {
+        const auto kept = m_kept.find(file);
+        files.emplace(savedFileName(file), kept != m_kept.end() ? kept->second : m_driver->savedFileBytes(file));
+    }
+    return files;
+}
+
+std::size_t SavedFilesMark::kept() const
+{
+    if (!m_driver)
+        return 0;
+    detail::Lock lock(m_driver->mutex);
+    return m_kept.size();
 }
 
 bool PelkoDriver::loadSpeakerSetting(unsigned int channel, const std::string& archive)

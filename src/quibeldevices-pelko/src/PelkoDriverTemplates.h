@@ -211,17 +211,32 @@ boost::signals2::connection PelkoDriver::connectValue(std::shared_ptr<VO>* slot,
     }
 }
 
-template <typename Root, typename T, typename Get, typename Set>
-PelkoDriver::Access<Root, T> PelkoDriver::access(Get get, Set set)
+// place(root, a, b) names the bytes a set writes, so that a mark of the saved files keeps just
+// the file they lie in. Every write into the mirror comes through here, the amplifier's too.
+template <typename Root, typename T, typename Get, typename Set, typename Place>
+PelkoDriver::Access<Root, T> PelkoDriver::access(Get get, Set set, Place place)
 {
     return {[this, get](const Root& root, int a, int b) -> const T {
                 detail::Lock lock(mutex);
                 return get(root, a, b);
             },
-            [this, set](Root& root, int a, int b, const T& v) {
+            [this, set, place](Root& root, int a, int b, const T& v) {
                 detail::Lock lock(mutex);
+                if (!m_marks.empty()) {
+                    const std::pair<const void*, std::size_t> written = place(root, a, b);
+                    keepSavedFilesAt(written.first, written.second);
+                }
                 set(root, a, b, v);
             }};
+}
+
+// A setter of its own may write anywhere in its root.
+template <typename Root, typename T, typename Get, typename Set>
+PelkoDriver::Access<Root, T> PelkoDriver::access(Get get, Set set)
+{
+    return access<Root, T>(std::move(get), std::move(set), [](const Root& root, int, int) {
+        return std::pair<const void*, std::size_t>(&root, sizeof root);
+    });
 }
 
 // ref(root, a, b) names the place, for a const and a mutable root alike.
@@ -229,7 +244,11 @@ template <typename Root, typename T, typename Ref>
 PelkoDriver::Access<Root, T> PelkoDriver::field(Ref ref)
 {
     return access<Root, T>([ref](const Root& root, int a, int b) -> T { return ref(root, a, b); },
-                           [ref](Root& root, int a, int b, const T& v) { ref(root, a, b) = v; });
+                           [ref](Root& root, int a, int b, const T& v) { ref(root, a, b) = v; },
+                           [ref](Root& root, int a, int b) {
+                               auto& place = ref(root, a, b);
+                               return std::pair<const void*, std::size_t>(&place, sizeof place);
+                           });
 }
 
 // A field of `mask` at `shift` in the word ref names; the word's other bits are kept.
@@ -245,6 +264,10 @@ PelkoDriver::Access<Root, T> PelkoDriver::bits(Ref ref, unsigned int shift, unsi
             using Word = std::remove_reference_t<decltype(word)>;
             const unsigned int kept = static_cast<unsigned int>(word) & ~(mask << shift);
             word = static_cast<Word>(kept | ((static_cast<unsigned int>(v) & mask) << shift));
+        },
+        [ref](Root& root, int a, int b) {
+            auto& word = ref(root, a, b);
+            return std::pair<const void*, std::size_t>(&word, sizeof word);
         });
 }
 

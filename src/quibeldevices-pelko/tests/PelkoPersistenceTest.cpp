@@ -28,6 +28,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -258,6 +260,97 @@ TEST_F(PelkoContainer, LoadingChangedFilesSignalsTheValuesAndQueuesNothing)
         EXPECT_TRUE(same(driver->userpreset(6), titled("Choir")));
         EXPECT_EQ(driver->presetsToWrite(), source->presetsToWrite());
     }
+}
+
+// A mark keeps each saved file as it was before its first change, and only the files a change
+// reaches: an undoable edit costs what it changes. Those files, taken back in place, give the
+// files at the mark byte for byte.
+TEST_F(PelkoContainer, AMarkKeepsWhatAChangeReachesAndTakesItBackExactly)
+{
+    auto source = makeDriver();
+    source->setUserPreset(4, titled("Verse"));
+    source->setPresetsToWrite(4, true);
+    source->save(container());
+
+    struct Case {
+        const char* what;
+        std::function<void(PelkoDriver&)> change;
+        std::set<std::string> changed;
+        std::size_t kept; // files kept, changed or not
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](PelkoDriver&) {}, {}, 0},
+        {"the same value again", [](PelkoDriver& d) { d.setBridged(false); }, {}, 0},
+        {"a value and back", [](PelkoDriver& d) { d.setBridged(true); d.setBridged(false); }, {}, 1},
+        {"a stored preset",
+         [](PelkoDriver& d) {
+             d.setPresetsToWrite(2, true);
+             d.setOutputUserEqGain(0, 1, 6.0f);
+             d.setUserPreset(2, d.audiblepreset());
+         },
+         {"device.json", "audible.bin", "U03.bin"}, 3},
+        {"a cleared preset", [](PelkoDriver& d) { d.clearPreset(0); d.setPresetsToWrite(0, false); }, {"U01.bin"}, 2},
+        {"the device setting", [](PelkoDriver& d) { d.setDeviceName("Stage left"); }, {"devicesetting.bin"}, 1},
+        {"all presets cleared", [](PelkoDriver& d) { d.clearPreset(-1); }, {"U01.bin"}, 1},
+        {"a load", [this](PelkoDriver& d) { d.load(container()); }, {"device.json", "U01.bin", "U05.bin"}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto driver = makeDriver();
+        driver->setUserPreset(0, titled("Intro"));
+        const std::map<std::string, std::string> atMark = driver->savedFiles();
+        const std::unique_ptr<SavedFilesMark> mark = driver->markSavedFiles();
+        c.change(*driver);
+        const std::map<std::string, std::string> now = driver->savedFiles();
+
+        const auto changes = mark->changes();
+        std::set<std::string> named;
+        std::map<std::string, std::string> before;
+        for (const auto& [name, change] : changes) {
+            named.insert(name);
+            EXPECT_EQ(change.before, atMark.at(name)) << name;
+            EXPECT_EQ(change.after, now.at(name)) << name;
+            before[name] = change.before;
+        }
+        EXPECT_EQ(named, c.changed);
+        EXPECT_EQ(mark->kept(), c.kept);
+        EXPECT_TRUE(mark->filesAtMark() == atMark);
+        for (const auto& [name, bytes] : now)
+            EXPECT_EQ(bytes != atMark.at(name), c.changed.count(name) == 1) << name;
+
+        driver->loadSavedFiles(before);
+        EXPECT_TRUE(driver->savedFiles() == atMark);
+        EXPECT_EQ(queued(*driver), 0u);
+    }
+}
+
+// Files that are not the driver's, or not whole, are refused before anything changes; a mark
+// that outlives its driver tells nothing.
+TEST_F(PelkoContainer, TakingBackFilesThatDoNotFitChangesNothing)
+{
+    auto driver = makeDriver();
+    const std::map<std::string, std::string> files = driver->savedFiles();
+    const std::string preset = bytesOf(titled("Verse"));
+    const std::vector<std::map<std::string, std::string>> refused = {
+        {{"U05.bin", preset}, {"U06.bin", preset.substr(1)}},
+        {{"U05.bin", preset}, {"other.bin", preset}},
+        {{"U05.bin", preset}, {"device.json", "{\"schema\": \"Pelko\", \"linked\": \"yes\"}"}},
+        {{"U05.bin", preset}, {"device.json", "{ not json"}},
+        {{"devicesetting.bin", std::string(3, 'x')}},
+    };
+    for (const auto& named : refused) {
+        SCOPED_TRACE(named.rbegin()->first);
+        EXPECT_THROW(driver->loadSavedFiles(named), std::exception);
+        EXPECT_TRUE(driver->savedFiles() == files);
+    }
+    EXPECT_TRUE(driver->savedFile("U05.bin") == files.at("U05.bin"));
+    EXPECT_EQ(driver->savedFile("other.bin"), std::nullopt);
+
+    const std::unique_ptr<SavedFilesMark> mark = driver->markSavedFiles();
+    driver->setBridged(true);
+    driver.reset();
+    EXPECT_TRUE(mark->changes().empty());
+    EXPECT_EQ(mark->kept(), 0u);
 }
 
 TEST_F(PelkoContainer, LoadCases)

@@ -26,6 +26,17 @@ namespace pelko::server {
 
 IAmplifierDriver::~IAmplifierDriver() = default;
 
+std::optional<std::string> IAmplifierDriver::savedFile(const std::string& name)
+{
+    auto files = savedFiles();
+    if (!files)
+        return std::nullopt;
+    const auto it = files->find(name);
+    if (it == files->end())
+        return std::nullopt;
+    return std::move(it->second);
+}
+
 ServerPelkoDriver::~ServerPelkoDriver()
 {
     // Before the interface part goes: the thread's state signals reach slots that call through it.

@@ -400,6 +400,21 @@ void ProjectChange::restoreSpeakerFiles(ServiceResolver& services) const
     }
 }
 
+namespace {
+
+// Whether the driver holds each of the files as given.
+bool holds(IAmplifierDriver& driver, const std::map<std::string, std::string>& files)
+{
+    for (const auto& [name, bytes] : files) {
+        const std::optional<std::string> held = driver.savedFile(name);
+        if (!held || *held != bytes)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void ProjectChange::restoreDrivers(Database& db, ServiceResolver& services) const
 {
     if (m_drivers.empty())
@@ -414,19 +429,38 @@ void ProjectChange::restoreDrivers(Database& db, ServiceResolver& services) cons
         if (wanted == m_drivers.end())
             continue;
         const DriverPtr current = drivers->getDriver(wanted->first);
+        const bool same = current && int(current->pelkoprotocol()) == wanted->second.protocol;
         std::map<std::string, std::string> files = wanted->second.files;
         if (!wanted->second.whole) {
-            if (!current || int(current->pelkoprotocol()) != wanted->second.protocol) {
+            if (!same) {
                 QB_LOG_WARNING << "The driver of " << amplifier->getName() << " is not the one the change was made on";
+                continue;
+            }
+            if (holds(*current, files))
+                continue;
+            // Only the files that change, into the driver there is, with nothing of the entities
+            // reaching it meanwhile. Its reports to the entities stay bound: they tell them what
+            // the change sets them to as well.
+            amplifiers->unbindOutgoing(amplifier);
+            bool loaded = false;
+            try {
+                loaded = current->loadSavedFiles(files);
+            } catch (const std::exception& e) {
+                QB_LOG_ERROR << "The driver of " << amplifier->getName() << " did not take its files back: " << e.what();
+                amplifiers->bindOutgoing(amplifier, current);
+                throw;
+            }
+            if (loaded) {
+                amplifiers->bindOutgoing(amplifier, current);
                 continue;
             }
             std::map<std::string, std::string> now = savedFiles(current);
             for (auto& [name, bytes] : files)
                 now[name] = std::move(bytes);
             files = std::move(now);
-        }
-        if (current && int(current->pelkoprotocol()) == wanted->second.protocol && savedFiles(current) == files)
+        } else if (same && savedFiles(current) == files) {
             continue;
+        }
         const ScratchFolder folder;
         for (const auto& [name, bytes] : files) {
             const fs::path path = fs::path(folder.path()) / name;
@@ -482,11 +516,25 @@ void EditCapture::removed(const Entity* entity)
     m_entities[entity->id()] = copyOfAny(*entity);
 }
 
-std::optional<EditCapture::DriverState> EditCapture::driverState(const DriverPtr& driver) const
+std::optional<EditCapture::DriverState> EditCapture::driverState(const DriverPtr& driver)
 {
     if (!driver)
         return std::nullopt;
     return DriverState{int(driver->pelkoprotocol()), savedFiles(driver)};
+}
+
+// A mark costs what the edit then changes; only a driver without one is copied whole.
+EditCapture::FirstUse EditCapture::firstUse(const DriverPtr& driver)
+{
+    FirstUse use;
+    if (!driver)
+        return use;
+    use.driver = driver;
+    use.protocol = int(driver->pelkoprotocol());
+    use.mark = driver->markSavedFiles();
+    if (!use.mark)
+        use.files = savedFiles(driver);
+    return use;
 }
 
 std::optional<std::string> EditCapture::speakerFile(const std::string& groupId) const
@@ -511,7 +559,7 @@ void EditCapture::keepFirst(Kept& kept, const Key& key, const Read& read)
 
 void EditCapture::usingDriver(const boost::uuids::uuid& id, const DriverPtr& driver)
 {
-    keepFirst(m_drivers, id, [&] { return driverState(driver); });
+    keepFirst(m_drivers, id, [&] { return firstUse(driver); });
 }
 
 void EditCapture::changingSpeakerFile(const std::string& groupId)
@@ -579,11 +627,7 @@ std::optional<EditCapture::Change> EditCapture::finish()
             undo.m_changesDevices |= presets;
             redo.m_changesDevices |= presets;
         }
-        Drivers drivers;
-        if (auto* driverService = service<DriverService>(m_services))
-            for (const auto& entry : m_drivers)
-                drivers[entry.first] = driverState(driverService->getDriver(entry.first));
-        between(m_drivers, drivers, undo, redo);
+        betweenDrivers(undo, redo);
         SpeakerFiles files;
         for (const auto& entry : m_speakerFiles)
             files[entry.first] = speakerFile(entry.first);
@@ -596,36 +640,60 @@ std::optional<EditCapture::Change> EditCapture::finish()
     return change;
 }
 
-void EditCapture::between(const Drivers& before, const Drivers& after, ProjectChange& undo, ProjectChange& redo)
+void EditCapture::betweenDrivers(ProjectChange& undo, ProjectChange& redo) const
 {
-    for (const auto& [id, now] : after) {
-        const auto found = before.find(id);
-        const DriverState* was = found != before.end() && found->second ? &*found->second : nullptr;
-        if (!was && !now)
-            continue;
-        // A driver that goes, goes with its amplifier; one that comes back comes whole.
-        if (!was || !now || was->protocol != now->protocol) {
-            if (now)
-                redo.m_drivers[id] = ProjectChange::DriverFiles{now->protocol, true, now->files};
-            if (was)
-                undo.m_drivers[id] = ProjectChange::DriverFiles{was->protocol, true, was->files};
-            continue;
-        }
-        ProjectChange::DriverFiles forward{now->protocol, false, {}};
-        ProjectChange::DriverFiles back{was->protocol, false, {}};
-        for (const auto& [name, bytes] : now->files) {
-            const auto old = was->files.find(name);
-            if (old != was->files.end() && old->second == bytes)
+    auto* driverService = service<DriverService>(m_services);
+    for (const auto& [id, was] : m_drivers) {
+        const DriverPtr now = driverService ? driverService->getDriver(id) : DriverPtr();
+        if (was.mark && now == was.driver) {
+            // The same driver: what its mark kept and differs now is all the edit changed.
+            ProjectChange::DriverFiles forward{was.protocol, false, {}};
+            ProjectChange::DriverFiles back{was.protocol, false, {}};
+            for (auto& [name, change] : was.mark->changes()) {
+                forward.files.emplace(name, std::move(change.after));
+                back.files.emplace(name, std::move(change.before));
+            }
+            if (forward.files.empty())
                 continue;
-            forward.files[name] = bytes;
-            if (old != was->files.end())
-                back.files[name] = old->second;
-        }
-        if (forward.files.empty())
+            redo.m_drivers[id] = std::move(forward);
+            undo.m_drivers[id] = std::move(back);
             continue;
-        redo.m_drivers[id] = std::move(forward);
-        undo.m_drivers[id] = std::move(back);
+        }
+        // Made, dropped or made again: the files of each side, whole.
+        std::optional<DriverState> before;
+        if (was.driver)
+            before = DriverState{was.protocol, was.mark ? was.mark->filesAtMark() : was.files};
+        between(id, before, driverState(now), undo, redo);
     }
+}
+
+void EditCapture::between(const boost::uuids::uuid& id, const std::optional<DriverState>& was,
+                          const std::optional<DriverState>& now, ProjectChange& undo, ProjectChange& redo)
+{
+    if (!was && !now)
+        return;
+    // A driver that goes, goes with its amplifier; one that comes back comes whole.
+    if (!was || !now || was->protocol != now->protocol) {
+        if (now)
+            redo.m_drivers[id] = ProjectChange::DriverFiles{now->protocol, true, now->files};
+        if (was)
+            undo.m_drivers[id] = ProjectChange::DriverFiles{was->protocol, true, was->files};
+        return;
+    }
+    ProjectChange::DriverFiles forward{now->protocol, false, {}};
+    ProjectChange::DriverFiles back{was->protocol, false, {}};
+    for (const auto& [name, bytes] : now->files) {
+        const auto old = was->files.find(name);
+        if (old != was->files.end() && old->second == bytes)
+            continue;
+        forward.files[name] = bytes;
+        if (old != was->files.end())
+            back.files[name] = old->second;
+    }
+    if (forward.files.empty())
+        return;
+    redo.m_drivers[id] = std::move(forward);
+    undo.m_drivers[id] = std::move(back);
 }
 
 void EditCapture::between(const SpeakerFiles& from, const SpeakerFiles& to, ProjectChange& change)

@@ -9,6 +9,8 @@
 
 #include <pelko-server/entity/ChangeWitness.h>
 
+#include <quibeldevices-pelko/PelkoDriver.h>
+
 #include <quibelserver-database/Database.h>
 
 #include <boost/signals2/connection.hpp>
@@ -102,18 +104,28 @@ private:
     struct DriverState {
         int protocol = 0;
         std::map<std::string, std::string> files;
-        bool operator==(const DriverState& other) const
-        {
-            return protocol == other.protocol && files == other.files;
-        }
     };
-    using Drivers = std::map<boost::uuids::uuid, std::optional<DriverState>, quibel::server::UuidOrder>;
+    // A driver as the edit first used it.
+    struct FirstUse {
+        // Held while the capture lives; null when there was none yet.
+        std::shared_ptr<IAmplifierDriver> driver;
+        int protocol = 0;
+        // What changes in it from then on; null for a driver that keeps no mark, whose files
+        // are copied whole instead.
+        std::unique_ptr<quibel::devices::pelko::SavedFilesMark> mark;
+        std::map<std::string, std::string> files;
+    };
+    using Drivers = std::map<boost::uuids::uuid, FirstUse, quibel::server::UuidOrder>;
     using SpeakerFiles = std::map<std::string, std::optional<std::string>>;
 
-    // What turns the drivers before into those after, and back.
-    static void between(const Drivers& before, const Drivers& after, ProjectChange& undo, ProjectChange& redo);
+    static FirstUse firstUse(const std::shared_ptr<IAmplifierDriver>& driver);
+    // What the edit changed in the drivers, both ways.
+    void betweenDrivers(ProjectChange& undo, ProjectChange& redo) const;
+    // What turns the driver before into the one after, and back.
+    static void between(const boost::uuids::uuid& id, const std::optional<DriverState>& was,
+                        const std::optional<DriverState>& now, ProjectChange& undo, ProjectChange& redo);
     static void between(const SpeakerFiles& from, const SpeakerFiles& to, ProjectChange& change);
-    std::optional<DriverState> driverState(const std::shared_ptr<IAmplifierDriver>& driver) const;
+    static std::optional<DriverState> driverState(const std::shared_ptr<IAmplifierDriver>& driver);
     std::optional<std::string> speakerFile(const std::string& groupId) const;
     void added(quibel::server::Entity* entity);
     void removed(const quibel::server::Entity* entity);

@@ -5,6 +5,8 @@
 #include "ProductServer.h"
 
 #include <pelko-server/controller/WorkflowController.h>
+#include <pelko-server/driver/AmplifierDriver.h>
+#include <pelko-server/driver/DriverService.h>
 #include <pelko-server/workflow/WorkflowService.h>
 
 #include <quibelserver-application/ApplicationFramework_generated.h>
@@ -215,6 +217,16 @@ protected:
         ADD_FAILURE() << "the saved file differs:" << differing;
     }
 
+    // Amplifiers placed from now on get the drivers the product makes, in place of the fakes.
+    void useTheProductsDrivers()
+    {
+        server.onWorker([&] {
+            server.service<DriverService>().setFactory([](const boost::uuids::uuid& id, PELKOPROTOCOL protocol) {
+                return std::make_shared<ServerPelkoDriver>(id, protocol, 0);
+            });
+        });
+    }
+
     ProductServer server;
     fs::path folder;
     std::string project;
@@ -291,6 +303,71 @@ TEST_F(HistoryTest, MixedChangesUndoToTheFileBeforeAndRedoToTheFileAfter)
         ASSERT_EQ(step("/redo"), 200) << gestures[n].first;
     EXPECT_EQ(step("/redo"), 404);
     expectSame(saved(), after);
+}
+
+// Storing and clearing a system preset rewrites a stored preset in every amplifier's driver: an
+// undo puts back, byte for byte, just the driver files the edit changed, into the drivers there
+// are; none is made again.
+TEST_F(HistoryTest, AStoredOrClearedPresetUndoesToTheDriversFilesBefore)
+{
+    useTheProductsDrivers();
+    ASSERT_EQ(placeAmplifier(1), 200);
+    ASSERT_EQ(placeAmplifier(2), 200);
+    const auto fader = channelsOf(amplifierIn(1)).fader[0];
+    send({RelativeFader::CLASS_NAME, fader, {{0, fader}, {1, -9.0}}});
+    const std::string preset = presetNamed("U3");
+    const auto drivers = [&] {
+        std::map<std::string, const void*> found;
+        server.onWorker([&] {
+            for (const Amplifier* amplifier : server.db().all<Amplifier>())
+                found[amplifier->strId()] = server.service<DriverService>().getDriver(amplifier->getDriver()).get();
+        });
+        return found;
+    };
+    const auto made = drivers();
+    // The names of the driver files that differ, without their folder.
+    const auto driverFilesBetween = [](const std::map<std::string, std::string>& x,
+                                       const std::map<std::string, std::string>& y) {
+        std::multiset<std::string> names;
+        for (const auto& [name, bytes] : x) {
+            const auto other = y.find(name);
+            const bool driverFile = name.size() > 4 && (name.compare(name.size() - 4, 4, ".bin") == 0 ||
+                                                        fs::path(name).filename() == "device.json");
+            if (driverFile && (other == y.end() || other->second != bytes))
+                names.insert(fs::path(name).filename().string());
+        }
+        return names;
+    };
+    // The preset itself, its title in the audible one, its mark to write and its number.
+    const std::multiset<std::string> stored = {"U03.bin",     "U03.bin",     "audible.bin",       "audible.bin",
+                                               "device.json", "device.json", "devicesetting.bin", "devicesetting.bin"};
+    struct Case {
+        const char* edit;
+        std::function<void()> run;
+        std::multiset<std::string> changed;
+    };
+    const std::vector<Case> cases = {
+        {"store U3", [&] { work("/storeSystemPreset", {{0, preset}, {1, std::string("verse")}, {2, std::uint32_t(0)}}); },
+         stored},
+        {"store U3", [&] { work("/storeSystemPreset", {{0, preset}, {1, std::string("chorus")}, {2, std::uint32_t(0)}}); },
+         {"U03.bin", "U03.bin", "audible.bin", "audible.bin"}},
+        {"clear U3", [&] { work("/clearSystemPreset", {{0, preset}}); }, {"U03.bin", "U03.bin", "device.json", "device.json"}},
+    };
+    int status = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edit);
+        const auto before = saved();
+        c.run();
+        ASSERT_EQ(labels("/labels", status), std::string(c.edit) + "|");
+        const auto after = saved();
+        EXPECT_EQ(driverFilesBetween(after, before), c.changed);
+        ASSERT_EQ(step("/undo"), 200);
+        expectSame(saved(), before);
+        EXPECT_EQ(drivers(), made) << "the files go back into the drivers there are";
+        ASSERT_EQ(step("/redo"), 200);
+        expectSame(saved(), after);
+        EXPECT_EQ(drivers(), made);
+    }
 }
 
 // An amplifier removed and brought back is the same amplifier: a unit made before the removal

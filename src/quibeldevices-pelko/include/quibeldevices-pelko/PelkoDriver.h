@@ -26,11 +26,13 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,6 +42,8 @@ class FileContainer;
 } // namespace quibel::server
 
 namespace quibel::devices::pelko {
+
+class SavedFilesMark;
 
 // Index shapes of the property families (PelkoProperties.h): argument lists and slot counts.
 #define QUIBEL_PELKO_ARGS_DEV
@@ -198,6 +202,13 @@ public:
     void load(std::shared_ptr<::quibel::server::FileContainer> container);
     // What save writes, by file name, without writing it.
     std::map<std::string, std::string> savedFiles();
+    // One file save writes; none for a name it does not write.
+    std::optional<std::string> savedFile(const std::string& name);
+    // Sets the value objects from those of the saved files named, as load does; the others stay.
+    // Throws, changing nothing, when one is not a file save writes or does not read.
+    void loadSavedFiles(const std::map<std::string, std::string>& files);
+    // From now on keeps each saved file as it is before its first change (see SavedFilesMark).
+    std::unique_ptr<SavedFilesMark> markSavedFiles();
     // A speaker-setting archive of the design software onto output channel 0..1; false when
     // it does not parse (nothing changes). Clearing applies the reader's neutral setting.
     bool loadSpeakerSetting(unsigned int channel, const std::string& archive);
@@ -216,10 +227,21 @@ protected:
     std::int16_t get_factory_preset_count();
 
 private:
+    friend class SavedFilesMark;
+    struct LoadedFiles;
+
     void doSerialize(nlohmann::json& document);
     // Each file save writes, in the order it writes them.
     void forEachSaved(const std::function<void(const std::string& name, std::string bytes)>& take);
     void doDeserialize(const nlohmann::json& document);
+    // Applies what was read and checked in full.
+    void applyLoaded(const LoadedFiles& files);
+    // The bytes of saved file number `file` (in the order save writes them); the mutex held.
+    std::string savedFileBytes(unsigned int file);
+    // Before a set writes the bytes at..at+size of the mirror: each open mark keeps the saved
+    // files they lie in, unless it has them already. The mutex held.
+    void keepSavedFilesAt(const void* at, std::size_t size);
+    void keepSavedFile(unsigned int file);
 
     void init();
     void AddTBXDeviceObjects();
@@ -308,6 +330,8 @@ private:
     struct Access;
     template <typename Root, typename T, typename Get, typename Set>
     Access<Root, T> access(Get get, Set set);
+    template <typename Root, typename T, typename Get, typename Set, typename Place>
+    Access<Root, T> access(Get get, Set set, Place place);
     template <typename Root, typename T, typename Ref>
     Access<Root, T> field(Ref ref);
     template <typename Root, typename T, typename Ref>
@@ -373,6 +397,38 @@ private:
     DEVICE_SETTING m_lostSetting{};
     mutable std::mutex m_cameBackMutex;
     std::vector<Difference> m_cameBackDifferent;
+    // The open marks of the saved files; under the driver mutex.
+    std::vector<SavedFilesMark*> m_marks;
+};
+
+// The driver's saved files as they were when the mark was made, each kept as it first changes
+// (copy on first write): an undoable edit learns what it changed in the driver at the cost of
+// what changed, not of all the files. Changes from any thread count, the amplifier's reports
+// too. Made by PelkoDriver::markSavedFiles; a mark that outlives its driver tells nothing.
+class QUIBELDEVICES_PELKO_EXPORT SavedFilesMark {
+public:
+    ~SavedFilesMark();
+    SavedFilesMark(const SavedFilesMark&) = delete;
+    SavedFilesMark& operator=(const SavedFilesMark&) = delete;
+
+    struct Change {
+        std::string before;
+        std::string after;
+    };
+    // The files whose bytes now differ from those at the mark, by name.
+    std::map<std::string, Change> changes() const;
+    // Every saved file as it was at the mark.
+    std::map<std::string, std::string> filesAtMark() const;
+    // How many files it keeps, changed or not.
+    std::size_t kept() const;
+
+private:
+    friend class PelkoDriver;
+    explicit SavedFilesMark(PelkoDriver& driver) : m_driver(&driver) {}
+
+    PelkoDriver* m_driver;
+    // By file number, as the driver first changed each.
+    std::map<unsigned int, std::string> m_kept;
 };
 
 } // namespace quibel::devices::pelko

@@ -56,6 +56,14 @@ public:
     virtual void load(std::shared_ptr<quibel::server::FileContainer> container) = 0;
     // What save writes, by file name, when the driver can tell without writing files.
     virtual std::optional<std::map<std::string, std::string>> savedFiles() { return std::nullopt; }
+    // One file of those; none when it saves no such file or cannot tell.
+    virtual std::optional<std::string> savedFile(const std::string& name);
+    // Keeps each saved file as it is before its first change from now on; null when the driver
+    // cannot, and a caller copies all its files instead.
+    virtual std::unique_ptr<quibel::devices::pelko::SavedFilesMark> markSavedFiles() { return nullptr; }
+    // Takes back those of its saved files, in place, as load sets them; false when it cannot, and
+    // a caller makes it again from all its files instead.
+    virtual bool loadSavedFiles(const std::map<std::string, std::string>&) { return false; }
     // The speaker setting output channel 0..1 holds, as bytes; empty when the driver cannot tell.
     virtual std::string speakerSetting(unsigned int) { return std::string(); }
     // False when the update could not start.
@@ -135,6 +143,16 @@ public:
     void save(std::shared_ptr<quibel::server::FileContainer> container) override { Base::save(container); }
     void load(std::shared_ptr<quibel::server::FileContainer> container) override { Base::load(container); }
     std::optional<std::map<std::string, std::string>> savedFiles() override { return Base::savedFiles(); }
+    std::optional<std::string> savedFile(const std::string& name) override { return Base::savedFile(name); }
+    std::unique_ptr<quibel::devices::pelko::SavedFilesMark> markSavedFiles() override
+    {
+        return Base::markSavedFiles();
+    }
+    bool loadSavedFiles(const std::map<std::string, std::string>& files) override
+    {
+        Base::loadSavedFiles(files);
+        return true;
+    }
     std::string speakerSetting(unsigned int channel) override
     {
         quibel::devices::pelko::SPEAKER_SETTING setting{};
