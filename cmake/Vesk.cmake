@@ -60,7 +60,8 @@ function(vesk_test_environment name qtenv timeout labels)
                     "ASAN_OPTIONS=verify_asan_link_order=0")
     # Mesa unloads its GL driver when the display closes, so what the driver's globals
     # still hold looks leaked, from frames no one can name. Kept loaded, it is reachable.
-    if(labels MATCHES "(^|;)gui(;|$)" AND VESK_GL_DRIVER)
+    # The end-to-end run's vesk inherits the preload and draws through the same driver.
+    if(labels MATCHES "(^|;)(gui|e2e)(;|$)" AND VESK_GL_DRIVER)
       list(APPEND env "LD_PRELOAD=${VESK_GL_DRIVER}")
     endif()
   endif()

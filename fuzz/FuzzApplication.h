@@ -1,6 +1,7 @@
 #pragma once
-// The in-process server application, started once per fuzz process, with the application's
-// controllers answering to a replier that keeps what they send.
+// The in-process server application (the frame's own, or another such as the product's),
+// started once per fuzz process, with the application's controllers answering to a replier that
+// keeps what they send.
 
 #include "FuzzSupport.h"
 
@@ -61,17 +62,19 @@ private:
     std::vector<std::shared_ptr<server::HuxResponse>> m_responses;
 };
 
-struct RunningApplication {
-    std::shared_ptr<FuzzApplication> app;
+// App: an application class that lets getRoot be called, made from no arguments.
+template <typename App>
+struct BasicRunningApplication {
+    std::shared_ptr<App> app;
     std::shared_ptr<server::ApplicationController> application;
     std::shared_ptr<server::ApplicationStateController> states;
     std::shared_ptr<server::NotificationController> notifications;
     std::shared_ptr<RecordingReplier> replier = std::make_shared<RecordingReplier>();
 
-    RunningApplication()
+    BasicRunningApplication()
     {
         sandbox();
-        app = std::make_shared<FuzzApplication>();
+        app = std::make_shared<App>();
         app->create();
         app->run();
         application = std::make_shared<server::ApplicationController>("application", app);
@@ -83,10 +86,13 @@ struct RunningApplication {
         if (state() != server::Module::OPERATING_OFFLINE)
             fail("the application did not start");
     }
-    ~RunningApplication() { app->teardown(); }
+    ~BasicRunningApplication() { app->teardown(); }
 
     server::Module::State state() { return app->getRoot()->getCurrentState(); }
-    std::shared_ptr<server::EntityContext> context() { return app->getRoot()->globals()->get<server::EntityContext>(); }
+    std::shared_ptr<server::EntityContext> context()
+    {
+        return app->getRoot()->globals()->template get<server::EntityContext>();
+    }
     // Waits for the jobs a handler posted to the entity worker.
     void settle()
     {
@@ -120,6 +126,8 @@ struct RunningApplication {
         return replier->take();
     }
 };
+
+using RunningApplication = BasicRunningApplication<FuzzApplication>;
 
 inline RunningApplication& runningApplication()
 {

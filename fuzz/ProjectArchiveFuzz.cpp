@@ -1,18 +1,30 @@
-// A project archive opened the way "/projectLoad" opens it: the bytes are the file a client
-// names, handed to the application's controller. What must hold: exactly one answer, 200
-// or 403; the application ends offline with the loaded or a new project and one application
-// state; nothing outside the temporary folders is added, changed in kind or removed (the
-// working folders sit deep below the sandbox, so an entry that climbs out lands where it is
-// seen); no working folder is left behind but the open project's; and what a load unpacks
-// stays within the loader's limit, each file (a larger write ends the process: SIGXFSZ) and
-// all together.
+// A project archive opened the way "/projectLoad" opens it in the product: the bytes are the
+// file a client names, handed to the application's controller of the product's server, whose
+// services then take the project up (bind the amplifiers, read their values back). What must
+// hold: exactly one answer, 200 or 403; the application ends offline with the loaded or the open
+// project and one application state; nothing outside the temporary folders is added, changed
+// in kind or removed (the working folders sit deep below the sandbox, so an entry that climbs
+// out lands where it is seen); no working folder is left behind but the open project's; what a
+// load unpacks stays within the loader's limit, each file (a larger write ends the process:
+// SIGXFSZ) and all together. A loaded project then takes one edit of every kind of block (a
+// group's value flows to its members), and what it saves loads again.
 
 #include "FuzzApplication.h"
+
+#include <pelko-server/Application.h>
+#include <pelko-server/DamagedProjects.h>
+#include <pelko-server/service/DelayXOverServices.h>
+#include <pelko-server/service/EqualiserServices.h>
+#include <pelko-server/service/FaultJournalService.h>
+#include <pelko-server/service/LimiterFaderServices.h>
+#include <pelko-server/service/VuSettingServices.h>
+#include <pelko-server/workflow/WorkflowService.h>
 
 #include <quibelserver-application/FrameworkServices.h>
 
 #include <quibelserver-common/ArchiveFixtures.h>
 #include <quibelserver-common/HostInterface.h>
+#include <quibelserver-common/Uuid.h>
 #include <quibelserver-model/ServiceResolver.h>
 
 #include <sys/resource.h>
@@ -25,8 +37,30 @@
 
 using namespace vesk::fuzz;
 namespace fs = std::filesystem;
+namespace pk = pelko::server;
 
 namespace {
+
+class ProductApplication : public pk::Application {
+public:
+    ProductApplication() : Application(argc(), nullptr) {}
+    using Application::getRoot;
+
+private:
+    static int& argc()
+    {
+        static int count = 0;
+        return count;
+    }
+};
+
+using Running = BasicRunningApplication<ProductApplication>;
+
+Running& productApplication()
+{
+    static Running running;
+    return running;
+}
 
 std::vector<std::string> outsideTemporary(const std::string& temporary)
 {
@@ -51,19 +85,41 @@ std::uintmax_t bytesBelow(const std::string& folder)
     return total;
 }
 
-std::string loadCommand(RunningApplication& running, const std::string& path)
+std::string command(Running& running, const char* target, const std::string& path)
 {
-    const auto answers = running.handle(*running.application,
-                                        request(2, "application", "/projectLoad", projectPayload(path)));
-    VESK_FUZZ_CHECK(answers.size() == 1, "a load was answered " + std::to_string(answers.size()) + " times");
+    const auto answers = running.handle(*running.application, request(2, "application", target, projectPayload(path)));
+    VESK_FUZZ_CHECK(answers.size() == 1,
+                    std::string(target) + " was answered " + std::to_string(answers.size()) + " times");
     return std::to_string(answers.front()->status);
+}
+
+// One edit of every kind of block, as a user's on a group's block reaches its members.
+void editEveryBlock(server::EntityContext& c)
+{
+    const auto& services = *c.services();
+    for (pk::RelativeFader* fader : c.db()->all<pk::RelativeFader>()) {
+        services.get<pk::RelativeFaderService>()->setGain(fader, -6.0, false);
+        services.get<pk::RelativeFaderService>()->setMute(fader, true, false);
+    }
+    for (pk::PeakLimiter* limiter : c.db()->all<pk::PeakLimiter>())
+        services.get<pk::PeakLimiterService>()->setAttack(limiter, 2.0, false);
+    for (pk::Delay* delay : c.db()->all<pk::Delay>())
+        services.get<pk::DelayService>()->setDelay(delay, 1.0, false);
+    for (pk::XOverFilter* xover : c.db()->all<pk::XOverFilter>())
+        services.get<pk::XOverFilterService>()->setHpFrequency(xover, 80.0, false);
+    for (pk::GEQFilterPoint* point : c.db()->all<pk::GEQFilterPoint>())
+        services.get<pk::GEQFilterPointService>()->setGain(point, 1.5, false);
+    for (pk::PEQFilterPoint* point : c.db()->all<pk::PEQFilterPoint>())
+        services.get<pk::PEQFilterPointService>()->setGain(point, -1.5, false);
+    for (pk::Vu* meter : c.db()->all<pk::Vu>())
+        services.get<pk::VuService>()->commit(meter);
 }
 
 } // namespace
 
 VESK_FUZZ_TARGET(project_archive)
 {
-    RunningApplication& running = runningApplication();
+    Running& running = productApplication();
     static const std::string temporary = std::getenv("TMPDIR");
     static const bool limited = [] {
         const rlimit limit{server::HostInterface::kMaxUnpackedBytes, server::HostInterface::kMaxUnpackedBytes};
@@ -73,23 +129,38 @@ VESK_FUZZ_TARGET(project_archive)
     static const std::string archive = freshFolder("archive") + "/project.vesk";
     writeFile(archive, std::string(reinterpret_cast<const char*>(data), size));
     const auto before = outsideTemporary(temporary);
+    // The open project's working folder, and those of other applications of the process.
+    const auto workingFolders = [] {
+        const auto tree = listTree(temporary);
+        return std::count_if(tree.begin(), tree.end(), [](const std::string& p) { return p.find('/') == std::string::npos; });
+    };
+    const auto foldersBefore = workingFolders();
 
-    const std::string status = loadCommand(running, archive);
+    const std::string status = command(running, "/projectLoad", archive);
     VESK_FUZZ_CHECK(status == "200" || status == "403", "a load was answered " + status);
     VESK_FUZZ_CHECK(running.state() == server::Module::OPERATING_OFFLINE, "the application is not offline after a load");
     VESK_FUZZ_CHECK(running.count(server::ApplicationState::CLASS_NAME) == 1,
                     "the application does not have exactly one application state");
     VESK_FUZZ_CHECK(outsideTemporary(temporary) == before, "a load changed files outside its working folder");
-    const auto left = listTree(temporary);
-    const auto folders = std::count_if(left.begin(), left.end(),
-                                       [](const std::string& p) { return p.find('/') == std::string::npos; });
-    VESK_FUZZ_CHECK(folders <= 1, "a load left " + std::to_string(folders) + " working folders behind");
+    const auto folders = workingFolders();
+    VESK_FUZZ_CHECK(folders <= foldersBefore,
+                    "a load left " + std::to_string(folders - foldersBefore) + " working folders behind");
     VESK_FUZZ_CHECK(bytesBelow(temporary) <= server::HostInterface::kMaxUnpackedBytes,
                     "a load unpacked more than the limit");
+    if (status != "200")
+        return 0;
+
+    running.context()->work(editEveryBlock);
+    static const std::string again = freshFolder("archive-saved") + "/project.vesk";
+    // A save may be refused (the project would not load again); what it writes loads.
+    if (command(running, "/projectSave", again) == "200")
+        VESK_FUZZ_CHECK(command(running, "/projectLoad", again) == "200", "a saved project does not load again");
     return 0;
 }
 
 namespace {
+
+using nlohmann::json;
 
 std::string readBytes(const std::string& path)
 {
@@ -99,9 +170,39 @@ std::string readBytes(const std::string& path)
 
 } // namespace
 
+// A show as the product makes it (two amplifiers, a configuration group of one channel, a control
+// group of two, a stored preset, a journal), and files that the product loads or refuses since
+// they once crashed or bloated it: relations it cannot make, ids shared between classes, repeats,
+// a show past the rack, objects nothing reaches.
+std::string productShow(Running& running, const std::string& path)
+{
+    running.context()->work([](server::EntityContext& c) {
+        auto& workflow = *c.services()->get<pk::WorkflowService>();
+        const auto type = c.db()->first<pk::AmplifierType>()->id();
+        workflow.createAmplifierTypeInRack(1, type);
+        workflow.createAmplifierTypeInRack(2, type);
+        std::vector<boost::uuids::uuid> channels;
+        for (const pk::Amplifier* amplifier : c.db()->all<pk::Amplifier>())
+            for (const pk::AmplifierChannel* channel : amplifier->channels())
+                channels.push_back(channel->id());
+        const auto config = server::random_uuid();
+        const auto control = server::random_uuid();
+        workflow.configGroupCreate(config, "Front");
+        workflow.configGroupSelectChannel(config, channels.at(0), true);
+        workflow.controlGroupCreate(control, "Fill");
+        workflow.controlGroupSelectChannel(control, channels.at(0), true);
+        workflow.controlGroupSelectChannel(control, channels.at(2), true);
+        workflow.storeSystemPreset(c.db()->first<pk::SystemPreset>()->id(), "d", 0);
+        c.services()->get<pk::FaultJournalService>()->record(nullptr, "", "project", "offline");
+    });
+    if (!running.app->doProjectSave(path))
+        fail("the application did not save a seed project");
+    return readBytes(path);
+}
+
 VESK_FUZZ_SEEDS(project_archive)
 {
-    RunningApplication& running = runningApplication();
+    Running& running = productApplication();
     const std::string folder = freshFolder("archive-seeds");
     server::Application& app = *running.app;
     Seeds seeds;
@@ -120,13 +221,39 @@ VESK_FUZZ_SEEDS(project_archive)
     });
     saved("named-with-notification");
     app.doProjectLoad(std::string());
+
+    const std::string show = folder + "/show.vesk";
+    seeds.emplace_back("show", productShow(running, show));
+    app.doProjectLoad(std::string());
+    using namespace damagedproject;
+    // Of the relations the product cannot make, those that once overflowed the worker's stack
+    // or took an amplifier's place (the tests hold the rest).
+    for (const Damage& damage : refusingEdits()) {
+        const std::string name = damage.name;
+        if (name == "fader-its-own-child-and-parent" || name == "limiter-cycle" || name == "meter-cycle" ||
+            name == "meter-under-an-amplifiers-id")
+            seeds.emplace_back(name, changed(show, throughJson(damage.entities)));
+    }
+    const quibel::server::HostInterface host;
+    std::string amplifierId;
+    for (const std::string& name : host.zipls(show))
+        if (endsWith(name, "/entities.json")) {
+            const std::vector<char> bytes = host.zipread(show, name);
+            amplifierId = idOf(json::parse(bytes.begin(), bytes.end()).at(pk::Amplifier::CLASS_NAME).at(0));
+        }
+    seeds.emplace_back("journal-entry-under-an-amplifiers-id", changed(show, {}, throughJson(journalWithTakenId(amplifierId, 3))));
+    seeds.emplace_back("channel-repeated-10000-times", changed(show, throughJson(repeatedChannel(10000))));
+    seeds.emplace_back("class-key-twice", changed(show, classKeyTwice));
+    seeds.emplace_back("forty-amplifiers", changed(show, throughJson(clonedAmplifiers(38))));
+    seeds.emplace_back("meters-nothing-reaches", changed(show, throughJson(unreachedMeters(1000))));
     return seeds;
 }
 
 // Archives that unpack past the loader's limit: one entry, entries together, and an entry
 // whose headers understate it (a small archive once unpacked hundreds of megabytes). Then
 // entities files of the application module that once ended the process: a project name nested
-// 100,000 levels deep, and 200 MiB of tiny values.
+// 100,000 levels deep, and 200 MiB of tiny values; and texts past the longest a field holds, one
+// after a byte that is no UTF-8 (at 480 MiB they once took gigabytes to refuse).
 VESK_FUZZ_REGRESSIONS(project_archive)
 {
     const std::string entities = "39d94a34-246a-4f4a-a9ec-997ca69e0e96/entities.json";
@@ -138,5 +265,7 @@ VESK_FUZZ_REGRESSIONS(project_archive)
          archivefixture::deeplyNested(entities, server::ApplicationState::CLASS_NAME, "projectName")},
         {"dense-numbers", archivefixture::denseNumbers(entities)},
         {"dense-objects", archivefixture::denseObjects(entities)},
+        {"text-past-the-bound", archivefixture::longText(entities, std::uint64_t(24) << 20)},
+        {"text-past-the-bound-after-a-bad-byte", archivefixture::longText(entities, std::uint64_t(24) << 20, true)},
     };
 }

@@ -11,6 +11,7 @@
 #include <pelko-server/service/LimiterFaderServices.h>
 
 #include <quibelserver-common/ArchiveFixtures.h>
+#include <quibelserver-common/BoundedJson.h>
 #include <quibelserver-common/FileContainer.h>
 #include <quibelserver-common/HostInterface.h>
 #include <quibelserver-common/Uuid.h>
@@ -182,20 +183,22 @@ const bool firstInProcess = [] {
     std::_Exit(0);
 }();
 
-// Seconds the first load (or its floor) took in a fresh run of this program; negative: failed.
-double firstInFreshProcess(const char* variable, const std::string& folder)
+// The number a fresh run of this program prints with the variable set to value (the seconds of a
+// first load, a peak size); negative: failed.
+double inFreshProcess(const char* variable, const std::string& value)
 {
     // Through the shell, whose own /proc/self/exe is not this program.
     const std::string command =
-        std::string(variable) + "='" + folder + "' '" + std::filesystem::read_symlink("/proc/self/exe").string() + "'";
+        std::string(variable) + "='" + value + "' '" + std::filesystem::read_symlink("/proc/self/exe").string() + "'";
     FILE* child = popen(command.c_str(), "r");
     if (!child)
         return -1.0;
-    double seconds = -1.0;
-    if (std::fscanf(child, "%lf", &seconds) != 1)
-        seconds = -1.0;
-    return pclose(child) == 0 ? seconds : -1.0;
+    double number = -1.0;
+    if (std::fscanf(child, "%lf", &number) != 1)
+        number = -1.0;
+    return pclose(child) == 0 ? number : -1.0;
 }
+
 
 // Figure: the first load of a process, in a fresh heap, its context destroyed. Floor: the JSON
 // library's first parse and dump of the same file in a fresh process of its own.
@@ -215,8 +218,8 @@ void BM_ProjectFirstLoad(benchmark::State& state)
     double figure = 0;
     double floor = 0;
     for (auto _ : state) {
-        const double loaded = firstInFreshProcess("VESK_BENCH_FIRST_LOAD", pattern);
-        const double parsed = firstInFreshProcess("VESK_BENCH_FIRST_FLOOR", pattern);
+        const double loaded = inFreshProcess("VESK_BENCH_FIRST_LOAD", pattern);
+        const double parsed = inFreshProcess("VESK_BENCH_FIRST_FLOOR", pattern);
         if (loaded < 0 || parsed < 0) {
             state.SkipWithError("the fresh process failed");
             break;
@@ -263,9 +266,12 @@ void BM_RefusedEntitiesFile(benchmark::State& state)
 {
     state.counters["peak_rss_before_mib"] = peakResidentMiB();
     const std::string entities = "entities.json";
+    // Shapes 3 and 4: one text of 480 MiB, the second with a byte that is no UTF-8 at its start.
+    constexpr std::uint64_t kLongText = std::uint64_t(480) << 20;
     const std::string archive = state.range(0) == 0   ? archivefixture::deeplyNested(entities, Delay::CLASS_NAME, "delay")
                                 : state.range(0) == 1 ? archivefixture::denseNumbers(entities)
-                                                      : archivefixture::denseObjects(entities);
+                                : state.range(0) == 2 ? archivefixture::denseObjects(entities)
+                                                      : archivefixture::longText(entities, kLongText, state.range(0) == 4);
     std::string pattern = (std::filesystem::temp_directory_path() / "vesk-bench-XXXXXX").string();
     if (!mkdtemp(pattern.data()))
         throw std::runtime_error("no scratch folder");
@@ -282,9 +288,67 @@ void BM_RefusedEntitiesFile(benchmark::State& state)
             state.SkipWithError("the file was not refused");
         std::filesystem::remove_all(folder);
     }
-    state.counters["peak_rss_growth_mib"] = peakResidentMiB() - before;
+    const double growth = peakResidentMiB() - before;
+    state.counters["peak_rss_growth_mib"] = growth;
+    // Against the longest text a document may hold, which bounds what a refused one costs.
+    state.counters["growth_to_text_bound"] = growth / (double(quibel::server::JsonBounds{}.textBytes) / (1 << 20));
     std::filesystem::remove_all(pattern);
 }
-BENCHMARK(BM_RefusedEntitiesFile)->Arg(0)->Arg(1)->Arg(2)->ArgNames({"shape"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefusedEntitiesFile)->DenseRange(0, 4)->ArgNames({"shape"})->Unit(benchmark::kMillisecond);
+
+// This program started again with a JSON file in VESK_BENCH_TEXT_PEAK reads it with the bounds
+// once, before main, prints its peak resident size in MiB and ends.
+const bool textPeakInProcess = [] {
+    const char* file = std::getenv("VESK_BENCH_TEXT_PEAK");
+    if (!file)
+        return false;
+    try {
+        benchmark::DoNotOptimize(quibel::server::parseBoundedJsonFile(file, std::uint64_t(1) << 30));
+    } catch (const quibel::server::JsonBoundsError&) {
+    }
+    std::printf("%.3f\n", peakResidentMiB());
+    std::fflush(stdout);
+    std::_Exit(0);
+}();
+
+// Figure: the peak of a fresh process refusing a document with one text of 480 MiB (arg 1: with a
+// byte that is no UTF-8 at its start). Floor: the peak of a fresh process reading a text at the
+// bound, the largest the reader takes. Aim: ratio_to_floor within 2.
+void BM_LongTextPeak(benchmark::State& state)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "vesk-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("no scratch folder");
+    const auto write = [&pattern](const std::string& name, const std::string& start, std::uint64_t bytes) {
+        const std::string path = pattern + "/" + name;
+        std::ofstream out(path, std::ios::binary);
+        out << "{\"x\":\"" << start;
+        const std::string block(1 << 20, 't');
+        for (std::uint64_t written = 0; written < bytes; written += block.size())
+            out.write(block.data(), std::streamsize(std::min<std::uint64_t>(block.size(), bytes - written)));
+        out << "\"}";
+        return path;
+    };
+    const std::string refused = write("refused.json", state.range(0) ? "\xFF" : "", std::uint64_t(480) << 20);
+    const std::string floorFile = write("floor.json", "", quibel::server::JsonBounds{}.textBytes);
+    double figure = 0;
+    double floor = 0;
+    for (auto _ : state) {
+        const double peak = inFreshProcess("VESK_BENCH_TEXT_PEAK", refused);
+        const double floorPeak = inFreshProcess("VESK_BENCH_TEXT_PEAK", floorFile);
+        if (peak < 0 || floorPeak < 0) {
+            state.SkipWithError("the fresh process failed");
+            break;
+        }
+        figure += peak;
+        floor += floorPeak;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["peak_mib"] = figure / n;
+    state.counters["floor_peak_mib"] = floor / n;
+    state.counters["ratio_to_floor"] = floor > 0 ? figure / floor : 0.0;
+    std::filesystem::remove_all(pattern);
+}
+BENCHMARK(BM_LongTextPeak)->Arg(0)->Arg(1)->ArgNames({"bad_byte"})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -10,26 +10,9 @@ namespace {
 
 constexpr char32_t Replacement = 0xFFFD;
 
-// Length of the well-formed sequence that starts at i (1 to 4), or 0 when the byte there starts
-// none (overlong forms, surrogates and points beyond U+10FFFF included).
 std::size_t sequenceAt(const std::string& text, std::size_t i)
 {
-    const auto byte = [&text](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const auto continuation = [&](std::size_t k, unsigned char low, unsigned char high) {
-        return k < text.size() && byte(k) >= low && byte(k) <= high;
-    };
-    const unsigned char lead = byte(i);
-    if (lead < 0x80)
-        return 1;
-    if (lead >= 0xC2 && lead <= 0xDF && continuation(i + 1, 0x80, 0xBF))
-        return 2;
-    if (lead >= 0xE0 && lead <= 0xEF && continuation(i + 1, lead == 0xE0 ? 0xA0 : 0x80, lead == 0xED ? 0x9F : 0xBF)
-        && continuation(i + 2, 0x80, 0xBF))
-        return 3;
-    if (lead >= 0xF0 && lead <= 0xF4 && continuation(i + 1, lead == 0xF0 ? 0x90 : 0x80, lead == 0xF4 ? 0x8F : 0xBF)
-        && continuation(i + 2, 0x80, 0xBF) && continuation(i + 3, 0x80, 0xBF))
-        return 4;
-    return 0;
+    return sequenceLength(reinterpret_cast<const unsigned char*>(text.data()) + i, text.size() - i);
 }
 
 void append(std::string& text, char32_t p)
@@ -52,6 +35,25 @@ void append(std::string& text, char32_t p)
 }
 
 } // namespace
+
+std::size_t sequenceLength(const unsigned char* bytes, std::size_t available)
+{
+    const auto continuation = [&](std::size_t k, unsigned char low, unsigned char high) {
+        return k < available && bytes[k] >= low && bytes[k] <= high;
+    };
+    const unsigned char lead = bytes[0];
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF && continuation(1, 0x80, 0xBF))
+        return 2;
+    if (lead >= 0xE0 && lead <= 0xEF && continuation(1, lead == 0xE0 ? 0xA0 : 0x80, lead == 0xED ? 0x9F : 0xBF)
+        && continuation(2, 0x80, 0xBF))
+        return 3;
+    if (lead >= 0xF0 && lead <= 0xF4 && continuation(1, lead == 0xF0 ? 0x90 : 0x80, lead == 0xF4 ? 0x8F : 0xBF)
+        && continuation(2, 0x80, 0xBF) && continuation(3, 0x80, 0xBF))
+        return 4;
+    return 0;
+}
 
 std::vector<char32_t> decode(const std::string& text)
 {

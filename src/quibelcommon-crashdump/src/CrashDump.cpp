@@ -7,10 +7,14 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <new>
 
+#include <dlfcn.h>
 #include <execinfo.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
+#include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -360,7 +364,93 @@ void uninstall()
     installed.store(nullptr);
 }
 
+// ---- an alternate stack for every thread -----------------------------------------------------
+// The kernel gives a new thread no alternate signal stack, so a stack overflow there could not
+// run the handler. Every thread started once the handler is installed gets one of its own.
+
+constexpr std::size_t kThreadStackBytes = sizeof alternateStack;
+
+// The thread's alternate stack while it runs. Given up as the thread ends, unless it is no longer
+// the thread's (a runtime that takes down what it finds, a sanitizer's, has done it already).
+class ThreadStack {
+public:
+    ThreadStack()
+    {
+        stack_t current{};
+        if (installed.load() == nullptr || sigaltstack(nullptr, &current) != 0 || (current.ss_flags & SS_DISABLE) == 0)
+            return;
+        void* memory =
+            mmap(nullptr, kThreadStackBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+        if (memory == MAP_FAILED)
+            return;
+        stack_t ours{};
+        ours.ss_sp = memory;
+        ours.ss_size = kThreadStackBytes;
+        if (sigaltstack(&ours, nullptr) != 0) {
+            munmap(memory, kThreadStackBytes);
+            return;
+        }
+        memory_ = memory;
+    }
+    ~ThreadStack()
+    {
+        stack_t current{};
+        if (memory_ == nullptr || sigaltstack(nullptr, &current) != 0 || current.ss_sp != memory_
+            || (current.ss_flags & SS_DISABLE) != 0)
+            return;
+        stack_t off{};
+        off.ss_flags = SS_DISABLE;
+        if (sigaltstack(&off, nullptr) == 0)
+            munmap(memory_, kThreadStackBytes);
+    }
+    ThreadStack(const ThreadStack&) = delete;
+    ThreadStack& operator=(const ThreadStack&) = delete;
+
+private:
+    void* memory_ = nullptr;
+};
+
+struct ThreadStart {
+    void* (*routine)(void*);
+    void* argument;
+};
+
+void* startWithAlternateStack(void* start)
+{
+    const ThreadStart thread = *static_cast<ThreadStart*>(start);
+    delete static_cast<ThreadStart*>(start);
+    const ThreadStack stack;
+    return thread.routine(thread.argument);
+}
+
+using CreateThread = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+
 } // namespace
+
+} // namespace quibel::common
+
+// Found before the C library's by every caller in the process (the program's own threads, and
+// those of Qt, ZeroMQ and the standard library), as a library the program links comes first.
+extern "C" __attribute__((visibility("default"))) int
+pthread_create(pthread_t* __restrict thread, const pthread_attr_t* __restrict attributes, void* (*routine)(void*),
+               void* __restrict argument) noexcept
+{
+    using namespace quibel::common;
+    static const auto next = reinterpret_cast<CreateThread>(dlsym(RTLD_NEXT, "pthread_create"));
+    if (next == nullptr)
+        return EAGAIN;
+    if (installed.load() == nullptr)
+        return next(thread, attributes, routine, argument);
+    auto* start = new (std::nothrow) ThreadStart{routine, argument};
+    if (start == nullptr)
+        return EAGAIN;
+    const int result = next(thread, attributes, startWithAlternateStack, start);
+    if (result != 0)
+        delete start;
+    return result;
+}
+
+namespace quibel::common {
 
 CrashDump* CrashDump::instance()
 {

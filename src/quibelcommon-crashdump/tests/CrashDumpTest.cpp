@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -176,6 +177,11 @@ TEST(CrashDump, CrashLeavesExactlyOneReportAndEndsByTheSignal)
         {"bus error", SIGBUS, [] { raise(SIGBUS); }},
         {"stack overflow", SIGSEGV, [] { recurse(0); }},
         {"other thread", SIGSEGV, [] { std::thread([] { *nowhere = 1; }).join(); }},
+        // A stack overflow needs the thread's own alternate stack for the handler to run at all.
+        {"stack overflow on another thread", SIGSEGV, [] { std::thread([] { recurse(0); }).join(); }},
+        {"stack overflow on a task", SIGSEGV, [] { std::async(std::launch::async, [] { recurse(0); }).get(); }},
+        {"stack overflow on a thread of a thread", SIGSEGV,
+         [] { std::thread([] { std::thread([] { recurse(0); }).join(); }).join(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

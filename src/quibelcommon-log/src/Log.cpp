@@ -158,10 +158,11 @@ void initializeDefaultSink(const LoggerConfig& config)
 
     auto sink = makeFileSink(joinPattern(config.directory, config.fileName));
     sink->set_formatter(config.formatter);
-    const SeverityLevel* minSeverity = &config.minSeverity;
+    // Kept by value: the caller's record may be a temporary.
+    const SeverityLevel minSeverity = config.minSeverity;
     sink->set_filter([minSeverity](const logging::attribute_value_set& values) {
         const auto severity = logging::extract<SeverityLevel>("Severity", values);
-        if (!severity || *severity < *minSeverity)
+        if (!severity || *severity < minSeverity)
             return false;
         const auto tag = logging::extract<std::string>("Tag", values);
         return !tag || *tag != kAesCoreTag;

@@ -12,6 +12,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -189,24 +190,36 @@ TEST_F(LogTest, FatalRecordIsOnDiskWhenTheStatementEnds)
     EXPECT_NE(written.back().find(") about to abort"), std::string::npos) << written.back();
 }
 
-TEST_F(LogTest, MinimumSeverityIsReadForEveryRecord)
+// The sink keeps the minimum it was given: the caller's record may be a temporary, gone or
+// reused once the sink is installed.
+TEST_F(LogTest, MinimumSeverityIsTheOneGivenAtInstallation)
 {
-    installLineSink();
-    QB_LOG_TRACE << "trace at ALL";
-    config_.minSeverity = logns::WARNING;
-    QB_LOG_INFO << "info below WARNING";
-    QB_LOG_WARNING << "warning at WARNING";
-    config_.minSeverity = logns::NONE;
-    QB_LOG_FATAL << "fatal below NONE";
-    QB_LOG(NONE) << "none at NONE";
-    config_.minSeverity = logns::ALL;
-    QB_LOG_DEBUG << "debug at ALL";
-    const auto written = lines(closeAndRead());
-
-    std::vector<std::string> messages;
-    for (const auto& line : written)
-        messages.push_back(line.substr(line.rfind(')') + 1));
-    EXPECT_EQ(messages, (std::vector<std::string>{"trace at ALL", "warning at WARNING", "none at NONE", "debug at ALL"}));
+    for (const logns::SeverityLevel minimum : {logns::WARNING, logns::NONE, logns::ALL}) {
+        SCOPED_TRACE(int(minimum));
+        {
+            auto passed = std::make_unique<logns::LoggerConfig>(
+                logns::test::lineSinkConfig(folder_, "log_%Y-%m-%d_%5N_1.0.2.62.log"));
+            passed->minSeverity = minimum;
+            logns::initializeDefaultSink(*passed);
+            // What a later record in that memory would hold.
+            passed->minSeverity = minimum == logns::ALL ? logns::NONE : logns::ALL;
+        }
+        QB_LOG_TRACE << "trace";
+        QB_LOG_INFO << "info";
+        QB_LOG_WARNING << "warning";
+        QB_LOG_FATAL << "fatal";
+        QB_LOG(NONE) << "none";
+        std::vector<std::string> messages;
+        for (const auto& line : lines(closeAndRead()))
+            messages.push_back(line.substr(line.rfind(')') + 1));
+        const std::vector<std::string> expected =
+            minimum == logns::WARNING ? std::vector<std::string>{"warning", "fatal", "none"}
+            : minimum == logns::NONE  ? std::vector<std::string>{"none"}
+                                      : std::vector<std::string>{"trace", "info", "warning", "fatal", "none"};
+        EXPECT_EQ(messages, expected);
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
 }
 
 TEST_F(LogTest, RecordsWithoutSeverityOrTaggedAesCoreStayOutOfTheDefaultFile)

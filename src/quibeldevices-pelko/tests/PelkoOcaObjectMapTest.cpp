@@ -647,8 +647,21 @@ TEST_F(OnlineDriverTest, GoingOnlineMovesTheConfigurationTheWayAsked)
 // is written, and the driver neither moves nor takes any value.
 TEST_F(OnlineDriverTest, APreviewReadsTheAmplifierWithoutWritingOrMovingTheDriver)
 {
-    // Read once the network service lists the amplifier, as the product lists it before asking.
-    ASSERT_TRUE(waitUntil([] { return VantoService::getInstance().servicefound(amp() + "._oca._tcp.local."); }));
+    // Read once the network service has told of the amplifier, as the product lists it before
+    // asking: the service's own reads of its device information are over then, and its session
+    // closed, so the simulator's commands from here on are the preview's alone. (The service
+    // lists the amplifier before those reads.)
+    auto& service = VantoService::getInstance();
+    ASSERT_TRUE(waitUntil([&] {
+        const auto record = service.getOcaServiceInformation(amp() + "._oca._tcp.local.");
+        if (!record)
+            return false;
+        for (const auto& [told, present] : recorder.events())
+            if (present && dynamic_cast<const void*>(told.get()) == dynamic_cast<const void*>(record.get()))
+                return true;
+        return false;
+    }));
+    ASSERT_TRUE(sim.waitFor([&] { return sim.connectionCount() == 0; }, std::chrono::seconds(10)));
     const pk::DEVICE_PRESET project = driver->audiblepreset();
     const std::string projectName = driver->devicename();
     struct Case {

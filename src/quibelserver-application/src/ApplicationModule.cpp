@@ -41,6 +41,18 @@ std::string versionText(const Module::Version& version)
     return text.str();
 }
 
+// A file newer than the application: logged, and the user is told to upgrade.
+bool tooNew(EntityContext& c, const Module::Version& application, const Module::Version& container)
+{
+    if (!(application < container))
+        return false;
+    QB_LOG_INFO << "Application is too old " << versionText(application) << " to be able to open this project file"
+                << versionText(container);
+    if (const auto notifications = c.services()->get<NotificationService>())
+        notifications->create("Your application version is too old to open this file. Please upgrade your application");
+    return true;
+}
+
 } // namespace
 
 ApplicationModule::ApplicationModule(const std::shared_ptr<IApplication>& application)
@@ -98,12 +110,40 @@ std::future<bool> ApplicationModule::doLeaveInitialize()
     return getAsyncBool(true);
 }
 
+bool ApplicationModule::doStageProject(const std::shared_ptr<FileContainer>& container, std::string& reason)
+{
+    m_stagedPath.clear();
+    const Version applicationVersion = version();
+    bool staged = false;
+    work([&](EntityContext& c) {
+        try {
+            const Version containerVersion = container->getVersion();
+            if (tooNew(c, applicationVersion, containerVersion)) {
+                reason = newerVersionReason(containerVersion, applicationVersion);
+                return;
+            }
+            c.migrations.migrate(container, containerVersion, applicationVersion);
+            if (const auto serializer = c.services()->get<SerializeService>())
+                serializer->stage(container);
+            staged = true;
+        } catch (const std::exception& e) {
+            reason = std::string("damaged: ") + e.what();
+        }
+    });
+    if (staged)
+        m_stagedPath = container->path();
+    return staged;
+}
+
 std::future<bool> ApplicationModule::doEnterProjectLoad()
 {
     QB_LOG_INFO << "Loading application state";
     // Read on this thread: the worker must never take the tree lock.
     const auto container = getWorkingDirectory();
     const Version applicationVersion = version();
+    // A staged folder is migrated and judged already.
+    const bool staged = container && !m_stagedPath.empty() && container->path() == m_stagedPath;
+    m_stagedPath.clear();
     bool result = true;
     bool completed = false;
     std::string refusal;
@@ -115,13 +155,8 @@ std::future<bool> ApplicationModule::doEnterProjectLoad()
                 completed = true;
                 return;
             }
-            const Version containerVersion = container->getVersion();
-            if (applicationVersion < containerVersion) {
-                QB_LOG_INFO << "Application is too old " << versionText(applicationVersion)
-                            << " to be able to open this project file" << versionText(containerVersion);
-                if (const auto notifications = c.services()->get<NotificationService>())
-                    notifications->create(
-                        "Your application version is too old to open this file. Please upgrade your application");
+            const Version containerVersion = staged ? applicationVersion : container->getVersion();
+            if (tooNew(c, applicationVersion, containerVersion)) {
                 // Nothing of the file is loaded: this must not pass for a loaded project, or a
                 // later save would overwrite the newer file with an empty one.
                 refusal = newerVersionReason(containerVersion, applicationVersion);
@@ -130,7 +165,8 @@ std::future<bool> ApplicationModule::doEnterProjectLoad()
                 return;
             }
             QB_LOG_INFO << "Migrating context data";
-            c.migrations.migrate(container, containerVersion, applicationVersion);
+            if (!staged)
+                c.migrations.migrate(container, containerVersion, applicationVersion);
             QB_LOG_INFO << "Loading context data";
             result = c.load(container) && result;
             if (!result)

@@ -449,8 +449,11 @@ void writeArchive(const std::string& archive, const std::vector<std::pair<std::s
     host.remove(source);
 }
 
-TEST_F(ApplicationTest, RefusedLoadsAnswer403AndStartANewProject)
+// A file refused once unpacked (newer, damaged) is judged before the open project is given up:
+// the answer is 403, the notification gives the reason, and the open project stays.
+TEST_F(ApplicationTest, RefusedLoadsAnswer403AndKeepTheOpenProject)
 {
+    const std::string openId = stateId();
     const std::string truncated = path("truncated.vesk");
     ASSERT_EQ(peer->respond(PUT, "application", "/projectSave", projectPayload(truncated)).status, 200);
     boost::filesystem::resize_file(truncated, boost::filesystem::file_size(truncated) / 2);
@@ -509,10 +512,10 @@ TEST_F(ApplicationTest, RefusedLoadsAnswer403AndStartANewProject)
         }));
         ASSERT_TRUE(peer->awaitEvent([&](const Event& e) { return e.type == REMOVED && e.uuid == notice; }));
 
-        // Never the refused file's content.
+        // Never the refused file's content: the open project.
         const auto ids = indexedStates();
         ASSERT_EQ(ids.size(), 1u);
-        EXPECT_NE(ids[0], foreignId);
+        EXPECT_EQ(ids[0], openId);
         const auto lines = log.matching({text, "Couldn't load project: " + file});
         ASSERT_EQ(lines.size(), 2u);
         EXPECT_NE(lines[0].find(")" + text), std::string::npos) << lines[0];

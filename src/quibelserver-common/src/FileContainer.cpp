@@ -241,14 +241,15 @@ std::vector<std::string> FileContainer::ls(bool fullPaths) const
     return entries;
 }
 
-nlohmann::json FileContainer::load(const std::string& name) const
+nlohmann::json FileContainer::load(const std::string& name, const JsonBounds& bounds) const
 {
     const std::string path = fullPath(name);
     const auto held = inMemory(name);
     if (!held && !host_->exists(path))
         throw Poco::FileNotFoundException(path);
     try {
-        return held ? parseBoundedJson(*held) : parseBoundedJsonFile(path, HostInterface::kMaxUnpackedBytes);
+        return held ? parseBoundedJson(*held, bounds)
+                    : parseBoundedJsonFile(path, HostInterface::kMaxUnpackedBytes, nlohmann::json::value_t::discarded, bounds);
     } catch (const JsonBoundsError& e) {
         throw JsonBoundsError(path + ": " + e.what());
     }

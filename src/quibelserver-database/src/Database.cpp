@@ -1,6 +1,8 @@
 #include <quibelserver-database/Database.h>
 
 #include <random>
+#include <stdexcept>
+#include <string>
 
 namespace quibel {
 namespace server {
@@ -44,11 +46,11 @@ void Database::add(std::shared_ptr<Entity> entity)
         return;
     // Held through the slots, which may delete it again.
     const std::shared_ptr<Entity> added = entity;
-    // The replaced entity, if any, is released here without a remove signal.
-    auto& stored = entities_[added->id()];
-    if (stored)
-        unindex(*stored);
-    stored = std::move(entity);
+    // An entity stored under the id stays: the others that point at it would be left dangling.
+    const auto [stored, inserted] = entities_.try_emplace(added->id(), std::move(entity));
+    if (!inserted)
+        throw std::invalid_argument(std::string(added->className()) + " " + added->strId() + ": the id is taken by a " +
+                                    stored->second->className());
     index_[added->id()] = added.get();
     byClass_[added->typeId()].emplace(added->id(), added.get());
     fireAdd(added.get());

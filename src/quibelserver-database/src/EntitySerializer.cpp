@@ -22,9 +22,9 @@ bool EntityJsonSerializer::writesText() const
     return false;
 }
 
-bool EntityJsonSerializer::appendText(const Entity*, std::string&, std::size_t)
+std::size_t EntityJsonSerializer::appendText(const Entity*, std::string&, std::size_t)
 {
-    return false;
+    return 0;
 }
 
 nlohmann::json* EntityJsonSerializer::get_data() const

@@ -29,9 +29,9 @@ void JsonObjectText::begin(std::size_t depth)
     members_.clear();
 }
 
-void JsonObjectText::startMember(const char* key)
+void JsonObjectText::startMember(const char* key, std::size_t values)
 {
-    members_.push_back({key, values_.size(), 0});
+    members_.push_back({key, values_.size(), 0, values});
 }
 
 void JsonObjectText::endMember()
@@ -44,9 +44,21 @@ void JsonObjectText::dumpValue(const nlohmann::json& value, std::size_t depth)
     writer_.dump(value, true, false, 1, static_cast<unsigned int>(depth));
 }
 
+std::size_t JsonObjectText::valuesOf(const nlohmann::json& value)
+{
+    std::size_t values = 1;
+    if (value.is_object())
+        for (const auto& member : value)
+            values += 1 + valuesOf(member);
+    else if (value.is_array())
+        for (const auto& element : value)
+            values += valuesOf(element);
+    return values;
+}
+
 void JsonObjectText::put(const char* key, const nlohmann::json& value)
 {
-    startMember(key);
+    startMember(key, valuesOf(value));
     dumpValue(value, depth_ + 1);
     endMember();
 }
@@ -83,6 +95,7 @@ void JsonObjectText::putIds(const char* key, const std::vector<boost::uuids::uui
         writeId(ids[i]);
     }
     endArray(ids.empty());
+    members_.back().values += ids.size();
 }
 
 void JsonObjectText::beginArray(const char* key, bool empty)
@@ -108,7 +121,7 @@ void JsonObjectText::endArray(bool empty)
     endMember();
 }
 
-void JsonObjectText::appendTo(std::string& out)
+std::size_t JsonObjectText::appendTo(std::string& out)
 {
     // An insertion sort: stable, with no buffer of its own, and quick for a few members.
     for (std::size_t i = 1; i < members_.size(); ++i) {
@@ -120,10 +133,12 @@ void JsonObjectText::appendTo(std::string& out)
     }
     out += '{';
     bool first = true;
+    std::size_t values = 1;
     for (std::size_t i = 0; i < members_.size(); ++i) {
         // Of a key put twice the last value stands.
         if (i + 1 < members_.size() && std::strcmp(members_[i].key, members_[i + 1].key) == 0)
             continue;
+        values += 1 + members_[i].values;
         out += first ? "\n" : ",\n";
         first = false;
         indent(out, depth_ + 1);
@@ -134,11 +149,12 @@ void JsonObjectText::appendTo(std::string& out)
     }
     if (first) {
         out += '}';
-        return;
+        return values;
     }
     out += '\n';
     indent(out, depth_);
     out += '}';
+    return values;
 }
 
 } // namespace server

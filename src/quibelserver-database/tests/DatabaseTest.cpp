@@ -73,26 +73,32 @@ TEST(Database, AddSignalsReachEveryEntityListenerThenTheExactClass)
     EXPECT_EQ(db.size(), 2u);
 }
 
-TEST(Database, AddUnderAStoredUuidReplacesWithoutRemoveSignal)
+// An id names one entity: a second one under it, of its class or another, is refused and the
+// stored one stays where the others point at it, without a signal.
+TEST(Database, AddUnderATakenUuidIsRefusedAndKeepsTheStoredEntity)
 {
     Database db;
     Recorder recorder;
     recorder.listen(db);
-    bool firstDestroyed = false;
     auto first = std::make_shared<Named>(idA);
-    first->onDestroyed = [&firstDestroyed] { firstDestroyed = true; };
+    Named* firstRaw = first.get();
     db.add(std::move(first));
-    auto second = std::make_shared<Named>(idA);
-    Named* secondRaw = second.get();
     recorder.calls.clear();
 
-    db.add(second);
-    second.reset();
-
-    EXPECT_TRUE(firstDestroyed);
+    for (const std::shared_ptr<Entity>& second :
+         std::vector<std::shared_ptr<Entity>>{std::make_shared<Named>(idA), std::make_shared<Amplifier>(idA)}) {
+        try {
+            db.add(second);
+            ADD_FAILURE() << "added";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_NE(std::string(e.what()).find("the id is taken by a testentities::Named"), std::string::npos) << e.what();
+        }
+    }
     EXPECT_EQ(db.size(), 1u);
-    EXPECT_EQ(db.all(), (std::vector<Entity*>{secondRaw}));
-    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"add all testentities::Named", "add named " + secondRaw->strId()}));
+    EXPECT_EQ(db.all(), (std::vector<Entity*>{firstRaw}));
+    EXPECT_EQ(db.get<Named>(idA), firstRaw);
+    EXPECT_EQ(db.all<Amplifier>(), (std::vector<Amplifier*>{}));
+    EXPECT_TRUE(recorder.calls.empty());
 }
 
 TEST(Database, AddedEntityIsFoundDuringAddSlotsAndGoneDuringRemoveSlots)
@@ -181,7 +187,7 @@ TEST(Database, QueriesFollowUuidByteOrderAndTheDynamicType)
 }
 
 // Queries follow every change of the store: a base class over several classes stays in uuid
-// order, a replacement under the same uuid by another class moves it, a delete takes it out.
+// order, an id given to another class after a delete moves it, a delete takes it out.
 TEST(Database, QueriesFollowReplacementsDeletesAndSeveralDerivedClasses)
 {
     Database db;
@@ -197,6 +203,7 @@ TEST(Database, QueriesFollowReplacementsDeletesAndSeveralDerivedClasses)
     EXPECT_EQ(db.first<Processor>(), b.get());
 
     auto named = std::make_shared<Named>(idA);
+    db.deleteEntity(idA);
     db.add(named);
     EXPECT_EQ(db.all<Amplifier>(), (std::vector<Amplifier*>{c.get()}));
     EXPECT_EQ(db.all<Named>(), (std::vector<Named*>{named.get()}));

@@ -1,6 +1,10 @@
 #include <quibelserver-model/SerializeService.h>
 
+#include <quibelserver-model/ProjectRules.h>
+#include <quibelserver-model/ServiceResolver.h>
+
 #include <quibelserver-database/Database.h>
+#include <quibelserver-database/JsonObjectText.h>
 
 #include <quibelserver-common/ErrorText.h>
 
@@ -9,7 +13,9 @@
 #include <algorithm>
 #include <exception>
 #include <map>
+#include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -34,6 +40,27 @@ std::string withoutLibraryTag(const std::string& text)
 }
 
 } // namespace
+
+ProjectEntities::ProjectEntities(std::vector<Entity*> entities, bool fromFile)
+    : entities_(std::move(entities))
+    , fromFile_(fromFile)
+{
+    byId_.reserve(entities_.size());
+    for (Entity* entity : entities_)
+        byId_.emplace(entity->id(), entity);
+}
+
+Entity* ProjectEntities::find(const boost::uuids::uuid& id) const
+{
+    const auto found = byId_.find(id);
+    return found == byId_.end() ? nullptr : found->second;
+}
+
+void ProjectEntities::leaveOut(const Entity* entity)
+{
+    if (fromFile_ && entity)
+        leftOut_.insert(entity);
+}
 
 SerializeService::SerializeService(const std::shared_ptr<Database>& database,
                                    const std::shared_ptr<VuriDuzad>& zeitgeist,
@@ -87,8 +114,10 @@ std::string SerializeService::serializeText()
         if (found->serializer)
             found->group->emplace_back(entity, found->serializer);
     }
-    if (classes.empty())
+    if (classes.empty()) {
+        lastTextValues_ = 1;
         return nlohmann::json().dump(1);
+    }
 
     // What dump(1) writes. A serializer with a text form writes its objects straight in; the
     // others build one entity's object at a time.
@@ -99,9 +128,12 @@ std::string SerializeService::serializeText()
                                                         nlohmann::json::error_handler_t::replace);
     text += "{\n";
     bool firstClass = true;
+    // The document, then each class's key and list.
+    std::size_t values = 1;
     for (const auto& [name, entities] : classes) {
         text += firstClass ? " " : ",\n ";
         firstClass = false;
+        values += 2;
         writer.dump(nlohmann::json(name), false, false, 1);
         text += ": ";
         bool isArray = false;
@@ -110,9 +142,10 @@ std::string SerializeService::serializeText()
             if (serializer->writesText()) {
                 const std::size_t mark = text.size();
                 text += written == 0 ? "[\n  " : ",\n  ";
-                if (serializer->appendText(entity, text, 2)) {
+                if (const std::size_t objectValues = serializer->appendText(entity, text, 2)) {
                     isArray = true;
                     ++written;
+                    values += objectValues;
                 } else {
                     text.resize(mark);
                 }
@@ -126,32 +159,60 @@ std::string SerializeService::serializeText()
             if (slot.is_null())
                 continue;
             // A serializer that does more than append objects gets the whole document made.
-            if (!slot.is_array())
-                return serialize().dump(1, ' ', false, nlohmann::json::error_handler_t::replace);
+            if (!slot.is_array()) {
+                const nlohmann::json document = serialize();
+                lastTextValues_ = JsonObjectText::valuesOf(document);
+                return document.dump(1, ' ', false, nlohmann::json::error_handler_t::replace);
+            }
             isArray = true;
             for (const nlohmann::json& element : slot) {
                 text += written++ == 0 ? "[\n  " : ",\n  ";
                 writer.dump(element, true, false, 1, 2);
+                values += JsonObjectText::valuesOf(element);
             }
         }
         text += !isArray ? "null" : written == 0 ? "[]" : "\n ]";
     }
     text += "\n}";
     lastTextSize_ = text.size();
+    lastTextValues_ = values;
     return text;
 }
 
-void SerializeService::deserialize(nlohmann::json document)
+JsonBounds SerializeService::fileBounds()
 {
+    JsonBounds bounds;
+    // A class's list given twice would leave the first one's entities out without a word.
+    bounds.uniqueKeys = true;
+    return bounds;
+}
+
+void SerializeService::judge(ProjectEntities& project) const
+{
+    for (const auto& service : services()->all())
+        if (const auto* rules = dynamic_cast<const ProjectRules*>(service.get()))
+            rules->check(project);
+}
+
+SerializeService::Entities SerializeService::read(nlohmann::json document)
+{
+    Entities entities;
     std::size_t elements = 0;
     for (const auto& member : document)
         elements += member.is_array() ? member.size() : 0;
-    db()->reserve(db()->size() + elements);
+    entities.reserve(elements);
+    std::unordered_map<boost::uuids::uuid, Entity*, UuidHash> ids;
+    ids.reserve(elements);
+    // What the file holds that no project keeps there: left out, and said so.
+    std::map<std::string, std::size_t> unknown;
+    std::map<std::string, std::size_t> notKept;
     // Throws nlohmann's invalid_iterator for a document that is neither an object nor null.
     for (auto member = document.begin(); member != document.end(); ++member) {
         const auto serializer = db()->serializer<EntityJsonSerializer>(member.key());
-        if (!serializer)
+        if (!serializer) {
+            unknown[member.key()] += member->is_array() ? member->size() : 1;
             continue;
+        }
         for (auto& element : member.value()) {
             // The document is ours: each element is moved out, not copied.
             nlohmann::json input = std::move(element);
@@ -160,21 +221,92 @@ void SerializeService::deserialize(nlohmann::json document)
                 const BoundJson bound(*serializer, &input);
                 entity = serializer->deserialize();
             }
-            db()->add(entity);
+            if (!entity)
+                continue;
+            if (!entity->isFileFlagSet()) {
+                ++notKept[entity->className()];
+                continue;
+            }
+            // One id names one entity in the whole file, whatever its class.
+            const auto [taken, added] = ids.try_emplace(entity->id(), entity.get());
+            if (!added)
+                throw std::invalid_argument(std::string(entity->className()) + " " + entity->strId() +
+                                            ": the id is taken by a " + taken->second->className());
+            entities.push_back(std::move(entity));
         }
     }
+    for (const auto& [name, count] : unknown)
+        QB_LOG_WARNING << FILENAME_ENTITIES_JSON << ": " << count << " objects of the unknown class " << name
+                       << " left out";
+    for (const auto& [name, count] : notKept)
+        QB_LOG_WARNING << FILENAME_ENTITIES_JSON << ": " << count << " objects of " << name
+                       << " left out, a project file does not keep them";
+
+    std::vector<Entity*> view;
+    view.reserve(entities.size());
+    for (const auto& entity : entities)
+        view.push_back(entity.get());
+    ProjectEntities project(std::move(view), true);
+    judge(project);
+    std::map<std::string, std::size_t> unreached;
+    entities.erase(std::remove_if(entities.begin(), entities.end(),
+                                  [&](const std::shared_ptr<Entity>& entity) {
+                                      if (!project.leftOut(entity.get()))
+                                          return false;
+                                      ++unreached[entity->className()];
+                                      return true;
+                                  }),
+                   entities.end());
+    for (const auto& [name, count] : unreached)
+        QB_LOG_WARNING << FILENAME_ENTITIES_JSON << ": " << count << " objects of " << name
+                       << " left out, nothing in the project reaches them";
+    return entities;
+}
+
+void SerializeService::add(Entities entities)
+{
+    db()->reserve(db()->size() + entities.size());
+    for (auto& entity : entities)
+        db()->add(std::move(entity));
     // References may point at entities of any class, so they are resolved once all are in.
     const auto lookup = [this](const boost::uuids::uuid& id) { return db()->get<Entity>(id); };
     for (Entity* entity : db()->all())
         entity->resolvePointers(lookup);
 }
 
+void SerializeService::deserialize(nlohmann::json document)
+{
+    add(read(std::move(document)));
+}
+
+void SerializeService::stage(const std::shared_ptr<FileContainer>& container)
+{
+    staged_.reset();
+    if (!container->exists(FILENAME_ENTITIES_JSON))
+        return;
+    try {
+        staged_ = Staged{container->path(), read(container->load(FILENAME_ENTITIES_JSON, fileBounds()))};
+    } catch (const std::exception& e) {
+        // Named by the file's own name, not by the working folder it was unpacked to.
+        std::string what = e.what();
+        const std::string named = FILENAME_ENTITIES_JSON + std::string(": ");
+        if (const auto at = what.find(named); dynamic_cast<const JsonBoundsError*>(&e) && at != std::string::npos)
+            what = what.substr(at + named.size());
+        throw std::runtime_error(named + withoutLibraryTag(what));
+    }
+}
+
 bool SerializeService::load(const std::shared_ptr<FileContainer>& container)
 {
     try {
+        std::optional<Staged> staged = std::move(staged_);
+        staged_.reset();
         if (!container->exists(FILENAME_ENTITIES_JSON))
             return true;
-        deserialize(container->load(FILENAME_ENTITIES_JSON));
+        if (staged && staged->path == container->path())
+            add(std::move(staged->entities));
+        else
+            deserialize(container->load(FILENAME_ENTITIES_JSON, fileBounds()));
     } catch (const std::exception& e) {
         QB_LOG_ERROR << "Loading " << FILENAME_ENTITIES_JSON << " failed: " << e.what();
         setLoadRefusal(std::string("damaged: ") + FILENAME_ENTITIES_JSON + ": " + withoutLibraryTag(e.what()));
@@ -188,11 +320,27 @@ bool SerializeService::load(const std::shared_ptr<FileContainer>& container)
     return true;
 }
 
+void SerializeService::judgeSaved(std::size_t values)
+{
+    const JsonBounds bounds = fileBounds();
+    if (values > bounds.values)
+        throw std::length_error("the project holds more than " + std::to_string(bounds.values) +
+                                " values, more than a project file may hold");
+    std::vector<Entity*> saved;
+    for (Entity* entity : db()->all())
+        if (entity->isFileFlagSet() && db()->serializer<EntityJsonSerializer>(entity))
+            saved.push_back(entity);
+    ProjectEntities project(std::move(saved), false);
+    judge(project);
+}
+
 void SerializeService::save(const std::shared_ptr<FileContainer>& container)
 {
     lastSaveSucceeded_ = false;
     try {
         const std::string text = serializeText();
+        // A file that would be refused when it is opened again is not written.
+        judgeSaved(lastTextValues_);
         container->storeBinary(FILENAME_ENTITIES_JSON, text.data(), text.size());
         lastSaveSucceeded_ = true;
     } catch (const std::exception& e) {

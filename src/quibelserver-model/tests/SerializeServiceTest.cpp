@@ -1,5 +1,7 @@
 #include <quibelserver-model/EntityContext.h>
+#include <quibelserver-model/ProjectRules.h>
 #include <quibelserver-model/SerializeService.h>
+#include <quibelserver-model/ServiceResolver.h>
 
 #include <quibelserver-common/HostInterface.h>
 #include <quibelserver-common/Uuid.h>
@@ -337,7 +339,7 @@ TEST(SerializeService, LoadOutcomes)
         {"top level is a number", "5", false, {}},
         {"null document", "null", true, {}},
         {"unknown class is skipped", knownAndUnknown.c_str(), true, {rackA}},
-        {"a throwing element after a good one", throwsAfterGood.c_str(), false, {rackA}},
+        {"a throwing element after a good one: nothing is added", throwsAfterGood.c_str(), false, {}},
         {"an element giving no entity is skipped", emptyElement.c_str(), true, {rackA}},
         {"a member that is not an array", notAnArray.c_str(), false, {}},
     };
@@ -380,6 +382,115 @@ TEST(SerializeService, AFailedSaveIsLoggedRecordedAndKeepsThePreviousFile)
     std::filesystem::create_directory(folder.file());
     world.service->save(folder.container());
     EXPECT_FALSE(world.service->lastSaveSucceeded());
+}
+
+// Writes a list of `count` numbers: a document past the values a file may hold.
+class Crowd : public Entity {
+public:
+    Crowd(const boost::uuids::uuid& id, std::size_t count)
+        : Entity(id)
+        , count(count)
+    {
+    }
+    const char* className() const override { return "test::Crowd"; }
+    bool isFileFlagSet() const override { return true; }
+    std::size_t count;
+};
+
+class CrowdJsonSerializer : public EntityJsonSerializer {
+public:
+    void serialize(const Entity* const entity) override
+    {
+        const auto* crowd = dynamic_cast<const Crowd*>(entity);
+        get_data()->push_back({{"id", crowd->strId()}, {"values", std::vector<int>(crowd->count, 0)}});
+    }
+    std::shared_ptr<Entity> deserialize() override { return {}; }
+    const char* entityClassName() const override { return "test::Crowd"; }
+};
+
+// Refuses a rack named "refused"; from a file leaves out the rack named "unreached".
+class RackRules : public quibel::server::Service, public quibel::server::ProjectRules {
+public:
+    using Service::Service;
+    void check(quibel::server::ProjectEntities& project) const override
+    {
+        fromFile.push_back(project.fromFile());
+        for (Entity* entity : project.all()) {
+            const auto* rack = dynamic_cast<const Rack*>(entity);
+            if (rack && rack->name == "refused")
+                throw std::invalid_argument("test::Rack name: \"refused\" is no rack of ours");
+            if (rack && rack->name == "unreached")
+                project.leaveOut(rack);
+        }
+    }
+    mutable std::vector<bool> fromFile;
+};
+
+// A save writes nothing that loading would refuse: past the values a file may hold, or what the
+// product's rules refuse, the save fails and the previous file stays. The rules judge a file's
+// entities before any is added; what they leave out is counted in the log.
+TEST(SerializeService, ASaveWritesNothingThatLoadingWouldRefuse)
+{
+    Folder folder;
+    World world;
+    const auto rules = std::make_shared<RackRules>(world.context->db(), world.context->zg(), world.loop(),
+                                                   world.context->services().get());
+    world.context->services()->add(rules);
+    world.context->db()->registerSerializer<EntityJsonSerializer, Crowd>(std::make_shared<CrowdJsonSerializer>());
+    world.fill();
+    world.service->save(folder.container());
+    ASSERT_EQ(folder.read(), savedDocument);
+    EXPECT_EQ(rules->fromFile, std::vector<bool>{false});
+
+    const std::size_t bound = SerializeService::fileBounds().values;
+    auto crowd = std::make_shared<Crowd>(uuidOf(meter.substr(0, 35) + "1"), bound);
+    world.context->db()->add(crowd);
+    LogCapture log;
+    world.service->save(folder.container());
+    EXPECT_FALSE(world.service->lastSaveSucceeded());
+    EXPECT_TRUE(folder.read() == savedDocument);
+    EXPECT_NE(log.text().find("entities.json failed: the project holds more than 2000000 values"), std::string::npos);
+    // At the bound, as a reader counts: the document, the amps' and racks' 28, the crowd's class
+    // key and list, its object, id key and value, list key and list.
+    crowd->count = bound - 36;
+    world.service->save(folder.container());
+    EXPECT_TRUE(world.service->lastSaveSucceeded());
+    EXPECT_NO_THROW(quibel::server::parseBoundedJsonFile(folder.file(), std::uint64_t(1) << 30, {},
+                                                         SerializeService::fileBounds()));
+    quibel::server::JsonBounds tighter = SerializeService::fileBounds();
+    tighter.values = bound - 1;
+    EXPECT_THROW(quibel::server::parseBoundedJsonFile(folder.file(), std::uint64_t(1) << 30, {}, tighter),
+                 quibel::server::JsonBoundsError);
+    crowd->count = bound - 35;
+    world.service->save(folder.container());
+    EXPECT_FALSE(world.service->lastSaveSucceeded());
+    world.context->db()->deleteEntity(crowd.get());
+    world.service->save(folder.container());
+    ASSERT_TRUE(folder.read() == savedDocument);
+
+    world.context->db()->add(std::make_shared<Rack>(uuidOf(unknown.substr(0, 35) + "1"), "refused"));
+    world.service->save(folder.container());
+    EXPECT_FALSE(world.service->lastSaveSucceeded());
+    EXPECT_NE(log.text().find("entities.json failed: test::Rack name: \"refused\" is no rack of ours"), std::string::npos);
+    EXPECT_TRUE(folder.read() == savedDocument);
+
+    const std::string unreached = R"({"id": ")" + rackB + R"(", "name": "unreached"})";
+    folder.write(R"({"test::Rack": [)" + unreached + R"(, {"id": ")" + rackA + R"(", "name": "kept"}]})");
+    World loading;
+    const auto loadingRules = std::make_shared<RackRules>(loading.context->db(), loading.context->zg(), loading.loop(),
+                                                          loading.context->services().get());
+    loading.context->services()->add(loadingRules);
+    EXPECT_TRUE(loading.service->load(folder.container()));
+    EXPECT_EQ(loadingRules->fromFile, std::vector<bool>{true});
+    EXPECT_EQ(idsIn(*loading.context), std::set<std::string>{rackA});
+    EXPECT_NE(log.text().find("entities.json: 1 objects of test::Rack left out, nothing in the project reaches them"),
+              std::string::npos);
+    folder.write(R"({"test::Rack": [{"id": ")" + rackA + R"(", "name": "refused"}]})");
+    World refusing;
+    refusing.context->services()->add(std::make_shared<RackRules>(refusing.context->db(), refusing.context->zg(),
+                                                                  refusing.loop(), refusing.context->services().get()));
+    EXPECT_FALSE(refusing.service->load(folder.container()));
+    EXPECT_TRUE(idsIn(*refusing.context).empty());
 }
 
 TEST(SerializeService, UnloadEmptiesTheDatabaseAndKeepsTheServices)

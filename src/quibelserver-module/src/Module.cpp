@@ -180,6 +180,22 @@ void Module::setWorkingDir(const std::shared_ptr<FileContainer>& container)
     }
 }
 
+bool Module::doStageProject(const std::shared_ptr<FileContainer>&, std::string&)
+{
+    return true;
+}
+
+bool Module::stageProject(const std::shared_ptr<FileContainer>& container, std::string& reason)
+{
+    if (!doStageProject(container, reason))
+        return false;
+    for (const auto& child : m_children) {
+        if (!child->stageProject(container->scopedContainer(UuidToS(child->moduleId())), reason))
+            return false;
+    }
+    return true;
+}
+
 void Module::collectModules(ModuleList& modules)
 {
     modules.push_back(shared_from_this());

@@ -111,6 +111,11 @@ bool RootModule::eventLoadProject(const std::string& path)
     }
 
     const auto lock = getLock();
+    // The file is unpacked and judged while the open project is still there: a file refused now
+    // leaves it as it was, online or not.
+    std::shared_ptr<ZippedContainer> incoming;
+    if (!path.empty() && !(incoming = stageProjectFile(path)))
+        return false;
     if (getCurrentState() == OPERATING_ONLINE)
         eventGoingOffline();
     if (getCurrentState() == PROJECT_LOAD && !eventStatechange(OPERATING_OFFLINE))
@@ -118,9 +123,38 @@ bool RootModule::eventLoadProject(const std::string& path)
     if (getCurrentState() == OPERATING_OFFLINE && !eventStatechange(PROJECT_UNLOAD))
         return false;
     m_projectPath = path;
-    if (!eventStatechange(PROJECT_LOAD))
+    m_incomingFile = std::move(incoming);
+    const bool loaded = eventStatechange(PROJECT_LOAD);
+    m_incomingFile.reset();
+    if (!loaded)
         return false;
     return eventStatechange(OPERATING_OFFLINE);
+}
+
+std::shared_ptr<ZippedContainer> RootModule::stageProjectFile(const std::string& path)
+{
+    auto incoming = std::make_shared<ZippedContainer>(std::make_shared<HostInterface>());
+    try {
+        incoming->open(path);
+    } catch (const std::exception& e) {
+        QB_LOG_ERROR << "project \"" << path << "\" refused: " << errorText(e);
+        refuseLoad("cannot be unpacked: " + errorText(e));
+        return nullptr;
+    }
+    const auto folder = incoming->getWorkingDirectory();
+    if (!folder->ls(false).empty() && folder->getVersion() > m_version) {
+        QB_LOG_ERROR << "project \"" << path << "\" was written by a newer version";
+        const std::string reason = newerVersionReason(folder->getVersion(), m_version);
+        refuseLoad(reason);
+        throw std::runtime_error(reason);
+    }
+    std::string reason;
+    if (!stageProject(folder, reason)) {
+        QB_LOG_ERROR << "project \"" << path << "\" refused: " << reason;
+        refuseLoad(reason);
+        return nullptr;
+    }
+    return incoming;
 }
 
 bool RootModule::eventSaveProject(const std::string& path)
@@ -194,11 +228,16 @@ std::future<bool> RootModule::doEnterProjectLoad()
     if (!m_projectFile)
         throw std::logic_error("RootModule: no project file before leaving OFF");
     m_projectFile->close(false);
-    try {
-        m_projectFile->open(m_projectPath);
-    } catch (const std::exception& e) {
-        refuseLoad("cannot be unpacked: " + errorText(e));
-        throw;
+    // A file unpacked and judged before the open project was given up is taken as it is.
+    if (m_incomingFile) {
+        m_projectFile = m_incomingFile;
+    } else {
+        try {
+            m_projectFile->open(m_projectPath);
+        } catch (const std::exception& e) {
+            refuseLoad("cannot be unpacked: " + errorText(e));
+            throw;
+        }
     }
     setWorkingDir(m_projectFile->getWorkingDirectory());
 

@@ -275,7 +275,8 @@ TEST(RootModule, FilesOfANewerVersionAreRefused)
             EXPECT_EQ(error.what(), reason);
             EXPECT_EQ(server.root->loadRefusal(), reason);
         }
-        EXPECT_EQ(server.root->getCurrentState(), Module::PROJECT_UNLOAD);
+        // Refused before the open project was given up.
+        EXPECT_EQ(server.root->getCurrentState(), Module::OPERATING_OFFLINE);
 
         // The lock is free and a valid file loads from where the refusal left the tree.
         writeArchive(file, {{"content.json", versionDocument(1, 0, 0)}});

@@ -268,19 +268,19 @@ TEST_F(SubscriptionServiceTest, AnEntityIsFollowedUntilItIsRemovedOrTheProjectUn
     EXPECT_EQ(events(), std::vector<Frames>{});
 }
 
-TEST_F(SubscriptionServiceTest, ReplacedEntityNoLongerPublishes)
+TEST_F(SubscriptionServiceTest, AnEntityUnderATakenIdIsRefusedAndTheStoredOneKeepsPublishing)
 {
     auto first = std::make_shared<Lamp>(LampId);
     auto second = std::make_shared<Lamp>(LampId);
     onWorker([&](Database& db) {
         service->afterLoad();
         db.add(first);
-        db.add(second); // same uuid: replaces the first without a removal
+        EXPECT_THROW(db.add(second), std::invalid_argument);
     });
-    EXPECT_EQ(events().size(), 2u);
-    onWorker([&](Database&) { first->setLevel(1); });
+    EXPECT_EQ(events().size(), 1u);
+    onWorker([&](Database&) { second->setLevel(1); });
     EXPECT_EQ(events(), std::vector<Frames>{});
-    onWorker([&](Database&) { second->setLevel(2); });
+    onWorker([&](Database&) { first->setLevel(2); });
     EXPECT_EQ(events(), std::vector<Frames>{eventOf(1, "test::Lamp", LampId, wireForm(2))});
 }
 

@@ -9,6 +9,8 @@
 #include <quibelserver-application/ApplicationFramework_generated.h>
 #include <quibelserver-common/HostInterface.h>
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include <boost/filesystem.hpp>
@@ -605,6 +607,48 @@ TEST_F(RecoveryTest, ASignalledExitKeepsTheUnsavedWork)
         vesk.signal(SIGKILL);
         vesk.wait();
     }
+}
+
+// A copy that was damaged afterwards (a fader that is its own group) is refused at restore with
+// 403, as a project file would be: the restart's vesk goes on, and the copy can be discarded.
+TEST_F(RecoveryTest, ADamagedCopyIsRefusedAtRestoreAndTheRunGoesOn)
+{
+    {
+        Vesk vesk(home);
+        Peer peer(endpointOf(0));
+        ASSERT_EQ(place(peer, 1), 200);
+        ASSERT_TRUE(waitForCopies(1));
+        vesk.signal(SIGKILL);
+        vesk.wait();
+    }
+    const fs::path copy = copies().front();
+    const fs::path folder = home / "damaged";
+    const quibel::server::HostInterface host;
+    host.unzip(copy.string(), folder.string());
+    bool damaged = false;
+    for (fs::recursive_directory_iterator it(folder), end; it != end; ++it) {
+        if (it->path().filename() != "entities.json")
+            continue;
+        nlohmann::json document = nlohmann::json::parse(readFile(it->path()));
+        nlohmann::json& fader = document.at("pelko::server::RelativeFader").at(0);
+        fader["children"] = nlohmann::json::array({fader["id"]});
+        std::ofstream(it->path().string(), std::ios::trunc) << document.dump(1);
+        damaged = true;
+    }
+    ASSERT_TRUE(damaged);
+    fs::remove(copy);
+    host.zip(folder.string(), copy.string());
+
+    Vesk vesk(home);
+    Peer peer(endpointOf(1));
+    ASSERT_EQ(peer.respond(Put, "recovery", "/offer").status, 200);
+    EXPECT_EQ(peer.respond(Put, "recovery", "/restore").status, 403);
+    EXPECT_TRUE(waitForText(logFile(1), "is among its own ancestors"));
+    EXPECT_EQ(amplifiers(peer), 0u);
+    ASSERT_EQ(place(peer, 2), 200);
+    EXPECT_EQ(amplifiers(peer), 1u);
+    vesk.signal(SIGTERM);
+    EXPECT_EQ(vesk.wait(), 0);
 }
 
 TEST_F(RecoveryTest, ARunningInstancesCopyIsNotTakenByAnother)

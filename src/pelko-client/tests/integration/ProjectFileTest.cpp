@@ -95,19 +95,21 @@ TEST(ProjectFile, AFailedOrLateLoadNeverLetsSaveOverwriteTheLastGoodFile)
         QString title; // of the project the server then holds
         AmplifierRackSlotState::Type slot;
     };
-    // Newer.vesk is refused once the open project is given up: a new empty one follows. A file
-    // refused before anything is unpacked leaves the server's project as it was; the client,
-    // which cannot tell that from a late answer, still forgets the file's path.
-    const QString newer = folder.filePath("Newer.vesk");
+    // Damaged.vesk is refused once the entity worker has read it, late; like every refused file
+    // it leaves the server's project as it was. The client, which cannot tell that from a late
+    // answer, still forgets the file's path.
+    const QString damaged = folder.filePath("Damaged.vesk");
     {
-        QFile out(newer);
+        QFile out(damaged);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        const std::string archive = zipfixture::storedZip({{"content.json", R"({"schemaVersion":[99,0,0]})"}});
+        const std::string archive = zipfixture::storedZip(
+            {{"content.json", R"({"schemaVersion":[1,0,0]})"},
+             {"39d94a34-246a-4f4a-a9ec-997ca69e0e96/entities.json", R"({"pelko::server::Amplifier": [)"}});
         out.write(archive.data(), static_cast<qint64>(archive.size()));
     }
     const std::vector<Case> cases = {
         {"refused", folder.filePath("Missing.vesk"), false, 403, QStringLiteral("Show"), AmplifierRackSlotState::TEMPLATE},
-        {"timed out, refused late", newer, true, 408, QStringLiteral("Untitled"), AmplifierRackSlotState::EMPTY},
+        {"timed out, refused late", damaged, true, 408, QStringLiteral("Show"), AmplifierRackSlotState::TEMPLATE},
         {"timed out, loaded late", other, true, 408, QStringLiteral("Other"), AmplifierRackSlotState::EMPTY},
     };
     for (const Case& k : cases) {

@@ -11,7 +11,6 @@ namespace pelko::server {
 
 namespace {
 
-constexpr std::size_t kMaxSnapshotBytes = std::size_t(16) << 20;
 // An update's messages, one line each, gathered from the device.
 constexpr std::size_t kMaxLogBytes = std::size_t(64) << 10;
 
@@ -22,7 +21,7 @@ std::size_t maxTextBytes(const char* field)
     using namespace quibel::common;
     static const std::pair<const char*, std::size_t> longer[] = {
         {SystemPreset::FIELD_DESCRIPTION, kMaxDescriptionBytes},
-        {SystemPreset::FIELD_DATA, kMaxSnapshotBytes},
+        {SystemPreset::FIELD_DATA, kMaxTextBytes},
         {FirmwareUpdate::FIELD_LOG, kMaxLogBytes},
         {FirmwareUpdate::FIELD_FILENAME, kMaxPathBytes},
         {ConfigGroup::FIELD_SPEAKERSETTINGSFILENAME, kMaxPathBytes},

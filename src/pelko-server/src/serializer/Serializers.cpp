@@ -498,17 +498,17 @@ wireTargets(flatbuffers::FlatBufferBuilder& builder, const std::vector<Target*>&
         return true;                                                                                           \
     }                                                                                                          \
                                                                                                                \
-    bool Class##JsonSerializer::appendText(const Entity* const entity, std::string& out, std::size_t depth)    \
+    std::size_t Class##JsonSerializer::appendText(const Entity* const entity, std::string& out,                \
+                                                  std::size_t depth)                                           \
     {                                                                                                          \
         const auto* e = dynamic_cast<const Class*>(entity);                                                    \
         if (!e)                                                                                                \
-            return false;                                                                                      \
+            return 0;                                                                                          \
         quibel::server::JsonObjectText& text = objectText();                                                   \
         text.begin(depth);                                                                                     \
         text.putId("id", e->id());                                                                             \
         PELKO_FIELDS(Class, Class, PELKO_TEXT_PUT, PELKO_TEXT_PUT_MANY, PELKO_TEXT_PUT_ONE)                    \
-        text.appendTo(out);                                                                                    \
-        return true;                                                                                           \
+        return text.appendTo(out);                                                                             \
     }                                                                                                          \
                                                                                                                \
     Class##FlatbufferSerializer::Class##FlatbufferSerializer()                                                 \

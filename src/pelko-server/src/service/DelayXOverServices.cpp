@@ -48,13 +48,22 @@ double convert(DelayUnitType from, DelayUnitType to, double value, double temper
 
 // Members that take a new unit from their group keep their own maximum, converted from their own
 // milliseconds, so that a member switched to seconds is not left with a maximum of 650 seconds.
-void convertMembersMaximum(Delay* delay, DelayUnitType unit, double temperature)
+void convertMembersMaximum(Delay* delay, DelayUnitType unit, double temperature,
+                           propagation::Visited<Delay>& visited)
 {
+    if (!visited.insert(delay).second)
+        return;
     for (Delay* child : std::vector<Delay*>(delay->childrens())) {
         if (child->getUnit() != unit)
             child->setMaxDelay(convert(MS, unit, child->getMaxDelayMS(), temperature), false);
-        convertMembersMaximum(child, unit, temperature);
+        convertMembersMaximum(child, unit, temperature, visited);
     }
+}
+
+void convertMembersMaximum(Delay* delay, DelayUnitType unit, double temperature)
+{
+    propagation::Visited<Delay> visited;
+    convertMembersMaximum(delay, unit, temperature, visited);
 }
 
 } // namespace

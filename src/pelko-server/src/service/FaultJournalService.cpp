@@ -68,7 +68,9 @@ template <typename Flags, std::size_t N, typename Record>
 void changesOf(const std::vector<bool>& before, const Flags& now, const Watched<Flags> (&table)[N], Record record)
 {
     for (std::size_t i = 0; i < N && i < before.size(); ++i) {
-        const bool value = (now.*table[i].get)();
+        // Loaded into a local first: g++ 12's bounds sanitizer miscompiles the call through the table.
+        const auto get = table[i].get;
+        const bool value = (now.*get)();
         if (value != before[i])
             record(table[i].event, value ? "rose" : "fell");
     }
@@ -123,9 +125,16 @@ void FaultJournalService::add(const std::shared_ptr<FaultJournalEntry>& entry)
     db()->add(entry);
     m_order.push_back(entry->id());
     while (m_order.size() > MAXIMUM_ENTRIES) {
-        db()->deleteEntity(boost::uuids::uuid(m_order.front()));
+        forget(m_order.front());
         m_order.pop_front();
     }
+}
+
+void FaultJournalService::forget(const boost::uuids::uuid& id)
+{
+    // Only an entry of the journal: its order must never delete what another part of the project owns.
+    if (const FaultJournalEntry* entry = db()->get<FaultJournalEntry>(id))
+        db()->deleteEntity(entry);
 }
 
 std::vector<FaultJournalEntry*> FaultJournalService::entries() const
@@ -159,6 +168,7 @@ std::string FaultJournalService::text() const
 bool FaultJournalService::load(const std::shared_ptr<quibel::server::FileContainer>& container)
 {
     m_order.clear();
+    m_pending.clear();
     if (!container || !container->exists(FILENAME))
         return true;
     // A damaged journal costs the journal only: the project itself still loads.
@@ -168,26 +178,36 @@ bool FaultJournalService::load(const std::shared_ptr<quibel::server::FileContain
         if (!serializer || !document.is_object() || !document["entries"].is_array())
             throw std::runtime_error("no list of entries");
         for (json& element : document["entries"]) {
-            serializer->setOutputData(&element);
             std::shared_ptr<quibel::server::Entity> entity;
-            try {
+            {
+                const quibel::server::BoundJson bound(*serializer, &element);
                 entity = serializer->deserialize();
-            } catch (...) {
-                serializer->setOutputData(nullptr);
-                throw;
             }
-            serializer->setOutputData(nullptr);
-            if (const auto entry = std::dynamic_pointer_cast<FaultJournalEntry>(entity);
-                entry && !db()->get<FaultJournalEntry>(entry->id()))
-                add(entry);
+            if (const auto entry = std::dynamic_pointer_cast<FaultJournalEntry>(entity))
+                m_pending.push_back(entry);
         }
     } catch (const std::exception& e) {
         QB_LOG_ERROR << "Loading " << FILENAME << " failed, the fault journal starts empty: " << e.what();
-        for (const auto& id : m_order)
-            db()->deleteEntity(boost::uuids::uuid(id));
-        m_order.clear();
+        m_pending.clear();
     }
     return true;
+}
+
+// Once the project's entities are in: an entry whose id already names something (a part of the
+// project, an entry before it) would take that thing's place, and is left out.
+void FaultJournalService::resolveReferences()
+{
+    std::size_t taken = 0;
+    for (const auto& entry : m_pending) {
+        if (db()->get<quibel::server::Entity>(entry->id()))
+            ++taken;
+        else
+            add(entry);
+    }
+    m_pending.clear();
+    if (taken > 0)
+        QB_LOG_WARNING << "Loading " << FILENAME << ": " << taken
+                       << " entries left out, their ids already name other parts of the project";
 }
 
 void FaultJournalService::save(const std::shared_ptr<quibel::server::FileContainer>& container)
@@ -206,6 +226,7 @@ void FaultJournalService::saveInMemory(quibel::server::ProjectFiles& files)
 void FaultJournalService::unload()
 {
     m_order.clear();
+    m_pending.clear();
 }
 
 } // namespace pelko::server

@@ -228,7 +228,13 @@ void RelativeFaderService::applyGain(RelativeFader* fader, double value, bool fr
 
 void RelativeFaderService::setGain(RelativeFader* fader, double value, bool fromDevice)
 {
-    if (!fader)
+    Visited visited;
+    walkGain(fader, value, fromDevice, visited);
+}
+
+void RelativeFaderService::walkGain(RelativeFader* fader, double value, bool fromDevice, Visited& visited)
+{
+    if (!fader || !visited.insert(fader).second)
         return;
     const double gainBefore = fader->getGain();
     const double uigainBefore = fader->getUigain();
@@ -244,7 +250,7 @@ void RelativeFaderService::setGain(RelativeFader* fader, double value, bool from
     for (RelativeFader* child : std::vector<RelativeFader*>(fader->childrens())) {
         const double sum = sumOfGroupGains(child);
         const bool agreed = std::fabs(child->getUigain() - (sum - moved)) < propagation::kTolerance;
-        setGain(child, agreed ? sum : child->getUigain() + moved, fromDevice);
+        walkGain(child, agreed ? sum : child->getUigain() + moved, fromDevice, visited);
     }
 
     if (!fader->parents().empty()) {
@@ -284,7 +290,13 @@ void RelativeFaderService::updateChildrenGains(RelativeFader* fader)
 
 void RelativeFaderService::setMute(RelativeFader* fader, bool mute, bool fromDevice)
 {
-    if (!fader)
+    Visited visited;
+    walkMute(fader, mute, fromDevice, visited);
+}
+
+void RelativeFaderService::walkMute(RelativeFader* fader, bool mute, bool fromDevice, Visited& visited)
+{
+    if (!fader || !visited.insert(fader).second)
         return;
     fader->setMute(mute, fromDevice);
     if (fader->childrens().empty()) {
@@ -292,7 +304,7 @@ void RelativeFaderService::setMute(RelativeFader* fader, bool mute, bool fromDev
     } else {
         for (RelativeFader* child : std::vector<RelativeFader*>(fader->childrens())) {
             child->setMute(mute, fromDevice);
-            setMute(child, mute, fromDevice);
+            walkMute(child, mute, fromDevice, visited);
         }
     }
     for (RelativeFader* group : fader->parents()) {
@@ -304,6 +316,14 @@ void RelativeFaderService::setMute(RelativeFader* fader, bool mute, bool fromDev
 
 void RelativeFaderService::updateMuteConsistent(RelativeFader* fader, bool fromDevice)
 {
+    Visited visited;
+    updateMuteConsistent(fader, fromDevice, visited);
+}
+
+void RelativeFaderService::updateMuteConsistent(RelativeFader* fader, bool fromDevice, Visited& visited)
+{
+    if (!visited.insert(fader).second)
+        return;
     const auto& children = fader->childrens();
     if (children.empty())
         return;
@@ -317,7 +337,7 @@ void RelativeFaderService::updateMuteConsistent(RelativeFader* fader, bool fromD
         fader->setMute(reference, fromDevice);
     fader->setMuteConsistent(result, fromDevice);
     for (RelativeFader* group : fader->parents())
-        updateMuteConsistent(group, fromDevice);
+        updateMuteConsistent(group, fromDevice, visited);
 }
 
 void RelativeFaderService::addChild(RelativeFader* group, RelativeFader* fader)

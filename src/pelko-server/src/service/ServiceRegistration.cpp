@@ -1,6 +1,7 @@
 #include <pelko-server/service/ServiceRegistration.h>
 
 #include <pelko-server/workflow/WorkflowService.h>
+#include <pelko-server/serializer/ProjectRules.h>
 #include <pelko-server/driver/DriverService.h>
 #include <pelko-server/service/AmplifierService.h>
 #include <pelko-server/service/ChannelRackServices.h>
@@ -44,8 +45,8 @@ using EntityServices =
              AmplifierService, AmplifierRackService, SystemSettingService, DiscoveredDeviceService,
              FirmwareUpdateService, AmplifierTypeService, FaultJournalService>;
 
-using ModuleServices = Services<TimerService, DriverService, WorkflowService, SpeakerSettingService>;
-using ModuleRemoval = Services<WorkflowService, DriverService, TimerService, SpeakerSettingService>;
+using ModuleServices = Services<TimerService, DriverService, WorkflowService, SpeakerSettingService, ProjectRulesService>;
+using ModuleRemoval = Services<WorkflowService, DriverService, TimerService, SpeakerSettingService, ProjectRulesService>;
 
 } // namespace
 

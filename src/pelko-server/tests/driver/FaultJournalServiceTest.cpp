@@ -86,6 +86,7 @@ TEST_F(FaultJournalTest, SavedAsItsOwnFileAndReadBackInOrder)
             db().deleteEntity(boost::uuids::uuid(entry->id()));
         service<FaultJournalService>().unload();
         EXPECT_TRUE(service<FaultJournalService>().load(project));
+        service<FaultJournalService>().resolveReferences();
     });
     const auto loaded = entries();
     ASSERT_EQ(loaded.size(), 3u);
@@ -115,7 +116,10 @@ TEST_F(FaultJournalTest, AProjectWithoutTheFileOrWithADamagedOneLoadsWithAnEmpty
         if (c.content)
             other->storeBinary(FaultJournalService::FILENAME, c.content, std::strlen(c.content));
         bool loaded = false;
-        onWorker([&] { loaded = service<FaultJournalService>().load(other); });
+        onWorker([&] {
+            loaded = service<FaultJournalService>().load(other);
+            service<FaultJournalService>().resolveReferences();
+        });
         EXPECT_TRUE(loaded);
         EXPECT_TRUE(entries().empty());
     }

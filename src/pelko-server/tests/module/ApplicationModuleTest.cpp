@@ -7,6 +7,7 @@
 #include <pelko-server/controller/WorkflowController.h>
 #include <pelko-server/workflow/WorkflowService.h>
 #include <pelko-server/serializer/Migration20170613_AddXOverDelay.h>
+#include <pelko-server/serializer/ProjectRules.h>
 #include <pelko-server/service/AmplifierService.h>
 #include <pelko-server/service/ChannelRackServices.h>
 #include <pelko-server/service/DelayXOverServices.h>
@@ -66,7 +67,7 @@ Held hold(const quibel::server::ServiceResolver& resolver)
 
 Held productServices(const quibel::server::ServiceResolver& resolver)
 {
-    return hold<TimerService, DriverService, WorkflowService, SpeakerSettingService, SystemPresetService,
+    return hold<TimerService, DriverService, WorkflowService, SpeakerSettingService, ProjectRulesService, SystemPresetService,
                 SceneService, RelativeFaderService, VuService, ErrorFlagsService, PeakLimiterService, DelayService,
                 PEQFilterPointService, PEQFilterBankService, GEQFilterPointService, GEQFilterBankService,
                 XOverFilterService, ControlGroupService, ConfigGroupService, AmplifierChannelErrorFlagsService,

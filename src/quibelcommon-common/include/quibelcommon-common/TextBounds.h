@@ -11,5 +11,7 @@ namespace quibel::common {
 constexpr std::size_t kMaxNameBytes = 256;
 constexpr std::size_t kMaxDescriptionBytes = 4096;
 constexpr std::size_t kMaxPathBytes = 4096;
+// The longest text of any field: a stored preset's snapshot of the groups of a show.
+constexpr std::size_t kMaxTextBytes = std::size_t(16) << 20;
 
 } // namespace quibel::common

@@ -11,6 +11,11 @@
 
 namespace quibel::common::utf8 {
 
+// Length of the well-formed sequence that starts at bytes[0] (1 to 4), or 0 when that byte
+// starts none (overlong forms, surrogates and points beyond U+10FFFF included); available is how
+// many bytes may be read there.
+QUIBELCOMMON_COMMON_EXPORT std::size_t sequenceLength(const unsigned char* bytes, std::size_t available);
+
 // Code points of a text; a byte that starts no valid sequence stands for one U+FFFD.
 QUIBELCOMMON_COMMON_EXPORT std::vector<char32_t> decode(const std::string& text);
 

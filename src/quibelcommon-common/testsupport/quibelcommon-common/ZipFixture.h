@@ -39,6 +39,8 @@ struct Entry {
     std::string repeatText = {};
     std::string prefix = {};
     std::string suffix = {};
+    // The content deflated rather than stored.
+    bool deflate = false;
 };
 
 inline Entry stored(std::string name, std::string content)
@@ -137,6 +139,10 @@ inline std::string archive(const std::vector<Entry>& entries)
         if (e.repeatCount > 0) {
             data = detail::deflatedRepeat(e, crc, size);
             method = 8;
+        } else if (e.deflate) {
+            data = detail::deflated(e.content, Z_FINISH, Z_DEFAULT_STRATEGY);
+            crc = static_cast<std::uint32_t>(detail::crcOf(e.content));
+            method = 8;
         } else {
             data = e.content;
             crc = static_cast<std::uint32_t>(
@@ -185,6 +191,17 @@ inline std::string archive(const std::vector<Entry>& entries)
     put32(out, directoryOffset);
     put16(out, 0);
     return out;
+}
+
+// Entries as (name, content) pairs, each deflated whole: a small archive of a changed project.
+inline std::string deflatedZip(const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    std::vector<Entry> all;
+    for (const auto& [name, content] : entries) {
+        all.push_back(stored(name, content));
+        all.back().deflate = true;
+    }
+    return archive(all);
 }
 
 // Stored entries as (name, content) pairs.

@@ -55,7 +55,7 @@ QUIBELCOMMON_LOG_EXPORT boost::log::formatter makeLineFormatter();
 QUIBELCOMMON_LOG_EXPORT Logger& globalDefaultLogger();
 QUIBELCOMMON_LOG_EXPORT Logger& aes70CoreLogger();
 
-// The config must outlive the sink: its minSeverity is read for every record.
+// The config is copied: the sink keeps its minimum severity from installation on.
 QUIBELCOMMON_LOG_EXPORT void initializeDefaultSink(const LoggerConfig& config);
 QUIBELCOMMON_LOG_EXPORT void terminateDefaultSink();
 QUIBELCOMMON_LOG_EXPORT void initializeAes70CoreSink(const boost::filesystem::path& directory,

@@ -36,6 +36,8 @@ public:
     const boost::uuids::uuid& moduleId() const override;
 
     std::future<bool> doLeaveInitialize() override;
+    // Migrates the unpacked file and reads and judges its entities (SerializeService::stage).
+    bool doStageProject(const std::shared_ptr<FileContainer>& container, std::string& reason) override;
     std::future<bool> doEnterProjectLoad() override;
     void doProjectLoad() override;
     std::future<bool> doEnterProjectSave() override;
@@ -67,6 +69,8 @@ private:
     void setApplicationSavePath(const std::string& path);
 
     boost::uuids::uuid m_moduleId;
+    // The folder staged last, whose migration has run.
+    std::string m_stagedPath;
     std::shared_ptr<ApplicationController> m_applicationController;
     std::shared_ptr<RecoveryController> m_recoveryController;
     std::vector<std::shared_ptr<IQuibelController>> m_entityControllers;

@@ -6,6 +6,8 @@
 
 #include <quibelserver-common/quibelserver-common_export.h>
 
+#include <quibelcommon-common/TextBounds.h>
+
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
@@ -20,6 +22,11 @@ struct JsonBounds {
     std::size_t depth = 64;
     // Every value, key and container counts: a project of a hundred amplifiers has some 275,000.
     std::size_t values = 2000000;
+    // The longest text (a value or a key) after its escapes are read: no field holds more.
+    std::size_t textBytes = common::kMaxTextBytes;
+    // Whether a key twice in one object refuses the document; otherwise the last one counts, as
+    // nlohmann::json::parse has it.
+    bool uniqueKeys = false;
 };
 
 // A document past one of the bounds; what() names the bound.
@@ -29,13 +36,13 @@ public:
 };
 
 // Parses text as nlohmann::json::parse does (its parse_error for text that is not JSON); throws
-// JsonBoundsError for a document past the bounds.
+// JsonBoundsError for a document past the bounds. A text value or key that is not valid UTF-8
+// reads with each bad byte as U+FFFD.
 QUIBELSERVER_COMMON_EXPORT nlohmann::json parseBoundedJson(const std::string& text, const JsonBounds& bounds = {});
 
 // The same for a regular file of at most limit bytes, parsed as it is read: a document refused
-// for its bounds is never held whole. A file that is not valid UTF-8 is read again whole and
-// parsed with each bad byte as U+FFFD. An empty file gives emptyDocument when that is not
-// discarded, else the parse error.
+// for its bounds, a text longer than the longest one included, is never held whole, and the file
+// is read once. An empty file gives emptyDocument when that is not discarded, else the parse error.
 QUIBELSERVER_COMMON_EXPORT nlohmann::json parseBoundedJsonFile(const std::string& path, std::uint64_t limit,
                                                                const nlohmann::json& emptyDocument = nlohmann::json::value_t::discarded,
                                                                const JsonBounds& bounds = {});

@@ -2,6 +2,7 @@
 
 // A directory seen as a keyed store: one "content.json" plus named files and sub-containers.
 
+#include <quibelserver-common/BoundedJson.h>
 #include <quibelserver-common/IHostInterface.h>
 #include <quibelserver-common/JsonFile.h>
 
@@ -50,7 +51,7 @@ public:
     void cp(const std::string& sourcePath, const std::string& name) const;
     std::vector<std::string> ls(bool fullPaths) const;
 
-    nlohmann::json load(const std::string& name) const;
+    nlohmann::json load(const std::string& name, const JsonBounds& bounds = {}) const;
     // One-space indentation, sorted keys, no final line break.
     void store(const std::string& name, const nlohmann::json& value) const;
     std::shared_ptr<JsonFile> loadHandle(const std::string& name) const;

@@ -71,4 +71,12 @@ inline std::string denseObjects(const std::string& entities)
     return zipfixture::archive({contentJson(), zipfixture::framedRepeat(entities, "[", "{},", kDenseBytes / 3, "{}]")});
 }
 
+// One text of `bytes` in a document of a few hundred kilobytes zipped; with `badByte` the text
+// starts with a byte that is no UTF-8, which a reader repairs.
+inline std::string longText(const std::string& entities, std::uint64_t bytes, bool badByte = false)
+{
+    return zipfixture::archive({contentJson(), zipfixture::framedRepeat(entities, badByte ? "{\"x\":\"\xFF" : "{\"x\":\"",
+                                                                        "t", bytes, "\"}")});
+}
+
 } // namespace archivefixture

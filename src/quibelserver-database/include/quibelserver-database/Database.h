@@ -61,7 +61,7 @@ public:
     Database& operator=(const Database&);
     ~Database();
 
-    // Replaces an entity stored under the same uuid without a remove signal.
+    // Throws std::invalid_argument, storing nothing, when an entity is stored under the same uuid.
     void add(std::shared_ptr<Entity> entity);
     // The remove listeners get a live pointer; the entity has already left the store.
     void deleteEntity(const Entity* entity);

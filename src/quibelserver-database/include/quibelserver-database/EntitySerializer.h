@@ -43,8 +43,9 @@ public:
     // Whether appendText writes this serializer's objects; serialize is the way otherwise.
     virtual bool writesText() const;
     // Appends the entity's object as dump(1) writes what serialize appends, the object's brace
-    // at depth, without building the object; false when nothing was written.
-    virtual bool appendText(const Entity* entity, std::string& text, std::size_t depth);
+    // at depth, without building the object. Returns how many JSON values were written (the
+    // object, its keys and values, as a reader counts them); 0 when nothing was.
+    virtual std::size_t appendText(const Entity* entity, std::string& text, std::size_t depth);
 
 protected:
     nlohmann::json* get_data() const;

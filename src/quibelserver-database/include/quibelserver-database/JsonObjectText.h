@@ -42,19 +42,25 @@ public:
             dumpValue(nlohmann::json(values[i]), depth_ + 2);
         }
         endArray(values.empty());
+        members_.back().values += values.size();
     }
 
-    // Appends the object put since begin.
-    void appendTo(std::string& out);
+    // Appends the object put since begin; returns how many JSON values it holds (itself, each
+    // key and each value in it), as a reader counts them.
+    std::size_t appendTo(std::string& out);
+
+    // The values of a JSON value counted the same way.
+    static std::size_t valuesOf(const nlohmann::json& value);
 
 private:
     struct Member {
         const char* key;
         std::size_t begin;
         std::size_t end;
+        std::size_t values;
     };
 
-    void startMember(const char* key);
+    void startMember(const char* key, std::size_t values = 1);
     void endMember();
     void dumpValue(const nlohmann::json& value, std::size_t depth);
     void writeId(const boost::uuids::uuid& id);

@@ -5,14 +5,21 @@
 
 #include <quibelserver-model/Service.h>
 
+#include <quibelserver-common/BoundedJson.h>
+
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace quibel {
 namespace server {
+
+class Entity;
+class ProjectEntities;
 
 class QUIBELSERVER_MODEL_EXPORT SerializeService : public Service {
 public:
@@ -31,11 +38,23 @@ public:
     std::string serializeText();
     // Adds the document's entities, then resolves the references of every entity in the database.
     // Pass the document as an rvalue when it is not needed afterwards: its elements are moved.
+    // Throws, adding nothing, for a document that loading refuses.
     void deserialize(nlohmann::json document);
 
-    // True when there is no file or it loaded; entities added before a failure stay.
+    // The bounds of "entities.json", which a load applies and a save keeps to: each key once.
+    static JsonBounds fileBounds();
+
+    // Reads the container's "entities.json" into entities that are not added yet and judges them
+    // as a load does, while the open project is still there; throws the reason a file is refused
+    // (an entity past its bounds, an id given twice, what the registered ProjectRules refuse),
+    // as a std::runtime_error whose text starts with the file's name, in words for the user.
+    // The next load of that container adds them without reading the file again.
+    void stage(const std::shared_ptr<FileContainer>& container);
+
+    // True when there is no file or it loaded; nothing is added from a refused file.
     bool load(const std::shared_ptr<FileContainer>& container) override;
-    // Failures are logged; lastSaveSucceeded() tells the project save about them.
+    // Failures are logged; lastSaveSucceeded() tells the project save about them. A project the
+    // loader would refuse is not written.
     void save(const std::shared_ptr<FileContainer>& container) override;
     void saveInMemory(ProjectFiles& files) override;
     void unload() override;
@@ -44,9 +63,26 @@ public:
     bool lastSaveSucceeded() const;
 
 private:
+    using Entities = std::vector<std::shared_ptr<Entity>>;
+    struct Staged {
+        std::string path;
+        Entities entities;
+    };
+
+    // The document's entities in its order, judged; nothing is added.
+    Entities read(nlohmann::json document);
+    void add(Entities entities);
+    // Every registered service that keeps ProjectRules judges the entities.
+    void judge(ProjectEntities& project) const;
+    // Throws when what a save would write could not be loaded again.
+    void judgeSaved(std::size_t values);
+
     bool lastSaveSucceeded_ = true;
     // Room to reserve for the next save's text.
     std::size_t lastTextSize_ = 0;
+    // The JSON values of the last text written, as a reader counts them.
+    std::size_t lastTextValues_ = 0;
+    std::optional<Staged> staged_;
 };
 
 } // namespace server

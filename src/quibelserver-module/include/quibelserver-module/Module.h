@@ -97,6 +97,11 @@ public:
     QUIBEL_MODULE_STATES(QUIBEL_MODULE_STATE_HOOKS)
 #undef QUIBEL_MODULE_STATE_HOOKS
 
+    // Before a project file is loaded, while the open project is still there: the module reads
+    // and judges its part of the unpacked file (container), keeping what its load of that
+    // container then takes. False, with reason for the user, refuses the file.
+    virtual bool doStageProject(const std::shared_ptr<FileContainer>& container, std::string& reason);
+
     // Changes this module and its descendants to target. False when target is the current
     // state, when the pair is not an allowed transition (nothing runs then), or when a hook's
     // future yielded false (the change is still complete). A throwing hook ends the change
@@ -135,6 +140,9 @@ protected:
     // Gives this module the container and every module below it the sub-container named by
     // the lower-case text of its module id.
     void setWorkingDir(const std::shared_ptr<FileContainer>& container);
+    // doStageProject for this module and every one below it, each with its part of the container
+    // as setWorkingDir gives it; stops at the first refusal.
+    bool stageProject(const std::shared_ptr<FileContainer>& container, std::string& reason);
     void clearLoadRefusal() { m_loadRefusal.clear(); }
 
 private:

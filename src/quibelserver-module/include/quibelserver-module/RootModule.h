@@ -32,8 +32,9 @@ public:
 
     // Opens the project file at path, or starts a new project when path is empty. False for a
     // path that is not an existing regular file, or an archive refused from its index. Throws
-    // std::runtime_error for a file written by a newer version. A refused file's reason is in
-    // loadRefusal().
+    // std::runtime_error for a file written by a newer version. A file is unpacked and judged by
+    // every module before the open project is given up: one refused then leaves the open project
+    // as it was. A refused file's reason is in loadRefusal().
     bool eventLoadProject(const std::string& path);
     // Saves the project to path and returns to the state before saving; an empty path passes
     // through PROJECT_SAVE without writing.
@@ -51,6 +52,9 @@ public:
 
 private:
     bool saveTo(const std::string& path);
+    // The project file unpacked into a working folder of its own and staged by every module;
+    // null, with the reason kept, when it is refused.
+    std::shared_ptr<ZippedContainer> stageProjectFile(const std::string& path);
 
     std::string m_savePath;
     // Where the running save writes the archive: the save path or a recovery file.
@@ -62,6 +66,8 @@ private:
     std::recursive_mutex m_mutex;
     std::shared_ptr<common::SingletonRegistry> m_registry;
     std::shared_ptr<ZippedContainer> m_projectFile;
+    // The next project while its load runs.
+    std::shared_ptr<ZippedContainer> m_incomingFile;
     // Set while leaving a PROJECT_SAVE whose entering failed: no archive is written then.
     bool m_skipArchiveWrite = false;
 };

@@ -50,7 +50,7 @@ namespace pelko::server {
         std::shared_ptr<quibel::server::Entity> deserialize() override;                                             \
         const char* entityClassName() const override;                                                               \
         bool writesText() const override;                                                                           \
-        bool appendText(const quibel::server::Entity* entity, std::string& text, std::size_t depth) override;       \
+        std::size_t appendText(const quibel::server::Entity* entity, std::string& text, std::size_t depth) override;\
     };                                                                                                              \
                                                                                                                     \
     class PELKO_SERIALIZER_VISIBILITY_##visibility Class##FlatbufferSerializer                                      \

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,9 @@ public:
     using PelkoService::PelkoService;
     ~FaultJournalService() override;
 
+    // Reads the file; its entries join once the project's entities are in (resolveReferences).
     bool load(const std::shared_ptr<quibel::server::FileContainer>& container) override;
+    void resolveReferences() override;
     void save(const std::shared_ptr<quibel::server::FileContainer>& container) override;
     void saveInMemory(quibel::server::ProjectFiles& files) override;
     void unload() override;
@@ -54,9 +57,11 @@ public:
 
 private:
     void add(const std::shared_ptr<FaultJournalEntry>& entry);
+    void forget(const boost::uuids::uuid& id);
 
     Clock m_clock;
     std::deque<boost::uuids::uuid> m_order;
+    std::vector<std::shared_ptr<FaultJournalEntry>> m_pending;
 };
 
 } // namespace pelko::server

@@ -10,6 +10,8 @@
 
 #include <quibeldevices-common/DspRecords.h>
 
+#include <unordered_set>
+
 namespace pelko::server {
 
 class PELKO_SERVER_EXPORT PeakLimiterService : public PelkoService {
@@ -65,9 +67,16 @@ public:
     static double sumOfGroupGains(const RelativeFader* fader);
 
 private:
+    // The faders one walk along the group links has reached: a link back to one of them (which
+    // the product never makes) ends the walk there.
+    using Visited = std::unordered_set<const RelativeFader*>;
+
+    void walkGain(RelativeFader* fader, double value, bool fromDevice, Visited& visited);
+    void walkMute(RelativeFader* fader, bool mute, bool fromDevice, Visited& visited);
     void applyGain(RelativeFader* fader, double value, bool fromDevice);
     void updateChildrenGains(RelativeFader* fader);
     void updateMuteConsistent(RelativeFader* fader, bool fromDevice);
+    void updateMuteConsistent(RelativeFader* fader, bool fromDevice, Visited& visited);
 };
 
 } // namespace pelko::server

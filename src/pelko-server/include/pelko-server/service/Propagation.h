@@ -8,6 +8,7 @@
 
 #include <pelko-server/entity/Entities.h>
 
+#include <unordered_set>
 #include <vector>
 
 namespace pelko::server::propagation {
@@ -43,21 +44,34 @@ PELKO_SERVER_EXPORT void afterSet(Delay* delay, bool fromDevice);
 PELKO_SERVER_EXPORT void afterSet(PEQFilterPoint* point, bool fromDevice);
 inline void afterSet(PelkoEntity*, bool) {}
 
-// Stores the value on the block with the entity setter, then hands a requested value down to
-// every child the same way; every parent recomputes its consistency.
+// The blocks one propagation has reached: a link back to one of them (which the product never
+// makes) ends there instead of recursing without end.
+template <typename Block>
+using Visited = std::unordered_set<const Block*>;
+
 template <typename Block, typename Param, typename Value>
-void propagateSet(void (Block::*setter)(Param, bool), Block* block, const Value& value, bool fromDevice)
+void propagateSet(void (Block::*setter)(Param, bool), Block* block, const Value& value, bool fromDevice,
+                  Visited<Block>& visited)
 {
-    if (!block)
+    if (!block || !visited.insert(block).second)
         return;
     (block->*setter)(value, fromDevice);
     afterSet(block, fromDevice);
     if (!fromDevice) {
         for (Block* child : childrenOf(block))
-            propagateSet(setter, child, value, false);
+            propagateSet(setter, child, value, false, visited);
     }
     for (Block* parent : parentsOf(block))
         updateConsistent(parent);
+}
+
+// Stores the value on the block with the entity setter, then hands a requested value down to
+// every child the same way; every parent recomputes its consistency.
+template <typename Block, typename Param, typename Value>
+void propagateSet(void (Block::*setter)(Param, bool), Block* block, const Value& value, bool fromDevice)
+{
+    Visited<Block> visited;
+    propagateSet(setter, block, value, fromDevice, visited);
 }
 
 // Both directions of a group link; nothing is recomputed here.

@@ -1,0 +1,332 @@
+// Project files changed by hand the way a damaged copy, a buggy tool or a hostile sender could
+// change them, loaded over Hux into the running product server: each is refused whole with the
+// reason (403, the open project kept), or loads in a state the product itself could have made
+// (what it leaves out said in the log) and is then edited, taken online, saved and opened again.
+
+#include "../driver/DriverFixture.h"
+#include "ProductServer.h"
+
+#include <pelko-server/controller/WorkflowController.h>
+#include <pelko-server/fbs/Pelko_generated.h>
+#include <pelko-server/service/FaultJournalService.h>
+#include <pelko-server/service/Propagation.h>
+#include <pelko-server/serializer/ProjectRules.h>
+#include <pelko-server/serializer/Serializers.h>
+#include <pelko-server/workflow/WorkflowService.h>
+
+#include <pelko-server/DamagedProjects.h>
+
+#include <quibelserver-application/ApplicationFramework_generated.h>
+#include <quibelserver-application/FrameworkSerializers.h>
+#include <quibelserver-common/HostInterface.h>
+#include <quibelserver-common/Uuid.h>
+#include <quibelserver-model/EntityContext.h>
+#include <quibelserver-model/SerializeService.h>
+#include <quibelserver-model/ServiceResolver.h>
+
+
+#include <boost/uuid/uuid_io.hpp>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace pelko::server::test {
+namespace {
+
+using apptest::Bytes;
+using apptest::LogCapture;
+using damagedproject::Edit;
+using damagedproject::endsWith;
+using damagedproject::idOf;
+using damagedproject::TextEdit;
+using damagedproject::throughJson;
+using nlohmann::json;
+
+Bytes projectPayload(const std::string& path)
+{
+    flatbuffers::FlatBufferBuilder builder;
+    builder.Finish(quibel::server::fbs::CreateProjectDirect(builder, nullptr, path.c_str()));
+    return Bytes(reinterpret_cast<const char*>(builder.GetBufferPointer()), builder.GetSize());
+}
+
+// A show as the product makes it, saved: two amplifiers in the rack, a configuration group with
+// a channel, a control group of two channels, a stored preset.
+class DamagedProjectTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string typeId;
+        server.onWorker([&] { typeId = server.db().first<AmplifierType>()->strId(); });
+        for (std::uint32_t slot : {1u, 2u})
+            ASSERT_EQ(workflow("/createAmplifierTypeInRack", {{0, slot}, {1, typeId}}), 200);
+        std::vector<std::string> channels;
+        server.onWorker([&] {
+            for (const Amplifier* amplifier : server.db().all<Amplifier>())
+                for (const AmplifierChannel* channel : amplifier->channels())
+                    channels.push_back(channel->strId());
+        });
+        ASSERT_EQ(channels.size(), 4u);
+        const std::string config = damagedproject::freshId(), control = damagedproject::freshId();
+        ASSERT_EQ(workflow("/createConfigGroup", {{0, config}}), 200);
+        ASSERT_EQ(workflow("/setConfigGroupChannel", {{0, config}, {1, channels[0]}, {2, true}}), 200);
+        ASSERT_EQ(workflow("/createControlGroup", {{0, control}, {1, std::string("Front")}}), 200);
+        ASSERT_EQ(workflow("/setControlGroupChannel", {{0, control}, {1, channels[0]}, {2, true}}), 200);
+        ASSERT_EQ(workflow("/setControlGroupChannel", {{0, control}, {1, channels[2]}, {2, true}}), 200);
+        std::string preset;
+        server.onWorker([&] {
+            preset = server.db().first<SystemPreset>()->strId();
+            for (int i = 0; i < 3; ++i)
+                server.service<FaultJournalService>().record(nullptr, "", "project", "offline");
+        });
+        ASSERT_EQ(workflow("/storeSystemPreset", {{0, preset}, {1, std::string("d")}, {2, std::uint32_t(0)}}), 200);
+        ASSERT_EQ(put("/projectSave", saved), 200);
+        server.onWorker([&] { openState = server.db().first<quibel::server::ApplicationState>()->strId(); });
+    }
+
+    int put(const std::string& target, const std::string& file)
+    {
+        return server.peer->respond(PUT, "application", target, projectPayload(file)).status;
+    }
+    int workflow(const std::string& path, const std::vector<Field>& fields)
+    {
+        return server.peer->respond(PUT, WorkflowController::RESOURCE_NAME, path, table(fields)).status;
+    }
+
+    // The archive's file of that name, parsed.
+    json savedDocument(const std::string& name, const std::string& archive = {}) const
+    {
+        const std::string file = archive.empty() ? saved : archive;
+        for (const std::string& entry : host.zipls(file))
+            if (endsWith(entry, "/" + name)) {
+                const std::vector<char> bytes = host.zipread(file, entry);
+                return json::parse(bytes.begin(), bytes.end());
+            }
+        ADD_FAILURE() << "no " << name;
+        return {};
+    }
+
+    // The saved archive as the edits make it, where the test loads it from.
+    std::string changedText(const TextEdit& entities, const TextEdit& journal = {}) const
+    {
+        const std::string file = dir.file("changed.vesk");
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << damagedproject::changed(saved, entities, journal);
+        return file;
+    }
+    std::string changed(const Edit& entities, const Edit& journal = {}) const
+    {
+        return changedText(throughJson(entities), throughJson(journal));
+    }
+
+    // The open project is the one saved: its state entity, its amplifiers.
+    void expectTheOpenProjectKept()
+    {
+        std::string state;
+        std::size_t amplifiers = 0;
+        server.onWorker([&] {
+            state = server.db().first<quibel::server::ApplicationState>()->strId();
+            amplifiers = server.db().all<Amplifier>().size();
+        });
+        EXPECT_EQ(state, openState);
+        EXPECT_EQ(amplifiers, 2u);
+    }
+
+    ProductServer server;
+    ScratchDir dir;
+    const quibel::server::HostInterface host;
+    const std::string saved = dir.file("show.vesk");
+    std::string openState;
+};
+
+// Relation graphs the product cannot make: each refuses the file with its class and key, the
+// project that was open stays, and the file as saved still loads.
+TEST_F(DamagedProjectTest, RelationsTheProductCannotMakeRefuseTheFile)
+{
+    for (const damagedproject::Damage& damage : damagedproject::refusingEdits()) {
+        SCOPED_TRACE(damage.name);
+        LogCapture log;
+        EXPECT_EQ(put("/projectLoad", changed(damage.entities)), 403);
+        // The notification's line: the file and why.
+        const std::string line = log.waitFor("Couldn't load project " + dir.file("changed.vesk") + ": damaged: ");
+        EXPECT_NE(line.find(damage.reason), std::string::npos) << line;
+        expectTheOpenProjectKept();
+    }
+    EXPECT_EQ(put("/projectLoad", saved), 200);
+}
+
+// A journal entry under an amplifier's id is left out with a log line (a meter under one refuses
+// the file, above), and a full journal trimming its oldest entries deletes its own entries only.
+TEST_F(DamagedProjectTest, AJournalEntryUnderAnAmplifiersIdIsLeftOut)
+{
+    LogCapture log;
+    const std::string amplifierId = idOf(savedDocument("entities.json").at(Amplifier::CLASS_NAME)[0]);
+    const std::string file =
+        changed({}, damagedproject::journalWithTakenId(amplifierId, FaultJournalService::MAXIMUM_ENTRIES));
+    ASSERT_EQ(put("/projectLoad", file), 200);
+    EXPECT_NE(log.waitFor("journal.json: 1 entries left out, their ids already name other parts of the project"), "");
+    const auto amplifier = quibel::server::UuidFromS(amplifierId);
+    const auto amplifierThere = [&] {
+        bool there = false;
+        server.onWorker([&] {
+            const Amplifier* found = server.db().get<Amplifier>(amplifier);
+            there = found && found->channels().size() == 2 && found->channels()[0]->getAmplifier() == found;
+        });
+        return there;
+    };
+    EXPECT_TRUE(amplifierThere());
+    std::size_t entries = 0;
+    server.onWorker([&] { entries = server.service<FaultJournalService>().entries().size(); });
+    EXPECT_EQ(entries, FaultJournalService::MAXIMUM_ENTRIES - 1);
+
+    // Online the journal is full and trims; the amplifier, edited, stays and saves.
+    ASSERT_EQ(put("/projectGoOnlineWriting", ""), 200);
+    ASSERT_EQ(put("/projectGoOffline", ""), 200);
+    server.onWorker([&] {
+        auto& journal = server.service<FaultJournalService>();
+        for (int i = 0; i < 3; ++i)
+            journal.record(nullptr, "", "project", "offline");
+        EXPECT_EQ(journal.entries().size(), FaultJournalService::MAXIMUM_ENTRIES);
+    });
+    EXPECT_TRUE(amplifierThere());
+    // Field 8 of the amplifier table is its name.
+    server.peer->request(PUT, Amplifier::CLASS_NAME, "", table({{0, amplifierId}, {8, std::string("Stage L")}}));
+    server.settle();
+    EXPECT_TRUE(amplifierThere());
+    const std::string again = dir.file("again.vesk");
+    ASSERT_EQ(put("/projectSave", again), 200);
+    ASSERT_EQ(put("/projectLoad", again), 200);
+    EXPECT_TRUE(amplifierThere());
+}
+
+// A text past the longest a field holds is refused as it is read, also one that starts with a
+// byte that is no UTF-8; in the journal it costs the journal only.
+TEST_F(DamagedProjectTest, ATextPastTheLongestFieldIsRefusedWhileRead)
+{
+    const std::string longText(std::size_t(20) << 20, 't');
+    for (const std::string& start : {std::string(), std::string("\xFF")}) {
+        SCOPED_TRACE(start.empty() ? "plain" : "after a byte that is no UTF-8");
+        LogCapture log;
+        EXPECT_EQ(put("/projectLoad", changedText(damagedproject::longLabel(longText.size(), start))), 403);
+        EXPECT_NE(log.waitFor("damaged: entities.json: the document holds a text longer than 16777216 bytes"), "") << log.text();
+        expectTheOpenProjectKept();
+    }
+
+    LogCapture log;
+    const std::string file = changed({}, [&](json& journal) { journal["entries"][0]["amplifierName"] = longText; });
+    ASSERT_EQ(put("/projectLoad", file), 200);
+    EXPECT_NE(log.waitFor("the fault journal starts empty: "), "");
+}
+
+// Repeats and a show past the rack refuse the file, naming the list or the limit.
+TEST_F(DamagedProjectTest, RepeatedListsAndAShowPastTheRackAreRefused)
+{
+    const struct Case {
+        const char* what;
+        TextEdit edit;
+        std::string reason;
+    } cases[] = {
+        {"a channel repeated 10,000 times", throughJson(damagedproject::repeatedChannel(10000)), "lists "},
+        {"a class key twice, the second with an empty list", damagedproject::classKeyTwice,
+         "damaged: entities.json: the key \"pelko::server::Amplifier\" appears twice in one object"},
+        {"forty amplifiers", throughJson(damagedproject::clonedAmplifiers(38)),
+         "pelko::server::Amplifier: 40 amplifiers, more than the 8 the rack takes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogCapture log;
+        EXPECT_EQ(put("/projectLoad", changedText(c.edit)), 403);
+        EXPECT_NE(log.waitFor(c.reason), "") << log.text();
+        expectTheOpenProjectKept();
+    }
+    // At the rack's bound the file loads.
+    EXPECT_EQ(put("/projectLoad", changed(damagedproject::clonedAmplifiers(WorkflowService::kMaxAmplifiers - 2))), 200);
+}
+
+// Objects that no relation of the project reaches are left out, with a log line that counts
+// them; the project is then edited, taken online, saved and opened again.
+TEST_F(DamagedProjectTest, ObjectsNothingReachesAreLeftOutAndTheSaveOpensAgain)
+{
+    constexpr std::size_t kExtra = 20000;
+    LogCapture log;
+    ASSERT_EQ(put("/projectLoad", changed(damagedproject::unreachedMeters(kExtra))), 200);
+    EXPECT_NE(log.waitFor("entities.json: " + std::to_string(kExtra) +
+                          " objects of pelko::server::Vu left out, nothing in the project reaches them"),
+              "");
+    std::size_t meters = 0;
+    std::string fader;
+    server.onWorker([&] {
+        meters = server.db().all<Vu>().size();
+        fader = server.db().first<AmplifierChannel>()->getFader()->strId();
+    });
+    EXPECT_EQ(meters, savedDocument("entities.json").at(Vu::CLASS_NAME).size());
+
+    server.peer->request(PUT, RelativeFader::CLASS_NAME, "", table({{0, fader}, at(fbs::RelativeFader::VT_GAIN, -12.0)}));
+    server.settle();
+    ASSERT_EQ(put("/projectGoOnlineWriting", ""), 200);
+    ASSERT_EQ(put("/projectGoOffline", ""), 200);
+    const std::string again = dir.file("again.vesk");
+    ASSERT_EQ(put("/projectSave", again), 200);
+    const json written = savedDocument("entities.json", again);
+    bool edited = false;
+    for (const json& object : written.at(RelativeFader::CLASS_NAME))
+        edited = edited || (object["id"] == fader && object["uigain"] == -12.0);
+    EXPECT_TRUE(edited);
+    ASSERT_EQ(put("/projectLoad", again), 200);
+}
+
+// The show as the product saved it passes the loader's judgement whole: read into a context of the
+// product's serializers and rules and written again, its entities are the same bytes. (Over Hux a
+// load also reads the amplifiers' values back from their drivers.)
+TEST_F(DamagedProjectTest, TheShowAsSavedLoadsEntityForEntity)
+{
+    std::string text;
+    for (const std::string& entry : host.zipls(saved))
+        if (endsWith(entry, "/entities.json")) {
+            const std::vector<char> bytes = host.zipread(saved, entry);
+            text.assign(bytes.begin(), bytes.end());
+        }
+    ASSERT_FALSE(text.empty());
+    const std::string folder = dir.file("unpacked");
+    dir.write("unpacked/entities.json", text);
+    const auto context = std::make_shared<quibel::server::EntityContext>();
+    pelko::server::registerAllSerializers(context->db());
+    quibel::server::registerAllSerializers(context->db());
+    quibel::server::QueuedAccessor<quibel::server::EntityContext>* loop = context.get();
+    const auto resolver = context->services();
+    const auto serializer =
+        std::make_shared<quibel::server::SerializeService>(context->db(), context->zg(), loop, resolver.get());
+    resolver->add(serializer);
+    resolver->add(std::make_shared<ProjectRulesService>(context->db(), context->zg(), loop, resolver.get()));
+    LogCapture log;
+    ASSERT_TRUE(serializer->load(std::make_shared<quibel::server::FileContainer>(
+        std::make_shared<quibel::server::HostInterface>(), folder, true)));
+    EXPECT_TRUE(serializer->serializeText() == text);
+    EXPECT_EQ(log.recordsWith("left out").size(), 0u) << log.text();
+}
+
+// What the loader refuses a save does not write: a link the product never makes, put there behind
+// its back, fails the save with the reason (403), and the file on disk stays as it was.
+TEST_F(DamagedProjectTest, ASaveNeverWritesAFileTheLoaderRefuses)
+{
+    const std::string before = dir.file("before.vesk");
+    std::filesystem::copy_file(saved, before);
+    server.onWorker([&] {
+        const auto faders = server.db().all<RelativeFader>();
+        propagation::link(faders[0], faders[0]);
+    });
+    LogCapture log;
+    EXPECT_EQ(put("/projectSave", saved), 403);
+    EXPECT_NE(log.waitFor("Saving entities.json failed: pelko::server::RelativeFader children: "), "") << log.text();
+    std::ifstream was(before, std::ios::binary), is(saved, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(was), {}), std::string(std::istreambuf_iterator<char>(is), {}));
+}
+
+} // namespace
+} // namespace pelko::server::test

@@ -1,0 +1,248 @@
+#pragma once
+// Projects the product saved, changed by hand the way a damaged copy, a buggy tool or a hostile
+// sender could change them (entities.json or journal.json edited): the fixtures of the
+// damaged-project tests and seeds of the project archive fuzz target.
+
+#include <pelko-server/entity/Entities.h>
+
+#include <quibelserver-common/HostInterface.h>
+#include <quibelserver-common/Uuid.h>
+
+#include <quibelcommon-common/ZipFixture.h>
+
+#include <boost/uuid/uuid_io.hpp>
+
+#include <nlohmann/json.hpp>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace damagedproject {
+
+using nlohmann::json;
+using Edit = std::function<void(json&)>;
+using TextEdit = std::function<std::string(const std::string&)>;
+
+inline bool endsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+inline std::string freshId()
+{
+    return boost::uuids::to_string(quibel::server::random_uuid());
+}
+
+inline json& objects(json& document, const char* className)
+{
+    return document.at(className);
+}
+
+inline std::string idOf(const json& object)
+{
+    return object.at("id").get<std::string>();
+}
+
+// The first block of the class that has members (a group's block), else the first.
+inline json& firstWithChildren(json& document, const char* className)
+{
+    for (json& object : objects(document, className))
+        if (!object["children"].empty())
+            return object;
+    return objects(document, className).at(0);
+}
+
+// The text edit that parses, edits and writes the document again as the product writes it.
+inline TextEdit throughJson(const Edit& edit)
+{
+    if (!edit)
+        return {};
+    return [edit](const std::string& text) {
+        json document = json::parse(text);
+        edit(document);
+        return document.dump(1);
+    };
+}
+
+// The archive with its entities.json and journal.json as the edits make them, deflated.
+inline std::string changed(const std::string& archive, const TextEdit& entities, const TextEdit& journal = {})
+{
+    const quibel::server::HostInterface host;
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const std::string& name : host.zipls(archive)) {
+        const std::vector<char> bytes = host.zipread(archive, name);
+        std::string text(bytes.begin(), bytes.end());
+        if (entities && endsWith(name, "/entities.json"))
+            text = entities(text);
+        if (journal && endsWith(name, "/journal.json"))
+            text = journal(text);
+        entries.emplace_back(name, std::move(text));
+    }
+    return zipfixture::deflatedZip(entries);
+}
+
+// A block its own child and parent.
+inline Edit selfCycle(const char* className)
+{
+    return [className](json& d) {
+        json& block = objects(d, className).at(0);
+        block["children"] = json::array({idOf(block)});
+        block["parent"] = json::array({idOf(block)});
+    };
+}
+
+// A group's block and its first member's block each the other's child.
+inline Edit mutualCycle(const char* className)
+{
+    return [className](json& d) {
+        json& group = firstWithChildren(d, className);
+        for (json& object : objects(d, className))
+            if (!group["children"].empty() && idOf(object) == group["children"][0])
+                object["children"] = json::array({idOf(group)});
+    };
+}
+
+struct Damage {
+    const char* name;
+    Edit entities;
+    // What the refusal names: class and key, and why.
+    std::string reason;
+};
+
+// Relations the product cannot make, and an id given twice: each refuses the file.
+inline std::vector<Damage> refusingEdits()
+{
+    using namespace pelko::server;
+    return {
+        {"fader-its-own-child-and-parent", selfCycle(RelativeFader::CLASS_NAME), "pelko::server::RelativeFader children: "},
+        {"faders-each-others-child", mutualCycle(RelativeFader::CLASS_NAME), "is among its own ancestors"},
+        {"limiter-cycle", selfCycle(PeakLimiter::CLASS_NAME), "pelko::server::PeakLimiter parent: "},
+        {"delay-cycle", mutualCycle(Delay::CLASS_NAME), "pelko::server::Delay children: "},
+        {"crossover-cycle", selfCycle(XOverFilter::CLASS_NAME), "pelko::server::XOverFilter parent: "},
+        {"equaliser-cycle", mutualCycle(PEQFilterBank::CLASS_NAME), "pelko::server::PEQFilterBank children: "},
+        {"graphic-equaliser-cycle", selfCycle(GEQFilterBank::CLASS_NAME), "pelko::server::GEQFilterBank parent: "},
+        {"meter-cycle", mutualCycle(Vu::CLASS_NAME), "pelko::server::Vu children: "},
+        {"fader-its-own-parent",
+         [](json& d) {
+             json& fader = objects(d, RelativeFader::CLASS_NAME).at(0);
+             fader["parent"] = json::array({idOf(fader)});
+         },
+         "pelko::server::RelativeFader parent: "},
+        {"meter-child-that-is-an-amplifier",
+         [](json& d) {
+             firstWithChildren(d, Vu::CLASS_NAME)["children"][0] = idOf(objects(d, Amplifier::CLASS_NAME).at(0));
+         },
+         "is a pelko::server::Amplifier, not a pelko::server::Vu"},
+        {"channel-fader-that-is-a-delay",
+         [](json& d) {
+             objects(d, AmplifierChannel::CLASS_NAME).at(0)["fader"] = idOf(objects(d, Delay::CLASS_NAME).at(0));
+         },
+         "is a pelko::server::Delay, not a pelko::server::RelativeFader"},
+        {"amplifier-with-three-channels",
+         [](json& d) {
+             json& amplifiers = objects(d, Amplifier::CLASS_NAME);
+             amplifiers.at(0)["channel"].push_back(amplifiers.at(1)["channel"][0]);
+         },
+         "pelko::server::Amplifier channel: 3 channels, where its model has 2"},
+        {"amplifier-with-one-channel", [](json& d) { objects(d, Amplifier::CLASS_NAME).at(0)["channel"].erase(0); },
+         "pelko::server::Amplifier channel: 1 channels, where its model has 2"},
+        {"channel-of-two-amplifiers",
+         [](json& d) {
+             json& amplifiers = objects(d, Amplifier::CLASS_NAME);
+             amplifiers.at(0)["channel"][0] = amplifiers.at(1)["channel"][0];
+         },
+         "is a channel of another amplifier too"},
+        {"channel-listed-twice",
+         [](json& d) {
+             json& channels = objects(d, Amplifier::CLASS_NAME).at(0)["channel"];
+             channels[1] = channels[0];
+         },
+         "pelko::server::Amplifier channel: lists "},
+        {"meter-under-an-amplifiers-id",
+         [](json& d) { objects(d, Vu::CLASS_NAME).at(0)["id"] = idOf(objects(d, Amplifier::CLASS_NAME).at(0)); },
+         "the id is taken by a pelko::server::Amplifier"},
+    };
+}
+
+// The first amplifier's channel list with its first channel `times` times.
+inline Edit repeatedChannel(std::size_t times)
+{
+    return [times](json& d) {
+        json& channels = objects(d, pelko::server::Amplifier::CLASS_NAME).at(0)["channel"];
+        const json first = channels[0];
+        channels = json::array();
+        for (std::size_t i = 0; i < times; ++i)
+            channels.push_back(first);
+    };
+}
+
+// `count` more amplifiers in the rack: the first one again, each with channels of its own.
+inline Edit clonedAmplifiers(std::size_t count)
+{
+    using namespace pelko::server;
+    return [count](json& d) {
+        const json original = objects(d, Amplifier::CLASS_NAME).at(0);
+        std::vector<json> originalChannels;
+        for (const json& channel : objects(d, AmplifierChannel::CLASS_NAME))
+            if (channel["amplifier"] == original["id"])
+                originalChannels.push_back(channel);
+        for (std::size_t i = 0; i < count; ++i) {
+            json amplifier = original;
+            amplifier["id"] = freshId();
+            amplifier["channel"] = json::array();
+            for (json channel : originalChannels) {
+                channel["id"] = freshId();
+                channel["amplifier"] = amplifier["id"];
+                amplifier["channel"].push_back(channel["id"]);
+                objects(d, AmplifierChannel::CLASS_NAME).push_back(channel);
+            }
+            objects(d, AmplifierRack::CLASS_NAME).at(0)["amplifier"].push_back(amplifier["id"]);
+            objects(d, Amplifier::CLASS_NAME).push_back(amplifier);
+        }
+    };
+}
+
+// `count` meters with only an id, which nothing of the project reaches.
+inline Edit unreachedMeters(std::size_t count)
+{
+    return [count](json& d) {
+        for (std::size_t i = 0; i < count; ++i)
+            objects(d, pelko::server::Vu::CLASS_NAME).push_back({{"id", freshId()}});
+    };
+}
+
+// The amplifier class's key a second time, first in the document, with an empty list.
+inline std::string classKeyTwice(const std::string& text)
+{
+    return "{\n \"pelko::server::Amplifier\": []," + text.substr(text.find('{') + 1);
+}
+
+// The first label's text replaced by `start` and `bytes` bytes more, written as raw bytes (the
+// library would not write a byte that is no UTF-8).
+inline TextEdit longLabel(std::size_t bytes, const std::string& start = {})
+{
+    return [bytes, start](const std::string& text) {
+        const auto at = text.find("\"label\": ");
+        return text.substr(0, at) + "\"label\": \"" + start + std::string(bytes, 't') + "\"" +
+               text.substr(text.find(',', at));
+    };
+}
+
+// The journal with `entries` entries, copies of its first, the first under the id given.
+inline Edit journalWithTakenId(const std::string& id, std::size_t entries)
+{
+    return [id, entries](json& journal) {
+        json list = json::array();
+        for (std::size_t i = 0; i < entries; ++i) {
+            json entry = journal["entries"].at(0);
+            entry["id"] = i == 0 ? id : freshId();
+            list.push_back(std::move(entry));
+        }
+        journal["entries"] = std::move(list);
+    };
+}
+
+} // namespace damagedproject
