@@ -227,12 +227,21 @@ protected:
         });
     }
 
+    // Thirty gestures of every kind, each one unit, undone one by one to the file saved before
+    // them and redone to the file saved after them.
+    void undoAndRedoMixedChanges();
+
     ProductServer server;
     fs::path folder;
     std::string project;
 };
 
 TEST_F(HistoryTest, MixedChangesUndoToTheFileBeforeAndRedoToTheFileAfter)
+{
+    undoAndRedoMixedChanges();
+}
+
+void HistoryTest::undoAndRedoMixedChanges()
 {
     ASSERT_EQ(placeAmplifier(), 200);
     const std::string first = amplifierIn(1);
@@ -368,6 +377,37 @@ TEST_F(HistoryTest, AStoredOrClearedPresetUndoesToTheDriversFilesBefore)
         expectSame(saved(), after);
         EXPECT_EQ(drivers(), made);
     }
+}
+
+// A driver given its files back reports the values in them, as floats: a band brought back by
+// undo or redo keeps each value as the user typed it (a quality of 0.707 stays 0.707).
+TEST_F(HistoryTest, ABandBroughtBackKeepsTheValuesAsTyped)
+{
+    useTheProductsDrivers();
+    ASSERT_EQ(placeAmplifier(1), 200);
+    const auto a = channelsOf(amplifierIn(1));
+    const auto band = [&] {
+        std::vector<double> values;
+        server.onWorker([&] {
+            const auto* point = server.db().get<PEQFilterPoint>(quibel::server::UuidFromS(a.band));
+            values = {point->getFrequency(), point->getGain(), point->getQuality()};
+        });
+        return values;
+    };
+    send({PEQFilterPoint::CLASS_NAME, a.band, {{0, a.band}, {3, 1234.5678}, {4, -2.1}, {5, 0.707}}});
+    const std::vector<double> typed = {1234.5678, -2.1, 0.707};
+    ASSERT_EQ(band(), typed);
+    const auto after = saved();
+    send({PEQFilterPoint::CLASS_NAME, a.band, {{0, a.band}, {3, 2000.3}, {4, 1.3}, {5, 1.1}}});
+    ASSERT_EQ(step("/undo"), 200);
+    server.settle();
+    EXPECT_EQ(band(), typed) << "undone";
+    expectSame(saved(), after);
+    ASSERT_EQ(step("/undo"), 200);
+    ASSERT_EQ(step("/redo"), 200);
+    server.settle();
+    EXPECT_EQ(band(), typed) << "redone";
+    expectSame(saved(), after);
 }
 
 // An amplifier removed and brought back is the same amplifier: a unit made before the removal
