@@ -410,6 +410,36 @@ TEST_F(HistoryTest, ABandBroughtBackKeepsTheValuesAsTyped)
     expectSame(saved(), after);
 }
 
+// A group's PEQ bypasses its members' own bands, and the drivers report them bypassed: taking the
+// group's PEQ and the group away again gives each band back its own bypass, as it was.
+TEST_F(HistoryTest, AGroupsPeqTakenBackLeavesTheMembersBandsAsTheyWere)
+{
+    useTheProductsDrivers();
+    ASSERT_EQ(placeAmplifier(1), 200);
+    const auto a = channelsOf(amplifierIn(1));
+    const std::string group = newId();
+    work("/createControlGroup", {{0, group}, {1, std::string("Front Fill")}});
+    work("/setControlGroupChannel", {{0, group}, {1, a.channel[0]}, {2, true}});
+    const auto before = saved();
+    work("/setControlGroupPEQ", {{0, group}, {1, true}});
+    server.settle();
+    const auto peq = saved();
+    work("/deleteControlGroup", {{0, group}});
+    server.settle();
+    const auto deleted = saved();
+    const std::vector<std::map<std::string, std::string>> files = {before, peq, deleted};
+    for (std::size_t n = files.size() - 1; n-- > 0;) {
+        ASSERT_EQ(step("/undo"), 200);
+        server.settle();
+        expectSame(saved(), files[n]);
+    }
+    for (std::size_t n = 1; n < files.size(); ++n) {
+        ASSERT_EQ(step("/redo"), 200);
+        server.settle();
+        expectSame(saved(), files[n]);
+    }
+}
+
 // An amplifier removed and brought back is the same amplifier: a unit made before the removal
 // still applies to it, after the removal was undone and redone as well.
 TEST_F(HistoryTest, UnitsBeforeARemovalStillApplyToTheAmplifierBroughtBack)
