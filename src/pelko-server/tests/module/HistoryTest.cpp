@@ -379,6 +379,36 @@ TEST_F(HistoryTest, AStoredOrClearedPresetUndoesToTheDriversFilesBefore)
     }
 }
 
+// An amplifier's driver files go with it: its addition undone, or it removed, after a save, the
+// next save holds no folder of its driver.
+TEST_F(HistoryTest, AnAmplifierTakenAwayAfterASaveLeavesNoDriverFolder)
+{
+    useTheProductsDrivers();
+    const auto folders = [](const std::map<std::string, std::string>& files) {
+        std::set<std::string> found;
+        for (const auto& entry : files)
+            if (const auto at = entry.first.find("/driver/"); at != std::string::npos) {
+                const std::string rest = entry.first.substr(at + 8);
+                if (rest.find('/') != std::string::npos)
+                    found.insert(rest.substr(0, rest.find('/')));
+            }
+        return found;
+    };
+    ASSERT_EQ(placeAmplifier(1), 200);
+    const auto before = saved();
+    ASSERT_EQ(placeAmplifier(2), 200);
+    const auto with = saved();
+    ASSERT_EQ(folders(with).size(), 2u);
+    ASSERT_EQ(step("/undo"), 200);
+    expectSame(saved(), before);
+    ASSERT_EQ(step("/redo"), 200);
+    expectSame(saved(), with);
+    work("/deleteAmplifierFromRack", {{0, amplifierIn(2)}});
+    EXPECT_EQ(folders(saved()), folders(before));
+    ASSERT_EQ(step("/undo"), 200);
+    expectSame(saved(), with);
+}
+
 // A driver given its files back reports the values in them, as floats: a band brought back by
 // undo or redo keeps each value as the user typed it (a quality of 0.707 stays 0.707).
 TEST_F(HistoryTest, ABandBroughtBackKeepsTheValuesAsTyped)
