@@ -241,6 +241,15 @@ TEST_F(HistoryTest, MixedChangesUndoToTheFileBeforeAndRedoToTheFileAfter)
     undoAndRedoMixedChanges();
 }
 
+// The same with the drivers the product makes: their saved files are in the project too. Off
+// while a new amplifier's speaker EQ and load limits differ between its entities and its driver
+// (see AChannelsJoiningAConfigGroupUndoesToTheFileBefore).
+TEST_F(HistoryTest, DISABLED_MixedChangesWithTheProductsDriversUndoToTheFileBeforeAndRedoToTheFileAfter)
+{
+    useTheProductsDrivers();
+    undoAndRedoMixedChanges();
+}
+
 void HistoryTest::undoAndRedoMixedChanges()
 {
     ASSERT_EQ(placeAmplifier(), 200);
@@ -468,6 +477,30 @@ TEST_F(HistoryTest, AGroupsPeqTakenBackLeavesTheMembersBandsAsTheyWere)
         server.settle();
         expectSame(saved(), files[n]);
     }
+}
+
+// A channel joining a configuration group takes the group's speaker EQ and crossover; its joining
+// undone, its amplifier's files and the channel's blocks are as they were. Off: a new amplifier's
+// speaker EQ and load limits are not read back from its driver, so the two differ from the start;
+// the driver's files put back report its speaker EQ into the channel, and the channel's load
+// limits put back are written into the driver.
+TEST_F(HistoryTest, DISABLED_AChannelsJoiningAConfigGroupUndoesToTheFileBefore)
+{
+    useTheProductsDrivers();
+    ASSERT_EQ(placeAmplifier(1), 200);
+    const auto a = channelsOf(amplifierIn(1));
+    const std::string config = newId();
+    work("/createConfigGroup", {{0, config}});
+    const auto before = saved();
+    work("/setConfigGroupChannel", {{0, config}, {1, a.channel[1]}, {2, true}});
+    server.settle();
+    const auto joined = saved();
+    ASSERT_EQ(step("/undo"), 200);
+    server.settle();
+    expectSame(saved(), before);
+    ASSERT_EQ(step("/redo"), 200);
+    server.settle();
+    expectSame(saved(), joined);
 }
 
 // An amplifier removed and brought back is the same amplifier: a unit made before the removal
