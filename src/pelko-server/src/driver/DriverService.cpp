@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -195,6 +197,22 @@ void DriverService::save(const std::shared_ptr<quibel::server::FileContainer>& c
 {
     const auto drivers = container->scopedContainer(kContainer);
     drivers->setVersion(kDriverVersion);
+    // The folder of a driver removed since the last load or save goes with it.
+    std::set<std::string> folders;
+    for (const std::string& name : drivers->ls(false))
+        folders.insert(name);
+    for (const auto& file : drivers->memoryFiles())
+        folders.insert(file.first.substr(0, file.first.find('/')));
+    for (const std::string& name : folders) {
+        std::optional<boost::uuids::uuid> id;
+        try {
+            id = parseDriverId(name);
+        } catch (const std::exception&) {
+            continue; // no driver's folder
+        }
+        if (m_drivers.count(*id) == 0)
+            drivers->rm(name);
+    }
     for (const auto& [id, driver] : m_drivers) {
         const auto own = drivers->scopedContainer(quibel::server::UuidToS(id));
         // Files the driver holds in memory go into the archive from there, not through the disk.

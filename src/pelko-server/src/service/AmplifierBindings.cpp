@@ -39,6 +39,13 @@ std::shared_ptr<S> serviceOf(Context& context)
     return context.services()->get<S>();
 }
 
+// The device keeps a float: a value it reports that is the entity's own to that precision is no
+// change, and the entity keeps it as the user gave it.
+double reported(double kept, double device)
+{
+    return float(kept) == float(device) ? kept : device;
+}
+
 bool bit(unsigned int word, unsigned int n)
 {
     return ((word >> n) & 1u) != 0;
@@ -78,6 +85,16 @@ public:
     auto to(const Uuid& id, Apply apply) const
     {
         return run<V>([id, apply](Context& context, const V& value) {
+            if (E* entity = context.db()->get<E>(id))
+                apply(context, entity, value);
+        });
+    }
+
+    // As `to`, under a fixed key: only the newest of the values waiting lands.
+    template <typename E, typename V, typename Apply>
+    auto keyedTo(const Uuid& id, const Uuid& groupId, Apply apply) const
+    {
+        return keyed<V>(id, groupId, [id, apply](Context& context, const V& value) {
             if (E* entity = context.db()->get<E>(id))
                 apply(context, entity, value);
         });
@@ -331,7 +348,7 @@ void AmplifierService::bindIncoming(Amplifier* amplifier, const DriverPtr& drive
                 ch, post.keyed<float>(faderId, RelativeFader::UUID_GAIN, [faderId](Context& context, float gain) {
                     const auto faders = serviceOf<RelativeFaderService>(context);
                     if (RelativeFader* target = context.db()->get<RelativeFader>(faderId); faders && target)
-                        faders->setGain(target, double(gain), true);
+                        faders->setGain(target, reported(target->getGain(), gain), true);
                 }));
             link->onOutputMuteValueChanged(
                 ch, post.to<RelativeFader, bool>(faderId, [](Context& context, RelativeFader* target, bool mute) {
@@ -353,35 +370,44 @@ void AmplifierService::bindIncoming(Amplifier* amplifier, const DriverPtr& drive
             if (const auto points = serviceOf<PEQFilterPointService>(context)) {
                 points->setBypass(point, eq.bypass, true);
                 points->setEqtype(point, fromCommonEqType(eq.type), true);
-                points->setQuality(point, eq.quality, true);
+                points->setQuality(point, reported(point->getQuality(), eq.quality), true);
                 points->setSlope(point, fromCommonSlopeType(eq.slope), true);
             }
         };
         const auto pointFrequency = [](Context& context, PEQFilterPoint* point, float frequency) {
             if (const auto points = serviceOf<PEQFilterPointService>(context))
-                points->setFrequency(point, double(frequency), true);
+                points->setFrequency(point, reported(point->getFrequency(), frequency), true);
         };
         const auto pointGain = [](Context& context, PEQFilterPoint* point, float gain) {
             if (const auto points = serviceOf<PEQFilterPointService>(context))
-                points->setGain(point, double(gain), true);
+                points->setGain(point, reported(point->getGain(), gain), true);
+        };
+        // A band's setting is written whole at each field set: of the reports still waiting
+        // only the newest lands, or an older one would undo the newer value in the entity.
+        const auto setting = [&](const Uuid& id) {
+            return post.keyedTo<PEQFilterPoint, quibel::common::ParametricEq>(id, PEQFilterPoint::UUID_QUALITY,
+                                                                              pointSetting);
+        };
+        const auto frequency = [&](const Uuid& id) {
+            return post.keyedTo<PEQFilterPoint, float>(id, PEQFilterPoint::UUID_FREQUENCY, pointFrequency);
+        };
+        const auto gain = [&](const Uuid& id) {
+            return post.keyedTo<PEQFilterPoint, float>(id, PEQFilterPoint::UUID_GAIN, pointGain);
         };
         if (PEQFilterBank* peq = channel->getPeq()) {
             for (PEQFilterPoint* point : peq->eqs()) {
                 const unsigned int band = point->getIndex();
-                link->onOutputUserEqSettingValueChanged(
-                    ch, band, post.to<PEQFilterPoint, quibel::common::ParametricEq>(point->id(), pointSetting));
-                link->onOutputUserEqFreqValueChanged(ch, band, post.to<PEQFilterPoint, float>(point->id(), pointFrequency));
-                link->onOutputUserEqGainValueChanged(ch, band, post.to<PEQFilterPoint, float>(point->id(), pointGain));
+                link->onOutputUserEqSettingValueChanged(ch, band, setting(point->id()));
+                link->onOutputUserEqFreqValueChanged(ch, band, frequency(point->id()));
+                link->onOutputUserEqGainValueChanged(ch, band, gain(point->id()));
             }
         }
         if (PEQFilterBank* speaker = channel->getSpeakerPeq()) {
             for (PEQFilterPoint* point : speaker->eqs()) {
                 const unsigned int band = point->getIndex();
-                link->onOutputSpeakerEqSettingValueChanged(
-                    ch, band, post.to<PEQFilterPoint, quibel::common::ParametricEq>(point->id(), pointSetting));
-                link->onOutputSpeakerEqFreqValueChanged(ch, band,
-                                                        post.to<PEQFilterPoint, float>(point->id(), pointFrequency));
-                link->onOutputSpeakerEqGainValueChanged(ch, band, post.to<PEQFilterPoint, float>(point->id(), pointGain));
+                link->onOutputSpeakerEqSettingValueChanged(ch, band, setting(point->id()));
+                link->onOutputSpeakerEqFreqValueChanged(ch, band, frequency(point->id()));
+                link->onOutputSpeakerEqGainValueChanged(ch, band, gain(point->id()));
             }
         }
         if (GEQFilterBank* geq = channel->getGeq())
@@ -412,7 +438,7 @@ void AmplifierService::bindIncoming(Amplifier* amplifier, const DriverPtr& drive
             link->onOutputTrimValueChanged(
                 ch, post.to<XOverFilter, float>(xoverId, [](Context& context, XOverFilter* target, float trim) {
                     if (const auto xovers = serviceOf<XOverFilterService>(context))
-                        xovers->setTrim(target, double(trim), true);
+                        xovers->setTrim(target, reported(target->getTrim(), trim), true);
                 }));
             link->onOutputPolarityValueChanged(
                 ch, post.to<XOverFilter, bool>(xoverId, [](Context& context, XOverFilter* target, bool inverted) {

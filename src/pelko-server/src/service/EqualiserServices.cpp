@@ -423,8 +423,9 @@ void PEQFilterPointService::setBypass(PEQFilterPoint* point, bool bypass, bool f
 {
     if (!point)
         return;
-    // While the whole bank is bypassed, the point's own choice is what un-bypassing restores.
-    if (point->getBank() && point->getBank()->getBypass())
+    // While the whole bank is bypassed, the point's own choice is what un-bypassing restores; the
+    // device then reports the bank's bypass, not the point's own.
+    if (!fromDevice && point->getBank() && point->getBank()->getBypass())
         setBypassBackup(point, bypass, fromDevice);
     propagateSet(&PEQFilterPoint::setBypass, point, bypass, fromDevice);
     updateActiveFlag(point);

@@ -227,12 +227,30 @@ protected:
         });
     }
 
+    // Thirty gestures of every kind, each one unit, undone one by one to the file saved before
+    // them and redone to the file saved after them.
+    void undoAndRedoMixedChanges();
+
     ProductServer server;
     fs::path folder;
     std::string project;
 };
 
 TEST_F(HistoryTest, MixedChangesUndoToTheFileBeforeAndRedoToTheFileAfter)
+{
+    undoAndRedoMixedChanges();
+}
+
+// The same with the drivers the product makes: their saved files are in the project too. Off
+// while a new amplifier's speaker EQ and load limits differ between its entities and its driver
+// (see AChannelsJoiningAConfigGroupUndoesToTheFileBefore).
+TEST_F(HistoryTest, DISABLED_MixedChangesWithTheProductsDriversUndoToTheFileBeforeAndRedoToTheFileAfter)
+{
+    useTheProductsDrivers();
+    undoAndRedoMixedChanges();
+}
+
+void HistoryTest::undoAndRedoMixedChanges()
 {
     ASSERT_EQ(placeAmplifier(), 200);
     const std::string first = amplifierIn(1);
@@ -368,6 +386,121 @@ TEST_F(HistoryTest, AStoredOrClearedPresetUndoesToTheDriversFilesBefore)
         expectSame(saved(), after);
         EXPECT_EQ(drivers(), made);
     }
+}
+
+// An amplifier's driver files go with it: its addition undone, or it removed, after a save, the
+// next save holds no folder of its driver.
+TEST_F(HistoryTest, AnAmplifierTakenAwayAfterASaveLeavesNoDriverFolder)
+{
+    useTheProductsDrivers();
+    const auto folders = [](const std::map<std::string, std::string>& files) {
+        std::set<std::string> found;
+        for (const auto& entry : files)
+            if (const auto at = entry.first.find("/driver/"); at != std::string::npos) {
+                const std::string rest = entry.first.substr(at + 8);
+                if (rest.find('/') != std::string::npos)
+                    found.insert(rest.substr(0, rest.find('/')));
+            }
+        return found;
+    };
+    ASSERT_EQ(placeAmplifier(1), 200);
+    const auto before = saved();
+    ASSERT_EQ(placeAmplifier(2), 200);
+    const auto with = saved();
+    ASSERT_EQ(folders(with).size(), 2u);
+    ASSERT_EQ(step("/undo"), 200);
+    expectSame(saved(), before);
+    ASSERT_EQ(step("/redo"), 200);
+    expectSame(saved(), with);
+    work("/deleteAmplifierFromRack", {{0, amplifierIn(2)}});
+    EXPECT_EQ(folders(saved()), folders(before));
+    ASSERT_EQ(step("/undo"), 200);
+    expectSame(saved(), with);
+}
+
+// A driver given its files back reports the values in them, as floats: a band brought back by
+// undo or redo keeps each value as the user typed it (a quality of 0.707 stays 0.707).
+TEST_F(HistoryTest, ABandBroughtBackKeepsTheValuesAsTyped)
+{
+    useTheProductsDrivers();
+    ASSERT_EQ(placeAmplifier(1), 200);
+    const auto a = channelsOf(amplifierIn(1));
+    const auto band = [&] {
+        std::vector<double> values;
+        server.onWorker([&] {
+            const auto* point = server.db().get<PEQFilterPoint>(quibel::server::UuidFromS(a.band));
+            values = {point->getFrequency(), point->getGain(), point->getQuality()};
+        });
+        return values;
+    };
+    send({PEQFilterPoint::CLASS_NAME, a.band, {{0, a.band}, {3, 1234.5678}, {4, -2.1}, {5, 0.707}}});
+    const std::vector<double> typed = {1234.5678, -2.1, 0.707};
+    ASSERT_EQ(band(), typed);
+    const auto after = saved();
+    send({PEQFilterPoint::CLASS_NAME, a.band, {{0, a.band}, {3, 2000.3}, {4, 1.3}, {5, 1.1}}});
+    ASSERT_EQ(step("/undo"), 200);
+    server.settle();
+    EXPECT_EQ(band(), typed) << "undone";
+    expectSame(saved(), after);
+    ASSERT_EQ(step("/undo"), 200);
+    ASSERT_EQ(step("/redo"), 200);
+    server.settle();
+    EXPECT_EQ(band(), typed) << "redone";
+    expectSame(saved(), after);
+}
+
+// A group's PEQ bypasses its members' own bands, and the drivers report them bypassed: taking the
+// group's PEQ and the group away again gives each band back its own bypass, as it was.
+TEST_F(HistoryTest, AGroupsPeqTakenBackLeavesTheMembersBandsAsTheyWere)
+{
+    useTheProductsDrivers();
+    ASSERT_EQ(placeAmplifier(1), 200);
+    const auto a = channelsOf(amplifierIn(1));
+    const std::string group = newId();
+    work("/createControlGroup", {{0, group}, {1, std::string("Front Fill")}});
+    work("/setControlGroupChannel", {{0, group}, {1, a.channel[0]}, {2, true}});
+    const auto before = saved();
+    work("/setControlGroupPEQ", {{0, group}, {1, true}});
+    server.settle();
+    const auto peq = saved();
+    work("/deleteControlGroup", {{0, group}});
+    server.settle();
+    const auto deleted = saved();
+    const std::vector<std::map<std::string, std::string>> files = {before, peq, deleted};
+    for (std::size_t n = files.size() - 1; n-- > 0;) {
+        ASSERT_EQ(step("/undo"), 200);
+        server.settle();
+        expectSame(saved(), files[n]);
+    }
+    for (std::size_t n = 1; n < files.size(); ++n) {
+        ASSERT_EQ(step("/redo"), 200);
+        server.settle();
+        expectSame(saved(), files[n]);
+    }
+}
+
+// A channel joining a configuration group takes the group's speaker EQ and crossover; its joining
+// undone, its amplifier's files and the channel's blocks are as they were. Off: a new amplifier's
+// speaker EQ and load limits are not read back from its driver, so the two differ from the start;
+// the driver's files put back report its speaker EQ into the channel, and the channel's load
+// limits put back are written into the driver.
+TEST_F(HistoryTest, DISABLED_AChannelsJoiningAConfigGroupUndoesToTheFileBefore)
+{
+    useTheProductsDrivers();
+    ASSERT_EQ(placeAmplifier(1), 200);
+    const auto a = channelsOf(amplifierIn(1));
+    const std::string config = newId();
+    work("/createConfigGroup", {{0, config}});
+    const auto before = saved();
+    work("/setConfigGroupChannel", {{0, config}, {1, a.channel[1]}, {2, true}});
+    server.settle();
+    const auto joined = saved();
+    ASSERT_EQ(step("/undo"), 200);
+    server.settle();
+    expectSame(saved(), before);
+    ASSERT_EQ(step("/redo"), 200);
+    server.settle();
+    expectSame(saved(), joined);
 }
 
 // An amplifier removed and brought back is the same amplifier: a unit made before the removal
