@@ -87,6 +87,8 @@ int replay(const fs::path& root, int argc, char** argv)
         }
         std::printf("%s: %zu seeds and %zu regressions from files, %zu made now, replayed\n", name.c_str(),
                     corpus.size(), regressions.size(), fresh);
+        // A run ended by ctest's time-out still shows how far it came.
+        std::fflush(stdout);
     }
     return failures == 0 ? 0 : 1;
 }
