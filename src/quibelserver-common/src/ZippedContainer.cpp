@@ -137,14 +137,14 @@ ZippedContainer::Held ZippedContainer::hold() const
 {
     if (!open_)
         return {};
-    return Held{host_, workingDirectoryHandle_->getPath(),
+    return Held{workingDirectoryHandle_->getPath(),
                 std::make_shared<std::pair<std::shared_ptr<const int>, std::shared_ptr<FileHandle>>>(
                     workingDirectoryLock_, workingDirectoryHandle_)};
 }
 
 void ZippedContainer::save(const Held& workingDirectory, const ProjectFiles& files, const std::string& targetPath)
 {
-    if (workingDirectory.path.empty() || !workingDirectory.host)
+    if (workingDirectory.path.empty())
         throw std::invalid_argument("no open project to save to " + targetPath);
     writeArchive(workingDirectory.path, files.files, targetPath, files.wholeFolders);
 }

@@ -53,7 +53,6 @@ public:
     // The working directory as a save on another thread reads it: it stays for as long as it is
     // held, even when the project is closed meanwhile.
     struct Held {
-        std::shared_ptr<HostInterface> host;
         std::string path;
         std::shared_ptr<const void> keep;
     };
