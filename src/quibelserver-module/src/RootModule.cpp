@@ -142,12 +142,8 @@ std::shared_ptr<ZippedContainer> RootModule::stageProjectFile(const std::string&
         return nullptr;
     }
     const auto folder = incoming->getWorkingDirectory();
-    if (!folder->ls(false).empty() && folder->getVersion() > m_version) {
-        QB_LOG_ERROR << "project \"" << path << "\" was written by a newer version";
-        const std::string reason = newerVersionReason(folder->getVersion(), m_version);
-        refuseLoad(reason);
-        throw std::runtime_error(reason);
-    }
+    if (!folder->ls(false).empty())
+        refuseIfNewer(*folder, path);
     std::string reason;
     if (!stageProject(folder, reason)) {
         QB_LOG_ERROR << "project \"" << path << "\" refused: " << reason;
@@ -155,6 +151,17 @@ std::shared_ptr<ZippedContainer> RootModule::stageProjectFile(const std::string&
         return nullptr;
     }
     return incoming;
+}
+
+void RootModule::refuseIfNewer(const FileContainer& folder, const std::string& path)
+{
+    const Version version = folder.getVersion();
+    if (!(version > m_version))
+        return;
+    QB_LOG_ERROR << "project \"" << path << "\" was written by a newer version";
+    const std::string reason = newerVersionReason(version, m_version);
+    refuseLoad(reason);
+    throw std::runtime_error(reason);
 }
 
 bool RootModule::eventSaveProject(const std::string& path)
@@ -244,11 +251,8 @@ std::future<bool> RootModule::doEnterProjectLoad()
     const auto workingDirectory = getWorkingDirectory();
     if (m_projectPath.empty() || workingDirectory->ls(false).empty()) {
         workingDirectory->setVersion(m_version);
-    } else if (workingDirectory->getVersion() > m_version) {
-        QB_LOG_ERROR << "project \"" << m_projectPath << "\" was written by a newer version";
-        const std::string reason = newerVersionReason(workingDirectory->getVersion(), m_version);
-        refuseLoad(reason);
-        throw std::runtime_error(reason);
+    } else {
+        refuseIfNewer(*workingDirectory, m_projectPath);
     }
     return getAsyncBool(true);
 }

@@ -55,6 +55,8 @@ private:
     // The project file unpacked into a working folder of its own and staged by every module;
     // null, with the reason kept, when it is refused.
     std::shared_ptr<ZippedContainer> stageProjectFile(const std::string& path);
+    // Throws, with the reason given to the user, for a folder written by a newer version.
+    void refuseIfNewer(const FileContainer& folder, const std::string& path);
 
     std::string m_savePath;
     // Where the running save writes the archive: the save path or a recovery file.
