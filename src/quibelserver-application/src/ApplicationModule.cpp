@@ -26,7 +26,6 @@
 #include <quibelserver-module/RootModule.h>
 
 #include <exception>
-#include <sstream>
 #include <stdexcept>
 #include <tuple>
 
@@ -34,20 +33,13 @@ namespace quibel::server {
 
 namespace {
 
-std::string versionText(const Module::Version& version)
-{
-    std::ostringstream text;
-    text << std::get<0>(version) << "." << std::get<1>(version) << "." << std::get<2>(version);
-    return text.str();
-}
-
 // A file newer than the application: logged, and the user is told to upgrade.
 bool tooNew(EntityContext& c, const Module::Version& application, const Module::Version& container)
 {
     if (!(application < container))
         return false;
-    QB_LOG_INFO << "Application is too old " << versionText(application) << " to be able to open this project file"
-                << versionText(container);
+    QB_LOG_INFO << "Application is too old " << Module::versionText(application) << " to be able to open this project file"
+                << Module::versionText(container);
     if (const auto notifications = c.services()->get<NotificationService>())
         notifications->create("Your application version is too old to open this file. Please upgrade your application");
     return true;

@@ -154,13 +154,16 @@ void Module::refuseLoad(const std::string& reason)
         top->m_loadRefusal = reason;
 }
 
+std::string Module::versionText(const Version& version)
+{
+    return std::to_string(std::get<0>(version)) + "." + std::to_string(std::get<1>(version)) + "."
+           + std::to_string(std::get<2>(version));
+}
+
 std::string Module::newerVersionReason(const Version& file, const Version& ours)
 {
-    const auto text = [](const Version& v) {
-        return std::to_string(std::get<0>(v)) + "." + std::to_string(std::get<1>(v)) + "." + std::to_string(std::get<2>(v));
-    };
-    return "made by a newer version of VESK (project format " + text(file) + "; this version reads up to " + text(ours)
-           + ")";
+    return "made by a newer version of VESK (project format " + versionText(file) + "; this version reads up to "
+           + versionText(ours) + ")";
 }
 
 Module* Module::root()

@@ -129,6 +129,8 @@ public:
     const std::string& loadRefusal() const { return m_loadRefusal; }
     // The reason for a file whose format version is newer than the one this program writes.
     static std::string newerVersionReason(const Version& file, const Version& ours);
+    // "major.minor.patch".
+    static std::string versionText(const Version& version);
 
     static const char* stateToString(State state);
 
