@@ -154,10 +154,7 @@ DriverPtr DriverService::createDriver(int protocol)
 DriverPtr DriverService::createDriver(const boost::uuids::uuid& id, int protocol)
 {
     const PELKOPROTOCOL reduced = toProtocol(protocol);
-    if (ChangeWitness* witness = ChangeWitness::current()) {
-        const auto was = m_drivers.find(id);
-        witness->usingDriver(id, was == m_drivers.end() ? DriverPtr() : was->second);
-    }
+    getDriver(id); // tells the witness of the driver this one replaces
     DriverPtr driver = m_factory(id, reduced);
     if (!driver)
         throw std::runtime_error("driver factory made no driver");

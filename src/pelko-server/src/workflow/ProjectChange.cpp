@@ -33,26 +33,14 @@ using quibel::server::Entity;
 using quibel::server::EntityJsonSerializer;
 using quibel::server::ServiceResolver;
 
-// A scratch folder's files are read back at once and then removed: written plainly, without the
-// flush to disk and the rename that keep a user's file whole (those cost some 50 ms a driver).
-class ScratchHost final : public quibel::server::HostInterface {
-public:
-    using HostInterface::writeAll;
-    void writeAll(const std::string& path, const char* data, std::int64_t length) const override
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(data, static_cast<std::streamsize>(length));
-        out.close();
-        if (!out)
-            throw std::runtime_error("cannot write " + path);
-    }
-};
-
 // A scratch folder that goes with its owner.
 class ScratchFolder {
 public:
     ScratchFolder()
-        : m_host(std::make_shared<ScratchHost>()), m_path(m_host->createTemporaryDirectory())
+        // Its files are read back at once and then removed: not flushed to disk as a user's file
+        // is (that costs some 50 ms a driver).
+        : m_host(std::make_shared<quibel::server::HostInterface>(quibel::server::HostInterface::Writes::Scratch)),
+          m_path(m_host->createTemporaryDirectory())
     {
     }
     ~ScratchFolder()
@@ -71,6 +59,13 @@ public:
         return std::make_shared<quibel::server::FileContainer>(m_host, m_path, true);
     }
     const std::string& path() const { return m_path; }
+    // Throws when the file cannot be written whole.
+    void write(const std::string& name, const std::string& bytes) const
+    {
+        const fs::path path = fs::path(m_path) / name;
+        fs::create_directories(path.parent_path());
+        m_host->writeAll(path.string(), bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    }
 
 private:
     std::shared_ptr<quibel::server::HostInterface> m_host;
@@ -462,11 +457,8 @@ void ProjectChange::restoreDrivers(Database& db, ServiceResolver& services) cons
             continue;
         }
         const ScratchFolder folder;
-        for (const auto& [name, bytes] : files) {
-            const fs::path path = fs::path(folder.path()) / name;
-            fs::create_directories(path.parent_path());
-            std::ofstream(path.string(), std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-        }
+        for (const auto& [name, bytes] : files)
+            folder.write(name, bytes);
         amplifiers->unbindOutgoing(amplifier);
         if (current)
             current->goOffline();
