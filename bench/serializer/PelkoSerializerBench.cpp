@@ -199,6 +199,18 @@ double inFreshProcess(const char* variable, const std::string& value)
     return pclose(child) == 0 ? number : -1.0;
 }
 
+// A figure and its floor, each the number a fresh run prints; false, the benchmark skipped, when
+// either run failed.
+bool figureAndFloor(benchmark::State& state, const char* figureVariable, const std::string& figureValue,
+                    const char* floorVariable, const std::string& floorValue, double& figure, double& floor)
+{
+    figure = inFreshProcess(figureVariable, figureValue);
+    floor = inFreshProcess(floorVariable, floorValue);
+    if (figure >= 0 && floor >= 0)
+        return true;
+    state.SkipWithError("the fresh process failed");
+    return false;
+}
 
 // Figure: the first load of a process, in a fresh heap, its context destroyed. Floor: the JSON
 // library's first parse and dump of the same file in a fresh process of its own.
@@ -218,12 +230,10 @@ void BM_ProjectFirstLoad(benchmark::State& state)
     double figure = 0;
     double floor = 0;
     for (auto _ : state) {
-        const double loaded = inFreshProcess("VESK_BENCH_FIRST_LOAD", pattern);
-        const double parsed = inFreshProcess("VESK_BENCH_FIRST_FLOOR", pattern);
-        if (loaded < 0 || parsed < 0) {
-            state.SkipWithError("the fresh process failed");
+        double loaded = 0;
+        double parsed = 0;
+        if (!figureAndFloor(state, "VESK_BENCH_FIRST_LOAD", pattern, "VESK_BENCH_FIRST_FLOOR", pattern, loaded, parsed))
             break;
-        }
         state.SetIterationTime(loaded);
         figure += loaded;
         floor += parsed;
@@ -334,12 +344,10 @@ void BM_LongTextPeak(benchmark::State& state)
     double figure = 0;
     double floor = 0;
     for (auto _ : state) {
-        const double peak = inFreshProcess("VESK_BENCH_TEXT_PEAK", refused);
-        const double floorPeak = inFreshProcess("VESK_BENCH_TEXT_PEAK", floorFile);
-        if (peak < 0 || floorPeak < 0) {
-            state.SkipWithError("the fresh process failed");
+        double peak = 0;
+        double floorPeak = 0;
+        if (!figureAndFloor(state, "VESK_BENCH_TEXT_PEAK", refused, "VESK_BENCH_TEXT_PEAK", floorFile, peak, floorPeak))
             break;
-        }
         figure += peak;
         floor += floorPeak;
     }

@@ -39,6 +39,17 @@ std::string withoutLibraryTag(const std::string& text)
     return text;
 }
 
+// Why the entities' file is refused, named by the file's own name, not by the working folder it
+// was unpacked to, in words for the user.
+std::string refusalOf(const std::exception& e)
+{
+    std::string what = e.what();
+    const std::string named = SerializeService::FILENAME_ENTITIES_JSON + std::string(": ");
+    if (const auto at = what.find(named); dynamic_cast<const JsonBoundsError*>(&e) && at != std::string::npos)
+        what = what.substr(at + named.size());
+    return named + withoutLibraryTag(what);
+}
+
 } // namespace
 
 ProjectEntities::ProjectEntities(std::vector<Entity*> entities, bool fromFile)
@@ -287,12 +298,7 @@ void SerializeService::stage(const std::shared_ptr<FileContainer>& container)
     try {
         staged_ = Staged{container->path(), read(container->load(FILENAME_ENTITIES_JSON, fileBounds()))};
     } catch (const std::exception& e) {
-        // Named by the file's own name, not by the working folder it was unpacked to.
-        std::string what = e.what();
-        const std::string named = FILENAME_ENTITIES_JSON + std::string(": ");
-        if (const auto at = what.find(named); dynamic_cast<const JsonBoundsError*>(&e) && at != std::string::npos)
-            what = what.substr(at + named.size());
-        throw std::runtime_error(named + withoutLibraryTag(what));
+        throw std::runtime_error(refusalOf(e));
     }
 }
 
@@ -309,7 +315,7 @@ bool SerializeService::load(const std::shared_ptr<FileContainer>& container)
             deserialize(container->load(FILENAME_ENTITIES_JSON, fileBounds()));
     } catch (const std::exception& e) {
         QB_LOG_ERROR << "Loading " << FILENAME_ENTITIES_JSON << " failed: " << e.what();
-        setLoadRefusal(std::string("damaged: ") + FILENAME_ENTITIES_JSON + ": " + withoutLibraryTag(e.what()));
+        setLoadRefusal("damaged: " + refusalOf(e));
         return false;
     } catch (...) {
         QB_LOG_ERROR << "Loading " << FILENAME_ENTITIES_JSON << " failed";

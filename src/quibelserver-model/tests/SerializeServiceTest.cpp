@@ -356,6 +356,25 @@ TEST(SerializeService, LoadOutcomes)
     }
 }
 
+// A file past its bounds is refused under the file's own name, never the working folder it was
+// unpacked to, whether it was staged first or loaded straight away.
+TEST(SerializeService, ARefusalNamesTheFileNotItsFolder)
+{
+    Folder folder;
+    folder.write(R"({"test::Rack": )" + std::string(100, '[') + std::string(100, ']') + "}");
+    const std::string expected = "entities.json: the document nests deeper than 64 levels";
+    World staging;
+    try {
+        staging.service->stage(folder.container());
+        ADD_FAILURE() << "staged";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(e.what(), expected);
+    }
+    World loading;
+    EXPECT_FALSE(loading.service->load(folder.container()));
+    EXPECT_EQ(loading.service->loadRefusal(), "damaged: " + expected);
+}
+
 TEST(SerializeService, AFailedSaveIsLoggedRecordedAndKeepsThePreviousFile)
 {
     Folder folder;
