@@ -19,6 +19,8 @@ Item {
     property string cancelLabel: APP.TEXT_DIALOG_CANCEL_BUTTON
     // Y and N answer yes and no; off where the answers are named otherwise.
     property bool letterKeys: true
+    // Where yes cannot be undone: the keyboard starts on cancel, and Return takes it.
+    property bool cancelByDefault: false
 
     signal yes()
     signal no()
@@ -87,7 +89,9 @@ Item {
             }
 
             function answerReturn() {
-                if (root.supportYes)
+                if (root.cancelByDefault && root.supportCancel)
+                    btnCancel.clicked();
+                else if (root.supportYes)
                     btnYes.clicked();
                 else if (root.supportOk)
                     btnOk.clicked();
@@ -124,7 +128,7 @@ Item {
                     readonly property string test_key: "yes"
                     label: root.yesLabel
                     visible: root.supportYes
-                    focus: root.supportYes
+                    focus: root.supportYes && !(root.cancelByDefault && root.supportCancel)
                     KeyNavigation.tab: btnNo
                     KeyNavigation.backtab: btnOk
                     onClicked: { root.yes(); root.close(); }
@@ -143,6 +147,7 @@ Item {
                     readonly property string test_key: "cancel"
                     label: root.cancelLabel
                     visible: root.supportCancel
+                    focus: root.cancelByDefault && root.supportCancel
                     KeyNavigation.tab: btnYes
                     KeyNavigation.backtab: btnNo
                     onClicked: { root.cancel(); root.close(); }

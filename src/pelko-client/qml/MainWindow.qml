@@ -338,6 +338,7 @@ ApplicationWindow {
         cancelLabel: APP.TEXT_RECOVERY_KEEP_BUTTON
         supportNo: false
         letterKeys: false
+        cancelByDefault: true
         onYes: userActions.discardRecovery()
         // Kept: back to the first question.
         onCancel: Qt.callLater(recoveryConfirm.open)

@@ -376,8 +376,7 @@ void ApplicationActionHandler::handle(const LoadRecentProjectAction& action)
     if (!QFileInfo(action.filePath).isFile()) {
         m_recentProjects.remove(action.filePath);
         showRecentProjects();
-        applicationState->setNotificationText(AppConstants::TEXT_RECENT_PROJECT_MISSING.arg(action.filePath));
-        applicationState->fireNotification();
+        applicationState->notify(AppConstants::TEXT_RECENT_PROJECT_MISSING.arg(action.filePath));
         return;
     }
     dispatch(LoadProjectAction(action.filePath));
@@ -690,10 +689,7 @@ void ApplicationActionHandler::handle(const NotificationAddedOrChangedAction& ac
             }
         }
     }
-    applicationState->setNotificationText(message);
-    applicationState->setNotificationKind(p->getType() == Error ? 2 : p->getType() == Warning ? 1 : 0);
-    applicationState->setNotificationAmplifierId(amplifierId);
-    applicationState->fireNotification();
+    applicationState->notify(message, p->getType() == Error ? 2 : p->getType() == Warning ? 1 : 0, amplifierId);
 }
 
 } // namespace pelko::client

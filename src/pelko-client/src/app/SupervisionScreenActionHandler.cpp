@@ -440,9 +440,8 @@ void SupervisionScreenActionHandler::handle(const ExportFaultJournalAction& acti
     else
         qWarning().noquote() << "Fault journal could not be exported to" << path << file.errorString();
     // Either way the user learns where the file is, or is not.
-    applicationState->setNotificationText(written ? AppConstants::TEXT_SUPERVISION_JOURNAL_EXPORTED.arg(path)
-                                                  : QStringLiteral("The fault journal could not be written to ") + path);
-    applicationState->fireNotification();
+    applicationState->notify(written ? AppConstants::TEXT_SUPERVISION_JOURNAL_EXPORTED.arg(path)
+                                     : QStringLiteral("The fault journal could not be written to ") + path);
 }
 
 } // namespace pelko::client

@@ -543,11 +543,20 @@ TEST(ApplicationHandler, RecentProjectsAreTheSavedOnesAndAMissingOneIsDropped)
     EXPECT_EQ(s.app->recentProjectLabels(),
               QStringList({QStringLiteral("second ") + AppConstants::TEXT_APPBAR_FILE_RECENT_MISSING, "first"}));
     s.loadedProject();
+    // An alarm came before: the message that follows passes all the same.
+    auto alarm = fbs::NotificationQBean::create();
+    alarm->setId(QUuid::createUuid());
+    alarm->setType(2);
+    alarm->setMessage(QStringLiteral("Amplifier lost"));
+    s.deliver({{quibel::common::HuxEventType::ADDED, AppConstants::RESOURCE_NOTIFICATION, alarm->getId(),
+                alarm->toByteArray()}});
+    ASSERT_EQ(s.app->notificationKind(), 2);
     int notices = 0;
     QObject::connect(s.app.data(), &ApplicationState::notification, [&] { ++notices; });
     s.dispatcher.dispatch(LoadRecentProjectAction(second));
     EXPECT_EQ(notices, 1);
     EXPECT_EQ(s.app->notificationText(), AppConstants::TEXT_RECENT_PROJECT_MISSING.arg(second));
+    EXPECT_EQ(s.app->notificationKind(), 0);
     EXPECT_EQ(s.app->recentProjects(), QStringList({first}));
     EXPECT_TRUE(s.requests().empty());
     s.dispatcher.dispatch(LoadRecentProjectAction(first));

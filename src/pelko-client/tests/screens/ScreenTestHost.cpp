@@ -119,10 +119,9 @@ bool ScreenFixture::setState(const QString& name, const QVariant& value)
     return true;
 }
 
-void ScreenFixture::notify(const QString& text)
+void ScreenFixture::notify(const QString& text, int kind, const QString& amplifierId)
 {
-    m_state->setNotificationText(text);
-    m_state->fireNotification();
+    m_state->notify(text, kind, amplifierId);
 }
 
 void ScreenFixture::loadSaveSuccess() { m_state->fireProjectLoadSaveSuccess(); }

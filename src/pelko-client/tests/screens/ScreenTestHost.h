@@ -31,7 +31,7 @@ public:
 
     // Writes one member of the attached ApplicationState by its QML name; an unknown name fails.
     Q_INVOKABLE bool setState(const QString& name, const QVariant& value);
-    Q_INVOKABLE void notify(const QString& text);
+    Q_INVOKABLE void notify(const QString& text, int kind = 0, const QString& amplifierId = QString());
     Q_INVOKABLE void loadSaveSuccess();
     Q_INVOKABLE void loadSaveFailure();
     // A new ApplicationState with its defaults, attached under its alias (or none at all).

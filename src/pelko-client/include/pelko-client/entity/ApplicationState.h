@@ -69,6 +69,15 @@ public:
     PELKO_ENTITY_CREATE(ApplicationState)
 
     void fireNotification() { Q_EMIT notification(); }
+    // A notice with all it is: a kind or an amplifier left from the one before would make a
+    // passing notice stay, or an amplifier's alarm.
+    void notify(const QString& text, int kind = 0, const QString& amplifierId = QString())
+    {
+        setNotificationText(text);
+        setNotificationKind(kind);
+        setNotificationAmplifierId(amplifierId);
+        fireNotification();
+    }
     void fireAlarmsOver(const QString& amplifierId) { Q_EMIT alarmsOver(amplifierId); }
     void fireProjectLoadSaveSuccess() { Q_EMIT projectLoadSaveSuccess(); }
     void fireProjectLoadSaveFailure() { Q_EMIT projectLoadSaveFailure(); }

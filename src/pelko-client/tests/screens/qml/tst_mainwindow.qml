@@ -53,7 +53,11 @@ TestCase {
                  { tag: "discard, then keep", steps: [["click", "no"], ["ask", true], ["click", "cancel"], ["ask", false],
                                                       ["click", "cancel"]], names: [] },
                  { tag: "discard, then escape", steps: [["click", "no"], ["ask", true], ["key", Qt.Key_Escape],
-                                                        ["ask", false], ["key", Qt.Key_Escape]], names: [] } ];
+                                                        ["ask", false], ["key", Qt.Key_Escape]], names: [] },
+                 { tag: "discard, then return keeps", steps: [["click", "no"], ["ask", true], ["key", Qt.Key_Return],
+                                                              ["ask", false], ["key", Qt.Key_Escape]], names: [] },
+                 { tag: "discard, then space keeps", steps: [["click", "no"], ["ask", true], ["key", Qt.Key_Space],
+                                                             ["ask", false], ["key", Qt.Key_Escape]], names: [] } ];
     }
     function test_recoveryQuestion(data) {
         var question = "Unsaved changes of \"stage\" from 2026-12-27 18:00 were kept when Helvanor VESK ended unexpectedly. Do you want to restore them?";
