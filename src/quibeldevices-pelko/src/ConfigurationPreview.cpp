@@ -280,6 +280,16 @@ std::vector<Difference> presetDifferences(const DEVICE_PRESET& project, const DE
     return differences;
 }
 
+std::vector<Difference> channelDifferences(const DEVICE_PRESET& project, const DEVICE_PRESET& amplifier)
+{
+    DEVICE_PRESET channels = amplifier;
+    channels.formatId = project.formatId;
+    channels.formatVersion = project.formatVersion;
+    channels.title = project.title;
+    channels.channelMode = project.channelMode;
+    return presetDifferences(project, channels);
+}
+
 std::vector<Difference> settingDifferences(const DEVICE_SETTING& project, const DEVICE_SETTING& amplifier)
 {
     std::vector<Difference> differences;
@@ -321,17 +331,9 @@ ConfigurationPreview previewOf(const WrittenConfiguration& project, const HeldCo
         return preview;
     preview.present = true;
     auto& out = preview.differences;
-    if (held.presetRead) {
-        DEVICE_PRESET amplifier = held.preset;
-        if (!project.serial) {
-            // A network amplifier is written its channels, never the preset's head.
-            amplifier.formatId = project.preset.formatId;
-            amplifier.formatVersion = project.preset.formatVersion;
-            amplifier.title = project.preset.title;
-            amplifier.channelMode = project.preset.channelMode;
-        }
-        out = presetDifferences(project.preset, amplifier);
-    }
+    if (held.presetRead)
+        out = project.serial ? presetDifferences(project.preset, held.preset)
+                             : channelDifferences(project.preset, held.preset);
     const auto setting = settingDifferences(project.setting, held.setting);
     out.insert(out.end(), setting.begin(), setting.end());
     if (project.serial) {

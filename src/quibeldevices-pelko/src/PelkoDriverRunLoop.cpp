@@ -37,11 +37,6 @@ void logLine(quibel::common::log::SeverityLevel severity, const char* function, 
     BOOST_LOG_SEV(quibel::common::log::globalDefaultLogger(), severity) << "[" << function << "] " << text;
 }
 
-std::uint32_t fingerprintOf(const DEVICE_PRESET& preset)
-{
-    return presetFingerprint(preset);
-}
-
 bool ok(common::ObjectStatus status)
 {
     return status == common::OK;
@@ -106,7 +101,7 @@ ConfigurationPreview PelkoDriver::previewConfiguration()
             project.linked = data.linked;
             project.bridged = data.bridged;
             for (std::size_t k = 0; k < data.presetsToWrite.size() && k < std::size_t(kUserPresets); ++k) {
-                const std::uint32_t fingerprint = fingerprintOf(data.userPreset[k]);
+                const std::uint32_t fingerprint = presetFingerprint(data.userPreset[k]);
                 if (data.presetsToWrite[k] && fingerprint != data.userPresetFingerprint[k]) {
                     project.userPresets.emplace_back(static_cast<int>(k), fingerprint);
                     userPresets.push_back(static_cast<int>(k));
@@ -114,7 +109,7 @@ ConfigurationPreview PelkoDriver::previewConfiguration()
             }
         }
     }
-    const std::uint32_t expected = fingerprintOf(project.preset);
+    const std::uint32_t expected = presetFingerprint(project.preset);
     if (data.protocol == PROTOCOL_TBX) {
         ConfigurationRead read(serialService, currentConnection(), expected, userPresets);
         read.start();
@@ -282,7 +277,7 @@ void PelkoDriver::RunLoop(bool readConfiguration)
 
     const auto audibleFingerprint = [this] {
         detail::Lock lock(mutex);
-        return fingerprintOf(data.audiblePreset);
+        return presetFingerprint(data.audiblePreset);
     };
     // Told once per call, and only before its first connection: later failures are a loss.
     bool failureReported = false;
@@ -951,7 +946,7 @@ bool PelkoDriver::cameBackWithOtherSettings()
         goingOffline = true;
         return false;
     }
-    DEVICE_PRESET held = fetchObjectValue(*m_audiblepreset[0]);
+    const DEVICE_PRESET held = fetchObjectValue(*m_audiblepreset[0]);
     const DEVICE_SETTING heldSetting = fetchObjectValue(*m_devicesetting[0]);
     DEVICE_PRESET lost{};
     DEVICE_SETTING lostSetting{};
@@ -960,15 +955,8 @@ bool PelkoDriver::cameBackWithOtherSettings()
         lost = m_lostPreset;
         lostSetting = m_lostSetting;
     }
-    if (data.protocol != PROTOCOL_TBX) {
-        // The network amplifier is written its channels, never the preset's head.
-        held.formatId = lost.formatId;
-        held.formatVersion = lost.formatVersion;
-        held.title = lost.title;
-        held.channelMode = lost.channelMode;
-        held.reserved = lost.reserved;
-    }
-    std::vector<Difference> differences = presetDifferences(lost, held);
+    std::vector<Difference> differences =
+        data.protocol == PROTOCOL_TBX ? presetDifferences(lost, held) : channelDifferences(lost, held);
     const std::vector<Difference> inSetting = settingDifferences(lostSetting, heldSetting);
     differences.insert(differences.end(), inSetting.begin(), inSetting.end());
     if (!differences.empty()) {
@@ -1000,7 +988,7 @@ void PelkoDriver::readPresets(Slots& presetValues, const Fingerprints& fingerpri
         bool differs = false;
         {
             detail::Lock lock(mutex);
-            differs = fingerprintOf(presets[k]) != fingerprints[k];
+            differs = presetFingerprint(presets[k]) != fingerprints[k];
         }
         if (!differs)
             continue;
@@ -1047,7 +1035,7 @@ void PelkoDriver::writeConfiguration()
         {
             detail::Lock lock(mutex);
             const bool marked = k < data.presetsToWrite.size() && data.presetsToWrite[k];
-            if (!marked || fingerprintOf(data.userPreset[k]) == data.userPresetFingerprint[k])
+            if (!marked || presetFingerprint(data.userPreset[k]) == data.userPresetFingerprint[k])
                 continue;
             object->update();
         }

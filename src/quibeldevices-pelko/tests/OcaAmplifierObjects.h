@@ -2,9 +2,8 @@
 // The objects a network amplifier holds, on an OCP.1 device simulator: shared by the network
 // driver tests and the amplifier program they start in a process of its own.
 
+#include <quibeldevices-pelko/ConfigurationPreview.h>
 #include <quibeldevices-pelko/PelkoData.h>
-
-#include <quibeldevices-common/PresetFingerprint.h>
 
 #include <aes70-simulator/Ocp1DeviceSimulator.h>
 #include <aes70/OcaMethods.h>
@@ -26,9 +25,7 @@ std::vector<OcaUint8> bytesOf(const T& record)
 
 inline std::uint32_t fingerprintOf(const quibel::devices::pelko::DEVICE_PRESET& preset)
 {
-    std::uint32_t words[sizeof(preset) / 4];
-    std::memcpy(words, &preset, sizeof(words));
-    return quibel::devices::common::legacy_dsp::preset_calc_fingerprint(words, sizeof(words));
+    return quibel::devices::pelko::presetFingerprint(preset);
 }
 
 // The amplifier's objects, holding `preset` (in the current format) as its audible preset and

@@ -62,6 +62,10 @@ struct HeldConfiguration {
 // before B, as the screens show them. Reserved bytes do not count, and 0.0 equals -0.0.
 QUIBELDEVICES_PELKO_EXPORT std::vector<Difference> presetDifferences(const DEVICE_PRESET& project,
                                                                      const DEVICE_PRESET& amplifier);
+// The items of the channels alone: a network amplifier is written its channels, never the
+// preset's head (format, title, channel mode).
+QUIBELDEVICES_PELKO_EXPORT std::vector<Difference> channelDifferences(const DEVICE_PRESET& project,
+                                                                      const DEVICE_PRESET& amplifier);
 // The items of the device setting; its bytes that have no name here are "device settings".
 QUIBELDEVICES_PELKO_EXPORT std::vector<Difference> settingDifferences(const DEVICE_SETTING& project,
                                                                       const DEVICE_SETTING& amplifier);
