@@ -261,12 +261,13 @@ EOF
   local window="" found=""
   for _ in $(seq 600); do
     kill -0 "$VESK_PID" 2>/dev/null || break
-    [ -n "$window" ] || window=$(xdotool search --all --pid "$VESK_PID" --name '^Stage left - Helvanor VESK$' 2>/dev/null | head -1 || true)
+    # Known by its file's name, whatever name the file keeps inside.
+    [ -n "$window" ] || window=$(xdotool search --all --pid "$VESK_PID" --name '^stage - Helvanor VESK$' 2>/dev/null | head -1 || true)
     [ -n "$found" ] || found=$(cat "$logs"/*.log 2>/dev/null | grep -m1 'adding pelko device' || true)
     [ -n "$window" ] && [ -n "$found" ] && break
     sleep 0.1
   done
-  [ -n "$window" ] || fail "no window \"Stage left - Helvanor VESK\": $(cat "$home/stderr.txt")"
+  [ -n "$window" ] || fail "no window \"stage - Helvanor VESK\": $(cat "$home/stderr.txt")"
   echo "window $window: $(xdotool getwindowname "$window" 2>/dev/null || true)"
   echo "found: ${found##*;}"
   [ -n "$found" ] || fail "the simulated amplifier was not found: $(cat "$logs"/*.log 2>/dev/null | tail -20)"

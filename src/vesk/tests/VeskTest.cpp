@@ -536,6 +536,56 @@ TEST_F(RecoveryTest, KilledRunsUnsavedWorkIsRestoredAsItWas)
     EXPECT_EQ(again.wait(), 0);
 }
 
+// A show copied to another file and opened from there: its recovery copy belongs to the copy and
+// is named by it, and the work restored after a crash is the copy's, saved to the copy and never
+// to the show it came from.
+TEST_F(RecoveryTest, AnOpenedCopysWorkIsRestoredAsTheCopy)
+{
+    const fs::path original = home / "Show 2.1.vesk";
+    const fs::path stage = home / "stage.vesk";
+    {
+        Vesk vesk(home);
+        Peer peer(endpointOf(0));
+        ASSERT_EQ(place(peer, 1), 200);
+        ASSERT_EQ(peer.respond(Put, "application", "/projectSave", project(original.string())).status, 200);
+        fs::copy_file(original, stage);
+        ASSERT_EQ(peer.respond(Put, "application", "/projectLoad", project(stage.string())).status, 200);
+        ASSERT_EQ(place(peer, 4), 200);
+        ASSERT_TRUE(waitForCopies(1)) << "no recovery copy";
+        // The copy's origin is written after its archive.
+        ASSERT_TRUE(waitForText(copies().front().parent_path() / "origin.json", stage.string()));
+        vesk.signal(SIGKILL);
+        vesk.wait();
+    }
+    const std::string originalBytes = readFile(original);
+    const std::string stageBytes = readFile(stage);
+    Vesk again(home);
+    Peer peer(endpointOf(1));
+    const Response offer = peer.respond(Put, "recovery", "/offer");
+    ASSERT_EQ(offer.status, 200);
+    const auto* offered = flatbuffers::GetRoot<quibel::server::fbs::Recovery>(offer.payload.data());
+    ASSERT_TRUE(offered->projectPath() && offered->projectName());
+    EXPECT_EQ(offered->projectPath()->str(), stage.string());
+    EXPECT_EQ(offered->projectName()->str(), "stage");
+    ASSERT_EQ(peer.respond(Put, "recovery", "/restore").status, 200);
+    EXPECT_EQ(amplifiers(peer), 2u);
+    const std::string stateResource = "quibel::server::ApplicationState";
+    const auto ids = apptest::listedIds(peer.respond(Get, stateResource, "").payload);
+    ASSERT_EQ(ids.size(), 1u);
+    const Response shown = peer.respond(Get, stateResource, ids.front());
+    ASSERT_EQ(shown.status, 200);
+    const auto* state = flatbuffers::GetRoot<quibel::server::fbs::ApplicationState>(shown.payload.data());
+    ASSERT_TRUE(state->projectName() && state->projectSavePath());
+    EXPECT_EQ(state->projectName()->str(), "stage");
+    EXPECT_EQ(state->projectSavePath()->str(), stage.string());
+    // Saved where the offer said it belongs, as the window saves it.
+    ASSERT_EQ(peer.respond(Put, "application", "/projectSave", project(offered->projectPath()->str())).status, 200);
+    EXPECT_NE(readFile(stage), stageBytes);
+    EXPECT_EQ(readFile(original), originalBytes) << "saved over the show it was copied from";
+    again.signal(SIGTERM);
+    EXPECT_EQ(again.wait(), 0);
+}
+
 TEST_F(RecoveryTest, DiscardRemovesTheCopyAndAnExitWithoutSavingKeepsNone)
 {
     {
