@@ -108,6 +108,10 @@ check_build() {
   done < <(find "$TREE" -type f -print0)
   runpath=$(readelf -d "$TREE/usr/bin/vesk" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
   [ "$runpath" = '$ORIGIN/../lib/vesk' ] || fail "vesk's RUNPATH is $runpath"
+  # The program says the package's version, also where there is no display.
+  local says
+  says=$(env -i PATH=/usr/bin:/bin "$TREE/usr/bin/vesk" --version 2>&1) || fail "vesk --version: $says"
+  [ "$says" = "Helvanor VESK $version" ] || fail "vesk --version says: $says"
 
   # The desktop: the entry, the icons at their sizes, the file type.
   local said

@@ -397,6 +397,49 @@ TEST_F(VeskTest, NoUsableDisplayEndsWithAMessageAndAResultCode)
         ADD_FAILURE() << "dump left: " << entry.path();
 }
 
+// With no display at all: --help and --version answer and end with 0, and vesk itself says on
+// standard error that it cannot open one and ends with 1. Nothing aborts: no crash report.
+TEST_F(VeskTest, WithoutADisplayTheCommandLineIsAnswered)
+{
+    struct Case {
+        std::vector<std::string> environment;
+        std::vector<std::string> arguments;
+        int status;
+        std::string out; // the start of standard output
+        std::string err; // said on standard error
+    };
+    // No display of any kind ("NAME" alone removes the variable).
+    const std::vector<std::string> bare{"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"};
+    const Case cases[] = {
+        {bare, {"--version"}, 0, "Helvanor VESK 1.0.2.62\n", ""},
+        {bare, {"stage.vesk", "--help"}, 0, "Usage: vesk [OPTION]... [PROJECT.vesk]\n", ""},
+        {bare, {}, 1, "", "vesk: cannot open a display: DISPLAY is not set"},
+        {{"QT_QPA_PLATFORM=xcb", "DISPLAY=:93519", "WAYLAND_DISPLAY"}, {"stage.vesk"}, 1, "", "vesk: cannot open the display \":93519\""},
+        {bare, {"-display", ":93519"}, 1, "", "cannot open the display \":93519\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.empty() ? "no arguments" : c.arguments.back());
+        Vesk vesk(home, c.environment, c.arguments);
+        const int status = vesk.wait();
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), c.status);
+        EXPECT_EQ(vesk.out().substr(0, c.out.size()), c.out) << vesk.out();
+        const std::string errors = readFile(home / "stderr.txt");
+        if (c.err.empty())
+            EXPECT_EQ(errors, "");
+        else
+            EXPECT_NE(errors.find(c.err), std::string::npos) << errors;
+        boost::system::error_code error;
+        for (fs::recursive_directory_iterator it(appData / "dumps", error), end; !error && it != end; it.increment(error))
+            if (fs::is_regular_file(it->path()))
+                ADD_FAILURE() << "dump left: " << it->path();
+    }
+    Vesk help(home, bare, {"--help"});
+    ASSERT_EQ(help.wait(), 0);
+    for (const char* option : {"--simulated-amplifier[=OPTIONS]", "--version", "PROJECT.vesk"})
+        EXPECT_NE(help.out().find(option), std::string::npos) << option << " in " << help.out();
+}
+
 // Unsaved work of a vesk that was killed: the next start offers it, restores it or discards it.
 namespace {
 
