@@ -54,7 +54,8 @@ check_build() {
     /usr/share/doc/vesk/QuickStartGuide.pdf /usr/share/doc/vesk/README.md \
     /usr/share/applications/vesk.desktop /usr/share/mime/packages/vesk.xml \
     /usr/share/icons/hicolor/scalable/apps/vesk.svg /usr/share/icons/hicolor/48x48/apps/vesk.png \
-    /usr/share/icons/hicolor/256x256/apps/vesk.png /usr/lib/udev/rules.d/70-vesk.rules; do
+    /usr/share/icons/hicolor/256x256/apps/vesk.png /usr/lib/udev/rules.d/70-vesk.rules \
+    /usr/share/doc/vesk/copyright /usr/share/doc/vesk/changelog.gz; do
     grep -qx "$f" "$CHECK/files.txt" || fail "package lacks $f"
   done
   if grep -E -- '-tests$|-bench$|fuzz|ocp1-device-simulator|vesk-make-guide|-icons$|testsupport' "$CHECK/files.txt"; then
@@ -85,6 +86,12 @@ check_build() {
     fail "a maintainer script runs ldconfig: $(grep -rlE '^[^#]*ldconfig' "$CHECK/control" | xargs -n1 basename)"
   fi
   [ ! -e "$CHECK/control/triggers" ] || fail "the package has triggers: $(cat "$CHECK/control/triggers")"
+
+  # The changelog's entry is of this version, signed by the maintainer.
+  local entry
+  entry=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/vesk/changelog.gz | gzip -dc | head -1)
+  [ "$entry" = "vesk ($version) unstable; urgency=medium" ] || fail "the changelog starts with: $entry"
+  "$(dirname "$0")/lintian.sh" "$deb" || fail "lintian reports errors"
 
   rm -rf "$TREE"
   dpkg -x "$deb" "$TREE"
