@@ -235,7 +235,7 @@ TEST_F(VeskTest, SimulatedAmplifiersComeAndGoWithVesk)
                   {"--simulated-amplifier", "--simulated-amplifier=--device 'Bench Amp' --test-level -20 --clip A on"});
         std::vector<std::string> ports;
         ASSERT_TRUE(vesk.readUntil([&](const std::string& s) {
-            const std::regex said("Simulated amplifier on (\\S+/vesk-simulator-[\\w-]+/amplifier(-2)?)\\.\n");
+            const std::regex said("Simulated amplifier on (\\S+/vesk-simulator-[\\w-]+/amplifier-[12])\\.\n");
             ports.clear();
             for (std::sregex_iterator it(s.begin(), s.end(), said), end; it != end; ++it)
                 ports.push_back((*it)[1]);
@@ -243,7 +243,9 @@ TEST_F(VeskTest, SimulatedAmplifiersComeAndGoWithVesk)
         })) << vesk.out();
         EXPECT_EQ(ports[0].rfind(tmp.string(), 0), 0u) << ports[0];
         EXPECT_EQ(fs::status(fs::path(ports[0]).parent_path()).permissions(), fs::owner_all) << "a folder for its user";
-        EXPECT_EQ(ports[1], ports[0] + "-2");
+        // Named as the docs name them: amplifier-1, amplifier-2.
+        EXPECT_EQ(fs::path(ports[0]).filename(), "amplifier-1");
+        EXPECT_EQ(fs::path(ports[1]), fs::path(ports[0]).parent_path() / "amplifier-2");
         EXPECT_NE(vesk.out().find("--send " + ports[0] + ".control 'protect on'"), std::string::npos) << vesk.out();
         // Both found: the second has a serial number of its own.
         bool found = false;
@@ -343,7 +345,7 @@ TEST_F(VeskTest, SimulatorFoldersOfKilledRunsAreRemovedAtTheNextStart)
         EXPECT_FALSE(fs::exists(dead));
         EXPECT_TRUE(fs::exists(held / "simulator.log"));
         EXPECT_TRUE(fs::exists(serving / "simulator.log"));
-        const std::regex said("Simulated amplifier on (\\S+)/amplifier\\.\n");
+        const std::regex said("Simulated amplifier on (\\S+)/amplifier-1\\.\n");
         std::smatch m;
         const std::string out = vesk.out();
         ASSERT_TRUE(std::regex_search(out, m, said)) << out;
@@ -352,7 +354,7 @@ TEST_F(VeskTest, SimulatorFoldersOfKilledRunsAreRemovedAtTheNextStart)
         vesk.wait();
     }
     // The simulator ends with its vesk; its folder stays behind.
-    const fs::path link = killedRun / "amplifier";
+    const fs::path link = killedRun / "amplifier-1";
     for (int i = 0; i < 200 && fs::is_symlink(fs::symlink_status(link)); ++i)
         std::this_thread::sleep_for(50ms);
     EXPECT_FALSE(fs::is_symlink(fs::symlink_status(link))) << "the simulator outlived its vesk";
