@@ -166,6 +166,7 @@ Item {
         onAboutToShow: {
             settings.visible = false;
             userActions.refreshHistory();
+            userActions.refreshRecentProjects();
         }
         onAboutToHide: settings.visible = false
         onOpened: newProjectButton.forceActiveFocus()
