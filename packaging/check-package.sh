@@ -54,7 +54,8 @@ check_build() {
     /usr/share/doc/vesk/QuickStartGuide.pdf /usr/share/doc/vesk/README.md \
     /usr/share/applications/vesk.desktop /usr/share/mime/packages/vesk.xml \
     /usr/share/icons/hicolor/scalable/apps/vesk.svg /usr/share/icons/hicolor/48x48/apps/vesk.png \
-    /usr/share/icons/hicolor/256x256/apps/vesk.png /usr/lib/udev/rules.d/70-vesk.rules; do
+    /usr/share/icons/hicolor/256x256/apps/vesk.png /usr/lib/udev/rules.d/70-vesk.rules \
+    /usr/share/doc/vesk/copyright /usr/share/doc/vesk/changelog.gz; do
     grep -qx "$f" "$CHECK/files.txt" || fail "package lacks $f"
   done
   if grep -E -- '-tests$|-bench$|fuzz|ocp1-device-simulator|vesk-make-guide|-icons$|testsupport' "$CHECK/files.txt"; then
@@ -86,6 +87,12 @@ check_build() {
   fi
   [ ! -e "$CHECK/control/triggers" ] || fail "the package has triggers: $(cat "$CHECK/control/triggers")"
 
+  # The changelog's entry is of this version, signed by the maintainer.
+  local entry
+  entry=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/vesk/changelog.gz | gzip -dc | head -1)
+  [ "$entry" = "vesk ($version) unstable; urgency=medium" ] || fail "the changelog starts with: $entry"
+  "$(dirname "$0")/lintian.sh" "$deb" || fail "lintian reports errors"
+
   rm -rf "$TREE"
   dpkg -x "$deb" "$TREE"
 
@@ -108,6 +115,10 @@ check_build() {
   done < <(find "$TREE" -type f -print0)
   runpath=$(readelf -d "$TREE/usr/bin/vesk" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
   [ "$runpath" = '$ORIGIN/../lib/vesk' ] || fail "vesk's RUNPATH is $runpath"
+  # The program says the package's version, also where there is no display.
+  local says
+  says=$(env -i PATH=/usr/bin:/bin "$TREE/usr/bin/vesk" --version 2>&1) || fail "vesk --version: $says"
+  [ "$says" = "Helvanor VESK $version" ] || fail "vesk --version says: $says"
 
   # The desktop: the entry, the icons at their sizes, the file type.
   local said
@@ -261,12 +272,13 @@ EOF
   local window="" found=""
   for _ in $(seq 600); do
     kill -0 "$VESK_PID" 2>/dev/null || break
-    [ -n "$window" ] || window=$(xdotool search --all --pid "$VESK_PID" --name '^Stage left - Helvanor VESK$' 2>/dev/null | head -1 || true)
+    # Known by its file's name, whatever name the file keeps inside.
+    [ -n "$window" ] || window=$(xdotool search --all --pid "$VESK_PID" --name '^stage - Helvanor VESK$' 2>/dev/null | head -1 || true)
     [ -n "$found" ] || found=$(cat "$logs"/*.log 2>/dev/null | grep -m1 'adding pelko device' || true)
     [ -n "$window" ] && [ -n "$found" ] && break
     sleep 0.1
   done
-  [ -n "$window" ] || fail "no window \"Stage left - Helvanor VESK\": $(cat "$home/stderr.txt")"
+  [ -n "$window" ] || fail "no window \"stage - Helvanor VESK\": $(cat "$home/stderr.txt")"
   echo "window $window: $(xdotool getwindowname "$window" 2>/dev/null || true)"
   echo "found: ${found##*;}"
   [ -n "$found" ] || fail "the simulated amplifier was not found: $(cat "$logs"/*.log 2>/dev/null | tail -20)"

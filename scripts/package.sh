@@ -13,6 +13,8 @@ if [ ${#debs[@]} -ne 1 ]; then
   echo "CPack made no package in $BUILD/package."
   exit 1
 fi
+# Debian's errors fail the package; its warnings are listed.
+"$HERE/packaging/lintian.sh" "${debs[0]}" || exit 1
 cp "${debs[0]}" .
 name=$(basename "${debs[0]}")
 echo "Made $PWD/$name; install it with: sudo apt install ./$name"

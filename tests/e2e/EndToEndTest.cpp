@@ -691,12 +691,21 @@ TEST_F(EndToEnd, SaveAsAsksBeforeReplacingAnotherShow)
     ASSERT_TRUE(pollUntil([&] { return zipHolds(scratch, "entities.json"); }, 5s)) << scratch;
     const std::string saved = fileBytes(scratch);
 
-    // A new show: its Save As dialog does not offer the last one's name.
+    // A new show: its Save As dialog, opened by its key, does not offer the last one's name.
     fileMenu({{"path", "fileMenu/newProject"}});
     ASSERT_TRUE(ui.waitValue({{"path", "mainWindow"}}, "title", "Untitled - Helvanor VESK", 10s));
     ASSERT_TRUE(waitScreen("rack", 10s));
-    fileMenu({{"path", "fileMenu/saveAsProject"}});
-    ASSERT_TRUE(ui.waitShown(nameField, 5s));
+    // The keys, on this bare X server. F11 shows the window full screen, and again as it was
+    // (QWindow::FullScreen, Windowed).
+    input->key("F11");
+    EXPECT_TRUE(ui.waitValue({{"path", "mainWindow"}}, "visibility", 5, 5s))
+        << "F11: " << ui.read({{"path", "mainWindow"}}, "visibility");
+    input->key("F11");
+    EXPECT_TRUE(ui.waitValue({{"path", "mainWindow"}}, "visibility", 2, 5s))
+        << "F11 again: " << ui.read({{"path", "mainWindow"}}, "visibility");
+
+    input->key("ctrl+shift+s");
+    ASSERT_TRUE(ui.waitShown(nameField, 5s)) << "Ctrl+Shift+S opened no Save As dialog";
     EXPECT_EQ(ui.read(nameField, "text"), "");
 
     // The bare name of the first show: the dialog asks, and No leaves the show as it was.

@@ -29,12 +29,14 @@ Item {
         entityAlias: APP.ALIAS_APPLICATIONSTATE
     }
 
-    Shortcut { sequence: StandardKey.New; onActivated: newProjectButton.clicked() }
-    Shortcut { sequence: StandardKey.Open; onActivated: loadProjectButton.clicked() }
-    Shortcut { sequence: StandardKey.Save; onActivated: saveButton.clicked() }
-    Shortcut { sequence: StandardKey.SaveAs; onActivated: saveAsButton.clicked() }
-    Shortcut { sequence: StandardKey.HelpContents; onActivated: helpButton.clicked() }
-    // The keys of undo and both redo keys, on every desktop.
+    // The keys the guide names, on every desktop and on a plain X11 session: Qt's standard keys
+    // have no Save As there, and a standard key that matched one of these as well would make
+    // both ambiguous, so none is bound.
+    Shortcut { sequence: "Ctrl+N"; onActivated: newProjectButton.clicked() }
+    Shortcut { sequence: "Ctrl+O"; onActivated: loadProjectButton.clicked() }
+    Shortcut { sequence: "Ctrl+S"; onActivated: saveButton.clicked() }
+    Shortcut { sequence: "Ctrl+Shift+S"; onActivated: saveAsButton.clicked() }
+    Shortcut { sequence: "F1"; onActivated: helpButton.clicked() }
     Shortcut { sequence: "Ctrl+Z"; onActivated: userActions.undo() }
     Shortcut { sequence: "Ctrl+Shift+Z"; onActivated: userActions.redo() }
     Shortcut { sequence: "Ctrl+Y"; onActivated: userActions.redo() }
@@ -164,6 +166,7 @@ Item {
         onAboutToShow: {
             settings.visible = false;
             userActions.refreshHistory();
+            userActions.refreshRecentProjects();
         }
         onAboutToHide: settings.visible = false
         onOpened: newProjectButton.forceActiveFocus()

@@ -262,8 +262,9 @@ ApplicationWindow {
         }
     }
 
+    // F11 on every desktop: X11's standard keys have no full screen.
     Shortcut {
-        sequence: StandardKey.FullScreen
+        sequence: "F11"
         onActivated: {
             if (rootWindow.visibility === Window.FullScreen)
                 rootWindow.showNormal();

@@ -1,4 +1,5 @@
 #include <pelko-client/GuiApplication.h>
+#include <pelko-client/ProductVersion.h>
 
 #include <pelko-client/app/Api.h>
 #include <pelko-client/app/AppConstants.h>
@@ -39,10 +40,6 @@ static void registerProductResources()
     Q_INIT_RESOURCE(qml);
 }
 
-namespace {
-constexpr const char* BuildVersion = "1.0.0";
-}
-
 namespace pelko::client {
 
 class GuiApplicationImpl : public quibel::client::GuiApplication {
@@ -54,7 +51,7 @@ public:
         useDialogPalette();
         // Installed, our QML modules are not beside the executable, where Qt looks by itself.
         qmlEngine()->addImportPath(programFolders().libraries);
-        qmlContext()->setContextProperty(QStringLiteral("BUILD_VERSION"), QString::fromLatin1(BuildVersion));
+        qmlContext()->setContextProperty(QStringLiteral("BUILD_VERSION"), QString::fromLatin1(kProductVersion));
         // The main window's test banner reads them; only a test runner fills them in.
         qmlContext()->setContextProperty(QStringLiteral("TEST_RUNNER_TITLE"), QString());
         qmlContext()->setContextProperty(QStringLiteral("TEST_RUNNER_MESSAGE"), QString());
@@ -70,7 +67,7 @@ protected:
     {
         auto state = ApplicationState::create();
         state->setActiveScreen(Screen::NONE);
-        state->setVersion(QString::fromLatin1(BuildVersion));
+        state->setVersion(QString::fromLatin1(kProductVersion));
         entityContext()->attach(state, AppConstants::ALIAS_APPLICATIONSTATE);
     }
 

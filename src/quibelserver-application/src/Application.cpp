@@ -154,16 +154,21 @@ bool Application::hasOpenProject()
 bool Application::doProjectSave(const std::string& path)
 {
     std::string previousPath;
-    onWorker([&previousPath](EntityContext& c) {
-        if (const auto* state = c.db()->first<ApplicationState>())
+    std::string previousName;
+    onWorker([&previousPath, &previousName](EntityContext& c) {
+        if (const auto* state = c.db()->first<ApplicationState>()) {
             previousPath = state->getProjectSavePath();
+            previousName = state->getProjectName();
+        }
     });
-    // A project that was not written to path is still saved where it was before.
-    const auto restorePath = [this, &previousPath] {
-        onWorker([previousPath](EntityContext& c) {
+    // A project that was not written to path is still saved where it was before, by its name.
+    const auto restorePath = [this, &previousPath, &previousName] {
+        onWorker([previousPath, previousName](EntityContext& c) {
             auto* state = c.db()->first<ApplicationState>();
             if (state && state->getProjectSavePath() != previousPath)
                 state->setProjectSavePath(previousPath, false);
+            if (state && state->getProjectName() != previousName)
+                state->setProjectName(previousName, false);
         });
     };
     bool saved = false;
@@ -289,10 +294,14 @@ RecoveryCopy Application::takeRecoveryCopy()
     // its disk; what the services just gave is newer.
     for (auto& [name, bytes] : top->memoryFiles())
         files->files.emplace(name, std::move(bytes));
-    onWorker([&copy](EntityContext& c) {
-        if (const auto* state = c.db()->first<ApplicationState>())
-            copy.origin.projectName = state->getProjectName();
-    });
+    // Named by the file it belongs to; a project never saved by the name it has.
+    if (!copy.origin.projectPath.empty())
+        copy.origin.projectName = ApplicationState::projectNameOfFile(copy.origin.projectPath);
+    else
+        onWorker([&copy](EntityContext& c) {
+            if (const auto* state = c.db()->first<ApplicationState>())
+                copy.origin.projectName = state->getProjectName();
+        });
     copy.write = [folder = std::move(folder), files](const std::string& archive) {
         ZippedContainer::save(folder, *files, archive);
     };
@@ -309,9 +318,10 @@ bool Application::openRecoveryCopy(const std::string& archive, const RecoveryOri
     }
     onWorker([&origin](EntityContext& c) {
         if (auto* state = c.db()->first<ApplicationState>()) {
-            if (!origin.projectName.empty())
-                state->setProjectName(origin.projectName, false);
-            state->setProjectSavePath(origin.projectPath, false);
+            // Opened from the recovery folder, the project is still the one of its own file.
+            if (origin.projectPath.empty())
+                state->setProjectName(origin.projectName.empty() ? ApplicationState::UNTITLED : origin.projectName, false);
+            state->setProjectFile(origin.projectPath);
         }
         // The restored work is not in its file yet.
         if (const auto changes = c.services()->get<ProjectChangeService>())

@@ -92,7 +92,7 @@ void ApplicationModule::setApplicationSavePath(const std::string& path)
 {
     work([path](EntityContext& c) {
         if (auto* state = c.db()->first<ApplicationState>())
-            state->setProjectSavePath(path, false);
+            state->setProjectFile(path);
     });
 }
 
@@ -136,6 +136,8 @@ std::future<bool> ApplicationModule::doEnterProjectLoad()
     // A staged folder is migrated and judged already.
     const bool staged = container && !m_stagedPath.empty() && container->path() == m_stagedPath;
     m_stagedPath.clear();
+    const auto rootModule = dynamic_cast<RootModule*>(root());
+    const std::string file = rootModule ? rootModule->projectPath() : std::string();
     bool result = true;
     bool completed = false;
     std::string refusal;
@@ -165,10 +167,14 @@ std::future<bool> ApplicationModule::doEnterProjectLoad()
                 refusal = c.loadRefusal();
             if (!c.db()->first<ApplicationState>()) {
                 auto state = std::make_shared<ApplicationState>(random_uuid());
-                state->setProjectName("Untitled", false);
+                state->setProjectName(ApplicationState::UNTITLED, false);
                 state->setState(LOADING_PROJECT, false);
                 c.db()->add(state);
             }
+            // A project is known by the file it was opened from: a copy of a show is named and
+            // saved as the copy, whatever name and path its origin left inside it.
+            if (auto* state = c.db()->first<ApplicationState>(); state && !file.empty())
+                state->setProjectFile(file);
             completed = true;
         } catch (const std::exception& e) {
             // A failing migration or a corrupt file: the load fails instead of half-loading.

@@ -2,6 +2,9 @@
 
 #include <quibelserver-common/Uuid.h>
 
+#include <quibelcommon-common/TextBounds.h>
+#include <quibelcommon-common/Utf8.h>
+
 namespace quibel::server {
 
 const boost::uuids::uuid ApplicationState::UUID_PROJECTNAME = UuidFromS("2af9a9e7-7aae-4a3d-b55c-2a5bfd418a22");
@@ -14,6 +17,22 @@ ApplicationState::ApplicationState(const boost::uuids::uuid& id)
 }
 
 ApplicationState::~ApplicationState() = default;
+
+std::string ApplicationState::projectNameOfFile(const std::string& path)
+{
+    std::string name = path.substr(path.find_last_of('/') + 1);
+    const std::string extension = ".vesk";
+    if (name.size() >= extension.size() && name.compare(name.size() - extension.size(), extension.size(), extension) == 0)
+        name.resize(name.size() - extension.size());
+    return common::utf8::within(name, common::kMaxNameBytes);
+}
+
+void ApplicationState::setProjectFile(const std::string& path)
+{
+    setProjectSavePath(path, false);
+    if (!path.empty())
+        setProjectName(projectNameOfFile(path), false);
+}
 
 void ApplicationState::resolvePointers(const Lookup&) {}
 

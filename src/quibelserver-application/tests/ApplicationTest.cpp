@@ -420,7 +420,7 @@ TEST_F(ApplicationTest, SaveWritesTheArchiveAndLoadReadsItBack)
     const auto entities = host.zipread(file, ModuleFolder + "/entities.json");
     const auto document = nlohmann::json::parse(entities.begin(), entities.end());
     ASSERT_EQ(document[StateResource].size(), 1u);
-    EXPECT_EQ(document[StateResource][0]["projectName"], "Untitled");
+    EXPECT_EQ(document[StateResource][0]["projectName"], "show");
     EXPECT_EQ(document[StateResource][0]["projectSavePath"], file);
     EXPECT_EQ(document[StateResource][0]["id"], stateId());
 
@@ -584,17 +584,21 @@ TEST_F(ApplicationTest, AFailedEntityFileWriteKeepsThePreviousArchive)
     EXPECT_EQ(state(), Module::OPERATING_OFFLINE);
 }
 
-// A project name whose bytes are not UTF-8 is kept as valid UTF-8: the project still saves.
+// A project name whose bytes are not UTF-8, from a client or from the file's name, is kept as
+// valid UTF-8: the project still saves.
 TEST_F(ApplicationTest, AProjectNameThatIsNotUtf8StillSaves)
 {
     peer->request(PUT, StateResource, "", projectNameUpdate(stateId(), "B\xFChne"));
     ASSERT_TRUE(peer->awaitEvent([](const Event& e) { return e.type == CHANGED; }));
+    std::string name;
+    context()->work([&](EntityContext& c) { name = c.db()->first<ApplicationState>()->getProjectName(); });
+    EXPECT_EQ(name, "B\xEF\xBF\xBDhne");
 
-    const std::string file = path("name.vesk");
+    const std::string file = path("B\xFChne 2.vesk");
     ASSERT_EQ(peer->respond(PUT, "application", "/projectSave", projectPayload(file)).status, 200);
     const auto entities = HostInterface().zipread(file, ModuleFolder + "/entities.json");
     const auto document = nlohmann::json::parse(entities.begin(), entities.end());
-    EXPECT_EQ(document[StateResource][0]["projectName"], "B\xEF\xBF\xBDhne");
+    EXPECT_EQ(document[StateResource][0]["projectName"], "B\xEF\xBF\xBDhne 2");
 }
 
 // The log says why the system refused a file, not only that it did: here the module's folder of
@@ -653,11 +657,11 @@ TEST_F(ApplicationTest, ASaveOntoAFullDiskLogsTheSystemsReason)
 TEST_F(ApplicationTest, ALoadRefusedBeforeUnpackingKeepsTheOpenProject)
 {
     const std::string id = stateId();
+    const std::string truncated = path("truncated.vesk");
+    ASSERT_EQ(peer->respond(PUT, "application", "/projectSave", projectPayload(truncated)).status, 200);
     context()->work([](EntityContext& c) {
         c.services()->get<ApplicationStateService>()->setProjectName(c.db()->first<ApplicationState>(), "Main hall", false);
     });
-    const std::string truncated = path("truncated.vesk");
-    ASSERT_EQ(peer->respond(PUT, "application", "/projectSave", projectPayload(truncated)).status, 200);
     boost::filesystem::resize_file(truncated, boost::filesystem::file_size(truncated) / 2);
     const std::string foreign = path("foreign.vesk");
     std::ofstream(foreign, std::ios::binary) << "PK\x03\x04 this is not a zip archive";

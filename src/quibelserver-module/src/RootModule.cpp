@@ -89,6 +89,11 @@ const std::string& RootModule::projectSavePath() const
     return m_savePath;
 }
 
+const std::string& RootModule::projectPath() const
+{
+    return m_projectPath;
+}
+
 bool RootModule::eventLoadProject(const std::string& path)
 {
     clearLoadRefusal();

@@ -156,13 +156,13 @@ std::string SimulatedAmplifiers::start(const std::string& program, const std::st
     std::vector<std::string> links;
     std::vector<std::string> logs;
     for (std::size_t n = 0; n < amplifiers.size(); ++n) {
-        const std::string suffix = n == 0 ? std::string() : "-" + std::to_string(n + 1);
-        links.push_back(m_folder + "/amplifier" + suffix);
-        logs.push_back(m_folder + "/simulator" + suffix + ".log");
+        const std::string number = std::to_string(n + 1);
+        links.push_back(m_folder + "/amplifier-" + number);
+        logs.push_back(m_folder + "/simulator-" + number + ".log");
         // A serial number of its own for each further one, unless its options give one.
         std::vector<std::string> args{program, "--link", links.back()};
         if (n > 0) {
-            char serial[16];
+            char serial[32];
             std::snprintf(serial, sizeof serial, "SIM%05zu", n + 1);
             args.insert(args.end(), {"--serial", serial});
         }

@@ -1,9 +1,11 @@
 // The vesk executable: the server stack and the client in one process.
 
 #include <pelko-client/GuiApplication.h>
+#include <pelko-client/ProductVersion.h>
 #include <pelko-client/app/ProgramFolders.h>
 #include <pelko-server/Application.h>
 
+#include "CommandLine.h"
 #include "QtMessageLog.h"
 #include "SimulatedAmplifiers.h"
 
@@ -33,8 +35,6 @@
 #include <unistd.h>
 
 namespace {
-
-const char* const kVersionUnderscored = "1_0_2_62";
 
 namespace log = quibel::common::log;
 
@@ -88,6 +88,14 @@ int main(int argc, char** argv)
         std::cerr << "--simulated-amplifier: " << badOption << std::endl;
         return 2;
     }
+    if (const std::string answer = vesk::commandLineAnswer(argc, argv); !answer.empty()) {
+        std::cout << answer << std::flush;
+        return 0;
+    }
+    if (std::string reason; !vesk::displayOpens(argc, argv, reason)) {
+        std::cerr << "vesk: " << reason << "." << std::endl;
+        return 1;
+    }
     printBanner();
 
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
@@ -97,7 +105,9 @@ int main(int argc, char** argv)
     QLocale::setDefault(QLocale(QLocale::C, QLocale::AnyCountry));
 
     const QString dataLocation = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-    QString dumpDirectory = dataLocation + "/dumps/" + kVersionUnderscored;
+    // In a path or a file name, the version's dots are underscores.
+    const QString versionInNames = QString::fromLatin1(pelko::kProductVersion).replace('.', '_');
+    QString dumpDirectory = dataLocation + "/dumps/" + versionInNames;
     if (!QDir().mkpath(dumpDirectory))
         dumpDirectory = dataLocation;
     quibel::common::CrashDump::instance()->setup(dumpDirectory.toStdWString().c_str());
@@ -106,7 +116,7 @@ int main(int argc, char** argv)
     config.minSeverity = log::ALL;
     config.header.clear();
     config.footer.clear();
-    config.fileName = std::string("log_%Y-%m-%d_%5N_") + kVersionUnderscored + ".log";
+    config.fileName = std::string("log_%Y-%m-%d_%5N_") + versionInNames.toStdString() + ".log";
     config.formatter = log::makeLineFormatter();
     config.directory = boost::filesystem::path((dataLocation + "/log").toStdString());
     log::initializeDefaultSink(config);

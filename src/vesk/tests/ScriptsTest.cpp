@@ -210,15 +210,40 @@ TEST_F(Scripts, PackageBuildsTheReleaseTreeAndLeavesTheDebianPackageInTheCallers
     std::ofstream((build / "build.ninja").string()) << "";
     writeProgram(fakes / "cpack", "echo \"cpack $*\" >>'" + log.string() + "'\nmkdir -p \"$4\"\n: >\"$4/vesk_1.2.3.4_amd64.deb\"\n");
     const fs::path here = root / "here";
-    fs::create_directories(here);
-    const std::string out = (root / "out.txt").string();
-    ASSERT_EQ(run("env VESK_BUILD_DIR='" + build.string() + "' '" + source + "/scripts/package.sh'", here, out), 0)
-        << readFile(out);
-    const std::string called = calls();
-    EXPECT_NE(called.find("cmake --build " + build.string()), std::string::npos) << called;
-    EXPECT_NE(called.find("cpack --config " + (build / "CPackConfig.cmake").string() + " -B " + (build / "package").string()),
-              std::string::npos)
-        << called;
-    EXPECT_TRUE(fs::exists(here / "vesk_1.2.3.4_amd64.deb"));
-    EXPECT_NE(readFile(out).find("sudo apt install ./vesk_1.2.3.4_amd64.deb"), std::string::npos) << readFile(out);
+    // lintian's warnings are listed; an error fails the package, which is then not left behind.
+    struct Case {
+        std::string says;
+        int status;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"W: vesk: binary-without-manpage [usr/bin/vesk]", 0,
+         "lintian warning: W: vesk: binary-without-manpage [usr/bin/vesk]"},
+        {"E: vesk: no-copyright-file\nW: vesk: binary-without-manpage [usr/bin/vesk]", 1,
+         "lintian error: E: vesk: no-copyright-file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        forget();
+        fs::remove_all(here);
+        fs::create_directories(here);
+        writeProgram(fakes / "lintian", "echo \"lintian $*\" >>'" + log.string() + "'\nprintf '" + c.says + "\\n'\n");
+        const std::string out = (root / "out.txt").string();
+        ASSERT_EQ(run("env VESK_BUILD_DIR='" + build.string() + "' '" + source + "/scripts/package.sh'", here, out),
+                  c.status)
+            << readFile(out);
+        const std::string called = calls();
+        EXPECT_NE(called.find("cmake --build " + build.string()), std::string::npos) << called;
+        EXPECT_NE(called.find("cpack --config " + (build / "CPackConfig.cmake").string() + " -B " + (build / "package").string()),
+                  std::string::npos)
+            << called;
+        EXPECT_NE(called.find("lintian --fail-on none --no-tag-display-limit " + (build / "package" / "vesk_1.2.3.4_amd64.deb").string()),
+                  std::string::npos)
+            << called;
+        EXPECT_NE(readFile(out).find(c.shown), std::string::npos) << readFile(out);
+        EXPECT_EQ(fs::exists(here / "vesk_1.2.3.4_amd64.deb"), c.status == 0);
+        if (c.status == 0) {
+            EXPECT_NE(readFile(out).find("sudo apt install ./vesk_1.2.3.4_amd64.deb"), std::string::npos) << readFile(out);
+        }
+    }
 }

@@ -235,7 +235,7 @@ TEST_F(VeskTest, SimulatedAmplifiersComeAndGoWithVesk)
                   {"--simulated-amplifier", "--simulated-amplifier=--device 'Bench Amp' --test-level -20 --clip A on"});
         std::vector<std::string> ports;
         ASSERT_TRUE(vesk.readUntil([&](const std::string& s) {
-            const std::regex said("Simulated amplifier on (\\S+/vesk-simulator-[\\w-]+/amplifier(-2)?)\\.\n");
+            const std::regex said("Simulated amplifier on (\\S+/vesk-simulator-[\\w-]+/amplifier-[12])\\.\n");
             ports.clear();
             for (std::sregex_iterator it(s.begin(), s.end(), said), end; it != end; ++it)
                 ports.push_back((*it)[1]);
@@ -243,7 +243,9 @@ TEST_F(VeskTest, SimulatedAmplifiersComeAndGoWithVesk)
         })) << vesk.out();
         EXPECT_EQ(ports[0].rfind(tmp.string(), 0), 0u) << ports[0];
         EXPECT_EQ(fs::status(fs::path(ports[0]).parent_path()).permissions(), fs::owner_all) << "a folder for its user";
-        EXPECT_EQ(ports[1], ports[0] + "-2");
+        // Named as the docs name them: amplifier-1, amplifier-2.
+        EXPECT_EQ(fs::path(ports[0]).filename(), "amplifier-1");
+        EXPECT_EQ(fs::path(ports[1]), fs::path(ports[0]).parent_path() / "amplifier-2");
         EXPECT_NE(vesk.out().find("--send " + ports[0] + ".control 'protect on'"), std::string::npos) << vesk.out();
         // Both found: the second has a serial number of its own.
         bool found = false;
@@ -343,7 +345,7 @@ TEST_F(VeskTest, SimulatorFoldersOfKilledRunsAreRemovedAtTheNextStart)
         EXPECT_FALSE(fs::exists(dead));
         EXPECT_TRUE(fs::exists(held / "simulator.log"));
         EXPECT_TRUE(fs::exists(serving / "simulator.log"));
-        const std::regex said("Simulated amplifier on (\\S+)/amplifier\\.\n");
+        const std::regex said("Simulated amplifier on (\\S+)/amplifier-1\\.\n");
         std::smatch m;
         const std::string out = vesk.out();
         ASSERT_TRUE(std::regex_search(out, m, said)) << out;
@@ -352,7 +354,7 @@ TEST_F(VeskTest, SimulatorFoldersOfKilledRunsAreRemovedAtTheNextStart)
         vesk.wait();
     }
     // The simulator ends with its vesk; its folder stays behind.
-    const fs::path link = killedRun / "amplifier";
+    const fs::path link = killedRun / "amplifier-1";
     for (int i = 0; i < 200 && fs::is_symlink(fs::symlink_status(link)); ++i)
         std::this_thread::sleep_for(50ms);
     EXPECT_FALSE(fs::is_symlink(fs::symlink_status(link))) << "the simulator outlived its vesk";
@@ -395,6 +397,49 @@ TEST_F(VeskTest, NoUsableDisplayEndsWithAMessageAndAResultCode)
     EXPECT_NE(log.find("Application teardown"), std::string::npos) << log;
     for (const auto& entry : fs::directory_iterator(appData / "dumps" / "1_0_2_62"))
         ADD_FAILURE() << "dump left: " << entry.path();
+}
+
+// With no display at all: --help and --version answer and end with 0, and vesk itself says on
+// standard error that it cannot open one and ends with 1. Nothing aborts: no crash report.
+TEST_F(VeskTest, WithoutADisplayTheCommandLineIsAnswered)
+{
+    struct Case {
+        std::vector<std::string> environment;
+        std::vector<std::string> arguments;
+        int status;
+        std::string out; // the start of standard output
+        std::string err; // said on standard error
+    };
+    // No display of any kind ("NAME" alone removes the variable).
+    const std::vector<std::string> bare{"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"};
+    const Case cases[] = {
+        {bare, {"--version"}, 0, "Helvanor VESK 1.0.2.62\n", ""},
+        {bare, {"stage.vesk", "--help"}, 0, "Usage: vesk [OPTION]... [PROJECT.vesk]\n", ""},
+        {bare, {}, 1, "", "vesk: cannot open a display: DISPLAY is not set"},
+        {{"QT_QPA_PLATFORM=xcb", "DISPLAY=:93519", "WAYLAND_DISPLAY"}, {"stage.vesk"}, 1, "", "vesk: cannot open the display \":93519\""},
+        {bare, {"-display", ":93519"}, 1, "", "cannot open the display \":93519\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.empty() ? "no arguments" : c.arguments.back());
+        Vesk vesk(home, c.environment, c.arguments);
+        const int status = vesk.wait();
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), c.status);
+        EXPECT_EQ(vesk.out().substr(0, c.out.size()), c.out) << vesk.out();
+        const std::string errors = readFile(home / "stderr.txt");
+        if (c.err.empty())
+            EXPECT_EQ(errors, "");
+        else
+            EXPECT_NE(errors.find(c.err), std::string::npos) << errors;
+        boost::system::error_code error;
+        for (fs::recursive_directory_iterator it(appData / "dumps", error), end; !error && it != end; it.increment(error))
+            if (fs::is_regular_file(it->path()))
+                ADD_FAILURE() << "dump left: " << it->path();
+    }
+    Vesk help(home, bare, {"--help"});
+    ASSERT_EQ(help.wait(), 0);
+    for (const char* option : {"--simulated-amplifier[=OPTIONS]", "--version", "PROJECT.vesk"})
+        EXPECT_NE(help.out().find(option), std::string::npos) << option << " in " << help.out();
 }
 
 // Unsaved work of a vesk that was killed: the next start offers it, restores it or discards it.
@@ -532,6 +577,56 @@ TEST_F(RecoveryTest, KilledRunsUnsavedWorkIsRestoredAsItWas)
     // ... and not the file saved before the changes.
     EXPECT_NE(entries(stage), entries(home / "saved.vesk"));
     EXPECT_TRUE(copies().empty());
+    again.signal(SIGTERM);
+    EXPECT_EQ(again.wait(), 0);
+}
+
+// A show copied to another file and opened from there: its recovery copy belongs to the copy and
+// is named by it, and the work restored after a crash is the copy's, saved to the copy and never
+// to the show it came from.
+TEST_F(RecoveryTest, AnOpenedCopysWorkIsRestoredAsTheCopy)
+{
+    const fs::path original = home / "Show 2.1.vesk";
+    const fs::path stage = home / "stage.vesk";
+    {
+        Vesk vesk(home);
+        Peer peer(endpointOf(0));
+        ASSERT_EQ(place(peer, 1), 200);
+        ASSERT_EQ(peer.respond(Put, "application", "/projectSave", project(original.string())).status, 200);
+        fs::copy_file(original, stage);
+        ASSERT_EQ(peer.respond(Put, "application", "/projectLoad", project(stage.string())).status, 200);
+        ASSERT_EQ(place(peer, 4), 200);
+        ASSERT_TRUE(waitForCopies(1)) << "no recovery copy";
+        // The copy's origin is written after its archive.
+        ASSERT_TRUE(waitForText(copies().front().parent_path() / "origin.json", stage.string()));
+        vesk.signal(SIGKILL);
+        vesk.wait();
+    }
+    const std::string originalBytes = readFile(original);
+    const std::string stageBytes = readFile(stage);
+    Vesk again(home);
+    Peer peer(endpointOf(1));
+    const Response offer = peer.respond(Put, "recovery", "/offer");
+    ASSERT_EQ(offer.status, 200);
+    const auto* offered = flatbuffers::GetRoot<quibel::server::fbs::Recovery>(offer.payload.data());
+    ASSERT_TRUE(offered->projectPath() && offered->projectName());
+    EXPECT_EQ(offered->projectPath()->str(), stage.string());
+    EXPECT_EQ(offered->projectName()->str(), "stage");
+    ASSERT_EQ(peer.respond(Put, "recovery", "/restore").status, 200);
+    EXPECT_EQ(amplifiers(peer), 2u);
+    const std::string stateResource = "quibel::server::ApplicationState";
+    const auto ids = apptest::listedIds(peer.respond(Get, stateResource, "").payload);
+    ASSERT_EQ(ids.size(), 1u);
+    const Response shown = peer.respond(Get, stateResource, ids.front());
+    ASSERT_EQ(shown.status, 200);
+    const auto* state = flatbuffers::GetRoot<quibel::server::fbs::ApplicationState>(shown.payload.data());
+    ASSERT_TRUE(state->projectName() && state->projectSavePath());
+    EXPECT_EQ(state->projectName()->str(), "stage");
+    EXPECT_EQ(state->projectSavePath()->str(), stage.string());
+    // Saved where the offer said it belongs, as the window saves it.
+    ASSERT_EQ(peer.respond(Put, "application", "/projectSave", project(offered->projectPath()->str())).status, 200);
+    EXPECT_NE(readFile(stage), stageBytes);
+    EXPECT_EQ(readFile(original), originalBytes) << "saved over the show it was copied from";
     again.signal(SIGTERM);
     EXPECT_EQ(again.wait(), 0);
 }

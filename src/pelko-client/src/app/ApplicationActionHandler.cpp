@@ -382,6 +382,12 @@ void ApplicationActionHandler::handle(const LoadRecentProjectAction& action)
     dispatch(LoadProjectAction(action.filePath));
 }
 
+// A file gone since the list was made is marked missing when the list is shown.
+void ApplicationActionHandler::handle(const RefreshRecentProjectsAction&)
+{
+    showRecentProjects();
+}
+
 // Recovery of a run that died --------------------------------------------------------------
 
 void ApplicationActionHandler::handle(const RecoveryOfferedAction& action)

@@ -28,6 +28,7 @@ const char* const expectedNames[] = {
     "userActions.GoOffline",
     "userActions.SetStandby",
     "userActions.LoadRecentProject",
+    "userActions.RefreshRecentProjects",
     "userActions.RestoreRecovery",
     "userActions.DiscardRecovery",
     "userActions.ExitWithoutSaving",

@@ -32,6 +32,7 @@ const char* const userSignatures[] = {
     "goOffline()",
     "setStandby(bool standby)",
     "loadRecentProject(QString filePath)",
+    "refreshRecentProjects()",
     "restoreRecovery()",
     "discardRecovery()",
     "exitWithoutSaving()",

@@ -4,6 +4,8 @@
 
 #include "ProductStack.h"
 
+#include <quibelserver-application/ApplicationState.h>
+
 #include <quibelcommon-common/ZipFixture.h>
 
 #include <QFile>
@@ -143,5 +145,73 @@ TEST(ProjectFile, AFailedOrLateLoadNeverLetsSaveOverwriteTheLastGoodFile)
         EXPECT_EQ(c.slot(1)->typeId(), type);
         EXPECT_EQ(c.app->projectFileUri(), show);
         EXPECT_EQ(c.app->projectTitle(), QStringLiteral("Show"));
+    }
+}
+
+// A project is known by the file it was opened from: a copy of a show, or a file whose state
+// still names another show and another path, gets its own file's name, and Save writes it and
+// nothing else.
+TEST(ProjectFile, AnOpenedCopyIsNamedAndSavedAsItself)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    Stack s;
+    ProductClient& c = s.client;
+    ASSERT_TRUE(until([&] { return c.ready(); }));
+    QUuid type;
+    ASSERT_TRUE(until([&] { return !(type = typeOfModel(c, QStringLiteral("TA-120"))).isNull(); }));
+
+    const QString original = folder.filePath("Show 2.1.vesk");
+    ASSERT_EQ(answered(c, [&] { c.dispatch(SaveProjectAsAction(QUrl::fromLocalFile(original).toString(), false, false)); }),
+              200);
+    const QString copy = folder.filePath("stage.vesk");
+    ASSERT_TRUE(QFile::copy(original, copy));
+    // Written by hand as an older version would: a state with a name and a save path of elsewhere.
+    const QString foreign = folder.filePath("rehearsal.vesk");
+    {
+        QFile out(foreign);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        const std::string state = R"({"quibel::server::ApplicationState": [{"id": "0d7b6a51-3c2e-4f8a-b1d9-6e4c2a9f8b17",)"
+                                  R"( "projectName": "Stage left", "projectSavePath": "/nowhere/Stage left.vesk"}]})";
+        const std::string archive = zipfixture::storedZip(
+            {{"content.json", R"({"schemaVersion":[1,0,1]})"},
+             {"39d94a34-246a-4f4a-a9ec-997ca69e0e96/content.json", R"({"schemaVersion":[1,0,1]})"},
+             {"39d94a34-246a-4f4a-a9ec-997ca69e0e96/entities.json", state}});
+        out.write(archive.data(), static_cast<qint64>(archive.size()));
+    }
+    const QByteArray originalBytes = bytesOf(original);
+
+    const auto serverState = [&] {
+        std::pair<std::string, std::string> nameAndPath;
+        s.server.onWorker([&] {
+            if (const auto* state = s.server.db().first<quibel::server::ApplicationState>())
+                nameAndPath = {state->getProjectName(), state->getProjectSavePath()};
+        });
+        return nameAndPath;
+    };
+    const struct {
+        QString file;
+        QString name;
+    } cases[] = {{copy, QStringLiteral("stage")}, {foreign, QStringLiteral("rehearsal")}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.file.toStdString());
+        ASSERT_EQ(answered(c, [&] { c.dispatch(LoadProjectAction(QUrl::fromLocalFile(k.file).toString())); }), 200);
+        ASSERT_TRUE(until([&] { return c.ready(); }));
+        EXPECT_TRUE(until([&] { return c.app->projectTitle() == k.name; })) << c.app->projectTitle().toStdString();
+        EXPECT_EQ(serverState(), std::make_pair(k.name.toStdString(), k.file.toStdString()));
+        EXPECT_EQ(c.app->projectFileUri(), k.file);
+
+        c.dispatch(DropAmplifierTypeIntoRackSlotAction(type, 1));
+        ASSERT_TRUE(until([&] { return c.slot(1)->state() == AmplifierRackSlotState::TEMPLATE; }));
+        const QByteArray before = bytesOf(k.file);
+        ASSERT_EQ(answered(c, [&] { ASSERT_TRUE(saveAsTheAppBarDoes(c)); }), 200);
+        EXPECT_NE(bytesOf(k.file), before) << "not saved to the file opened";
+        EXPECT_EQ(bytesOf(original), originalBytes) << "saved over the original";
+        EXPECT_FALSE(QFile::exists(QStringLiteral("/nowhere/Stage left.vesk")));
+        // The file says where it was saved, and opens again as itself.
+        EXPECT_EQ(serverState(), std::make_pair(k.name.toStdString(), k.file.toStdString()));
+        ASSERT_EQ(answered(c, [&] { c.dispatch(LoadProjectAction(QUrl::fromLocalFile(k.file).toString())); }), 200);
+        EXPECT_TRUE(until([&] { return c.ready() && c.slot(1)->state() == AmplifierRackSlotState::TEMPLATE; }));
+        EXPECT_EQ(c.app->projectTitle(), k.name);
     }
 }

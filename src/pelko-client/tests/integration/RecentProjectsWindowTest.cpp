@@ -108,6 +108,14 @@ TEST(RecentProjectsWindow, OneFileByFourNamesIsOneEntryAndNamesAlikeShowTheirFol
                                QStringLiteral("stage (shows) = ") + real};
         EXPECT_TRUE(until([&] { return recentBelow(s, s.home) == both; })) << recentBelow(s, s.home).join('|').toStdString();
         closeFileMenu(s);
+
+        // A file gone while the program runs is marked as soon as the menu shows it.
+        const QString gone = QFileInfo(second).canonicalFilePath();
+        fs::remove(other / "stage.vesk");
+        ASSERT_TRUE(openFileMenu(s));
+        EXPECT_EQ(recentBelow(s, s.home).join('|').toStdString(),
+                  (QStringLiteral("stage (other) (missing) = ") + gone + QStringLiteral("|stage (shows) = ") + real).toStdString());
+        closeFileMenu(s);
     });
     QDir::setCurrent(before);
     QSettings(QStringLiteral("vesk-tests"), QString::fromStdString(s.home.filename().string())).clear();

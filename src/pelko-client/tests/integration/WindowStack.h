@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QImage>
@@ -230,6 +231,29 @@ inline QStringList textsTopDown(QQuickItem* root, const QString& key, QQuickItem
     for (const auto& row : rows)
         texts << row.second;
     return texts;
+}
+
+// The bytes of a file; empty when it cannot be read.
+inline QByteArray bytesOf(const fs::path& path)
+{
+    QFile file(QString::fromStdString(path.string()));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// An edit as the rack screen makes it: an amplifier type of its templates into slot 1. False
+// when no template shows.
+inline bool dropTemplate(WindowStack& s)
+{
+    QString type;
+    if (!until([&] {
+            QQuickItem* tile = findItem(s.item(QStringLiteral("template_amplifiers_ta")), [](QQuickItem* i) {
+                return i->isVisible() && !i->property("amplifierTypeId").toString().isEmpty();
+            });
+            type = tile ? tile->property("amplifierTypeId").toString() : QString();
+            return !type.isEmpty();
+        }))
+        return false;
+    return s.ask("dropAmplifierTypeIntoRackSlot", Q_ARG(QUuid, QUuid(type)), Q_ARG(int, 1));
 }
 
 // The shown Qt widget file dialog with that title, or null.

@@ -141,7 +141,7 @@ TEST(ClientStartup, QmlFindsTheProductInterface)
         QQmlContext* root = engine->rootContext();
         for (const char* name : {"APP", "userActions", "systemActions"})
             EXPECT_TRUE(root->contextProperty(QString::fromLatin1(name)).value<QObject*>()) << name;
-        EXPECT_EQ(root->contextProperty(QStringLiteral("BUILD_VERSION")).toString(), QStringLiteral("1.0.0"));
+        EXPECT_EQ(root->contextProperty(QStringLiteral("BUILD_VERSION")).toString(), QStringLiteral("1.0.2.62"));
         EXPECT_EQ(root->contextProperty(QStringLiteral("maximumTouchPoints")), QVariant(0));
         EXPECT_EQ(evaluate(engine, "QtObject { readonly property var value: AmplifierRackSlotStateEnum.DEVICE }"),
                   QVariant(2));
@@ -151,7 +151,7 @@ TEST(ClientStartup, QmlFindsTheProductInterface)
                                    "      ? proxy.data.activeScreen === ScreenEnum.NONE && proxy.data.version\n"
                                    "      : \"unresolved\"\n"
                                    "}\n"),
-                  QVariant(QStringLiteral("1.0.0")));
+                  QVariant(QStringLiteral("1.0.2.62")));
         EXPECT_EQ(mainWindow()->requestedFormat().samples(), 32);
     });
     // The main window found every name the client publishes.

@@ -35,12 +35,20 @@ public:
     static constexpr const char* FIELD_STATE = "state";
     static constexpr const char* FIELD_PROJECTSAVEPATH = "projectSavePath";
     static constexpr const char* FIELD_UNSAVED = "unsaved";
+    // The name of a project that has no file yet.
+    static constexpr const char* UNTITLED = "Untitled";
     static const boost::uuids::uuid UUID_PROJECTNAME;
     static const boost::uuids::uuid UUID_PROJECTSAVEPATH;
     static const boost::uuids::uuid UUID_STATE;
 
     explicit ApplicationState(const boost::uuids::uuid& id);
     ~ApplicationState() override;
+
+    // The name a project is known by: its file's name, without ".vesk" when it ends so.
+    static std::string projectNameOfFile(const std::string& path);
+    // The project is the file at path, whatever an earlier file left in it: its save path, and
+    // its name by the file's. An empty path (never saved) clears the save path, keeps the name.
+    void setProjectFile(const std::string& path);
 
     void resolvePointers(const Lookup& lookup) override;
     bool hasProperty(const char* field) const override;

@@ -29,6 +29,8 @@ public:
 
     // The path of the last save request.
     const std::string& projectSavePath() const;
+    // The file the project being loaded, or last loaded, was opened from; empty for a new one.
+    const std::string& projectPath() const;
 
     // Opens the project file at path, or starts a new project when path is empty. False for a
     // path that is not an existing regular file, or an archive refused from its index. Throws

@@ -56,6 +56,7 @@
     X(GoOffline, goOffline, 0) \
     X(SetStandby, setStandby, 1, (bool, standby)) \
     X(LoadRecentProject, loadRecentProject, 1, (QString, filePath)) \
+    X(RefreshRecentProjects, refreshRecentProjects, 0) \
     X(RestoreRecovery, restoreRecovery, 0) \
     X(DiscardRecovery, discardRecovery, 0) \
     X(ExitWithoutSaving, exitWithoutSaving, 0) \

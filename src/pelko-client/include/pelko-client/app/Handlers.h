@@ -28,7 +28,7 @@ namespace pelko::client {
     X(LoadProject) X(SaveProject) X(SaveProjectAs) X(ProjectChanged) X(GoOnline) X(GoOffline)   \
     X(SetStandby) X(SetTemperature) X(SetTemperatureUnit) X(SetDefaultDelayUnit)                \
     X(NotificationAddedOrChanged) X(SceneAddedOrChanged) X(SystemSettingAddedOrChanged)        \
-    X(LoadRecentProject) X(RestoreRecovery) X(DiscardRecovery) X(RecoveryOffered) X(RecoveryAnswered) \
+    X(LoadRecentProject) X(RefreshRecentProjects) X(RestoreRecovery) X(DiscardRecovery) X(RecoveryOffered) X(RecoveryAnswered) \
     X(ExitWithoutSaving) X(RecoveryGivenUp)                                                     \
     X(Undo) X(Redo) X(RefreshHistory) X(HistoryChanged) X(PreviewGoOnline) X(GoOnlinePreviewed) \
     X(GoOnlineProgressed)

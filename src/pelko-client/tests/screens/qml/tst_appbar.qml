@@ -142,8 +142,9 @@ TestCase {
     function test_undoRedoEntries() {
         mouseClick(el("file"));
         tryCompare(el("fileMenu"), "opened", true);
-        // Opening asks what undo and redo would do; with nothing, neither entry shows.
-        compare(H.names(), ["userActions.RefreshHistory"]);
+        // Opening asks what undo and redo would do and whether the recent files are there; with
+        // nothing to undo, neither entry shows.
+        compare(H.names(), ["userActions.RefreshHistory", "userActions.RefreshRecentProjects"]);
         verify(!el("undo").visible);
         verify(!el("redo").visible);
         fixture.setState("undoLabel", "level");
@@ -603,8 +604,9 @@ TestCase {
         }
         keyClick(Qt.Key_Escape);
         tryVerify(function() { return H.openDialog(win) === null && !menu.visible; }, 2000, "still open");
-        // Opening the menu asks for the undo labels; Escape sends nothing further.
-        compare(H.names(), ["userActions.RefreshHistory"]);
+        // Opening the menu asks for the undo labels and the recent files; Escape sends nothing
+        // further.
+        compare(H.names(), ["userActions.RefreshHistory", "userActions.RefreshRecentProjects"]);
         wait(100);
         compare(litTiles(), ["controls"]);
 
