@@ -111,7 +111,7 @@ void onExitInEventLoop(int status, void*)
     if (!g_eventLoop.running.exchange(false) || std::this_thread::get_id() != g_eventLoop.thread)
         return;
     QB_LOG_WARNING << "The event loop was ended by exit(" << status
-                   << "), the display gone: the unsaved work is kept and the server stopped";
+                   << ") (the display is gone): keeping the unsaved work and stopping the server";
     endRun(*g_eventLoop.server, status);
     ::_exit(status);
 }

@@ -689,6 +689,7 @@ TEST_F(RecoveryTest, ALostDisplayKeepsTheUnsavedWork)
         ASSERT_GE(out.size(), exitLine.size()) << out;
         EXPECT_EQ(out.substr(out.size() - exitLine.size()), exitLine);
         const std::string log = readFile(logFile(0));
+        EXPECT_NE(log.find("The event loop was ended by exit(1)"), std::string::npos) << log;
         EXPECT_NE(log.find("for the next start"), std::string::npos) << log;
         EXPECT_NE(log.find("Application teardown"), std::string::npos) << log;
         for (const auto& entry : fs::directory_iterator(appData / "dumps" / "1_0_2_62"))
