@@ -6,18 +6,21 @@
 
 namespace aes70::detail {
 
+// Slot and lock are never destroyed: at process exit the statics go in the reverse order of
+// their making, and a slot first used by the network worker would otherwise free its instance
+// while that worker still runs in it, before the owner that stops the worker is destroyed.
 template <typename T>
 std::unique_ptr<T>& instanceSlot()
 {
-    static std::unique_ptr<T> instance;
-    return instance;
+    static auto* instance = new std::unique_ptr<T>();
+    return *instance;
 }
 
 template <typename T>
 std::mutex& instanceMutex()
 {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex();
+    return *m;
 }
 
 template <typename T, typename Make>

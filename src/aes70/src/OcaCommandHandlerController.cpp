@@ -522,6 +522,9 @@ OcaSessionID OcaCommandHandlerController::Connect(OcaONo, const Ocp1ConnectParam
         d.nextSession = static_cast<OcaSessionID>(id + 1);
         s->id = id;
         s->heartbeat = d.heartbeat;
+        // The reader starts as the session is entered: a Shutdown or Disconnect that finds the
+        // session always finds its reader to join.
+        s->reader = std::thread([this, s] { m_impl->readerLoop(s); });
         d.sessions[id] = s;
         d.queue.push_back({Impl::EventKind::Established, id, 0, {}});
         d.queueCv.notify_all();
@@ -529,7 +532,6 @@ OcaSessionID OcaCommandHandlerController::Connect(OcaONo, const Ocp1ConnectParam
     // The first keep-alive tells the device the heartbeat it must keep.
     if (s->heartbeat)
         s->send(EncodeKeepAlivePdu(s->heartbeat));
-    s->reader = std::thread([this, s] { m_impl->readerLoop(s); });
     return s->id;
 }
 

@@ -9,10 +9,12 @@ std::mutex& networksMutex()
     static std::mutex m;
     return m;
 }
+// Never destroyed: first used by the network worker, it would go at exit before the owner
+// that stops that worker.
 std::map<OcaONo, VantoOcp1Network*>& networks()
 {
-    static std::map<OcaONo, VantoOcp1Network*> n;
-    return n;
+    static auto* n = new std::map<OcaONo, VantoOcp1Network*>();
+    return *n;
 }
 
 OcaStatus danteUnavailable(const char* call)

@@ -109,9 +109,7 @@ protected:
         if (args.size() > 1) {
             const QString& name = args.at(1);
             actionDispatcher()->dispatch(LoadProjectAction(
-                name.startsWith(AppConstants::APPLICATIONDIRECTORY_FILEURIPREFIX)
-                    ? name
-                    : QDir::cleanPath(QFileInfo(name).absoluteFilePath())));
+                name.startsWith(AppConstants::APPLICATIONDIRECTORY_FILEURIPREFIX) ? name : absoluteProjectName(name)));
         }
         connect(
             this, &QCoreApplication::aboutToQuit, this,
@@ -119,6 +117,21 @@ protected:
     }
 
 private:
+    // The folder as the file system reaches it (the ".." after a linked folder is its target's
+    // parent, as in the shell); the file keeps its own name. A folder that does not exist is
+    // taken as written.
+    static QString absoluteProjectName(const QString& name)
+    {
+        // Split as written: QFileInfo's absolute names are already cleaned as text.
+        const QString absolute = QDir::isAbsolutePath(name) ? name : QDir::currentPath() + QLatin1Char('/') + name;
+        const int slash = absolute.lastIndexOf(QLatin1Char('/'));
+        const QString fileName = absolute.mid(slash + 1);
+        const QString folder = QFileInfo(slash > 0 ? absolute.left(slash) : QStringLiteral("/")).canonicalFilePath();
+        if (folder.isEmpty() || fileName.isEmpty() || fileName == QLatin1String("..") || fileName == QLatin1String("."))
+            return QDir::cleanPath(absolute);
+        return QDir(folder).filePath(fileName);
+    }
+
     static void registerItemTypes()
     {
         const char* const uri = "Pelko.Entities";

@@ -248,10 +248,22 @@ void PelkoDriver::stopThread()
     }
     m_updateClock.stop();
     loopWait.notify_all();
-    // Every state reaches its end within the link time-outs; say so when it takes long.
-    while (!QThread::wait(5000))
-        logLine(quibel::common::log::INFO, "quibel::devices::pelko::PelkoDriver::~PelkoDriver",
-                "waiting for the driver thread" + uuidSuffix());
+    // Every state reaches its end within the link time-outs and a port claim's patience; say so
+    // when it takes long, and end a thread stuck past all of them rather than wait for ever.
+    constexpr unsigned long kSliceMs = 5000;
+    constexpr unsigned long kPatienceMs = 30000;
+    const char* const where = "quibel::devices::pelko::PelkoDriver::~PelkoDriver";
+    for (unsigned long waited = 0; !QThread::wait(kSliceMs); waited += kSliceMs) {
+        if (waited + kSliceMs >= kPatienceMs) {
+            logLine(quibel::common::log::ERROR, where,
+                    "the driver thread did not stop within " + std::to_string(kPatienceMs / 1000) + " s: ended" +
+                        uuidSuffix());
+            QThread::terminate();
+            QThread::wait(kSliceMs);
+            break;
+        }
+        logLine(quibel::common::log::INFO, where, "waiting for the driver thread" + uuidSuffix());
+    }
 }
 
 // ---- run loop ------------------------------------------------------------------------------

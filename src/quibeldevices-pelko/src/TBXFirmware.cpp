@@ -7,6 +7,7 @@
 #include <quibeldevices-pelko/TBXObject.h>
 
 #include <quibeldevices-serial/SerialDeviceDiscoveryService.h>
+#include <quibeldevices-serial/SerialPortClaim.h>
 
 #include <quibelcommon-log/Log.h>
 
@@ -665,29 +666,37 @@ void FirmwareUpdater::RunUpdateFirmware(SerialPortPtr& port, const std::string& 
 {
     if (!port)
         port = std::make_shared<QSerialPort>();
-    const auto first = m_clock.now();
-    bool opened = true;
-    while (!TBXDevice::openSerialport(port, portName)) {
-        if (secondsSince(first) > 5) {
+    {
+        // The port is the update's from its first open to its last close, the reopen attempts
+        // while the amplifier restarts included: a discovery probe coming in between would take
+        // it. A stop ends the wait for it (a sleep of nothing tells whether one came).
+        const SerialPortClaim claim(portName, SerialPortClaim::kPatience,
+                                    [this] { return !m_clock.sleep(std::chrono::milliseconds(0)); });
+        bool opened = false;
+        bool givenUp = !claim.owned();
+        const auto first = m_clock.now();
+        while (claim.owned() && !(opened = TBXDevice::openSerialport(port, portName))) {
+            if (secondsSince(first) > 5) {
+                givenUp = true;
+                break;
+            }
+            if (!sleep(1000)) {
+                stopped();
+                break;
+            }
+        }
+        if (givenUp)
             raise(common::FIRMWARE_UPDATE_ERROR, "could not open serial port, aborted", 0,
                   "could not open serial port, aborted");
-            opened = false;
-            break;
+        if (opened) {
+            std::string welcomeDevice;
+            std::string welcomeVersion;
+            if (!TBXDevice::ReadWelcomeMessage(port, welcomeDevice, welcomeVersion, m_timeouts.welcome))
+                raise(common::FIRMWARE_UPDATE_ERROR, "firmwareupdate aborted", 0, "firmwareupdate aborted");
+            else if (!FirmwareUpdate(port, device, version, image))
+                raise(common::FIRMWARE_UPDATE_ERROR, "firmwareupdate failed", 0, "firmwareupdate failed");
+            TBXDevice::closeSerialport(port);
         }
-        if (!sleep(1000)) {
-            stopped();
-            opened = false;
-            break;
-        }
-    }
-    if (opened) {
-        std::string welcomeDevice;
-        std::string welcomeVersion;
-        if (!TBXDevice::ReadWelcomeMessage(port, welcomeDevice, welcomeVersion, m_timeouts.welcome))
-            raise(common::FIRMWARE_UPDATE_ERROR, "firmwareupdate aborted", 0, "firmwareupdate aborted");
-        else if (!FirmwareUpdate(port, device, version, image))
-            raise(common::FIRMWARE_UPDATE_ERROR, "firmwareupdate failed", 0, "firmwareupdate failed");
-        TBXDevice::closeSerialport(port);
     }
     if (leaveUpdateMode)
         leaveUpdateMode();

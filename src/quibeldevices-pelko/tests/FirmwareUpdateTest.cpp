@@ -3,6 +3,7 @@
 #include "TbxTestSupport.h"
 
 #include <quibeldevices-pelko/TBXFirmware.h>
+#include <quibeldevices-serial/SerialPortClaim.h>
 
 #include <gtest/gtest.h>
 
@@ -64,14 +65,16 @@ protected:
     // Runs what the driver thread runs in update mode, on this thread.
     void run(const std::string& firmware, const std::string& portName = {})
     {
+        const std::string name = portName.empty() ? link : portName;
         FirmwareUpdater updater(
             clock,
-            [this](State state, std::string text, float progress) {
+            [this, name](State state, std::string text, float progress) {
                 raised.emplace_back(int(state), text, int(progress * 15.0f + 0.5f));
+                // What a discovery probe would find at this step.
+                claimable.push_back(quibel::devices::SerialPortClaim(name, std::chrono::milliseconds(0)).owned());
             },
             timeouts);
-        updater.RunUpdateFirmware(port, portName.empty() ? link : portName, device, version, firmware,
-                                  [this] { leftUpdateMode = true; });
+        updater.RunUpdateFirmware(port, name, device, version, firmware, [this] { leftUpdateMode = true; });
     }
 
     bool raisedText(const std::string& text) const
@@ -93,6 +96,7 @@ protected:
     FastClock clock;
     FirmwareUpdateTimeouts timeouts{500, 500, 2000};
     std::vector<Raised> raised;
+    std::vector<bool> claimable; // by raised step
     std::shared_ptr<QSerialPort> port;
     std::string device = "old device";
     std::string version = "old version";
@@ -128,6 +132,11 @@ TEST_F(FirmwareUpdate, FullUpdateReportsEveryStepAndTheDeviceHoldsTheImage)
         {0, "", 0},
     };
     EXPECT_EQ(raised, expected);
+    // No probe comes in from the first open to the last close, the reopens included; the port is
+    // free again once the update is over.
+    ASSERT_EQ(claimable.size(), expected.size());
+    EXPECT_EQ(std::vector<bool>(claimable.begin(), claimable.end() - 1), std::vector<bool>(expected.size() - 1, false));
+    EXPECT_TRUE(claimable.back());
     EXPECT_TRUE(leftUpdateMode);
     EXPECT_EQ(device, simulator->identity().device);
     EXPECT_EQ(version, "2.0.0");

@@ -642,3 +642,71 @@ TEST(VantoServiceBrowsing, UnreachableDaemonMakesBrowsingFailNotCrash)
     EXPECT_FALSE(log.find("Shutting down").empty());
     ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
 }
+
+// Starts and stops in quick succession, at each moment a stop can meet: before the node is up,
+// while it browses, and while a device's query waits for an answer that does not come. Every
+// stop ends the worker (none is left behind), and the service still finds a device afterwards.
+TEST_F(VantoServiceTest, StopEndsTheWorkerAtAnyMomentAndTheServiceStartsAgain)
+{
+    OcaCommandHandlerController::GetInstance().SetResponseTimeout(30s);
+    for (int round = 0; round < 24; ++round) {
+        SCOPED_TRACE(round);
+        const int moment = round % 3;
+        ASSERT_TRUE(service.start());
+        if (moment >= 1) {
+            ASSERT_TRUE(browsers->waitBrowsing());
+        }
+        if (moment == 2) {
+            const std::size_t before = sim.connectionCount();
+            sim.setSilent(true);
+            browsers->announce(kInsecure, serviceAt("Amp-" + std::to_string(round), kInsecure, sim.port()));
+            ASSERT_TRUE(sim.waitFor([&] { return sim.connectionCount() > before; }, 10s));
+        }
+        ASSERT_TRUE(service.stop());
+        EXPECT_FALSE(service.isRunning());
+        EXPECT_EQ(service.nrOfDeviceInforamtionThreadsRunning(), 0u);
+        sim.setSilent(false);
+    }
+    EXPECT_TRUE(log.find("did not stop").empty());
+    OcaCommandHandlerController::GetInstance().SetResponseTimeout(5s);
+    startService();
+    const std::size_t found = recorder.count(true);
+    browsers->announce(kInsecure, serviceAt("Amp-last", kInsecure, sim.port()));
+    ASSERT_TRUE(recorder.waitFor(true, found + 1));
+    EXPECT_EQ(service.getServiceInformation("Amp-last._oca._tcp.local.").serialnumber(), "SN-0042");
+}
+
+namespace {
+// Stops the process's service from its destructor at exit, as a harness's static application
+// does; made before the worker first runs.
+struct StopsTheServiceAtExit {
+    StopsTheServiceAtExit() { VantoService::getInstance(); }
+    ~StopsTheServiceAtExit()
+    {
+        // A worker left behind is a stop that did not end.
+        if (!VantoService::getInstance().stop())
+            std::_Exit(4);
+    }
+};
+
+[[noreturn]] void startTheServiceAndExit()
+{
+    ::alarm(60); // a hang ends the program by SIGALRM
+    static StopsTheServiceAtExit owner;
+    auto browsers = std::make_shared<TestBrowserSource>();
+    VantoService& service = VantoService::getInstance();
+    service.setServiceBrowserSource(browsers);
+    service.start();
+    if (!browsers->waitBrowsing())
+        std::_Exit(3);
+    std::exit(0);
+}
+} // namespace
+
+// A program that ends with the network worker still running (its owner stops it from a static
+// destructor): the controller node outlives the worker, so the stop ends and the program exits.
+TEST(VantoServiceExit, AWorkerStillRunningAtExitIsStoppedAndTheProgramEnds)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(startTheServiceAndExit(), ::testing::ExitedWithCode(0), "");
+}

@@ -45,6 +45,11 @@ void Application::setHistoryCapacity(std::uint64_t units)
     m_historyCapacity = units;
 }
 
+void Application::setWorkKeptCallback(std::function<void()> callback)
+{
+    m_workKept = std::move(callback);
+}
+
 void Application::create()
 {
     // Working folders of runs that were killed or crashed are found nowhere else.
@@ -219,6 +224,8 @@ void Application::doTeardown()
     // logout, a shutdown) asks nobody.
     if (m_recovery)
         m_recovery->finish();
+    if (m_workKept)
+        m_workKept();
     try {
         doProjectGoOffline();
         // Only OPERATING_OFFLINE leads on to deregistration: come back there from the states

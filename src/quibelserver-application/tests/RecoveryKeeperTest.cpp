@@ -190,6 +190,8 @@ TEST_F(RecoveryKeeperTest, AFailingCopyIsLoggedOnceAndTriedAgainLater)
     EXPECT_EQ(project->taken, 4);
     EXPECT_GE(std::chrono::steady_clock::now() - started, 900ms) << "tried again at once";
     EXPECT_EQ(log.recordsWith("recovery copy not written: No space left on device").size(), 1u);
+    // Said once the archive is in place, so it may come a moment after the file.
+    EXPECT_FALSE(log.waitFor("recovery copies are written again").empty());
     EXPECT_EQ(log.recordsWith("recovery copies are written again").size(), 1u);
     keeper.stop(true);
 }

@@ -21,6 +21,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -48,12 +50,70 @@ void printBanner()
 
 // SIGTERM, SIGINT and SIGHUP (a logout, a shutdown, a closed terminal) end the event loop like
 // closing the window, so teardown still runs and keeps what was not saved for the next start.
+// One that comes while the program is already ending ends it at once, but not before that work
+// is kept.
 int g_signalPipe[2] = {-1, -1};
+std::atomic<bool> g_ending{false};
+// 0: no signal waits; a signal's number: it came before the work was kept; -1: the work is kept.
+std::atomic<int> g_endNow{0};
 
-void onTerminationSignal(int)
+void endBySignal(int signal)
 {
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal, &action, nullptr);
+    ::raise(signal);
+}
+
+void onTerminationSignal(int signal)
+{
+    const int savedErrno = errno;
+    if (!g_ending.exchange(true)) {
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
+    } else {
+        int waiting = 0;
+        if (!g_endNow.compare_exchange_strong(waiting, signal) && waiting == -1)
+            endBySignal(signal);
+    }
+    errno = savedErrno;
+}
+
+// Told by teardown once the unsaved work is kept: a signal that came meanwhile ends the program.
+void workKept()
+{
+    if (const int waiting = g_endNow.exchange(-1); waiting > 0)
+        endBySignal(waiting);
+}
+
+// Teardown, in the order of the normal end: the server stack, the log, the exit line.
+void endRun(pelko::server::Application& server, int exitCode)
+{
+    g_ending = true;
+    server.teardown();
+    log::terminateDefaultSink();
+    std::cout << "Exit with RESULTCODE " << exitCode << std::endl;
+}
+
+// Qt ends the process with exit() from inside its event loop when the display goes away (the X
+// server ends before the program, as at a logout). The run then ends here as after a signal,
+// before the statics of the program are destroyed under the threads that still use them.
+struct EventLoopRun {
+    pelko::server::Application* server = nullptr;
+    std::thread::id thread;
+    std::atomic<bool> running{false};
+};
+EventLoopRun g_eventLoop;
+
+void onExitInEventLoop(int status, void*)
+{
+    if (!g_eventLoop.running.exchange(false) || std::this_thread::get_id() != g_eventLoop.thread)
+        return;
+    QB_LOG_WARNING << "The event loop was ended by exit(" << status
+                   << ") (the display is gone): keeping the unsaved work and stopping the server";
+    endRun(*g_eventLoop.server, status);
+    ::_exit(status);
 }
 
 void installTerminationSignals(QObject* owner)
@@ -145,6 +205,7 @@ int main(int argc, char** argv)
 
         auto server = std::make_shared<pelko::server::Application>(argc, argv);
         server->setRecoveryFolder((dataLocation + "/recovery").toStdString());
+        server->setWorkKeptCallback(workKept);
         // The undo history's length is a per-user setting; the history's own default otherwise.
         if (const int units = QSettings().value(QStringLiteral("history/units")).toInt(); units > 0)
             server->setHistoryCapacity(std::uint64_t(units));
@@ -154,10 +215,14 @@ int main(int argc, char** argv)
         QB_LOG_INFO << "Hux server endpoint " << endpoint;
         client.setHuxEndpoint(QString::fromStdString(endpoint));
 
+        g_eventLoop.server = server.get();
+        g_eventLoop.thread = std::this_thread::get_id();
+        g_eventLoop.running = true;
+        // Registered last, so it runs before the exit handlers of what was made before.
+        ::on_exit(onExitInEventLoop, nullptr);
         exitCode = client.exec();
-        server->teardown();
-        log::terminateDefaultSink();
-        std::cout << "Exit with RESULTCODE " << exitCode << std::endl;
+        g_eventLoop.running = false;
+        endRun(*server, exitCode);
         server.reset();
     }
     qInstallMessageHandler(nullptr);

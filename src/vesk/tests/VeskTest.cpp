@@ -31,6 +31,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -702,6 +703,128 @@ TEST_F(RecoveryTest, ASignalledExitKeepsTheUnsavedWork)
         vesk.signal(SIGKILL);
         vesk.wait();
     }
+}
+
+namespace {
+
+// An X server of the test's own, which the test can take away.
+class OwnDisplay {
+public:
+    OwnDisplay()
+    {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(fds[0]);
+            const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+            ::dup2(quiet, STDERR_FILENO);
+            const std::string fd = std::to_string(fds[1]);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+                     static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        // The server writes its display number once it accepts clients.
+        std::string number;
+        const auto end = std::chrono::steady_clock::now() + 30s;
+        while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < end) {
+            pollfd p{fds[0], POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0)
+                continue;
+            char buf[16];
+            const ssize_t n = ::read(fds[0], buf, sizeof buf);
+            if (n <= 0)
+                break;
+            number.append(buf, std::size_t(n));
+        }
+        ::close(fds[0]);
+        if (number.find('\n') != std::string::npos)
+            m_name = ":" + number.substr(0, number.find('\n'));
+    }
+    ~OwnDisplay() { end(); }
+    // ":N", empty when no server came up.
+    const std::string& name() const { return m_name; }
+    void end()
+    {
+        if (m_pid <= 0)
+            return;
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_name;
+};
+
+} // namespace
+
+// A logout as desktops do it takes the display away before the program: Qt then ends the
+// process itself. The unsaved work is kept as after a signal, the server stops in order, and the
+// next start offers the copy.
+TEST_F(RecoveryTest, ALostDisplayKeepsTheUnsavedWork)
+{
+    {
+        OwnDisplay display;
+        ASSERT_FALSE(display.name().empty()) << "no Xvfb";
+        Vesk vesk(home, {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + display.name()});
+        Peer peer(nextEndpoint());
+        ASSERT_EQ(place(peer, 1), 200);
+        ASSERT_EQ(place(peer, 2), 200);
+        // Well before the copy that follows a rest.
+        display.end();
+        const int status = vesk.wait();
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        const std::string exitLine = "Exit with RESULTCODE 1\n";
+        const std::string out = vesk.out();
+        ASSERT_GE(out.size(), exitLine.size()) << out;
+        EXPECT_EQ(out.substr(out.size() - exitLine.size()), exitLine);
+        const std::string log = readFile(logFile(0));
+        EXPECT_NE(log.find("The event loop was ended by exit(1)"), std::string::npos) << log;
+        EXPECT_NE(log.find("for the next start"), std::string::npos) << log;
+        EXPECT_NE(log.find("Application teardown"), std::string::npos) << log;
+        for (const auto& entry : fs::directory_iterator(appData / "dumps" / "1_0_2_62"))
+            ADD_FAILURE() << "dump left: " << entry.path();
+    }
+    ASSERT_EQ(copies().size(), 1u);
+    Vesk vesk(home);
+    Peer peer(nextEndpoint());
+    ASSERT_EQ(peer.respond(Put, "recovery", "/offer").status, 200);
+    ASSERT_EQ(peer.respond(Put, "recovery", "/restore").status, 200);
+    EXPECT_EQ(amplifiers(peer), 2u);
+    vesk.signal(SIGKILL);
+    vesk.wait();
+}
+
+// A second signal while vesk is ending (Ctrl+C again, the session's SIGTERM after the window was
+// closed) ends it at once, but only once the unsaved work is kept.
+TEST_F(RecoveryTest, ASecondSignalEndsTheProgramOnceTheWorkIsKept)
+{
+    {
+        Vesk vesk(home);
+        Peer peer(nextEndpoint());
+        ASSERT_EQ(place(peer, 1), 200);
+        ASSERT_EQ(place(peer, 2), 200);
+        // Two kinds, so that neither is lost as a repeat of a signal still pending.
+        vesk.signal(SIGINT);
+        vesk.signal(SIGTERM);
+        const int status = vesk.wait();
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_TRUE(WTERMSIG(status) == SIGTERM || WTERMSIG(status) == SIGINT) << WTERMSIG(status);
+        EXPECT_EQ(vesk.out().find("Exit with RESULTCODE"), std::string::npos) << "ended in full";
+    }
+    ASSERT_EQ(copies().size(), 1u);
+    Vesk vesk(home);
+    Peer peer(nextEndpoint());
+    ASSERT_EQ(peer.respond(Put, "recovery", "/offer").status, 200);
+    ASSERT_EQ(peer.respond(Put, "recovery", "/restore").status, 200);
+    EXPECT_EQ(amplifiers(peer), 2u);
+    vesk.signal(SIGKILL);
+    vesk.wait();
 }
 
 // A copy that was damaged afterwards (a fader that is its own group) is refused at restore with

@@ -8,12 +8,15 @@
 #include <pelko-client/GuiApplication.h>
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -99,7 +102,8 @@ void switchToRack(QQmlEngine* engine)
 
 } // namespace
 
-// The first argument is loaded by its absolute name: a relative one is the caller's folder's.
+// The first argument is loaded by its absolute name: a relative one is the caller's folder's,
+// and a linked folder is followed as the file system follows it.
 TEST(ClientStartup, TheFirstArgumentIsLoadedByItsAbsoluteName)
 {
     struct Case {
@@ -107,11 +111,20 @@ TEST(ClientStartup, TheFirstArgumentIsLoadedByItsAbsoluteName)
         QStringList loads;
     };
     const QString here = QDir::currentPath();
+    // shows/lnx links to elsewhere/inner: its ".." is elsewhere, not shows.
+    QTemporaryDir temporary;
+    ASSERT_TRUE(temporary.isValid());
+    const QString base = QFileInfo(temporary.path()).canonicalFilePath();
+    ASSERT_TRUE(QDir(base).mkpath(QStringLiteral("shows")));
+    ASSERT_TRUE(QDir(base).mkpath(QStringLiteral("elsewhere/inner")));
+    ASSERT_TRUE(QFile::link(base + "/elsewhere/inner", base + "/shows/lnx"));
+    const std::string linked = (base + "/shows/lnx/../stage.vesk").toStdString();
     const std::vector<Case> cases = {
         {{"vesk"}, {}},
         {{"vesk", "/home/u/Rack A.vesk"}, {"/home/u/Rack A.vesk"}},
         {{"vesk", "/home/u/x#1.vesk", "/ignored.vesk"}, {"/home/u/x#1.vesk"}},
         {{"vesk", "shows/../Rack B.vesk"}, {here + "/Rack B.vesk"}},
+        {{"vesk", linked}, {base + "/elsewhere/stage.vesk"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.size());

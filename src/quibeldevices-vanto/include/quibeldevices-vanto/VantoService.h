@@ -114,6 +114,10 @@ private:
     std::recursive_mutex m_workerMutex;
     std::list<std::future<void>> m_workers;
     std::unique_ptr<std::thread> m_worker;
+    // Ready once the worker has shut the controller node down.
+    std::future<void> m_workerEnded;
+    // Longer than a connect and its handshake (the calls a stop cannot cut short).
+    static constexpr std::chrono::seconds kStopPatience{30};
     std::atomic<bool> m_running{false};
     mutable std::mutex m_settingsMutex;
     std::string m_configFile;

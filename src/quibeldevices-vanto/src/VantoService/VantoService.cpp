@@ -21,10 +21,12 @@ IServiceBrowserSource::~IServiceBrowserSource() = default;
 VantoService::VantoService() : m_configFile(defaultSettingsFile())
 {
     // The library's process-wide objects are built first, so they outlive the service and its
-    // worker's shut-down at process exit.
+    // worker's shut-down at process exit; so are the loggers and what the log makes at its
+    // first record, which the worker would otherwise make on its own thread.
     OcaBlock::GetRootBlock();
     OcaDeviceManager::GetInstance();
-    quibel::common::log::globalDefaultLogger();
+    quibel::common::log::aes70CoreLogger();
+    QB_LOG_DEBUG << "Network service made";
 }
 
 VantoService::~VantoService()
@@ -74,9 +76,14 @@ void VantoService::setServiceBrowserSource(std::shared_ptr<IServiceBrowserSource
 bool VantoService::start()
 {
     std::lock_guard<std::mutex> life(m_lifeMutex);
-    if (!m_running) {
+    if (!m_running && !m_worker) {
         m_running = true;
-        m_worker = std::make_unique<std::thread>([this] { Worker(); });
+        std::promise<void> ended;
+        m_workerEnded = ended.get_future();
+        m_worker = std::make_unique<std::thread>([this, ended = std::move(ended)]() mutable {
+            Worker();
+            ended.set_value();
+        });
     }
     return true;
 }
@@ -84,21 +91,28 @@ bool VantoService::start()
 bool VantoService::stop()
 {
     std::lock_guard<std::mutex> life(m_lifeMutex);
-    if (m_running) {
-        m_running = false;
-        if (m_worker) {
-            m_worker->join();
-            m_worker.reset();
-        }
-    }
-    std::list<std::future<void>> workers;
-    {
+    m_running = false;
+    if (!m_worker)
+        return true;
+    // The worker's passes are short and a stop cuts the information workers' calls off, so it
+    // ends within a connect's time-outs; one stuck beyond that is left behind, not waited for.
+    if (m_workerEnded.wait_for(kStopPatience) != std::future_status::ready) {
+        QB_LOG_ERROR << "The network service's worker did not stop within "
+                     << std::chrono::duration_cast<std::chrono::seconds>(kStopPatience).count()
+                     << " s: left behind";
+        m_worker->detach();
+        m_worker.reset();
+        // Their futures would wait in their destructors: they go with the process.
         std::lock_guard<std::recursive_mutex> lock(m_workerMutex);
-        workers.swap(m_workers);
+        new std::list<std::future<void>>(std::move(m_workers));
+        m_workers.clear();
+        return false;
     }
-    for (auto& f : workers)
-        if (f.valid())
-            f.wait();
+    m_worker->join();
+    m_worker.reset();
+    // The worker waited for the information workers; what is left of them has ended.
+    std::lock_guard<std::recursive_mutex> lock(m_workerMutex);
+    m_workers.clear();
     return true;
 }
 

@@ -272,8 +272,13 @@ void VantoService::Worker()
         }
         const bool informationWorkers = nrOfDeviceInforamtionThreadsRunning() != 0;
         busy = busy || informationWorkers || !m_running;
-        if (!m_running)
+        if (!m_running) {
+            // A query under way ends at once instead of after its time-outs: its calls fail and
+            // no new session opens.
+            if (informationWorkers && controller.IsInitialized())
+                controller.Shutdown();
             keepRunning = informationWorkers;
+        }
     }
 
     // Shut-down, from the step that start-up reached.

@@ -39,6 +39,10 @@ public:
     void setRecoveryFolder(const std::string& folder);
     // How many undoable units the history keeps (the user's setting); before run.
     void setHistoryCapacity(std::uint64_t units);
+    // Called by teardown once the unsaved work has been kept for the next start (or needed no
+    // keeping), before anything else is stopped; the launcher may end the process from then on.
+    // Before create.
+    void setWorkKeptCallback(std::function<void()> callback);
 
     void create();
     // Returns once the tree has been asked to reach the offline operating state.
@@ -80,6 +84,7 @@ private:
 
     std::string m_recoveryFolder;
     std::uint64_t m_historyCapacity = 0; // 0: the history's own default
+    std::function<void()> m_workKept;
     std::shared_ptr<RecoveryKeeper> m_recovery;
     // Saves the entity context: what a recovery copy takes of it.
     std::shared_ptr<ApplicationModule> m_applicationModule;
