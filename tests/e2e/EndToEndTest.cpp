@@ -695,6 +695,8 @@ TEST_F(EndToEnd, SaveAsAsksBeforeReplacingAnotherShow)
     fileMenu({{"path", "fileMenu/newProject"}});
     ASSERT_TRUE(ui.waitValue({{"path", "mainWindow"}}, "title", "Untitled - Helvanor VESK", 10s));
     ASSERT_TRUE(waitScreen("rack", 10s));
+    // The file menu still sliding shut is modal and takes the window's keys: they wait until it is gone.
+    ASSERT_TRUE(pollUntil([&] { return ui.read({{"path", "fileMenu"}}, "visible") != Json(true); }, 5s));
     // The keys, on this bare X server. F11 shows the window full screen, and again as it was
     // (QWindow::FullScreen, Windowed).
     input->key("F11");
