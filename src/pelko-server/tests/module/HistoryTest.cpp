@@ -130,6 +130,13 @@ protected:
         ASSERT_EQ(put(WorkflowController::RESOURCE_NAME, target, table(fields)), 200) << target;
     }
     static std::string newId() { return boost::uuids::to_string(quibel::server::random_uuid()); }
+    // What the title's mark shows.
+    bool unsaved()
+    {
+        bool on = false;
+        server.onWorker([&] { on = server.db().first<quibel::server::ApplicationState>()->getUnsaved(); });
+        return on;
+    }
     std::string amplifierIn(std::uint32_t slot)
     {
         std::string id;
@@ -896,6 +903,72 @@ TEST_F(HistoryTest, TheHistoryKeepsItsNewestUnits)
     EXPECT_EQ(labels("/undo", status), "|create C");
     EXPECT_EQ(status, 404);
     EXPECT_EQ(ids<ControlGroup>().size(), before + 2) << "A and B are left";
+}
+
+// Undo that stops where the kept units end is back at the file only when the file was saved
+// there: past the bound, the project stays unsaved, its level unlike the file's.
+TEST_F(HistoryTest, UndoToWhereTheKeptUnitsEndIsUnsavedUnlessTheFileWasSavedThere)
+{
+    ASSERT_EQ(placeAmplifier(), 200);
+    const auto faders = channelsOf(amplifierIn(1)).fader;
+    const auto levels = [&] {
+        std::vector<double> gains;
+        server.onWorker([&] {
+            for (const std::string& fader : faders)
+                gains.push_back(server.db().get<RelativeFader>(quibel::server::UuidFromS(fader))->getGain());
+        });
+        return gains;
+    };
+    // Steps on the two faders by turns, so that each is a unit of its own, each to a new level.
+    int steps = 0;
+    int turn = 0;
+    const auto edit = [&] {
+        ++steps;
+        const std::string& fader = faders[turn++ % 2];
+        send({RelativeFader::CLASS_NAME, fader, {{0, fader}, {1, -0.25 * steps}}});
+    };
+    struct Case {
+        std::uint64_t capacity; // 0: the history's own
+        int before;             // edits before the file is saved
+        int after;              // edits after it
+        bool unsavedAtTheEnd;
+    };
+    const std::vector<Case> cases = {
+        {0, 0, 201, true},  // the file's state was let go with the oldest unit
+        {3, 0, 4, true},
+        {3, 1, 3, false},   // the oldest unit let go ends where the file was saved
+        {3, 1, 4, true},
+    };
+    flatbuffers::FlatBufferBuilder b;
+    b.Finish(quibel::server::fbs::CreateProjectDirect(b, nullptr, project.c_str()));
+    const Bytes load(reinterpret_cast<const char*>(b.GetBufferPointer()), b.GetSize());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.capacity) + " " + std::to_string(c.before) + "+" + std::to_string(c.after));
+        saved();
+        ASSERT_EQ(put("application", "/projectLoad", load), 200);
+        const std::uint64_t capacity =
+            c.capacity ? c.capacity : quibel::server::HistoryService::DEFAULT_CAPACITY;
+        server.onWorker([&] { server.service<quibel::server::HistoryService>().setCapacity(capacity); });
+        ASSERT_FALSE(unsaved());
+        turn = 0;
+        for (int n = 0; n < c.before; ++n)
+            edit();
+        const std::vector<double> file = levels();
+        if (c.before)
+            saved();
+        for (int n = 0; n < c.after; ++n)
+            edit();
+        ASSERT_TRUE(unsaved());
+        int undone = 0;
+        while (step("/undo") == 200)
+            ++undone;
+        EXPECT_EQ(std::uint64_t(undone), capacity);
+        EXPECT_EQ(unsaved(), c.unsavedAtTheEnd);
+        if (c.unsavedAtTheEnd)
+            EXPECT_NE(levels(), file);
+        else
+            EXPECT_EQ(levels(), file);
+    }
 }
 
 // A load and a new project start without history.
