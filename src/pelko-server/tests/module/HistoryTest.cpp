@@ -248,10 +248,8 @@ TEST_F(HistoryTest, MixedChangesUndoToTheFileBeforeAndRedoToTheFileAfter)
     undoAndRedoMixedChanges();
 }
 
-// The same with the drivers the product makes: their saved files are in the project too. Off
-// while a new amplifier's speaker EQ and load limits differ between its entities and its driver
-// (see AChannelsJoiningAConfigGroupUndoesToTheFileBefore).
-TEST_F(HistoryTest, DISABLED_MixedChangesWithTheProductsDriversUndoToTheFileBeforeAndRedoToTheFileAfter)
+// The same with the drivers the product makes: their saved files are in the project too.
+TEST_F(HistoryTest, MixedChangesWithTheProductsDriversUndoToTheFileBeforeAndRedoToTheFileAfter)
 {
     useTheProductsDrivers();
     undoAndRedoMixedChanges();
@@ -487,11 +485,10 @@ TEST_F(HistoryTest, AGroupsPeqTakenBackLeavesTheMembersBandsAsTheyWere)
 }
 
 // A channel joining a configuration group takes the group's speaker EQ and crossover; its joining
-// undone, its amplifier's files and the channel's blocks are as they were. Off: a new amplifier's
-// speaker EQ and load limits are not read back from its driver, so the two differ from the start;
-// the driver's files put back report its speaker EQ into the channel, and the channel's load
-// limits put back are written into the driver.
-TEST_F(HistoryTest, DISABLED_AChannelsJoiningAConfigGroupUndoesToTheFileBefore)
+// undone, its amplifier's files and the channel's blocks are as they were: a new amplifier's
+// speaker EQ and load limits are its driver's from the start, so the driver's files put back
+// agree with the channel's blocks put back.
+TEST_F(HistoryTest, AChannelsJoiningAConfigGroupUndoesToTheFileBefore)
 {
     useTheProductsDrivers();
     ASSERT_EQ(placeAmplifier(1), 200);
