@@ -167,6 +167,7 @@ std::future<bool> ApplicationModule::doEnterProjectLoad()
                 auto state = std::make_shared<ApplicationState>(random_uuid());
                 state->setProjectName("Untitled", false);
                 state->setState(LOADING_PROJECT, false);
+                state->setNewProject(true);
                 c.db()->add(state);
             }
             completed = true;

@@ -25,6 +25,7 @@
 #include <fstream>
 #include <random>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -532,6 +533,47 @@ TEST_F(RecoveryTest, KilledRunsUnsavedWorkIsRestoredAsItWas)
     // ... and not the file saved before the changes.
     EXPECT_NE(entries(stage), entries(home / "saved.vesk"));
     EXPECT_TRUE(copies().empty());
+    again.signal(SIGTERM);
+    EXPECT_EQ(again.wait(), 0);
+}
+
+// A restored copy is the copy, entity by entity: a project never saved gets no first groups
+// of a new project on top of its own when it is restored.
+TEST_F(RecoveryTest, ARestoredCopyHoldsItsEntitiesAndNoMore)
+{
+    // The ids of every entity of the archive, by class.
+    const auto entitiesOf = [this](const fs::path& archive) {
+        std::map<std::string, std::set<std::string>> found;
+        for (const auto& [name, bytes] : entries(archive)) {
+            if (fs::path(name).filename() != "entities.json")
+                continue;
+            const nlohmann::json document = nlohmann::json::parse(bytes);
+            for (const auto& [className, items] : document.items())
+                for (const auto& item : items)
+                    found[className].insert(item.at("id").get<std::string>());
+        }
+        return found;
+    };
+    const fs::path copy = home / "killed.vesk";
+    {
+        Vesk vesk(home);
+        Peer peer(endpointOf(0));
+        ASSERT_EQ(place(peer, 1), 200);
+        ASSERT_EQ(place(peer, 3), 200);
+        ASSERT_TRUE(waitForCopies(1)) << "no recovery copy";
+        vesk.signal(SIGKILL);
+        vesk.wait();
+        fs::copy_file(copies().front(), copy);
+    }
+    const auto copied = entitiesOf(copy);
+    ASSERT_EQ(copied.at("pelko::server::ControlGroup").size(), 1u);
+    ASSERT_EQ(copied.at("pelko::server::ConfigGroup").size(), 1u);
+    Vesk again(home);
+    Peer peer(endpointOf(1));
+    ASSERT_EQ(peer.respond(Put, "recovery", "/restore").status, 200);
+    const fs::path restored = home / "restored.vesk";
+    ASSERT_EQ(peer.respond(Put, "application", "/projectSave", project(restored.string())).status, 200);
+    EXPECT_EQ(entitiesOf(restored), copied);
     again.signal(SIGTERM);
     EXPECT_EQ(again.wait(), 0);
 }
