@@ -272,7 +272,7 @@ void HistoryTest::undoAndRedoMixedChanges()
     std::string second;
     std::map<int, std::string> b;
     const std::vector<std::pair<std::string, std::function<void()>>> gestures = {
-        {"level Untitled Ch0", [&] { send({RelativeFader::CLASS_NAME, a.fader[0], {{0, a.fader[0]}, {1, -6.0}}}); }},
+        {"level Untitled A", [&] { send({RelativeFader::CLASS_NAME, a.fader[0], {{0, a.fader[0]}, {1, -6.0}}}); }},
         {"add Untitled",
          [&] {
              ASSERT_EQ(placeAmplifier(2), 200);
@@ -282,31 +282,31 @@ void HistoryTest::undoAndRedoMixedChanges()
          }},
         {"rename Untitled", [&] { send({Amplifier::CLASS_NAME, second, {{0, second}, {8, std::string("Stage Right")}}}); }},
         {"create Front Fill", [&] { work("/createControlGroup", {{0, group}, {1, std::string("Front Fill")}}); }},
-        {"add Untitled Ch0 to Front Fill", [&] { work("/setControlGroupChannel", {{0, group}, {1, a.channel[0]}, {2, true}}); }},
-        {"add Stage Right Ch0 to Front Fill", [&] { work("/setControlGroupChannel", {{0, group}, {1, b[0]}, {2, true}}); }},
+        {"add Untitled A to Front Fill", [&] { work("/setControlGroupChannel", {{0, group}, {1, a.channel[0]}, {2, true}}); }},
+        {"add Stage Right A to Front Fill", [&] { work("/setControlGroupChannel", {{0, group}, {1, b[0]}, {2, true}}); }},
         {"level Front Fill", [&] { send({RelativeFader::CLASS_NAME, faderOf(group), {{0, faderOf(group)}, {1, -4.0}}}); }},
         {"PEQ of Front Fill", [&] { work("/setControlGroupPEQ", {{0, group}, {1, true}}); }},
         {"create Config Group 2", [&] { work("/createConfigGroup", {{0, config}}); }},
-        {"add Untitled Ch1 to Config Group 2", [&] { work("/setConfigGroupChannel", {{0, config}, {1, a.channel[1]}, {2, true}}); }},
+        {"add Untitled B to Config Group 2", [&] { work("/setConfigGroupChannel", {{0, config}, {1, a.channel[1]}, {2, true}}); }},
         {"speaker setting Config Group 2", [&] { work("/setConfigGroupSpeakerSetting", {{0, config}, {1, settingFile}}); }},
-        {"EQ band Untitled Ch0", [&] { send({PEQFilterPoint::CLASS_NAME, a.band, {{0, a.band}, {3, 1200.0}, {4, 2.5}}}); }},
+        {"EQ band Untitled A", [&] { send({PEQFilterPoint::CLASS_NAME, a.band, {{0, a.band}, {3, 1200.0}, {4, 2.5}}}); }},
         {"store U1", [&] { work("/storeSystemPreset", {{0, presets[0]}, {1, std::string("verse")}, {2, std::uint32_t(0)}}); }},
-        {"mute Stage Right Ch1", [&] { send({RelativeFader::CLASS_NAME, b[2], {{0, b[2]}, {4, false}}}); }},
+        {"mute Stage Right B", [&] { send({RelativeFader::CLASS_NAME, b[2], {{0, b[2]}, {4, false}}}); }},
         {"store U2", [&] { work("/storeSystemPreset", {{0, presets[1]}, {1, std::string("chorus")}, {2, std::uint32_t(1)}}); }},
-        {"remove Untitled Ch0 from Front Fill", [&] { work("/setControlGroupChannel", {{0, group}, {1, a.channel[0]}, {2, false}}); }},
+        {"remove Untitled A from Front Fill", [&] { work("/setControlGroupChannel", {{0, group}, {1, a.channel[0]}, {2, false}}); }},
         {"clear U1", [&] { work("/clearSystemPreset", {{0, presets[0]}}); }},
         {"create Config Group 2", [&] { work("/createControlGroupFromConfigGroup", {{0, config}, {1, group2}}); }},
         {"delete Front Fill", [&] { work("/deleteControlGroup", {{0, group}}); }},
         {"clear speaker setting Config Group 2", [&] { work("/clearConfigGroupSpeakerSetting", {{0, config}}); }},
         {"delete Config Group 2", [&] { work("/deleteConfigGroup", {{0, config}}); }},
-        {"delay Untitled Ch1", [&] { send({Delay::CLASS_NAME, a.delay[1], {{0, a.delay[1]}, {3, 0.004}}}); }},
+        {"delay Untitled B", [&] { send({Delay::CLASS_NAME, a.delay[1], {{0, a.delay[1]}, {3, 0.004}}}); }},
         {"bridge Stage Right", [&] { work("/setAmplifierBridged", {{0, second}, {1, true}}); }},
         {"recall U2", [&] { work("/recallSystemPreset", {{0, presets[1]}}); }},
         {"remove Stage Right", [&] { work("/deleteAmplifierFromRack", {{0, second}}); }},
         {"flatten PEQ", [&] { work("/flattenPeq", {{0, a.peq}}); }},
         {"rename Untitled", [&] { send({Amplifier::CLASS_NAME, first, {{0, first}, {8, std::string("Stage Left")}}}); }},
         {"add Untitled", [&] { ASSERT_EQ(placeAmplifier(3), 200); }},
-        {"rename Stage Left Ch1", [&] { send({AmplifierChannel::CLASS_NAME, a.channel[1], {{0, a.channel[1]}, {8, std::string("B")}}}); }},
+        {"rename Stage Left B", [&] { send({AmplifierChannel::CLASS_NAME, a.channel[1], {{0, a.channel[1]}, {8, std::string("B")}}}); }},
         {"remove Untitled", [&] { work("/deleteAmplifierFromRack", {{0, amplifierIn(3)}}); }},
     };
     ASSERT_EQ(gestures.size(), 30u);
@@ -538,7 +538,7 @@ TEST_F(HistoryTest, UnitsBeforeARemovalStillApplyToTheAmplifierBroughtBack)
         EXPECT_EQ(members, std::vector<std::string>{channels.channel[0]}) << "its group membership comes back";
         ASSERT_EQ(step("/undo"), 200);
         expectSame(saved(), before);
-        EXPECT_EQ(labels("/labels", status), "add Untitled Ch0 to Delays|level Untitled Ch1");
+        EXPECT_EQ(labels("/labels", status), "add Untitled A to Delays|level Untitled B");
         ASSERT_EQ(step("/redo"), 200);
         expectSame(saved(), changed);
         ASSERT_EQ(step("/redo"), 200);
@@ -617,9 +617,10 @@ TEST_F(HistoryTest, AWorkflowUndoLeavesOtherChangesAlone)
 TEST_F(HistoryTest, ADragIsOneStepAndANewChangeEndsTheRedo)
 {
     ASSERT_EQ(placeAmplifier(), 200);
-    const auto faders = ids<RelativeFader>();
-    ASSERT_GE(faders.size(), 2u);
-    send({RelativeFader::CLASS_NAME, faders[1], {{0, faders[1]}, {4, true}}});
+    const auto faders = channelsOf(amplifierIn(1)).fader;
+    ASSERT_EQ(faders.size(), 2u);
+    // Unmuted: a new amplifier starts muted.
+    send({RelativeFader::CLASS_NAME, faders[1], {{0, faders[1]}, {4, false}}});
     const auto before = saved();
     for (int n = 1; n <= 50; ++n)
         send({RelativeFader::CLASS_NAME, faders[0], {{0, faders[0]}, {1, -0.2 * n}}});
@@ -675,7 +676,7 @@ TEST_F(HistoryTest, LabelsNameTheFieldChangedAndWhatItChanges)
     const std::vector<Case> cases = {
         {{Amplifier::CLASS_NAME, amplifier, {{0, amplifier}, {8, std::string("Stage Left")}}}, "rename Untitled"},
         {{Amplifier::CLASS_NAME, amplifier, {{0, amplifier}, {13, true}}}, "rename Untitled"},
-        {{AmplifierChannel::CLASS_NAME, channel, {{0, channel}, {8, std::string("A")}}}, "rename Stage Left Ch0"},
+        {{AmplifierChannel::CLASS_NAME, channel, {{0, channel}, {8, std::string("A")}}}, "rename Stage Left A"},
         {{RelativeFader::CLASS_NAME, fader, {{0, fader}, {1, -6.0}}}, "level Stage Left A"},
         {{RelativeFader::CLASS_NAME, groupFader, {{0, groupFader}, {4, true}}}, "mute Control Group 1"},
         {{RelativeFader::CLASS_NAME, groupFader, {{0, groupFader}, {1, -2.0}}}, "level Control Group 1"},
@@ -697,7 +698,7 @@ TEST_F(HistoryTest, LabelsNameTheFieldChangedAndWhatItChanges)
     for (std::size_t n = cases.size(); n-- > 2;)
         ASSERT_EQ(step("/undo"), 200) << cases[n].label;
     int status = 0;
-    EXPECT_EQ(labels("/labels", status), "rename Untitled|rename Stage Left Ch0");
+    EXPECT_EQ(labels("/labels", status), "rename Untitled|rename Stage Left A");
     ASSERT_EQ(step("/undo"), 200);
     EXPECT_EQ(labels("/labels", status), added + "|rename Untitled");
 }
@@ -966,6 +967,36 @@ TEST_F(HistoryTest, UndoToWhereTheKeptUnitsEndIsUnsavedUnlessTheFileWasSavedTher
         else
             EXPECT_EQ(levels(), file);
     }
+}
+
+// An update that gives every field the value it has changes nothing: no unit, and a saved
+// project stays saved. One that changes a field is a unit again.
+TEST_F(HistoryTest, AValueSetToTheValueItHasIsNoUnitAndLeavesTheProjectSaved)
+{
+    ASSERT_EQ(placeAmplifier(), 200);
+    const std::string amplifier = amplifierIn(1);
+    const auto a = channelsOf(amplifier);
+    const std::vector<Update> updates = {
+        {RelativeFader::CLASS_NAME, a.fader[0], {{0, a.fader[0]}, {1, -6.0}}},
+        {PEQFilterPoint::CLASS_NAME, a.band, {{0, a.band}, {3, 1200.0}, {4, 2.5}}},
+        {Amplifier::CLASS_NAME, amplifier, {{0, amplifier}, {8, std::string("Stage Left")}}},
+    };
+    for (const Update& update : updates)
+        send(update);
+    saved();
+    ASSERT_FALSE(unsaved());
+    int status = 0;
+    const std::string before = labels("/labels", status);
+    ASSERT_EQ(before, "rename Untitled|");
+    for (const Update& update : updates) {
+        SCOPED_TRACE(update.resource);
+        send(update);
+        EXPECT_EQ(labels("/labels", status), before);
+        EXPECT_FALSE(unsaved());
+    }
+    send({RelativeFader::CLASS_NAME, a.fader[0], {{0, a.fader[0]}, {1, -7.0}}});
+    EXPECT_EQ(labels("/labels", status), "level Stage Left A|");
+    EXPECT_TRUE(unsaved());
 }
 
 // A load and a new project start without history.
