@@ -120,6 +120,8 @@ void Application::notify(const std::string& message)
 
 bool Application::doProjectLoad(const std::string& path)
 {
+    // A recovery copy is taken before the load or after it is complete, file name included.
+    const auto tree = root->getLock();
     bool loaded = false;
     try {
         loaded = root->eventLoadProject(path);
@@ -153,6 +155,9 @@ bool Application::hasOpenProject()
 
 bool Application::doProjectSave(const std::string& path)
 {
+    // A recovery copy is taken before the save or after it is complete, file name included: one
+    // taken in between would be of the saved state, under the name the project had before.
+    const auto tree = root->getLock();
     std::string previousPath;
     onWorker([&previousPath](EntityContext& c) {
         if (const auto* state = c.db()->first<ApplicationState>())
@@ -269,13 +274,14 @@ void Application::projectIsClean(const std::string& file)
 RecoveryCopy Application::takeRecoveryCopy()
 {
     RecoveryCopy copy;
-    {
-        std::lock_guard<std::mutex> lock(m_projectFileMutex);
-        copy.origin.projectPath = m_projectFile;
-    }
     // No project command runs while the project is taken; the archive is written and packed
     // once the lock is let go, so requests are answered meanwhile.
     const auto lock = root->getLock();
+    {
+        std::lock_guard<std::mutex> fileLock(m_projectFileMutex);
+        copy.origin.projectPath = m_projectFile;
+    }
+    copy.origin.file = FileStamp::of(copy.origin.projectPath);
     ZippedContainer::Held folder = root->holdProject();
     if (folder.path.empty())
         return copy;
@@ -301,6 +307,7 @@ RecoveryCopy Application::takeRecoveryCopy()
 
 bool Application::openRecoveryCopy(const std::string& archive, const RecoveryOrigin& origin)
 {
+    const auto tree = root->getLock();
     if (!Application::doProjectLoad(archive))
         return false;
     {

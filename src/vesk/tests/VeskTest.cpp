@@ -651,6 +651,33 @@ TEST_F(RecoveryTest, ASignalledExitKeepsTheUnsavedWork)
     }
 }
 
+// A change made right after a save, within its second, and a signal at once: the copy taken
+// at exit holds more than the file, so the next start offers it under the file.
+TEST_F(RecoveryTest, AChangeRightAfterASaveIsOfferedAfterASignal)
+{
+    const fs::path stage = home / "stage.vesk";
+    {
+        Vesk vesk(home);
+        Peer peer(nextEndpoint());
+        ASSERT_EQ(peer.respond(Put, "application", "/projectSave", project(stage.string())).status, 200);
+        ASSERT_EQ(place(peer, 1), 200);
+        vesk.signal(SIGTERM);
+        EXPECT_EQ(vesk.wait(), 0);
+    }
+    ASSERT_EQ(copies().size(), 1u);
+    Vesk vesk(home);
+    Peer peer(nextEndpoint());
+    const Response offer = peer.respond(Put, "recovery", "/offer");
+    ASSERT_EQ(offer.status, 200);
+    const auto* offered = flatbuffers::GetRoot<quibel::server::fbs::Recovery>(offer.payload.data());
+    ASSERT_TRUE(offered->projectPath());
+    EXPECT_EQ(offered->projectPath()->str(), stage.string());
+    ASSERT_EQ(peer.respond(Put, "recovery", "/restore").status, 200);
+    EXPECT_EQ(amplifiers(peer), 1u);
+    vesk.signal(SIGTERM);
+    EXPECT_EQ(vesk.wait(), 0);
+}
+
 // A copy that was damaged afterwards (a fader that is its own group) is refused at restore with
 // 403, as a project file would be: the restart's vesk goes on, and the copy can be discarded.
 TEST_F(RecoveryTest, ADamagedCopyIsRefusedAtRestoreAndTheRunGoesOn)
