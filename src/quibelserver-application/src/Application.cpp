@@ -85,6 +85,12 @@ void Application::run()
     QB_LOG_INFO << "Application running";
 }
 
+void Application::setEnding(const std::string& ending)
+{
+    if (m_recovery)
+        m_recovery->setEnding(ending);
+}
+
 void Application::teardown()
 {
     doTeardown();

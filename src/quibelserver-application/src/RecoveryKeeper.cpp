@@ -60,6 +60,7 @@ RecoveryOrigin readOrigin(const fs::path& file)
         origin.projectPath = json.value("projectPath", std::string());
         origin.file.modified = json.value("fileModified", std::int64_t(-1));
         origin.file.size = json.value("fileSize", std::int64_t(-1));
+        origin.ending = json.value("ending", std::string());
     } catch (const std::exception& e) {
         QB_LOG_WARNING << "unreadable recovery origin " << file.string() << ": " << e.what();
     }
@@ -74,7 +75,8 @@ void writeOrigin(const fs::path& file, const RecoveryOrigin& origin)
         out << nlohmann::json{{"projectName", origin.projectName},
                               {"projectPath", origin.projectPath},
                               {"fileModified", origin.file.modified},
-                              {"fileSize", origin.file.size}}
+                              {"fileSize", origin.file.size},
+                              {"ending", origin.ending}}
                    .dump(1);
         if (!out.flush())
             throw std::runtime_error("cannot write " + written.string());
@@ -194,6 +196,15 @@ void RecoveryKeeper::finish()
     std::lock_guard<std::mutex> lock(m_mutex);
     const bool keep = keeping();
     if (keep && m_copied) {
+        if (!m_ending.empty()) {
+            RecoveryOrigin origin = m_origin;
+            origin.ending = m_ending;
+            try {
+                writeOrigin(fs::path(m_ownFolder) / ORIGIN_NAME, origin);
+            } catch (const std::exception& e) {
+                QB_LOG_WARNING << "the recovery copy cannot tell how the run ended: " << errorText(e);
+            }
+        }
         // The lock goes with the process: the next start offers the copy.
         QB_LOG_INFO << "unsaved changes kept in " << m_ownFolder << " for the next start";
         m_keptAtExit = true;
@@ -209,6 +220,12 @@ void RecoveryKeeper::finish()
         m_ownFolder.clear();
         m_ownLock.reset();
     }
+}
+
+void RecoveryKeeper::setEnding(const std::string& ending)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_ending = ending;
 }
 
 void RecoveryKeeper::takeLeftovers()
@@ -394,6 +411,7 @@ void RecoveryKeeper::settle(const Attempt& attempt)
         m_failing = false;
         m_forceCopy = false;
         m_copied = true;
+        m_origin = attempt.origin;
         removeRestored();
         return;
     }
@@ -425,6 +443,7 @@ RecoveryKeeper::Attempt RecoveryKeeper::copyNow()
         copy.write((folder / ARCHIVE_NAME).string());
         writeOrigin(folder / ORIGIN_NAME, copy.origin);
         attempt.written = true;
+        attempt.origin = copy.origin;
     } catch (const std::exception& e) {
         attempt.error = errorText(e);
     }

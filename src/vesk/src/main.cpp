@@ -26,6 +26,7 @@
 #include <fcntl.h>
 #include <iostream>
 #include <memory>
+#include <string>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -49,10 +50,26 @@ void printBanner()
 // SIGTERM, SIGINT and SIGHUP (a logout, a shutdown, a closed terminal) end the event loop like
 // closing the window, so teardown still runs and keeps what was not saved for the next start.
 int g_signalPipe[2] = {-1, -1};
+// How the run ends, for the recovery copy of unsaved work: the first signal's key.
+std::string g_ending;
 
-void onTerminationSignal(int)
+const char* endingOf(int signal)
 {
-    const char byte = 1;
+    switch (signal) {
+    case SIGTERM:
+        return "logout";
+    case SIGHUP:
+        return "hangup";
+    case SIGINT:
+        return "interrupt";
+    default:
+        return "";
+    }
+}
+
+void onTerminationSignal(int signal)
+{
+    const char byte = static_cast<char>(signal);
     [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
 }
 
@@ -64,6 +81,8 @@ void installTerminationSignals(QObject* owner)
     QObject::connect(notifier, &QSocketNotifier::activated, [] {
         char byte;
         while (::read(g_signalPipe[0], &byte, 1) > 0) {
+            if (g_ending.empty())
+                g_ending = endingOf(byte);
         }
         QCoreApplication::exit(0);
     });
@@ -145,6 +164,7 @@ int main(int argc, char** argv)
         client.setHuxEndpoint(QString::fromStdString(endpoint));
 
         exitCode = client.exec();
+        server->setEnding(g_ending);
         server->teardown();
         log::terminateDefaultSink();
         std::cout << "Exit with RESULTCODE " << exitCode << std::endl;

@@ -522,6 +522,7 @@ TEST_F(RecoveryTest, KilledRunsUnsavedWorkIsRestoredAsItWas)
     const auto* offered = flatbuffers::GetRoot<quibel::server::fbs::Recovery>(offer.payload.data());
     ASSERT_TRUE(offered->projectPath());
     EXPECT_EQ(offered->projectPath()->str(), stage.string());
+    EXPECT_TRUE(!offered->ending() || offered->ending()->str().empty()) << "killed: it ended unexpectedly";
     EXPECT_EQ(amplifiers(peer), 0u);
     ASSERT_EQ(peer.respond(Put, "recovery", "/restore").status, 200);
     EXPECT_EQ(amplifiers(peer), 3u);
@@ -623,10 +624,12 @@ TEST_F(RecoveryTest, DiscardRemovesTheCopyAndAnExitWithoutSavingKeepsNone)
 }
 
 // A logout, a shutdown or a closed terminal ends vesk by a signal: the unsaved work is copied
-// once more, also when the last change came just before, and the next start offers it.
+// once more, also when the last change came just before, and the next start offers it, saying
+// how the run ended.
 TEST_F(RecoveryTest, ASignalledExitKeepsTheUnsavedWork)
 {
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    const std::map<int, std::string> endings = {{SIGTERM, "logout"}, {SIGINT, "interrupt"}, {SIGHUP, "hangup"}};
+    for (const auto& [signal, ending] : endings) {
         SCOPED_TRACE(signal);
         fs::remove_all(recovery());
         {
@@ -643,7 +646,11 @@ TEST_F(RecoveryTest, ASignalledExitKeepsTheUnsavedWork)
         ASSERT_EQ(copies().size(), 1u);
         Vesk vesk(home);
         Peer peer(nextEndpoint());
-        ASSERT_EQ(peer.respond(Put, "recovery", "/offer").status, 200);
+        const Response offer = peer.respond(Put, "recovery", "/offer");
+        ASSERT_EQ(offer.status, 200);
+        const auto* offered = flatbuffers::GetRoot<quibel::server::fbs::Recovery>(offer.payload.data());
+        ASSERT_TRUE(offered->ending());
+        EXPECT_EQ(offered->ending()->str(), ending);
         ASSERT_EQ(peer.respond(Put, "recovery", "/restore").status, 200);
         EXPECT_EQ(amplifiers(peer), 2u);
         vesk.signal(SIGKILL);

@@ -42,6 +42,8 @@ struct RecoveryOrigin {
     // That file as it stood when the copy was taken: a file that stands otherwise at the next
     // start was saved after the copy. Unknown without a file, and in copies of earlier versions.
     FileStamp file;
+    // How the run that kept it ended (see the Recovery table); empty: unexpectedly.
+    std::string ending;
 };
 
 // A recovery copy left by a process that died.
@@ -104,6 +106,8 @@ public:
     // At exit: unsaved work that the user did not give up is copied once more, unless the copy
     // holds it already, and kept for the next start; else the own folder goes.
     void finish();
+    // How the run ends, told before finish: the kept copy says so at the next start.
+    void setEnding(const std::string& ending);
 
     // Told on the entity worker of each change of the open project, with whether it is unsaved
     // now. Saved (a save, a load, an undo back to the saved state), the own copy goes.
@@ -132,6 +136,7 @@ private:
     struct Attempt {
         bool written = false;
         std::string error;
+        RecoveryOrigin origin;
     };
 
     void takeLeftovers();
@@ -176,6 +181,9 @@ private:
     std::uint64_t m_epoch = 0;
     // The exit kept the own copy for the next start.
     bool m_keptAtExit = false;
+    // The origin the own copy was written with, and how the run ends.
+    RecoveryOrigin m_origin;
+    std::string m_ending;
     std::thread m_thread;
 };
 
