@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <fstream>
 #include <functional>
@@ -505,6 +507,74 @@ TEST_F(HistoryTest, AChannelsJoiningAConfigGroupUndoesToTheFileBefore)
     ASSERT_EQ(step("/redo"), 200);
     server.settle();
     expectSame(saved(), joined);
+}
+
+// A new amplifier's speaker EQ and load limits are its driver's; a file saved before they were
+// (its channels' load limits 0 to 0 ohms) opens with the file's values, as it did.
+TEST_F(HistoryTest, ANewAmplifierAgreesWithItsDriverAndAnOlderFileKeepsItsValues)
+{
+    useTheProductsDrivers();
+    ASSERT_EQ(placeAmplifier(1), 200);
+    const auto a = channelsOf(amplifierIn(1));
+    // Each channel's load limits, entity and driver, and whether every speaker EQ band agrees.
+    struct Seen {
+        std::vector<double> limits, driverLimits;
+        bool bandsAgree = true;
+    };
+    const auto seen = [&] {
+        Seen found;
+        server.onWorker([&] {
+            for (const std::string& id : a.channel) {
+                const auto* channel = server.db().get<AmplifierChannel>(quibel::server::UuidFromS(id));
+                const DriverPtr driver =
+                    server.service<DriverService>().getDriver(channel->getAmplifier()->getDriver());
+                const unsigned int ch = channel->getIndex();
+                const auto limits = driver->loadLimits(ch);
+                ASSERT_TRUE(limits);
+                found.limits.insert(found.limits.end(), {channel->getLoadLimitLow(), channel->getLoadLimitHigh()});
+                found.driverLimits.insert(found.driverLimits.end(), {double(limits->first), double(limits->second)});
+                for (const PEQFilterPoint* point : channel->getSpeakerPeq()->eqs()) {
+                    const auto band = driver->speakerEqBand(ch, point->getIndex());
+                    found.bandsAgree = found.bandsAgree && band && float(point->getFrequency()) == float(band->frequency)
+                                       && float(point->getGain()) == float(band->gain);
+                }
+            }
+        });
+        return found;
+    };
+    const Seen made = seen();
+    EXPECT_EQ(made.limits, made.driverLimits);
+    EXPECT_NE(made.limits, std::vector<double>(4, 0.0));
+    EXPECT_TRUE(made.bandsAgree);
+
+    saved();
+    const fs::path unpacked = folder / "unpacked";
+    const quibel::server::HostInterface host;
+    host.unzip(project, unpacked.string());
+    bool older = false;
+    for (fs::recursive_directory_iterator it(unpacked), end; it != end; ++it) {
+        if (it->path().filename() != "entities.json")
+            continue;
+        std::ifstream in(it->path().string());
+        nlohmann::json document = nlohmann::json::parse(in);
+        in.close();
+        for (auto& channel : document.at(AmplifierChannel::CLASS_NAME)) {
+            channel[AmplifierChannel::FIELD_LOADLIMITLOW] = 0.0;
+            channel[AmplifierChannel::FIELD_LOADLIMITHIGH] = 0.0;
+        }
+        std::ofstream(it->path().string(), std::ios::trunc) << document.dump(1);
+        older = true;
+    }
+    ASSERT_TRUE(older);
+    fs::remove(project);
+    host.zip(unpacked.string(), project);
+    flatbuffers::FlatBufferBuilder b;
+    b.Finish(quibel::server::fbs::CreateProjectDirect(b, nullptr, project.c_str()));
+    ASSERT_EQ(put("application", "/projectLoad", Bytes(reinterpret_cast<const char*>(b.GetBufferPointer()), b.GetSize())),
+              200);
+    const Seen opened = seen();
+    EXPECT_EQ(opened.limits, std::vector<double>(4, 0.0));
+    EXPECT_EQ(opened.driverLimits, made.driverLimits);
 }
 
 // An amplifier removed and brought back is the same amplifier: a unit made before the removal
