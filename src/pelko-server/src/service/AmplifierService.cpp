@@ -683,10 +683,14 @@ void AmplifierService::readSpeakerEqAndLoadLimits(Amplifier* amplifier, const Dr
         if (!channel)
             continue;
         const unsigned int ch = channel->getIndex();
-        if (PEQFilterBank* speaker = channel->getSpeakerPeq())
-            for (PEQFilterPoint* point : speaker->eqs())
-                if (const auto band = point ? driver->speakerEqBand(ch, point->getIndex()) : std::nullopt)
+        if (PEQFilterBank* speaker = channel->getSpeakerPeq()) {
+            for (PEQFilterPoint* point : speaker->eqs()) {
+                if (!point)
+                    continue;
+                if (const auto band = driver->speakerEqBand(ch, point->getIndex()))
                     points.set(point, *band, true);
+            }
+        }
         if (const auto limits = driver->loadLimits(ch)) {
             channel->setLoadLimitLow(double(limits->first), true);
             channel->setLoadLimitHigh(double(limits->second), true);
