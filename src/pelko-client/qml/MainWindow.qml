@@ -309,14 +309,16 @@ ApplicationWindow {
         }
     }
 
-    // Unsaved work of a run that ended unexpectedly, asked about once: restored, kept for the
-    // next start (Later, Escape) or, once the user confirmed it, deleted. No key deletes it.
+    // Unsaved work of a run that ended by a signal or unexpectedly, asked about once: restored,
+    // kept for the next start (Later, Escape) or, once the user confirmed it, deleted. No key
+    // deletes it.
     ConfirmDialog {
         id: recoveryConfirm
         readonly property string test_key: "recoveryConfirm"
         readonly property bool offered: applicationState.data ? applicationState.data.recoveryOffered : false
         text: APP.TEXT_RECOVERY_CONFIRM.arg(applicationState.data ? applicationState.data.recoveryProjectName : "")
                                        .arg(applicationState.data ? applicationState.data.recoverySavedAt : "")
+                                       .arg(applicationState.data ? applicationState.data.recoveryEnding : "")
         yesLabel: APP.TEXT_RECOVERY_RESTORE_BUTTON
         noLabel: APP.TEXT_RECOVERY_DISCARD_BUTTON
         cancelLabel: APP.TEXT_RECOVERY_LATER_BUTTON

@@ -33,7 +33,7 @@ TEST(EntityShape, PropertiesAreReadOnlyAndSignalsComeInPropertyOrder)
     expectEntityShape(AmplifierType::staticMetaObject, {}, 1);
     expectEntityShape(AmplifierRackSlot::staticMetaObject, {}, 23);
     expectEntityShape(ApplicationState::staticMetaObject,
-                      {"notification", "alarmsOver", "projectLoadSaveSuccess", "projectLoadSaveFailure"}, 50);
+                      {"notification", "alarmsOver", "projectLoadSaveSuccess", "projectLoadSaveFailure"}, 51);
     expectEntityShape(Delay::staticMetaObject, {}, 7);
     expectEntityShape(Equalizer::staticMetaObject, {"refresh"}, 6);
     expectEntityShape(EqualizerFilter::staticMetaObject, {}, 15);

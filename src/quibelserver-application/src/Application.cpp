@@ -90,6 +90,12 @@ void Application::run()
     QB_LOG_INFO << "Application running";
 }
 
+void Application::setEnding(const std::string& ending)
+{
+    if (m_recovery)
+        m_recovery->setEnding(ending);
+}
+
 void Application::teardown()
 {
     doTeardown();
@@ -125,6 +131,8 @@ void Application::notify(const std::string& message)
 
 bool Application::doProjectLoad(const std::string& path)
 {
+    // A recovery copy is taken before the load or after it is complete, file name included.
+    const auto tree = root->getLock();
     bool loaded = false;
     try {
         loaded = root->eventLoadProject(path);
@@ -158,6 +166,9 @@ bool Application::hasOpenProject()
 
 bool Application::doProjectSave(const std::string& path)
 {
+    // A recovery copy is taken before the save or after it is complete, file name included: one
+    // taken in between would be of the saved state, under the name the project had before.
+    const auto tree = root->getLock();
     std::string previousPath;
     std::string previousName;
     onWorker([&previousPath, &previousName](EntityContext& c) {
@@ -281,13 +292,14 @@ void Application::projectIsClean(const std::string& file)
 RecoveryCopy Application::takeRecoveryCopy()
 {
     RecoveryCopy copy;
-    {
-        std::lock_guard<std::mutex> lock(m_projectFileMutex);
-        copy.origin.projectPath = m_projectFile;
-    }
     // No project command runs while the project is taken; the archive is written and packed
     // once the lock is let go, so requests are answered meanwhile.
     const auto lock = root->getLock();
+    {
+        std::lock_guard<std::mutex> fileLock(m_projectFileMutex);
+        copy.origin.projectPath = m_projectFile;
+    }
+    copy.origin.file = FileStamp::of(copy.origin.projectPath);
     ZippedContainer::Held folder = root->holdProject();
     if (folder.path.empty())
         return copy;
@@ -317,6 +329,7 @@ RecoveryCopy Application::takeRecoveryCopy()
 
 bool Application::openRecoveryCopy(const std::string& archive, const RecoveryOrigin& origin)
 {
+    const auto tree = root->getLock();
     if (!Application::doProjectLoad(archive))
         return false;
     {

@@ -169,6 +169,7 @@ std::future<bool> ApplicationModule::doEnterProjectLoad()
                 auto state = std::make_shared<ApplicationState>(random_uuid());
                 state->setProjectName(ApplicationState::UNTITLED, false);
                 state->setState(LOADING_PROJECT, false);
+                state->setNewProject(true);
                 c.db()->add(state);
             }
             // A project is known by the file it was opened from: a copy of a show is named and

@@ -112,8 +112,9 @@ std::uint64_t HistoryService::capacity() const
 
 boost::uuids::uuid HistoryService::position() const
 {
+    // Where undo ends: before any unit, or after the newest one let go past the capacity.
     const auto newest = zg()->nextUndo();
-    return newest ? newest->id() : boost::uuids::uuid();
+    return newest ? newest->id() : zg()->floor();
 }
 
 void HistoryService::markSaved()

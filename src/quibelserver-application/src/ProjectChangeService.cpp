@@ -98,8 +98,28 @@ void ProjectChangeService::watch(Entity* entity)
     });
 }
 
+ProjectChangeService::Hold::Hold(ProjectChangeService* changes)
+    : m_changes(changes)
+{
+    if (m_changes)
+        ++m_changes->m_holding;
+}
+
+ProjectChangeService::Hold::~Hold()
+{
+    if (!m_changes || --m_changes->m_holding > 0 || !m_changes->m_held)
+        return;
+    m_changes->m_held = false;
+    if (m_kept)
+        m_changes->changed();
+}
+
 void ProjectChangeService::changed()
 {
+    if (m_holding > 0) {
+        m_held = true;
+        return;
+    }
     ++m_count;
     // What no unit of the history made cannot be undone back to the saved state.
     const auto history = services()->get<HistoryService>();

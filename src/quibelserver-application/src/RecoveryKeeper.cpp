@@ -1,6 +1,7 @@
 #include <quibelserver-application/RecoveryKeeper.h>
 
 #include <quibelserver-common/ErrorText.h>
+#include <quibelserver-common/HostInterface.h>
 
 #include <quibelcommon-log/Log.h>
 
@@ -13,6 +14,8 @@
 #include <algorithm>
 #include <exception>
 #include <fstream>
+#include <map>
+#include <vector>
 
 namespace fs = boost::filesystem;
 
@@ -23,6 +26,17 @@ const char* const RecoveryKeeper::ARCHIVE_NAME = "project.vesk";
 const char* const RecoveryKeeper::ORIGIN_NAME = "origin.json";
 
 IRecoverable::~IRecoverable() = default;
+
+FileStamp FileStamp::of(const std::string& path)
+{
+    FileStamp stamp;
+    struct stat status {};
+    if (path.empty() || ::stat(path.c_str(), &status) != 0)
+        return stamp;
+    stamp.modified = std::int64_t(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+    stamp.size = std::int64_t(status.st_size);
+    return stamp;
+}
 
 namespace {
 
@@ -44,6 +58,9 @@ RecoveryOrigin readOrigin(const fs::path& file)
         const auto json = nlohmann::json::parse(in);
         origin.projectName = json.value("projectName", std::string());
         origin.projectPath = json.value("projectPath", std::string());
+        origin.file.modified = json.value("fileModified", std::int64_t(-1));
+        origin.file.size = json.value("fileSize", std::int64_t(-1));
+        origin.ending = json.value("ending", std::string());
     } catch (const std::exception& e) {
         QB_LOG_WARNING << "unreadable recovery origin " << file.string() << ": " << e.what();
     }
@@ -55,11 +72,45 @@ void writeOrigin(const fs::path& file, const RecoveryOrigin& origin)
     const fs::path written = file.string() + ".new";
     {
         std::ofstream out(written.string(), std::ios::trunc);
-        out << nlohmann::json{{"projectName", origin.projectName}, {"projectPath", origin.projectPath}}.dump(1);
+        out << nlohmann::json{{"projectName", origin.projectName},
+                              {"projectPath", origin.projectPath},
+                              {"fileModified", origin.file.modified},
+                              {"fileSize", origin.file.size},
+                              {"ending", origin.ending}}
+                   .dump(1);
         if (!out.flush())
             throw std::runtime_error("cannot write " + written.string());
     }
     fs::rename(written, file);
+}
+
+// The files of an archive with their bytes; empty when it is no archive that can be read.
+std::map<std::string, std::vector<char>> filesOf(const std::string& archive)
+{
+    std::map<std::string, std::vector<char>> files;
+    try {
+        const HostInterface host;
+        for (const std::string& name : host.zipls(archive))
+            if (!name.empty() && name.back() != '/')
+                files[name] = host.zipread(archive, name);
+    } catch (const std::exception&) {
+        files.clear();
+    }
+    return files;
+}
+
+// What a copy holds beside its project's file: older when the file was written after the copy
+// was taken, the same when it holds just the file's files.
+enum class Beside { Newer, Older, Same };
+
+Beside besideFile(const std::string& archive, const RecoveryOrigin& origin)
+{
+    const FileStamp now = FileStamp::of(origin.projectPath);
+    // A copy of an earlier version tells no stamp: then the copy's own time, to the nanosecond.
+    if (origin.file.known() ? now != origin.file : FileStamp::of(archive).modified <= now.modified)
+        return Beside::Older;
+    const auto copied = filesOf(archive);
+    return !copied.empty() && copied == filesOf(origin.projectPath) ? Beside::Same : Beside::Newer;
 }
 
 void removeFolder(const std::string& folder)
@@ -125,22 +176,38 @@ void RecoveryKeeper::finish()
 {
     // A copy under way ends first.
     stopThread();
-    bool keep = false;
+    const auto keeping = [this] { return m_unsaved && !m_givenUp && !m_ownFolder.empty(); };
     bool copy = false;
+    std::uint64_t epoch = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        keep = m_unsaved && !m_givenUp && !m_ownFolder.empty();
-        copy = keep && (m_pending || m_forceCopy || !m_copied);
+        copy = keeping() && (m_pending || m_forceCopy || !m_copied);
+        epoch = m_epoch;
     }
     if (copy) {
+        // A save under way ends before the copy is taken.
         const Attempt attempt = copyNow();
         std::lock_guard<std::mutex> lock(m_mutex);
-        settle(attempt);
+        if (epoch != m_epoch)
+            removeOwnCopy(); // saved meanwhile: the copy is of nothing unsaved
+        else
+            settle(attempt);
     }
     std::lock_guard<std::mutex> lock(m_mutex);
+    const bool keep = keeping();
     if (keep && m_copied) {
+        if (!m_ending.empty()) {
+            RecoveryOrigin origin = m_origin;
+            origin.ending = m_ending;
+            try {
+                writeOrigin(fs::path(m_ownFolder) / ORIGIN_NAME, origin);
+            } catch (const std::exception& e) {
+                QB_LOG_WARNING << "the recovery copy cannot tell how the run ended: " << errorText(e);
+            }
+        }
         // The lock goes with the process: the next start offers the copy.
         QB_LOG_INFO << "unsaved changes kept in " << m_ownFolder << " for the next start";
+        m_keptAtExit = true;
         return;
     }
     if (keep)
@@ -153,6 +220,12 @@ void RecoveryKeeper::finish()
         m_ownFolder.clear();
         m_ownLock.reset();
     }
+}
+
+void RecoveryKeeper::setEnding(const std::string& ending)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_ending = ending;
 }
 
 void RecoveryKeeper::takeLeftovers()
@@ -178,10 +251,15 @@ void RecoveryKeeper::takeLeftovers()
         }
         held.offer.origin = readOrigin(folder / ORIGIN_NAME);
         const std::string& project = held.offer.origin.projectPath;
-        if (!project.empty() && fs::is_regular_file(project, error) && modified(project) >= held.offer.savedAt) {
-            QB_LOG_INFO << "recovery copy " << held.folder << " is older than " << project << ": removed";
-            removeFolder(held.folder);
-            continue;
+        if (!project.empty() && fs::is_regular_file(project, error)) {
+            const Beside beside = besideFile(held.offer.archive, held.offer.origin);
+            if (beside != Beside::Newer) {
+                QB_LOG_INFO << "recovery copy " << held.folder
+                            << (beside == Beside::Older ? " is older than " : " holds just what is in ") << project
+                            << ": removed";
+                removeFolder(held.folder);
+                continue;
+            }
         }
         QB_LOG_INFO << "recovery copy of \"" << held.offer.origin.projectName << "\" found in " << held.folder;
         m_offers.push_back(std::move(held));
@@ -227,6 +305,9 @@ void RecoveryKeeper::giveUp()
 
 void RecoveryKeeper::dropCopies()
 {
+    if (m_keptAtExit && m_copied)
+        QB_LOG_INFO << "the unsaved changes kept in " << m_ownFolder << " are saved now: their copy is removed";
+    m_keptAtExit = false;
     m_pending = false;
     m_forceCopy = false;
     // A copy under way is of nothing to keep.
@@ -330,6 +411,7 @@ void RecoveryKeeper::settle(const Attempt& attempt)
         m_failing = false;
         m_forceCopy = false;
         m_copied = true;
+        m_origin = attempt.origin;
         removeRestored();
         return;
     }
@@ -361,6 +443,7 @@ RecoveryKeeper::Attempt RecoveryKeeper::copyNow()
         copy.write((folder / ARCHIVE_NAME).string());
         writeOrigin(folder / ORIGIN_NAME, copy.origin);
         attempt.written = true;
+        attempt.origin = copy.origin;
     } catch (const std::exception& e) {
         attempt.error = errorText(e);
     }

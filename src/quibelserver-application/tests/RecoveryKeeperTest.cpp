@@ -5,6 +5,7 @@
 #include <quibelserver-application/RecoveryKeeper.h>
 
 #include <quibelcommon-log/LogCapture.h>
+#include <quibelserver-common/HostInterface.h>
 
 #include <boost/filesystem.hpp>
 
@@ -13,6 +14,8 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -31,11 +34,15 @@ public:
     std::atomic<int> taken{0};
     std::atomic<int> copies{0};
     std::atomic<int> failures{0};
+    // Runs as the copy is taken (a save that completes first).
+    std::function<void()> whileTaken;
     RecoveryCopy takeRecoveryCopy() override
     {
         ++taken;
+        if (whileTaken)
+            whileTaken();
         RecoveryCopy copy;
-        copy.origin = {"stage", ""};
+        copy.origin.projectName = "stage";
         copy.write = [this, count = changes.load()](const std::string& archive) {
             if (failures > 0) {
                 --failures;
@@ -60,14 +67,23 @@ bool eventually(const std::function<bool()>& check)
     return true;
 }
 
-// A copy as a run that died leaves it, written that many seconds ago.
-fs::path leftover(const fs::path& folder, const std::string& name, const std::string& project, int age)
+// A copy as a run that died leaves it, written that many seconds ago; with a known stamp, taken
+// after the project's file stood so.
+fs::path leftover(const fs::path& folder, const std::string& name, const std::string& project, int age,
+                  const FileStamp& file = {}, const std::map<std::string, std::string>& files = {})
 {
     const fs::path own = folder / (std::string(RecoveryKeeper::FOLDER_PREFIX) + name);
     fs::create_directories(own);
-    std::ofstream(own.string() + "/" + RecoveryKeeper::ARCHIVE_NAME) << "copy";
-    std::ofstream(own.string() + "/" + RecoveryKeeper::ORIGIN_NAME)
-        << "{\"projectName\": \"" << name << "\", \"projectPath\": \"" << project << "\"}";
+    const std::string archive = own.string() + "/" + RecoveryKeeper::ARCHIVE_NAME;
+    if (files.empty())
+        std::ofstream(archive) << "copy";
+    else
+        HostInterface().zip(std::string(), files, archive);
+    std::ofstream origin(own.string() + "/" + RecoveryKeeper::ORIGIN_NAME);
+    origin << "{\"projectName\": \"" << name << "\", \"projectPath\": \"" << project << "\"";
+    if (file.known())
+        origin << ", \"fileModified\": " << file.modified << ", \"fileSize\": " << file.size;
+    origin << "}";
     fs::last_write_time(own / RecoveryKeeper::ARCHIVE_NAME, std::time(nullptr) - age);
     return own;
 }
@@ -230,6 +246,81 @@ TEST_F(RecoveryKeeperTest, LeftoversNewerThanTheirProjectAreOfferedNewestFirst)
     EXPECT_TRUE(fs::exists(running.ownFolder()));
     keeper.stop(true);
     running.stop(true);
+}
+
+// A copy is kept for the next start only when it holds more than its project's file: judged by
+// the file it was taken after, not by the clock's second, and never when it holds just the file.
+TEST_F(RecoveryKeeperTest, ALeftoverIsOfferedOnlyWhenItHoldsMoreThanItsFile)
+{
+    const std::map<std::string, std::string> file = {{"content.json", "{}"}, {"entities.json", "[1]"}};
+    const std::map<std::string, std::string> more = {{"content.json", "{}"}, {"entities.json", "[1, 2]"}};
+    struct Case {
+        const char* name;
+        const std::map<std::string, std::string>* copy;
+        bool stamped;      // the copy tells the file it was taken after
+        bool savedAfter;   // the file was written again after the copy
+        int copyAge;       // seconds before now; the file was written 30 s ago
+        bool offered;
+    };
+    const Case cases[] = {
+        {"changed within the second of the save", &more, true, false, 30, true},
+        {"saved again after the copy", &more, true, true, 30, false},
+        {"holds just the file", &file, true, false, 10, false},
+        {"an earlier version's copy, newer than the file", &more, false, false, 10, true},
+        {"an earlier version's copy, within the file's second", &more, false, false, 30, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        common::log::test::LogCapture log;
+        fs::create_directories(folder);
+        const fs::path saved = folder / "show.vesk";
+        HostInterface().zip(std::string(), file, saved.string());
+        fs::last_write_time(saved, std::time(nullptr) - 30);
+        const FileStamp stamp = FileStamp::of(saved.string());
+        const fs::path copy =
+            leftover(folder, "bbbb-0000-0000-0001", saved.string(), c.copyAge, c.stamped ? stamp : FileStamp{}, *c.copy);
+        if (c.savedAfter) {
+            HostInterface().zip(std::string(), more, saved.string());
+            fs::last_write_time(saved, std::time(nullptr) - 30);
+        }
+        RecoveryKeeper keeper(folder.string(), project, quick);
+        keeper.start();
+        EXPECT_EQ(bool(keeper.offer()), c.offered);
+        EXPECT_EQ(fs::exists(copy), c.offered);
+        if (!c.offered) {
+            EXPECT_EQ(log.recordsWith("bbbb-0000-0000-0001").size(), 1u);
+        }
+        keeper.stop(true);
+        fs::remove_all(folder);
+    }
+}
+
+// A save that completes while the exit copies: the copy is of the saved state, so it goes, and
+// the log never says it was kept. A save after the exit kept a copy removes it and says so.
+TEST_F(RecoveryKeeperTest, AnExitCopyOfASavedProjectIsNotKept)
+{
+    common::log::test::LogCapture log;
+    {
+        RecoveryKeeper keeper(folder.string(), project, quick);
+        keeper.start();
+        const fs::path own = keeper.ownFolder();
+        change(keeper);
+        project->whileTaken = [&keeper] { keeper.changed(false); };
+        keeper.finish();
+        EXPECT_FALSE(fs::exists(own));
+        EXPECT_TRUE(log.recordsWith("kept").empty());
+    }
+    project->whileTaken = nullptr;
+    RecoveryKeeper keeper(folder.string(), project, quick);
+    keeper.start();
+    const fs::path own = keeper.ownFolder();
+    change(keeper);
+    keeper.finish();
+    ASSERT_TRUE(fs::exists(own / RecoveryKeeper::ARCHIVE_NAME));
+    EXPECT_EQ(log.recordsWith("kept in").size(), 1u);
+    keeper.changed(false);
+    EXPECT_FALSE(fs::exists(own / RecoveryKeeper::ARCHIVE_NAME));
+    EXPECT_EQ(log.recordsWith("their copy is removed").size(), 1u);
 }
 
 } // namespace

@@ -180,9 +180,26 @@ bool below(const std::string& name, const std::set<std::string>& folders)
     return false;
 }
 
+// An entry removed or renamed since its folder was listed: a recovery copy packs while the
+// project moves on, and the pack starts again from a fresh listing.
+struct MovedWhilePacking : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// A link to nothing, which cannot be packed: unlike an entry that moved, it stays so.
+bool dangling(const Poco::Path& entry)
+{
+    std::string path = entry.toString();
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode) && ::stat(path.c_str(), &status) != 0;
+}
+
+// With strict false, an entry that went is left out instead.
 void packTree(Poco::Zip::Compress& compress, const Poco::Path& folder, const std::string& prefix,
               const HostInterface::MemoryFiles& files, const std::set<std::string>& wholeFolders,
-              std::set<std::string>& packed)
+              std::set<std::string>& packed, bool strict)
 {
     std::vector<std::string> children;
     Poco::File(folder).list(children);
@@ -190,10 +207,18 @@ void packTree(Poco::Zip::Compress& compress, const Poco::Path& folder, const std
         const std::string name = prefix + child;
         Poco::Path real(folder, child);
         const Poco::File file(real);
-        if (file.isDirectory()) {
-            real.makeDirectory();
-            compress.addDirectory(Poco::Path(name + "/", Poco::Path::PATH_UNIX), file.getLastModified());
-            packTree(compress, real, name + "/", files, wholeFolders, packed);
+        try {
+            if (file.isDirectory()) {
+                real.makeDirectory();
+                compress.addDirectory(Poco::Path(name + "/", Poco::Path::PATH_UNIX), file.getLastModified());
+                packTree(compress, real, name + "/", files, wholeFolders, packed, strict);
+                continue;
+            }
+        } catch (const Poco::FileNotFoundException&) {
+            if (dangling(real))
+                throw;
+            if (strict)
+                throw MovedWhilePacking(name);
             continue;
         }
         const auto inMemory = files.find(name);
@@ -208,9 +233,34 @@ void packTree(Poco::Zip::Compress& compress, const Poco::Path& folder, const std
             compress.addFile(real, Poco::Path(name, Poco::Path::PATH_UNIX), Poco::Zip::ZipCommon::CM_DEFLATE,
                              Poco::Zip::ZipCommon::CL_MAXIMUM);
         } catch (const Poco::FileNotFoundException&) {
-            // Removed since the folder was listed: a recovery copy packs while the project moves on.
+            if (dangling(real))
+                throw;
+            if (strict)
+                throw MovedWhilePacking(name);
         }
     }
+}
+
+void packArchive(const std::string& source, const HostInterface::MemoryFiles& files, const std::string& archive,
+                 const std::set<std::string>& wholeFolders, bool strict)
+{
+    Poco::FileOutputStream out(archive, std::ios::out | std::ios::binary | std::ios::trunc);
+    // A failed write then throws Poco's exception, which carries the system's reason, instead
+    // of only setting the stream's bad bit.
+    out.exceptions(std::ios::badbit);
+    Poco::Zip::Compress compress(out, true);
+    std::set<std::string> packed;
+    if (!source.empty())
+        packTree(compress, Poco::Path::forDirectory(source), std::string(), files, wholeFolders, packed, strict);
+    // Parent folders that the source lacks get their entries from the zip library.
+    for (const auto& [name, bytes] : files) {
+        if (packed.count(name) == 0)
+            packMemoryFile(compress, name, bytes);
+    }
+    compress.close();
+    out.close();
+    if (!out.good())
+        throw Poco::WriteFileException(archive);
 }
 
 } // namespace
@@ -305,23 +355,16 @@ void HostInterface::zip(const std::string& source, const std::string& archive) c
 void HostInterface::zip(const std::string& source, const MemoryFiles& files, const std::string& archive,
                         const std::set<std::string>& wholeFolders) const
 {
-    Poco::FileOutputStream out(archive, std::ios::out | std::ios::binary | std::ios::trunc);
-    // A failed write then throws Poco's exception, which carries the system's reason, instead
-    // of only setting the stream's bad bit.
-    out.exceptions(std::ios::badbit);
-    Poco::Zip::Compress compress(out, true);
-    std::set<std::string> packed;
-    if (!source.empty())
-        packTree(compress, Poco::Path::forDirectory(source), std::string(), files, wholeFolders, packed);
-    // Parent folders that the source lacks get their entries from the zip library.
-    for (const auto& [name, bytes] : files) {
-        if (packed.count(name) == 0)
-            packMemoryFile(compress, name, bytes);
+    // A file that moves while it is packed: packed again at once, the last time without it.
+    constexpr int attempts = 3;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            packArchive(source, files, archive, wholeFolders, attempt < attempts);
+            return;
+        } catch (const MovedWhilePacking& moved) {
+            QB_LOG_INFO << "packing " << archive << " again: " << moved.what() << " moved meanwhile";
+        }
     }
-    compress.close();
-    out.close();
-    if (!out.good())
-        throw Poco::WriteFileException(archive);
 }
 
 std::vector<std::string> HostInterface::zipls(const std::string& archive) const

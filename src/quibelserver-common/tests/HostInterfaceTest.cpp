@@ -18,8 +18,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 using namespace quibel::server;
 
@@ -280,6 +282,45 @@ TEST(HostInterface, ZipTakesFilesFromMemoryInPlaceOfTheFoldersOwn)
     }
     EXPECT_EQ(host.zipls(ours), host.zipls(library));
     EXPECT_EQ(archiveentries::read(ours), archiveentries::read(library));
+}
+
+// A recovery copy packs the working folder while the project renames files and folders in it:
+// every pack completes, and what it packed is whole.
+TEST(HostInterface, ZipCompletesWhileFilesAndFoldersAreRenamed)
+{
+    ScratchFolder scratch;
+    HostInterface host;
+    const std::string source = scratch.path("source");
+    for (int n = 0; n < 40; ++n) {
+        host.mkdir_p(source + "/d" + std::to_string(n));
+        host.writeAll(source + "/d" + std::to_string(n) + "/f.bin", std::string(2000, char('a' + n % 26)));
+    }
+    std::atomic<bool> stop{false};
+    std::thread mover([&] {
+        for (int n = 0; !stop; n = (n + 1) % 40) {
+            boost::system::error_code error;
+            const std::string folder = source + "/d" + std::to_string(n);
+            boost::filesystem::rename(folder + "/f.bin", folder + "/g.bin", error);
+            boost::filesystem::rename(folder, folder + "x", error);
+            boost::filesystem::rename(folder + "x", folder, error);
+            boost::filesystem::rename(folder + "/g.bin", folder + "/f.bin", error);
+        }
+    });
+    int failed = 0;
+    for (int pack = 0; pack < 60; ++pack) {
+        const std::string archive = scratch.path("copy" + std::to_string(pack) + ".zip");
+        try {
+            host.zip(source, {}, archive);
+            for (const auto& [name, bytes] : archiveentries::read(archive))
+                EXPECT_TRUE(name.back() == '/' || bytes.size() == 2000u) << name;
+        } catch (const std::exception& e) {
+            ++failed;
+            ADD_FAILURE() << e.what();
+        }
+    }
+    stop = true;
+    mover.join();
+    EXPECT_EQ(failed, 0);
 }
 
 // The chosen files are inflated into memory under the same checks as those unpacked to disk;

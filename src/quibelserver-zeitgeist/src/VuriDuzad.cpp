@@ -105,6 +105,7 @@ void VuriDuzad::clear()
     history_.clear();
     open_ = std::make_shared<VuriDuzadChangeSet>();
     future_.clear();
+    floor_ = boost::uuids::uuid();
 }
 
 std::uint64_t VuriDuzad::historySize() const
@@ -136,8 +137,10 @@ void VuriDuzad::setCapacity(std::uint64_t sets)
 // Undone sets count too: each was committed, and redo brings it back.
 void VuriDuzad::trim()
 {
-    while (!history_.empty() && history_.size() + future_.size() > capacity_)
+    while (!history_.empty() && history_.size() + future_.size() > capacity_) {
+        floor_ = history_.front()->id();
         history_.pop_front();
+    }
     while (future_.size() > capacity_)
         future_.pop_back();
 }

@@ -264,6 +264,28 @@ TEST_F(History, ALowerCapacityDropsTheOldestAtOnceAndUndoneOnesLast)
     EXPECT_EQ(zg.nextRedo()->label(), "D");
 }
 
+// Where undo ends is named by the newest set let go: nil before any went and after clear.
+TEST_F(History, TheFloorIsTheNewestSetLetGo)
+{
+    EXPECT_TRUE(zg.floor().is_nil());
+    zg.setCapacity(2);
+    std::vector<boost::uuids::uuid> ids;
+    for (const char* name : {"A", "B", "C", "D"}) {
+        ids.push_back(quibel::server::random_uuid());
+        zg.run(command(name));
+        zg.commit(ids.back(), name);
+        EXPECT_EQ(zg.floor(), ids.size() > 2 ? ids[ids.size() - 3] : boost::uuids::uuid()) << name;
+    }
+    zg.undo();
+    zg.undo();
+    EXPECT_EQ(zg.historySize(), 0u);
+    EXPECT_EQ(zg.floor(), ids[1]) << "undo does not move it";
+    zg.setCapacity(1);
+    EXPECT_EQ(zg.floor(), ids[1]) << "a redo dropped from the far end leaves it";
+    zg.clear();
+    EXPECT_TRUE(zg.floor().is_nil());
+}
+
 TEST_F(History, ClearReleasesEverySet)
 {
     std::weak_ptr<VuriDuzadCommand> kept, undone, open;

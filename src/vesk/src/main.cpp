@@ -30,6 +30,7 @@
 #include <fcntl.h>
 #include <iostream>
 #include <memory>
+#include <string>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -56,6 +57,23 @@ int g_signalPipe[2] = {-1, -1};
 std::atomic<bool> g_ending{false};
 // 0: no signal waits; a signal's number: it came before the work was kept; -1: the work is kept.
 std::atomic<int> g_endNow{0};
+// The signal that began the end, for the recovery question of the next start.
+std::atomic<int> g_firstSignal{0};
+
+// How the run ends, for the recovery copy of unsaved work.
+const char* endingOf(int signal)
+{
+    switch (signal) {
+    case SIGTERM:
+        return "logout";
+    case SIGHUP:
+        return "hangup";
+    case SIGINT:
+        return "interrupt";
+    default:
+        return "";
+    }
+}
 
 void endBySignal(int signal)
 {
@@ -70,6 +88,7 @@ void onTerminationSignal(int signal)
 {
     const int savedErrno = errno;
     if (!g_ending.exchange(true)) {
+        g_firstSignal = signal;
         const char byte = 1;
         [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
     } else {
@@ -88,9 +107,10 @@ void workKept()
 }
 
 // Teardown, in the order of the normal end: the server stack, the log, the exit line.
-void endRun(pelko::server::Application& server, int exitCode)
+void endRun(pelko::server::Application& server, int exitCode, const std::string& ending)
 {
     g_ending = true;
+    server.setEnding(ending);
     server.teardown();
     log::terminateDefaultSink();
     std::cout << "Exit with RESULTCODE " << exitCode << std::endl;
@@ -112,7 +132,7 @@ void onExitInEventLoop(int status, void*)
         return;
     QB_LOG_WARNING << "The event loop was ended by exit(" << status
                    << ") (the display is gone): keeping the unsaved work and stopping the server";
-    endRun(*g_eventLoop.server, status);
+    endRun(*g_eventLoop.server, status, "display");
     ::_exit(status);
 }
 
@@ -222,7 +242,7 @@ int main(int argc, char** argv)
         ::on_exit(onExitInEventLoop, nullptr);
         exitCode = client.exec();
         g_eventLoop.running = false;
-        endRun(*server, exitCode);
+        endRun(*server, exitCode, endingOf(g_firstSignal));
         server.reset();
     }
     qInstallMessageHandler(nullptr);

@@ -25,6 +25,7 @@
 #include <fstream>
 #include <random>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -567,6 +568,7 @@ TEST_F(RecoveryTest, KilledRunsUnsavedWorkIsRestoredAsItWas)
     const auto* offered = flatbuffers::GetRoot<quibel::server::fbs::Recovery>(offer.payload.data());
     ASSERT_TRUE(offered->projectPath());
     EXPECT_EQ(offered->projectPath()->str(), stage.string());
+    EXPECT_TRUE(!offered->ending() || offered->ending()->str().empty()) << "killed: it ended unexpectedly";
     EXPECT_EQ(amplifiers(peer), 0u);
     ASSERT_EQ(peer.respond(Put, "recovery", "/restore").status, 200);
     EXPECT_EQ(amplifiers(peer), 3u);
@@ -632,6 +634,47 @@ TEST_F(RecoveryTest, AnOpenedCopysWorkIsRestoredAsTheCopy)
     EXPECT_EQ(again.wait(), 0);
 }
 
+// A restored copy is the copy, entity by entity: a project never saved gets no first groups
+// of a new project on top of its own when it is restored.
+TEST_F(RecoveryTest, ARestoredCopyHoldsItsEntitiesAndNoMore)
+{
+    // The ids of every entity of the archive, by class.
+    const auto entitiesOf = [this](const fs::path& archive) {
+        std::map<std::string, std::set<std::string>> found;
+        for (const auto& [name, bytes] : entries(archive)) {
+            if (fs::path(name).filename() != "entities.json")
+                continue;
+            const nlohmann::json document = nlohmann::json::parse(bytes);
+            for (const auto& [className, items] : document.items())
+                for (const auto& item : items)
+                    found[className].insert(item.at("id").get<std::string>());
+        }
+        return found;
+    };
+    const fs::path copy = home / "killed.vesk";
+    {
+        Vesk vesk(home);
+        Peer peer(endpointOf(0));
+        ASSERT_EQ(place(peer, 1), 200);
+        ASSERT_EQ(place(peer, 3), 200);
+        ASSERT_TRUE(waitForCopies(1)) << "no recovery copy";
+        vesk.signal(SIGKILL);
+        vesk.wait();
+        fs::copy_file(copies().front(), copy);
+    }
+    const auto copied = entitiesOf(copy);
+    ASSERT_EQ(copied.at("pelko::server::ControlGroup").size(), 1u);
+    ASSERT_EQ(copied.at("pelko::server::ConfigGroup").size(), 1u);
+    Vesk again(home);
+    Peer peer(endpointOf(1));
+    ASSERT_EQ(peer.respond(Put, "recovery", "/restore").status, 200);
+    const fs::path restored = home / "restored.vesk";
+    ASSERT_EQ(peer.respond(Put, "application", "/projectSave", project(restored.string())).status, 200);
+    EXPECT_EQ(entitiesOf(restored), copied);
+    again.signal(SIGTERM);
+    EXPECT_EQ(again.wait(), 0);
+}
+
 TEST_F(RecoveryTest, DiscardRemovesTheCopyAndAnExitWithoutSavingKeepsNone)
 {
     {
@@ -677,10 +720,12 @@ TEST_F(RecoveryTest, DiscardRemovesTheCopyAndAnExitWithoutSavingKeepsNone)
 }
 
 // A logout, a shutdown or a closed terminal ends vesk by a signal: the unsaved work is copied
-// once more, also when the last change came just before, and the next start offers it.
+// once more, also when the last change came just before, and the next start offers it, saying
+// how the run ended.
 TEST_F(RecoveryTest, ASignalledExitKeepsTheUnsavedWork)
 {
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    const std::map<int, std::string> endings = {{SIGTERM, "logout"}, {SIGINT, "interrupt"}, {SIGHUP, "hangup"}};
+    for (const auto& [signal, ending] : endings) {
         SCOPED_TRACE(signal);
         fs::remove_all(recovery());
         {
@@ -697,7 +742,11 @@ TEST_F(RecoveryTest, ASignalledExitKeepsTheUnsavedWork)
         ASSERT_EQ(copies().size(), 1u);
         Vesk vesk(home);
         Peer peer(nextEndpoint());
-        ASSERT_EQ(peer.respond(Put, "recovery", "/offer").status, 200);
+        const Response offer = peer.respond(Put, "recovery", "/offer");
+        ASSERT_EQ(offer.status, 200);
+        const auto* offered = flatbuffers::GetRoot<quibel::server::fbs::Recovery>(offer.payload.data());
+        ASSERT_TRUE(offered->ending());
+        EXPECT_EQ(offered->ending()->str(), ending);
         ASSERT_EQ(peer.respond(Put, "recovery", "/restore").status, 200);
         EXPECT_EQ(amplifiers(peer), 2u);
         vesk.signal(SIGKILL);
@@ -793,7 +842,11 @@ TEST_F(RecoveryTest, ALostDisplayKeepsTheUnsavedWork)
     ASSERT_EQ(copies().size(), 1u);
     Vesk vesk(home);
     Peer peer(nextEndpoint());
-    ASSERT_EQ(peer.respond(Put, "recovery", "/offer").status, 200);
+    const Response offer = peer.respond(Put, "recovery", "/offer");
+    ASSERT_EQ(offer.status, 200);
+    const auto* offered = flatbuffers::GetRoot<quibel::server::fbs::Recovery>(offer.payload.data());
+    ASSERT_TRUE(offered->ending());
+    EXPECT_EQ(offered->ending()->str(), "display");
     ASSERT_EQ(peer.respond(Put, "recovery", "/restore").status, 200);
     EXPECT_EQ(amplifiers(peer), 2u);
     vesk.signal(SIGKILL);
@@ -825,6 +878,33 @@ TEST_F(RecoveryTest, ASecondSignalEndsTheProgramOnceTheWorkIsKept)
     EXPECT_EQ(amplifiers(peer), 2u);
     vesk.signal(SIGKILL);
     vesk.wait();
+}
+
+// A change made right after a save, within its second, and a signal at once: the copy taken
+// at exit holds more than the file, so the next start offers it under the file.
+TEST_F(RecoveryTest, AChangeRightAfterASaveIsOfferedAfterASignal)
+{
+    const fs::path stage = home / "stage.vesk";
+    {
+        Vesk vesk(home);
+        Peer peer(nextEndpoint());
+        ASSERT_EQ(peer.respond(Put, "application", "/projectSave", project(stage.string())).status, 200);
+        ASSERT_EQ(place(peer, 1), 200);
+        vesk.signal(SIGTERM);
+        EXPECT_EQ(vesk.wait(), 0);
+    }
+    ASSERT_EQ(copies().size(), 1u);
+    Vesk vesk(home);
+    Peer peer(nextEndpoint());
+    const Response offer = peer.respond(Put, "recovery", "/offer");
+    ASSERT_EQ(offer.status, 200);
+    const auto* offered = flatbuffers::GetRoot<quibel::server::fbs::Recovery>(offer.payload.data());
+    ASSERT_TRUE(offered->projectPath());
+    EXPECT_EQ(offered->projectPath()->str(), stage.string());
+    ASSERT_EQ(peer.respond(Put, "recovery", "/restore").status, 200);
+    EXPECT_EQ(amplifiers(peer), 1u);
+    vesk.signal(SIGTERM);
+    EXPECT_EQ(vesk.wait(), 0);
 }
 
 // A copy that was damaged afterwards (a fader that is its own group) is refused at restore with

@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -401,6 +402,14 @@ void ApplicationActionHandler::handle(const RecoveryOfferedAction& action)
                                                                            : p->getProjectName());
     applicationState->setRecoverySavedAt(
         QDateTime::fromSecsSinceEpoch(p->getSavedAt()).toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+    // What the run that kept it was told as it ended; nothing: it crashed or was killed.
+    static const QHash<QString, QString> endings = {
+        {QStringLiteral("logout"), AppConstants::TEXT_RECOVERY_ENDED_LOGOUT},
+        {QStringLiteral("hangup"), AppConstants::TEXT_RECOVERY_ENDED_HANGUP},
+        {QStringLiteral("interrupt"), AppConstants::TEXT_RECOVERY_ENDED_INTERRUPT},
+        {QStringLiteral("display"), AppConstants::TEXT_RECOVERY_ENDED_DISPLAY},
+    };
+    applicationState->setRecoveryEnding(endings.value(p->getEnding(), AppConstants::TEXT_RECOVERY_ENDED_UNEXPECTEDLY));
     applicationState->setRecoveryOffered(true);
 }
 

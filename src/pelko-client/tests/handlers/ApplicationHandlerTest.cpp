@@ -567,8 +567,8 @@ TEST(ApplicationHandler, RecentProjectsAreTheSavedOnesAndAMissingOneIsDropped)
     QSettings().remove(QLatin1String(RecentProjects::SETTINGS_KEY));
 }
 
-// What a run that died left is asked about once; restored, it is an unsaved project that Save
-// writes to the file it came from.
+// What a run that died left is asked about once, saying how that run ended; restored, it is an
+// unsaved project that Save writes to the file it came from.
 TEST(ApplicationHandler, RecoveryOfferIsAskedOnceAndARestoreTakesTheOriginalsPlace)
 {
     for (const bool restore : {true, false}) {
@@ -583,11 +583,14 @@ TEST(ApplicationHandler, RecoveryOfferIsAskedOnceAndARestoreTakesTheOriginalsPla
         EXPECT_EQ(offer->target, QStringLiteral("/offer"));
         flatbuffers::FlatBufferBuilder b;
         b.Finish(quibel::server::fbs::CreateRecoveryDirect(b, "vesk-recovery-0000-0000-0000-0000", "stage",
-                                                           "/shows/stage.vesk", 1767225600));
+                                                           "/shows/stage.vesk", 1767225600,
+                                                           restore ? "logout" : nullptr));
         s.peer.respond(*offer, 200, 1, QByteArray(reinterpret_cast<const char*>(b.GetBufferPointer()), int(b.GetSize())));
         ASSERT_TRUE(testsupport::processUntil([&] { return s.app->recoveryOffered(); }));
         EXPECT_EQ(s.app->recoveryProjectName(), QStringLiteral("stage"));
         EXPECT_EQ(s.app->recoverySavedAt(), QDateTime::fromSecsSinceEpoch(1767225600).toString("yyyy-MM-dd HH:mm"));
+        EXPECT_EQ(s.app->recoveryEnding(), restore ? AppConstants::TEXT_RECOVERY_ENDED_LOGOUT
+                                                   : AppConstants::TEXT_RECOVERY_ENDED_UNEXPECTEDLY);
         // A second project asks no more.
         s.serverState(4);
         s.serverState(6, QStringLiteral("Other"));

@@ -1,6 +1,7 @@
 // What the title's mark and the exit question read, over the real stack: the server's one notion
 // of unsaved work. A fault-journal entry makes the project unsaved, meters and flags do not; an
-// undo that the server refuses changes nothing, and undoing back to the saved state is saved.
+// undo that the server refuses changes nothing, and undoing back to the saved state is saved;
+// the front-panel lock that going online sets is no change of the user's.
 
 #include "ProductStack.h"
 
@@ -8,12 +9,15 @@
 #include <pelko-client/entity/RackScreenState.h>
 
 #include <pelko-server/entity/Entities.h>
+#include <pelko-server/service/AmplifierService.h>
 #include <pelko-server/service/FaultJournalService.h>
 
 #include <quibeldevices-pelko-simulator/FactoryFresh.h>
 #include <quibeldevices-pelko-simulator/PtyAmplifierSimulator.h>
 
 #include <QUrl>
+
+#include <boost/signals2/connection.hpp>
 
 using namespace integration;
 
@@ -124,4 +128,47 @@ TEST(UnsavedProject, UndoFollowsTheSavedState)
     c.dispatch(RedoAction());
     EXPECT_TRUE(until([&] { return !c.app->projectDirtyFlag(); }));
     c.dispatcher.deregisterHandler(&answers);
+}
+
+// Going online locks the front panels, and locks them again a while later: the program's own
+// doing, which leaves a project saved right after going online saved. Placing the found
+// amplifier is undone under the name it is known by.
+TEST(UnsavedProject, TheFrontPanelLockAfterGoingOnlineLeavesASavedProjectSaved)
+{
+    QTemporaryDir folder;
+    AmplifierIdentity identity;
+    identity.serial = "UNS00002";
+    identity.device = "Helvanor TA-120";
+    auto simulator = PtyAmplifierSimulator::atLink(folder.filePath("ttyAMP").toStdString(), identity);
+    quibel::devices::tbx::sim::loadFactoryPresets(*simulator);
+    simulator->setParameter(kDeviceFlags, 0, {0x00, 0x00});
+    Stack s{{simulator->linkPath()}};
+    ProductClient& c = s.client;
+    ASSERT_TRUE(until([&] { return c.ready(); }));
+    const auto found = discoveredDevice(c);
+    ASSERT_TRUE(found);
+    s.server.onWorker([&] { s.server.service<pelko::server::AmplifierService>().setLockDelay(3.0); });
+    int locks = 0;
+    boost::signals2::scoped_connection watch;
+    ASSERT_TRUE(onlineInSlotOne(c, found, [&] {
+        c.dispatch(RefreshHistoryAction());
+        // Unnamed on its front panel: known by its serial number, as everywhere else.
+        EXPECT_TRUE(until([&] { return c.app->undoLabel() == "add UNS00002"; })) << c.app->undoLabel().toStdString();
+        s.server.onWorker([&] {
+            watch = s.server.db().first<pelko::server::Amplifier>()->onFrontPanelLockedChanged(
+                [&](bool locked, bool) { locks += locked ? 1 : 0; });
+        });
+    })) << "not online in slot 1";
+    ASSERT_TRUE(saveAs(c, folder.filePath("Online.vesk")));
+    ASSERT_TRUE(until([&] { return !c.app->projectDirtyFlag(); }));
+    const auto lockedAgain = [&] {
+        int seen = 0;
+        s.server.onWorker([&] { seen = locks; });
+        return seen >= 2;
+    };
+    ASSERT_FALSE(lockedAgain()) << "saved only after the second lock";
+    ASSERT_TRUE(until(lockedAgain)) << "the second lock did not come";
+    testsupport::processFor(200);
+    EXPECT_FALSE(c.app->projectDirtyFlag());
+    s.server.onWorker([&] { watch.disconnect(); });
 }

@@ -53,6 +53,7 @@ using Setter = std::function<void(ApplicationState&, const QVariant&)>;
     X(recoveryOffered, RecoveryOffered, v.toBool())                                            \
     X(recoveryProjectName, RecoveryProjectName, v.toString())                                  \
     X(recoverySavedAt, RecoverySavedAt, v.toString())                                          \
+    X(recoveryEnding, RecoveryEnding, v.toString())                                            \
     X(goOnlinePreviewPending, GoOnlinePreviewPending, v.toBool())                              \
     X(goOnlinePreviewNames, GoOnlinePreviewNames, v.toStringList())                            \
     X(goOnlinePreviewStates, GoOnlinePreviewStates, v.toStringList())                          \

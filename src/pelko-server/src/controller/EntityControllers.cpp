@@ -17,6 +17,7 @@
 #include <pelko-server/service/VuSettingServices.h>
 
 #include <quibelserver-application/HistoryService.h>
+#include <quibelserver-application/ProjectChangeService.h>
 #include <quibelserver-common/Uuid.h>
 #include <quibelcommon-common/Utf8.h>
 #include <quibelserver-model/EntityContext.h>
@@ -308,9 +309,7 @@ std::string nameOf(EntityContext&, const Amplifier& amplifier)
 }
 std::string nameOf(EntityContext&, const AmplifierChannel& channel)
 {
-    const std::string amplifier = channel.getAmplifier() ? channel.getAmplifier()->getName() : std::string();
-    const std::string label = channel.getLabel();
-    return amplifier.empty() || label.empty() ? amplifier + label : amplifier + " " + label;
+    return AmplifierService::channelName(&channel);
 }
 std::string nameOf(EntityContext&, const ControlGroup& group)
 {
@@ -424,6 +423,7 @@ private:
 template <typename E>
 class UpdateCommand : public quibel::server::HistoryCommand {
 public:
+    // Made before the update is applied; the first redo finds it applied.
     UpdateCommand(EntityContext& context, const boost::uuids::uuid& id, Bytes before, Bytes after)
         : m_context(context), m_id(id), m_before(std::move(before)), m_after(std::move(after)),
           m_flagsBefore(EditedFlags::of(context))
@@ -436,8 +436,8 @@ public:
     }
     void redo() override
     {
-        apply(m_after);
         if (m_applied) {
+            apply(m_after);
             m_flagsAfter.restore(m_context);
         } else {
             m_applied = true;
@@ -519,13 +519,27 @@ quibel::server::QueuedAccessor<EntityContext>::Job updateJob(Replier replier, Re
             Rules<E>::apply(*service, entity, table, table);
             return;
         }
-        keepPosition(*entity, before);
+        // Named as the entity was before the update (a rename names the old name).
+        const std::string label = changeLabel(context, *entity, word);
+        Bytes position = before;
+        keepPosition(*entity, position);
         const auto* raw = reinterpret_cast<const std::uint8_t*>(request->payload.data());
-        auto command = std::make_shared<UpdateCommand<E>>(context, id, std::move(before),
+        auto command = std::make_shared<UpdateCommand<E>>(context, id, std::move(position),
                                                           Bytes(raw, raw + request->payload.size()));
+        {
+            // Every value as it was: no unit, and the project is as saved as before.
+            const quibel::server::HistoryService::Applying applying(*history);
+            quibel::server::ProjectChangeService::Hold hold(
+                context.services()->template get<quibel::server::ProjectChangeService>().get());
+            Rules<E>::apply(*service, entity, table, table);
+            if (wireForm(context, entity) == before) {
+                hold.keep(false);
+                return;
+            }
+        }
         // The steps of one drag update the same fields of the same entity.
         const std::string key = entity->strId() + ":" + Rules<E>::appliedNames(table);
-        history->run(command, changeLabel(context, *entity, word), key);
+        history->run(command, label, key);
     };
 }
 

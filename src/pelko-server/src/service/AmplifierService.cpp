@@ -263,6 +263,7 @@ Amplifier* AmplifierService::createAmplifier(const std::string& serialNumber, Co
 
     const DriverPtr driver = require<DriverService>().createDriver(int(interfaceType));
     readBack(amplifier.get(), driver);
+    readSpeakerEqAndLoadLimits(amplifier.get(), driver);
     bindIncoming(amplifier.get(), driver);
     bindOutgoing(amplifier.get(), driver);
 
@@ -534,6 +535,15 @@ std::string AmplifierService::displayName(const Amplifier* amplifier)
     return amplifier->getName().empty() ? amplifier->getSerialNumber() : amplifier->getName();
 }
 
+std::string AmplifierService::channelName(const AmplifierChannel* channel)
+{
+    if (!channel)
+        return std::string();
+    const std::string letter = channel->getIndex() == 0 ? "A" : "B";
+    const std::string amplifier = displayName(channel->getAmplifier());
+    return amplifier.empty() ? letter : amplifier + " " + letter;
+}
+
 namespace {
 
 // A loss: the client keeps it on screen until the amplifier is back, or the user dismisses it. A
@@ -661,6 +671,30 @@ void AmplifierService::readBack(Amplifier* amplifier, const DriverPtr& driver)
         }
         limiters.set(channel->getPeakLimiter(), driver->limiter(ch), true);
         flags.setWord(channel->getErrorFlags(), driver->channelflags(ch), false);
+    }
+}
+
+void AmplifierService::readSpeakerEqAndLoadLimits(Amplifier* amplifier, const DriverPtr& driver)
+{
+    if (!amplifier || !driver)
+        return;
+    auto& points = require<PEQFilterPointService>();
+    for (AmplifierChannel* channel : amplifier->channels()) {
+        if (!channel)
+            continue;
+        const unsigned int ch = channel->getIndex();
+        if (PEQFilterBank* speaker = channel->getSpeakerPeq()) {
+            for (PEQFilterPoint* point : speaker->eqs()) {
+                if (!point)
+                    continue;
+                if (const auto band = driver->speakerEqBand(ch, point->getIndex()))
+                    points.set(point, *band, true);
+            }
+        }
+        if (const auto limits = driver->loadLimits(ch)) {
+            channel->setLoadLimitLow(double(limits->first), true);
+            channel->setLoadLimitHigh(double(limits->second), true);
+        }
     }
 }
 

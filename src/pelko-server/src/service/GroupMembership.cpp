@@ -66,7 +66,7 @@ void GroupMembership::unfollowChannels()
 bool GroupMembership::isNewProject() const
 {
     const auto* state = m_db->first<quibel::server::ApplicationState>();
-    return state && state->getProjectSavePath().empty();
+    return state && state->isNewProject();
 }
 
 // ---- config groups ---------------------------------------------------------------------------

@@ -148,12 +148,6 @@ std::string WorkflowService::amplifierName(const Id& amplifierId) const
     return amplifier ? AmplifierService::displayName(amplifier) : std::string();
 }
 
-std::string WorkflowService::deviceName(const Id& discoveredDeviceId) const
-{
-    const DiscoveredDevice* device = find<DiscoveredDevice>(discoveredDeviceId);
-    return device ? device->getName() : std::string();
-}
-
 std::string WorkflowService::groupLabel(const Id& groupId) const
 {
     if (const ConfigGroup* group = find<ConfigGroup>(groupId))
@@ -168,13 +162,10 @@ std::string WorkflowService::presetName(const Id& systemPresetId) const
     return preset ? preset->getName() : std::string();
 }
 
-// "add Stage Left Ch0 to Front Fill", "remove Stage Left Ch0 from Front Fill".
+// "add Stage Left A to Front Fill", "remove Stage Left A from Front Fill".
 std::string WorkflowService::membershipLabel(const Id& groupId, const Id& channelId, bool selected) const
 {
-    const AmplifierChannel* channel = find<AmplifierChannel>(channelId);
-    std::string name = channel ? channel->getLabel() : std::string();
-    if (const Amplifier* amplifier = channel ? channel->getAmplifier() : nullptr)
-        name = AmplifierService::displayName(amplifier) + " " + name;
+    const std::string name = AmplifierService::channelName(find<AmplifierChannel>(channelId));
     return (selected ? "add " : "remove ") + name + (selected ? " to " : " from ") + groupLabel(groupId);
 }
 
@@ -204,7 +195,12 @@ void WorkflowService::createAmplifierTypeInRack(std::uint32_t slot, const Id& am
 
 void WorkflowService::createAmplifierInRack(std::uint32_t slot, const Id& discoveredDeviceId)
 {
-    undoable([this, discoveredDeviceId] { return "add " + deviceName(discoveredDeviceId); }, [&] {
+    // Named as placed: the found device may be gone from the list once it is in the rack.
+    const auto placed = [this, slot] {
+        const AmplifierRack* rack = db()->first<AmplifierRack>();
+        return "add " + AmplifierService::displayName(rack ? inSlot(rack, slot) : nullptr);
+    };
+    undoable(placed, [&] {
         DiscoveredDevice* device = find<DiscoveredDevice>(discoveredDeviceId);
         AmplifierType* type = device ? device->getType() : nullptr;
         AmplifierRack* rack = db()->first<AmplifierRack>();

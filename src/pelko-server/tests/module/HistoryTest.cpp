@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <fstream>
 #include <functional>
@@ -130,6 +132,13 @@ protected:
         ASSERT_EQ(put(WorkflowController::RESOURCE_NAME, target, table(fields)), 200) << target;
     }
     static std::string newId() { return boost::uuids::to_string(quibel::server::random_uuid()); }
+    // What the title's mark shows.
+    bool unsaved()
+    {
+        bool on = false;
+        server.onWorker([&] { on = server.db().first<quibel::server::ApplicationState>()->getUnsaved(); });
+        return on;
+    }
     std::string amplifierIn(std::uint32_t slot)
     {
         std::string id;
@@ -241,10 +250,8 @@ TEST_F(HistoryTest, MixedChangesUndoToTheFileBeforeAndRedoToTheFileAfter)
     undoAndRedoMixedChanges();
 }
 
-// The same with the drivers the product makes: their saved files are in the project too. Off
-// while a new amplifier's speaker EQ and load limits differ between its entities and its driver
-// (see AChannelsJoiningAConfigGroupUndoesToTheFileBefore).
-TEST_F(HistoryTest, DISABLED_MixedChangesWithTheProductsDriversUndoToTheFileBeforeAndRedoToTheFileAfter)
+// The same with the drivers the product makes: their saved files are in the project too.
+TEST_F(HistoryTest, MixedChangesWithTheProductsDriversUndoToTheFileBeforeAndRedoToTheFileAfter)
 {
     useTheProductsDrivers();
     undoAndRedoMixedChanges();
@@ -267,7 +274,7 @@ void HistoryTest::undoAndRedoMixedChanges()
     std::string second;
     std::map<int, std::string> b;
     const std::vector<std::pair<std::string, std::function<void()>>> gestures = {
-        {"level Untitled Ch0", [&] { send({RelativeFader::CLASS_NAME, a.fader[0], {{0, a.fader[0]}, {1, -6.0}}}); }},
+        {"level Untitled A", [&] { send({RelativeFader::CLASS_NAME, a.fader[0], {{0, a.fader[0]}, {1, -6.0}}}); }},
         {"add Untitled",
          [&] {
              ASSERT_EQ(placeAmplifier(2), 200);
@@ -277,31 +284,31 @@ void HistoryTest::undoAndRedoMixedChanges()
          }},
         {"rename Untitled", [&] { send({Amplifier::CLASS_NAME, second, {{0, second}, {8, std::string("Stage Right")}}}); }},
         {"create Front Fill", [&] { work("/createControlGroup", {{0, group}, {1, std::string("Front Fill")}}); }},
-        {"add Untitled Ch0 to Front Fill", [&] { work("/setControlGroupChannel", {{0, group}, {1, a.channel[0]}, {2, true}}); }},
-        {"add Stage Right Ch0 to Front Fill", [&] { work("/setControlGroupChannel", {{0, group}, {1, b[0]}, {2, true}}); }},
+        {"add Untitled A to Front Fill", [&] { work("/setControlGroupChannel", {{0, group}, {1, a.channel[0]}, {2, true}}); }},
+        {"add Stage Right A to Front Fill", [&] { work("/setControlGroupChannel", {{0, group}, {1, b[0]}, {2, true}}); }},
         {"level Front Fill", [&] { send({RelativeFader::CLASS_NAME, faderOf(group), {{0, faderOf(group)}, {1, -4.0}}}); }},
         {"PEQ of Front Fill", [&] { work("/setControlGroupPEQ", {{0, group}, {1, true}}); }},
         {"create Config Group 2", [&] { work("/createConfigGroup", {{0, config}}); }},
-        {"add Untitled Ch1 to Config Group 2", [&] { work("/setConfigGroupChannel", {{0, config}, {1, a.channel[1]}, {2, true}}); }},
+        {"add Untitled B to Config Group 2", [&] { work("/setConfigGroupChannel", {{0, config}, {1, a.channel[1]}, {2, true}}); }},
         {"speaker setting Config Group 2", [&] { work("/setConfigGroupSpeakerSetting", {{0, config}, {1, settingFile}}); }},
-        {"EQ band Untitled Ch0", [&] { send({PEQFilterPoint::CLASS_NAME, a.band, {{0, a.band}, {3, 1200.0}, {4, 2.5}}}); }},
+        {"EQ band Untitled A", [&] { send({PEQFilterPoint::CLASS_NAME, a.band, {{0, a.band}, {3, 1200.0}, {4, 2.5}}}); }},
         {"store U1", [&] { work("/storeSystemPreset", {{0, presets[0]}, {1, std::string("verse")}, {2, std::uint32_t(0)}}); }},
-        {"mute Stage Right Ch1", [&] { send({RelativeFader::CLASS_NAME, b[2], {{0, b[2]}, {4, false}}}); }},
+        {"mute Stage Right B", [&] { send({RelativeFader::CLASS_NAME, b[2], {{0, b[2]}, {4, false}}}); }},
         {"store U2", [&] { work("/storeSystemPreset", {{0, presets[1]}, {1, std::string("chorus")}, {2, std::uint32_t(1)}}); }},
-        {"remove Untitled Ch0 from Front Fill", [&] { work("/setControlGroupChannel", {{0, group}, {1, a.channel[0]}, {2, false}}); }},
+        {"remove Untitled A from Front Fill", [&] { work("/setControlGroupChannel", {{0, group}, {1, a.channel[0]}, {2, false}}); }},
         {"clear U1", [&] { work("/clearSystemPreset", {{0, presets[0]}}); }},
         {"create Config Group 2", [&] { work("/createControlGroupFromConfigGroup", {{0, config}, {1, group2}}); }},
         {"delete Front Fill", [&] { work("/deleteControlGroup", {{0, group}}); }},
         {"clear speaker setting Config Group 2", [&] { work("/clearConfigGroupSpeakerSetting", {{0, config}}); }},
         {"delete Config Group 2", [&] { work("/deleteConfigGroup", {{0, config}}); }},
-        {"delay Untitled Ch1", [&] { send({Delay::CLASS_NAME, a.delay[1], {{0, a.delay[1]}, {3, 0.004}}}); }},
+        {"delay Untitled B", [&] { send({Delay::CLASS_NAME, a.delay[1], {{0, a.delay[1]}, {3, 0.004}}}); }},
         {"bridge Stage Right", [&] { work("/setAmplifierBridged", {{0, second}, {1, true}}); }},
         {"recall U2", [&] { work("/recallSystemPreset", {{0, presets[1]}}); }},
         {"remove Stage Right", [&] { work("/deleteAmplifierFromRack", {{0, second}}); }},
         {"flatten PEQ", [&] { work("/flattenPeq", {{0, a.peq}}); }},
         {"rename Untitled", [&] { send({Amplifier::CLASS_NAME, first, {{0, first}, {8, std::string("Stage Left")}}}); }},
         {"add Untitled", [&] { ASSERT_EQ(placeAmplifier(3), 200); }},
-        {"rename Stage Left Ch1", [&] { send({AmplifierChannel::CLASS_NAME, a.channel[1], {{0, a.channel[1]}, {8, std::string("B")}}}); }},
+        {"rename Stage Left B", [&] { send({AmplifierChannel::CLASS_NAME, a.channel[1], {{0, a.channel[1]}, {8, std::string("B")}}}); }},
         {"remove Untitled", [&] { work("/deleteAmplifierFromRack", {{0, amplifierIn(3)}}); }},
     };
     ASSERT_EQ(gestures.size(), 30u);
@@ -480,11 +487,10 @@ TEST_F(HistoryTest, AGroupsPeqTakenBackLeavesTheMembersBandsAsTheyWere)
 }
 
 // A channel joining a configuration group takes the group's speaker EQ and crossover; its joining
-// undone, its amplifier's files and the channel's blocks are as they were. Off: a new amplifier's
-// speaker EQ and load limits are not read back from its driver, so the two differ from the start;
-// the driver's files put back report its speaker EQ into the channel, and the channel's load
-// limits put back are written into the driver.
-TEST_F(HistoryTest, DISABLED_AChannelsJoiningAConfigGroupUndoesToTheFileBefore)
+// undone, its amplifier's files and the channel's blocks are as they were: a new amplifier's
+// speaker EQ and load limits are its driver's from the start, so the driver's files put back
+// agree with the channel's blocks put back.
+TEST_F(HistoryTest, AChannelsJoiningAConfigGroupUndoesToTheFileBefore)
 {
     useTheProductsDrivers();
     ASSERT_EQ(placeAmplifier(1), 200);
@@ -501,6 +507,74 @@ TEST_F(HistoryTest, DISABLED_AChannelsJoiningAConfigGroupUndoesToTheFileBefore)
     ASSERT_EQ(step("/redo"), 200);
     server.settle();
     expectSame(saved(), joined);
+}
+
+// A new amplifier's speaker EQ and load limits are its driver's; a file saved before they were
+// (its channels' load limits 0 to 0 ohms) opens with the file's values, as it did.
+TEST_F(HistoryTest, ANewAmplifierAgreesWithItsDriverAndAnOlderFileKeepsItsValues)
+{
+    useTheProductsDrivers();
+    ASSERT_EQ(placeAmplifier(1), 200);
+    const auto a = channelsOf(amplifierIn(1));
+    // Each channel's load limits, entity and driver, and whether every speaker EQ band agrees.
+    struct Seen {
+        std::vector<double> limits, driverLimits;
+        bool bandsAgree = true;
+    };
+    const auto seen = [&] {
+        Seen found;
+        server.onWorker([&] {
+            for (const std::string& id : a.channel) {
+                const auto* channel = server.db().get<AmplifierChannel>(quibel::server::UuidFromS(id));
+                const DriverPtr driver =
+                    server.service<DriverService>().getDriver(channel->getAmplifier()->getDriver());
+                const unsigned int ch = channel->getIndex();
+                const auto limits = driver->loadLimits(ch);
+                ASSERT_TRUE(limits);
+                found.limits.insert(found.limits.end(), {channel->getLoadLimitLow(), channel->getLoadLimitHigh()});
+                found.driverLimits.insert(found.driverLimits.end(), {double(limits->first), double(limits->second)});
+                for (const PEQFilterPoint* point : channel->getSpeakerPeq()->eqs()) {
+                    const auto band = driver->speakerEqBand(ch, point->getIndex());
+                    found.bandsAgree = found.bandsAgree && band && float(point->getFrequency()) == float(band->frequency)
+                                       && float(point->getGain()) == float(band->gain);
+                }
+            }
+        });
+        return found;
+    };
+    const Seen made = seen();
+    EXPECT_EQ(made.limits, made.driverLimits);
+    EXPECT_NE(made.limits, std::vector<double>(4, 0.0));
+    EXPECT_TRUE(made.bandsAgree);
+
+    saved();
+    const fs::path unpacked = folder / "unpacked";
+    const quibel::server::HostInterface host;
+    host.unzip(project, unpacked.string());
+    bool older = false;
+    for (fs::recursive_directory_iterator it(unpacked), end; it != end; ++it) {
+        if (it->path().filename() != "entities.json")
+            continue;
+        std::ifstream in(it->path().string());
+        nlohmann::json document = nlohmann::json::parse(in);
+        in.close();
+        for (auto& channel : document.at(AmplifierChannel::CLASS_NAME)) {
+            channel[AmplifierChannel::FIELD_LOADLIMITLOW] = 0.0;
+            channel[AmplifierChannel::FIELD_LOADLIMITHIGH] = 0.0;
+        }
+        std::ofstream(it->path().string(), std::ios::trunc) << document.dump(1);
+        older = true;
+    }
+    ASSERT_TRUE(older);
+    fs::remove(project);
+    host.zip(unpacked.string(), project);
+    flatbuffers::FlatBufferBuilder b;
+    b.Finish(quibel::server::fbs::CreateProjectDirect(b, nullptr, project.c_str()));
+    ASSERT_EQ(put("application", "/projectLoad", Bytes(reinterpret_cast<const char*>(b.GetBufferPointer()), b.GetSize())),
+              200);
+    const Seen opened = seen();
+    EXPECT_EQ(opened.limits, std::vector<double>(4, 0.0));
+    EXPECT_EQ(opened.driverLimits, made.driverLimits);
 }
 
 // An amplifier removed and brought back is the same amplifier: a unit made before the removal
@@ -534,7 +608,7 @@ TEST_F(HistoryTest, UnitsBeforeARemovalStillApplyToTheAmplifierBroughtBack)
         EXPECT_EQ(members, std::vector<std::string>{channels.channel[0]}) << "its group membership comes back";
         ASSERT_EQ(step("/undo"), 200);
         expectSame(saved(), before);
-        EXPECT_EQ(labels("/labels", status), "add Untitled Ch0 to Delays|level Untitled Ch1");
+        EXPECT_EQ(labels("/labels", status), "add Untitled A to Delays|level Untitled B");
         ASSERT_EQ(step("/redo"), 200);
         expectSame(saved(), changed);
         ASSERT_EQ(step("/redo"), 200);
@@ -613,9 +687,10 @@ TEST_F(HistoryTest, AWorkflowUndoLeavesOtherChangesAlone)
 TEST_F(HistoryTest, ADragIsOneStepAndANewChangeEndsTheRedo)
 {
     ASSERT_EQ(placeAmplifier(), 200);
-    const auto faders = ids<RelativeFader>();
-    ASSERT_GE(faders.size(), 2u);
-    send({RelativeFader::CLASS_NAME, faders[1], {{0, faders[1]}, {4, true}}});
+    const auto faders = channelsOf(amplifierIn(1)).fader;
+    ASSERT_EQ(faders.size(), 2u);
+    // Unmuted: a new amplifier starts muted.
+    send({RelativeFader::CLASS_NAME, faders[1], {{0, faders[1]}, {4, false}}});
     const auto before = saved();
     for (int n = 1; n <= 50; ++n)
         send({RelativeFader::CLASS_NAME, faders[0], {{0, faders[0]}, {1, -0.2 * n}}});
@@ -671,7 +746,7 @@ TEST_F(HistoryTest, LabelsNameTheFieldChangedAndWhatItChanges)
     const std::vector<Case> cases = {
         {{Amplifier::CLASS_NAME, amplifier, {{0, amplifier}, {8, std::string("Stage Left")}}}, "rename Untitled"},
         {{Amplifier::CLASS_NAME, amplifier, {{0, amplifier}, {13, true}}}, "rename Untitled"},
-        {{AmplifierChannel::CLASS_NAME, channel, {{0, channel}, {8, std::string("A")}}}, "rename Stage Left Ch0"},
+        {{AmplifierChannel::CLASS_NAME, channel, {{0, channel}, {8, std::string("A")}}}, "rename Stage Left A"},
         {{RelativeFader::CLASS_NAME, fader, {{0, fader}, {1, -6.0}}}, "level Stage Left A"},
         {{RelativeFader::CLASS_NAME, groupFader, {{0, groupFader}, {4, true}}}, "mute Control Group 1"},
         {{RelativeFader::CLASS_NAME, groupFader, {{0, groupFader}, {1, -2.0}}}, "level Control Group 1"},
@@ -693,7 +768,7 @@ TEST_F(HistoryTest, LabelsNameTheFieldChangedAndWhatItChanges)
     for (std::size_t n = cases.size(); n-- > 2;)
         ASSERT_EQ(step("/undo"), 200) << cases[n].label;
     int status = 0;
-    EXPECT_EQ(labels("/labels", status), "rename Untitled|rename Stage Left Ch0");
+    EXPECT_EQ(labels("/labels", status), "rename Untitled|rename Stage Left A");
     ASSERT_EQ(step("/undo"), 200);
     EXPECT_EQ(labels("/labels", status), added + "|rename Untitled");
 }
@@ -896,6 +971,102 @@ TEST_F(HistoryTest, TheHistoryKeepsItsNewestUnits)
     EXPECT_EQ(labels("/undo", status), "|create C");
     EXPECT_EQ(status, 404);
     EXPECT_EQ(ids<ControlGroup>().size(), before + 2) << "A and B are left";
+}
+
+// Undo that stops where the kept units end is back at the file only when the file was saved
+// there: past the bound, the project stays unsaved, its level unlike the file's.
+TEST_F(HistoryTest, UndoToWhereTheKeptUnitsEndIsUnsavedUnlessTheFileWasSavedThere)
+{
+    ASSERT_EQ(placeAmplifier(), 200);
+    const auto faders = channelsOf(amplifierIn(1)).fader;
+    const auto levels = [&] {
+        std::vector<double> gains;
+        server.onWorker([&] {
+            for (const std::string& fader : faders)
+                gains.push_back(server.db().get<RelativeFader>(quibel::server::UuidFromS(fader))->getGain());
+        });
+        return gains;
+    };
+    // Steps on the two faders by turns, so that each is a unit of its own, each to a new level.
+    int steps = 0;
+    int turn = 0;
+    const auto edit = [&] {
+        ++steps;
+        const std::string& fader = faders[turn++ % 2];
+        send({RelativeFader::CLASS_NAME, fader, {{0, fader}, {1, -0.25 * steps}}});
+    };
+    struct Case {
+        std::uint64_t capacity; // 0: the history's own
+        int before;             // edits before the file is saved
+        int after;              // edits after it
+        bool unsavedAtTheEnd;
+    };
+    const std::vector<Case> cases = {
+        {0, 0, 201, true},  // the file's state was let go with the oldest unit
+        {3, 0, 4, true},
+        {3, 1, 3, false},   // the oldest unit let go ends where the file was saved
+        {3, 1, 4, true},
+    };
+    flatbuffers::FlatBufferBuilder b;
+    b.Finish(quibel::server::fbs::CreateProjectDirect(b, nullptr, project.c_str()));
+    const Bytes load(reinterpret_cast<const char*>(b.GetBufferPointer()), b.GetSize());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.capacity) + " " + std::to_string(c.before) + "+" + std::to_string(c.after));
+        saved();
+        ASSERT_EQ(put("application", "/projectLoad", load), 200);
+        const std::uint64_t capacity =
+            c.capacity ? c.capacity : quibel::server::HistoryService::DEFAULT_CAPACITY;
+        server.onWorker([&] { server.service<quibel::server::HistoryService>().setCapacity(capacity); });
+        ASSERT_FALSE(unsaved());
+        turn = 0;
+        for (int n = 0; n < c.before; ++n)
+            edit();
+        const std::vector<double> file = levels();
+        if (c.before)
+            saved();
+        for (int n = 0; n < c.after; ++n)
+            edit();
+        ASSERT_TRUE(unsaved());
+        int undone = 0;
+        while (step("/undo") == 200)
+            ++undone;
+        EXPECT_EQ(std::uint64_t(undone), capacity);
+        EXPECT_EQ(unsaved(), c.unsavedAtTheEnd);
+        if (c.unsavedAtTheEnd)
+            EXPECT_NE(levels(), file);
+        else
+            EXPECT_EQ(levels(), file);
+    }
+}
+
+// An update that gives every field the value it has changes nothing: no unit, and a saved
+// project stays saved. One that changes a field is a unit again.
+TEST_F(HistoryTest, AValueSetToTheValueItHasIsNoUnitAndLeavesTheProjectSaved)
+{
+    ASSERT_EQ(placeAmplifier(), 200);
+    const std::string amplifier = amplifierIn(1);
+    const auto a = channelsOf(amplifier);
+    const std::vector<Update> updates = {
+        {RelativeFader::CLASS_NAME, a.fader[0], {{0, a.fader[0]}, {1, -6.0}}},
+        {PEQFilterPoint::CLASS_NAME, a.band, {{0, a.band}, {3, 1200.0}, {4, 2.5}}},
+        {Amplifier::CLASS_NAME, amplifier, {{0, amplifier}, {8, std::string("Stage Left")}}},
+    };
+    for (const Update& update : updates)
+        send(update);
+    saved();
+    ASSERT_FALSE(unsaved());
+    int status = 0;
+    const std::string before = labels("/labels", status);
+    ASSERT_EQ(before, "rename Untitled|");
+    for (const Update& update : updates) {
+        SCOPED_TRACE(update.resource);
+        send(update);
+        EXPECT_EQ(labels("/labels", status), before);
+        EXPECT_FALSE(unsaved());
+    }
+    send({RelativeFader::CLASS_NAME, a.fader[0], {{0, a.fader[0]}, {1, -7.0}}});
+    EXPECT_EQ(labels("/labels", status), "level Stage Left A|");
+    EXPECT_TRUE(unsaved());
 }
 
 // A load and a new project start without history.

@@ -53,6 +53,7 @@ protected:
         onWorker([&] {
             auto state = std::make_shared<quibel::server::ApplicationState>(quibel::server::random_uuid());
             state->setProjectSavePath(isNew ? "" : "/projects/show.vesk", false);
+            state->setNewProject(isNew);
             db().add(state);
             service<SystemPresetService>().loaded();
             service<SceneService>().loaded();

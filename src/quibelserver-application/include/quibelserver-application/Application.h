@@ -47,6 +47,9 @@ public:
     void create();
     // Returns once the tree has been asked to reach the offline operating state.
     void run();
+    // How the run ends ("logout", "hangup", "interrupt", "display"), told before teardown: a copy
+    // of unsaved work kept for the next start says so there.
+    void setEnding(const std::string& ending);
     // Runs once; a later call (the launcher after a client's "/teardown") does nothing.
     void teardown();
     // Valid once create has run, for as long as the Hux server lives.

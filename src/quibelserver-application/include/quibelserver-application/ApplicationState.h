@@ -76,11 +76,18 @@ public:
     void setUnsaved(bool unsaved);
     bool getUnsaved() const;
 
+    // The load read no state from a file and made this one: a new project, whatever its save
+    // path says (a recovery copy of a project never saved has none either). Neither written
+    // nor published.
+    void setNewProject(bool made) { m_newProject = made; }
+    bool isNewProject() const { return m_newProject; }
+
 private:
     PropertyCell<std::string> m_projectName;
     PropertyCell<ApplicationStatus> m_state;
     PropertyCell<std::string> m_projectSavePath;
     PropertyCell<bool> m_unsaved;
+    bool m_newProject = false;
 };
 
 } // namespace quibel::server

@@ -92,7 +92,8 @@ public:
 private:
     Replay replay(const std::shared_ptr<const VuriDuzadChangeSet>& unit, void (VuriDuzad::*step)());
 
-    // The newest unit's id, the nil uuid for none: names the place in the history.
+    // The newest unit's id; with none left, the id of the newest unit let go (the nil uuid when
+    // none was): names the place in the history.
     boost::uuids::uuid position() const;
 
     // The newest unit's command while a later step of its gesture may extend it; not kept alive.

@@ -49,6 +49,22 @@ public:
     void historyMoved();
     void setListener(Listener listener);
 
+    // Holds back the changes made while it lives; at its end they count only when kept (an
+    // update that gave every field the value it had changed nothing). A null service holds
+    // nothing.
+    class QUIBELSERVER_APPLICATION_EXPORT Hold {
+    public:
+        explicit Hold(ProjectChangeService* changes);
+        ~Hold();
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+        void keep(bool kept) { m_kept = kept; }
+
+    private:
+        ProjectChangeService* m_changes;
+        bool m_kept = true;
+    };
+
     void unload() override;
 
 private:
@@ -59,6 +75,8 @@ private:
 
     std::uint64_t m_count = 0;
     bool m_unsaved = false;
+    int m_holding = 0;
+    bool m_held = false;
     Listener m_listener;
     boost::signals2::connection m_addConnection;
     boost::signals2::connection m_removeConnection;

@@ -23,11 +23,27 @@
 
 namespace quibel::server {
 
+// A file as it stood: its modification time in nanoseconds and its size; both -1 when it could
+// not be read.
+struct QUIBELSERVER_APPLICATION_EXPORT FileStamp {
+    std::int64_t modified = -1;
+    std::int64_t size = -1;
+    static FileStamp of(const std::string& path);
+    bool known() const { return modified >= 0 && size >= 0; }
+    bool operator==(const FileStamp& other) const { return modified == other.modified && size == other.size; }
+    bool operator!=(const FileStamp& other) const { return !(*this == other); }
+};
+
 // Which project a recovery copy belongs to.
 struct RecoveryOrigin {
     std::string projectName;
     // The project's file; empty for a project that was never saved.
     std::string projectPath;
+    // That file as it stood when the copy was taken: a file that stands otherwise at the next
+    // start was saved after the copy. Unknown without a file, and in copies of earlier versions.
+    FileStamp file;
+    // How the run that kept it ended (see the Recovery table); empty: unexpectedly.
+    std::string ending;
 };
 
 // A recovery copy left by a process that died.
@@ -82,13 +98,16 @@ public:
     ~RecoveryKeeper() override;
 
     // Takes the copies that processes which died left (they become the offers, newest first;
-    // those older than their project are removed), makes the own folder and starts watching.
+    // those older than their project's file, and those that hold just what it holds, are
+    // removed), makes the own folder and starts watching.
     void start();
     // Ends the watching; with removeOwnCopy the own folder goes too.
     void stop(bool removeOwnCopy);
     // At exit: unsaved work that the user did not give up is copied once more, unless the copy
     // holds it already, and kept for the next start; else the own folder goes.
     void finish();
+    // How the run ends, told before finish: the kept copy says so at the next start.
+    void setEnding(const std::string& ending);
 
     // Told on the entity worker of each change of the open project, with whether it is unsaved
     // now. Saved (a save, a load, an undo back to the saved state), the own copy goes.
@@ -117,6 +136,7 @@ private:
     struct Attempt {
         bool written = false;
         std::string error;
+        RecoveryOrigin origin;
     };
 
     void takeLeftovers();
@@ -159,6 +179,11 @@ private:
     Clock::time_point m_retryAt;
     // Grows when the project is saved, loaded or given up: a copy that overlapped goes again.
     std::uint64_t m_epoch = 0;
+    // The exit kept the own copy for the next start.
+    bool m_keptAtExit = false;
+    // The origin the own copy was written with, and how the run ends.
+    RecoveryOrigin m_origin;
+    std::string m_ending;
     std::thread m_thread;
 };
 

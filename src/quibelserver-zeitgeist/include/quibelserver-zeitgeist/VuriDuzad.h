@@ -41,6 +41,9 @@ public:
     // The set undo takes back and the one redo applies again; null when there is none.
     std::shared_ptr<const VuriDuzadChangeSet> nextUndo() const;
     std::shared_ptr<const VuriDuzadChangeSet> nextRedo() const;
+    // The id of the newest set let go from the bottom of the history, the nil uuid while none
+    // was (and after clear): undo cannot go below it, so it names where undo ends.
+    const boost::uuids::uuid& floor() const { return floor_; }
     // At least 1; a smaller history lets its oldest sets go at once.
     void setCapacity(std::uint64_t sets);
     std::uint64_t capacity() const { return capacity_; }
@@ -48,10 +51,10 @@ public:
 private:
     void trim();
 
-
     std::deque<std::shared_ptr<VuriDuzadChangeSet>> history_;
     std::shared_ptr<VuriDuzadChangeSet> open_;
     std::deque<std::shared_ptr<VuriDuzadChangeSet>> future_;
+    boost::uuids::uuid floor_{};
     std::uint64_t capacity_ = std::numeric_limits<std::uint64_t>::max();
 };
 

@@ -251,7 +251,12 @@
     S(TEXT_APPBAR_FILE_RECENT, "Recent Projects") \
     S(TEXT_APPBAR_FILE_RECENT_MISSING, "(missing)") \
     S(TEXT_RECENT_PROJECT_MISSING, "The project file \"%1\" is missing; it was removed from the recent projects.") \
-    S(TEXT_RECOVERY_CONFIRM, "Unsaved changes of \"%1\" from %2 were kept when Helvanor VESK ended unexpectedly. Do you want to restore them?") \
+    S(TEXT_RECOVERY_CONFIRM, "Unsaved changes of \"%1\" from %2 were kept when Helvanor VESK %3. Do you want to restore them?") \
+    S(TEXT_RECOVERY_ENDED_UNEXPECTEDLY, "ended unexpectedly") \
+    S(TEXT_RECOVERY_ENDED_LOGOUT, "was ended by a logout or a shutdown") \
+    S(TEXT_RECOVERY_ENDED_HANGUP, "was ended as its terminal closed") \
+    S(TEXT_RECOVERY_ENDED_INTERRUPT, "was stopped with Ctrl+C") \
+    S(TEXT_RECOVERY_ENDED_DISPLAY, "lost its display") \
     S(TEXT_RECOVERY_RESTORE_BUTTON, "RESTORE") \
     S(TEXT_RECOVERY_LATER_BUTTON, "LATER") \
     S(TEXT_RECOVERY_DISCARD_BUTTON, "DISCARD") \

@@ -52,6 +52,7 @@ class PELKO_CLIENT_EXPORT ApplicationState : public quibel::client::Entity {
     Q_PROPERTY(bool recoveryOffered READ recoveryOffered NOTIFY recoveryOfferedChanged)
     Q_PROPERTY(QString recoveryProjectName READ recoveryProjectName NOTIFY recoveryProjectNameChanged)
     Q_PROPERTY(QString recoverySavedAt READ recoverySavedAt NOTIFY recoverySavedAtChanged)
+    Q_PROPERTY(QString recoveryEnding READ recoveryEnding NOTIFY recoveryEndingChanged)
     Q_PROPERTY(bool goOnlinePreviewPending READ goOnlinePreviewPending NOTIFY goOnlinePreviewPendingChanged)
     Q_PROPERTY(QStringList goOnlinePreviewNames READ goOnlinePreviewNames NOTIFY goOnlinePreviewNamesChanged)
     Q_PROPERTY(QStringList goOnlinePreviewStates READ goOnlinePreviewStates NOTIFY goOnlinePreviewStatesChanged)
@@ -132,6 +133,8 @@ public:
     PELKO_PLAIN_VALUE(bool, recoveryOffered, RecoveryOffered)
     PELKO_PLAIN_VALUE(QString, recoveryProjectName, RecoveryProjectName)
     PELKO_PLAIN_VALUE(QString, recoverySavedAt, RecoverySavedAt)
+    // How the run that kept it ended, as the question says it ("ended unexpectedly").
+    PELKO_PLAIN_VALUE(QString, recoveryEnding, RecoveryEnding)
     // Before going online: the amplifiers are being read; then each amplifier's name and what
     // going online would change on it ("same", "differs: ...", "not present"), and whether any
     // differs.
@@ -202,6 +205,7 @@ Q_SIGNALS:
     void recoveryOfferedChanged(bool recoveryOffered);
     void recoveryProjectNameChanged(const QString& recoveryProjectName);
     void recoverySavedAtChanged(const QString& recoverySavedAt);
+    void recoveryEndingChanged(const QString& recoveryEnding);
     void goOnlinePreviewPendingChanged(bool goOnlinePreviewPending);
     void goOnlinePreviewNamesChanged(const QStringList& goOnlinePreviewNames);
     void goOnlinePreviewStatesChanged(const QStringList& goOnlinePreviewStates);
@@ -256,6 +260,7 @@ private:
     PlainValue<Self, bool> m_recoveryOffered{this, &Self::recoveryOfferedChanged};
     PlainValue<Self, QString> m_recoveryProjectName{this, &Self::recoveryProjectNameChanged};
     PlainValue<Self, QString> m_recoverySavedAt{this, &Self::recoverySavedAtChanged};
+    PlainValue<Self, QString> m_recoveryEnding{this, &Self::recoveryEndingChanged};
     PlainValue<Self, bool> m_goOnlinePreviewPending{this, &Self::goOnlinePreviewPendingChanged};
     PlainValue<Self, QStringList> m_goOnlinePreviewNames{this, &Self::goOnlinePreviewNamesChanged};
     PlainValue<Self, QStringList> m_goOnlinePreviewStates{this, &Self::goOnlinePreviewStatesChanged};

@@ -60,10 +60,11 @@ TestCase {
                                                              ["ask", false], ["key", Qt.Key_Escape]], names: [] } ];
     }
     function test_recoveryQuestion(data) {
-        var question = "Unsaved changes of \"stage\" from 2026-12-27 18:00 were kept when Helvanor VESK ended unexpectedly. Do you want to restore them?";
+        var question = "Unsaved changes of \"stage\" from 2026-12-27 18:00 were kept when Helvanor VESK was ended by a logout or a shutdown. Do you want to restore them?";
         var confirm = "Delete the unsaved changes of \"stage\" from 2026-12-27 18:00? They cannot be restored afterwards.";
         fixture.setState("recoveryProjectName", "stage");
         fixture.setState("recoverySavedAt", "2026-12-27 18:00");
+        fixture.setState("recoveryEnding", "was ended by a logout or a shutdown");
         fixture.clearActions();
         compare(H.openDialog(win), null);
         fixture.setState("recoveryOffered", true);

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quibel::server {
@@ -91,6 +92,10 @@ public:
     virtual GEQ_PRM outputgraphicseq(unsigned int channel) = 0;
     virtual unsigned int channelflags(unsigned int channel) = 0;
     virtual quibel::common::ParametricEq outputusereqsetting(unsigned int channel, unsigned int band) = 0;
+    // A speaker EQ band of output channel 0..1, and the channel's load limits (low, high, in
+    // ohms); not present when the driver cannot tell.
+    virtual std::optional<quibel::common::ParametricEq> speakerEqBand(unsigned int, unsigned int) { return std::nullopt; }
+    virtual std::optional<std::pair<float, float>> loadLimits(unsigned int) { return std::nullopt; }
 
     // Commands; true when the driver's value changed.
     virtual bool setLock(unsigned short value) = 0;
@@ -184,6 +189,14 @@ public:
     quibel::common::ParametricEq outputusereqsetting(unsigned int channel, unsigned int band) override
     {
         return Base::outputusereqsetting(channel, band);
+    }
+    std::optional<quibel::common::ParametricEq> speakerEqBand(unsigned int channel, unsigned int band) override
+    {
+        return Base::outputspeakereqsetting(channel, band);
+    }
+    std::optional<std::pair<float, float>> loadLimits(unsigned int channel) override
+    {
+        return std::make_pair(Base::loadmin(channel), Base::loadmax(channel));
     }
 
     bool setLock(unsigned short value) override { return Base::setLock(value); }

@@ -58,12 +58,14 @@
 // PELKO_KEPT_APART(X) calls X(Class) per class kept with the project in a file of its own (the
 // answer of isKeptWithProject). PELKO_REPORTING_CLASSES(X) calls X(Class) per class whose values
 // only report what an amplifier measures or flags, and PELKO_REPORTED_FIELDS(X) calls
-// X(Class, FIELD) per such field of another class: their changes leave the project as saved
-// (changesProject), so that an idle project online stays saved.
+// X(Class, FIELD) per such field of another class, or that the program sets on its own (the
+// front-panel lock that going online and offline set, again 5 s after going online): their
+// changes leave the project as saved (changesProject), so that an idle project online stays saved.
 #define PELKO_KEPT_APART(X) X(FaultJournalEntry)
 #define PELKO_REPORTING_CLASSES(X) X(Vu) X(ErrorFlags) X(AmplifierErrorFlags) X(AmplifierChannelErrorFlags)
 #define PELKO_REPORTED_FIELDS(X)                                                                   \
-    X(Amplifier, ONLINE) X(Amplifier, STATE) X(Amplifier, FINDACTIVE) X(Amplifier, UPTIME)
+    X(Amplifier, ONLINE) X(Amplifier, STATE) X(Amplifier, FINDACTIVE) X(Amplifier, UPTIME)         \
+    X(Amplifier, FRONTPANELLOCKED)
 
 // Amplifiers and the rack.
 

@@ -86,6 +86,8 @@ public:
     void connectionFailed(Amplifier* amplifier, const std::string& reason);
     // The amplifier's name as a user reads it: its name, else its serial number.
     static std::string displayName(const Amplifier* amplifier);
+    // A channel as the screens name it: its amplifier's name and A or B ("Stage Left A").
+    static std::string channelName(const AmplifierChannel* channel);
     static void applyGraphicEq(GEQFilterBank* bank, const GEQ_PRM& record);
     static GEQ_PRM toGraphicEq(const GEQFilterBank* bank);
 
@@ -105,6 +107,9 @@ public:
 
 private:
     void findDevice(const std::string& serialNumber, bool on, const std::string& text);
+    // A new amplifier's speaker EQ and load limits, which the read-back leaves alone (a loaded
+    // project keeps its own), taken from its new driver so that the two agree from the start.
+    void readSpeakerEqAndLoadLimits(Amplifier* amplifier, const DriverPtr& driver);
 
     Finder m_finder;
     boost::signals2::connection m_discoveredAdded;

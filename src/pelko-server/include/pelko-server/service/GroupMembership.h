@@ -57,7 +57,8 @@ public:
         }
     }
 
-    // A project not saved yet, which gets the first group of each kind.
+    // A project that no file gave (not one read back from a recovery copy), which gets the first
+    // group of each kind.
     bool isNewProject() const;
 
     // Config groups.

@@ -84,7 +84,6 @@ private:
     template <typename Group>
     void selectChannel(const Id& groupId, const Id& channelId, bool selected);
     std::string amplifierName(const Id& amplifierId) const;
-    std::string deviceName(const Id& discoveredDeviceId) const;
     std::string groupLabel(const Id& groupId) const;
     std::string presetName(const Id& systemPresetId) const;
     std::string membershipLabel(const Id& groupId, const Id& channelId, bool selected) const;
