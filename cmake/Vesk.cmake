@@ -126,12 +126,28 @@ function(vesk_window_test_environment name)
   set_tests_properties(${name} PROPERTIES RESOURCE_LOCK vesk-x-display)
 endfunction()
 
-# vesk_bench(name SOURCES ... DEPENDS ...): a Google Benchmark executable (not a test).
+# vesk_bench(name [WINDOWS] SOURCES ... DEPENDS ...): a Google Benchmark executable. Its figures
+# are read from full runs; the test ${name}-smoke runs every benchmark of it once, briefly
+# (VESK_BENCH_SMOKE set, a short minimum time), so that one which no longer runs to its end
+# fails the suite. WINDOWS: it opens windows, and runs as the tests that render do.
 function(vesk_bench name)
   if(NOT VESK_BUILD_BENCH)
     return()
   endif()
-  cmake_parse_arguments(A "" "" "SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(A "WINDOWS" "" "SOURCES;DEPENDS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPENDS} benchmark::benchmark benchmark::benchmark_main)
+  if(VESK_BUILD_TESTS)
+    add_test(NAME ${name}-smoke COMMAND $<TARGET_FILE:${name}> --benchmark_min_time=0.001)
+    if(A_WINDOWS)
+      vesk_test_environment(${name}-smoke "QT_QPA_PLATFORM=xcb;QML2_IMPORT_PATH=${VESK_BIN_DIR}" 600 "gui;bench")
+      set_tests_properties(${name}-smoke PROPERTIES RESOURCE_LOCK vesk-x-display)
+    else()
+      vesk_test_environment(${name}-smoke "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software" 600 bench)
+    endif()
+    get_test_property(${name}-smoke ENVIRONMENT env)
+    # A benchmark that gave up (SkipWithError) fails the run as one that crashed does.
+    set_tests_properties(${name}-smoke PROPERTIES ENVIRONMENT "${env};VESK_BENCH_SMOKE=1"
+                                                  FAIL_REGULAR_EXPRESSION "ERROR OCCURRED")
+  endif()
 endfunction()

@@ -29,10 +29,12 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+// The smoke run (VESK_BENCH_SMOKE) only checks that the benchmark runs to its end.
+const bool Smoke = std::getenv("VESK_BENCH_SMOKE") != nullptr;
 // Long enough for start-up (splash, first indexes, QML loading) to be over.
-constexpr auto Settle = 8s;
+const auto Settle = Smoke ? 2s : 8s;
 // A whole minute: the serial scan reads the udev list afresh once a minute.
-constexpr auto Interval = 60s;
+const auto Interval = Smoke ? 2s : 60s;
 
 struct Usage {
     double cpuSeconds = 0;  // time on a CPU of the threads alive now, to the nanosecond

@@ -1,45 +1,39 @@
 // Opening and saving a show as the user does it: "/projectLoad" and "/projectSave" of a real
 // .vesk sent to the product server over Hux by a client that takes in every event, timed until
-// the answer. The shows users have are made as the product makes them: amplifiers added to the
-// rack through the workflow (at most eight fit), each with its driver's files. Larger shows,
-// made straight in a database without driver files, check the growth.
+// the answer. The shows are made as the product makes them: amplifiers added to the rack through
+// the workflow (at most eight fit), each with its driver's files, and a fault journal recorded
+// by the server's own journal.
 //
-// Beside each figure, in the same iteration, its floor: for a save the same entries zipped from
-// memory by the same zip library at the same level plus one fsync of the archive; for an open
-// the same archive unpacked by the same zip library plus the parse of its JSON entries. Aims: at
-// eight amplifiers save within 2 and open within 2.5 times the floor; the synthetic shows
-// growing linearly from 100 to 400 amplifiers, the open one holding at most twice the memory of
-// its parsed document (drivers hold their value trees besides).
+// Beside each figure, in the same iteration, its floor, written with zlib alone (no zip library,
+// none of the product's code): for a save the same entries deflated at zlib's default level 6
+// plus one fsync of the archive; for an open the archive's entries inflated into memory plus the
+// parse of its JSON entries. Aims: a save within 1.5 times its floor at every size; an open
+// without a journal within 3 times its floor; and growth (1 to 8 amplifiers, 0 to 10,000 journal
+// entries at 8) costing per amplifier and per entry at most twice what the floor spends on it.
 //
-// Also: the longest wait of a request while a recovery copy of eight amplifiers is written,
-// beside the longest wait of the same requests with no copy running (aim: 20 ms), and the
-// wake-ups of the idle server stack with an empty project (aim: 20 a second at most).
+// Also: the longest wait of a request while a recovery copy is written, beside the longest wait
+// of the same requests with no copy running (aim: 20 ms, with an empty and with a full journal),
+// and the wake-ups of the idle server stack with an empty project (aim: 20 a second at most).
 
 #include "../support/ProcessUsage.h"
-#include "../support/ProjectFill.h"
+#include "../support/RackWorkflow.h"
+#include "../support/ZlibZip.h"
 
 #include <pelko-server/Application.h>
 #include <pelko-server/controller/WorkflowController.h>
 #include <pelko-server/entity/Entities.h>
 #include <pelko-server/fbs/Pelko_generated.h>
-#include <pelko-server/serializer/Serializers.h>
+#include <pelko-server/service/FaultJournalService.h>
 
 #include <quibelcommon-common/Singleton.h>
 #include <quibelserver-application/ApplicationFramework_generated.h>
-#include <quibelserver-common/FileContainer.h>
 #include <quibelserver-common/HostInterface.h>
 #include <quibelserver-model/EntityContext.h>
 #include <quibelserver-model/SerializeService.h>
 
 #include <quibelserver-common/ArchiveEntries.h>
 
-#include "TestPeer.h"
-
 #include <benchmark/benchmark.h>
-
-#include <Poco/DateTime.h>
-#include <Poco/Zip/Compress.h>
-#include <Poco/Zip/Decompress.h>
 
 #include <boost/filesystem.hpp>
 
@@ -52,10 +46,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -69,18 +64,11 @@ namespace {
 constexpr int GET = 1;
 constexpr int PUT = 2;
 
-enum class Made { Workflow, Database };
-
-std::string finished(flatbuffers::FlatBufferBuilder& builder)
-{
-    return std::string(reinterpret_cast<const char*>(builder.GetBufferPointer()), builder.GetSize());
-}
-
 std::string projectPayload(const std::string& path)
 {
     flatbuffers::FlatBufferBuilder builder;
     builder.Finish(quibel::server::fbs::CreateProjectDirect(builder, nullptr, path.c_str()));
-    return finished(builder);
+    return vesk::bench::finished(builder);
 }
 
 double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
@@ -99,50 +87,20 @@ std::string entitiesJson(const fs::path& tree)
     throw std::runtime_error("no entities.json in the archive");
 }
 
-void syncFile(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0)
-        throw std::runtime_error("cannot sync " + path);
-    ::close(fd);
-}
-
-// The save's floor: the entries zipped from memory at the level the product uses, and the one
-// fsync that makes the archive durable.
+// The save's floor: the entries deflated at zlib's default level, and the one fsync that makes
+// the archive durable.
 void zipFromMemory(const std::map<std::string, std::string>& entries, const std::string& archive)
 {
-    {
-        std::ofstream out(archive, std::ios::binary | std::ios::trunc);
-        Poco::Zip::Compress compress(out, true);
-        const Poco::DateTime now;
-        for (const auto& [name, bytes] : entries) {
-            if (!name.empty() && name.back() == '/') {
-                compress.addDirectory(Poco::Path(name, Poco::Path::PATH_UNIX), now);
-                continue;
-            }
-            std::istringstream in(bytes);
-            compress.addFile(in, now, Poco::Path(name, Poco::Path::PATH_UNIX), Poco::Zip::ZipCommon::CM_DEFLATE,
-                             Poco::Zip::ZipCommon::CL_MAXIMUM);
-        }
-        compress.close();
-        if (!out.flush())
-            throw std::runtime_error("cannot write " + archive);
-    }
-    syncFile(archive);
+    vesk::bench::zlibzip::write(entries, archive, Z_DEFAULT_COMPRESSION);
 }
 
-// The open's floor: the archive unpacked by the zip library, and each JSON entry parsed.
-void unzipAndParse(const std::string& archive, const fs::path& tree)
+// The open's floor: the archive's entries inflated into memory, and each JSON entry parsed.
+void unzipAndParse(const std::string& archive)
 {
-    {
-        std::ifstream in(archive, std::ios::binary);
-        Poco::Zip::Decompress decompress(in, Poco::Path::forDirectory(tree.string()), false, true);
-        decompress.decompressAllFiles();
-    }
-    for (fs::recursive_directory_iterator it(tree), end; it != end; ++it) {
-        if (it->path().extension() != ".json")
+    for (const auto& [name, bytes] : vesk::bench::zlibzip::read(archive)) {
+        if (name.size() < 5 || name.compare(name.size() - 5, 5, ".json") != 0)
             continue;
-        const nlohmann::json parsed = nlohmann::json::parse(readAll(it->path().string()));
+        const nlohmann::json parsed = nlohmann::json::parse(bytes);
         benchmark::DoNotOptimize(parsed.size());
     }
 }
@@ -150,7 +108,7 @@ void unzipAndParse(const std::string& archive, const fs::path& tree)
 // The product server as the launcher runs it (with its recovery keeper), a client that said
 // hello, and a show of the given size saved once by the server itself.
 struct Show {
-    Show(int amplifiers, Made made)
+    Show(int amplifiers, int journalEntries = 0)
         : scratch(fs::temp_directory_path() / fs::unique_path("vesk-bench-%%%%-%%%%"))
     {
         fs::create_directories(scratch);
@@ -160,22 +118,11 @@ struct Show {
         app->run();
         peer = std::make_unique<apptest::Peer>(app->getEndpoint());
         peer->hello();
-        if (made == Made::Workflow) {
-            for (int slot = 1; slot <= amplifiers; ++slot)
-                addAmplifier(slot);
-        } else {
-            // The server's own empty project with its entities made in a bare database, then
-            // opened by the server.
-            const std::string filled = (scratch / "filled.vesk").string();
-            if (put("/projectSave", filled) != 200)
-                throw std::runtime_error("the empty project could not be saved");
-            fill(amplifiers, scratch / "filled", filled);
-            if (put("/projectLoad", filled) != 200)
-                throw std::runtime_error("the show could not be opened");
-        }
+        for (int slot = 1; slot <= amplifiers; ++slot)
+            addAmplifier(slot);
+        record(journalEntries);
         // So the show is a file as the server writes it.
-        if (put("/projectSave", file) != 200)
-            throw std::runtime_error("the show could not be saved");
+        saveAs(file);
     }
     ~Show()
     {
@@ -184,39 +131,38 @@ struct Show {
         fs::remove_all(scratch);
     }
 
-    // As the rack screen does it: an amplifier of the first type offered, into the slot.
     void addAmplifier(int slot)
     {
-        const auto types = peer->respond(GET, pelko::server::AmplifierType::CLASS_NAME, "");
-        const auto ids = apptest::listedIds(types.payload);
-        if (types.status != 200 || ids.empty())
-            throw std::runtime_error("no amplifier types");
-        flatbuffers::FlatBufferBuilder b;
-        b.Finish(pelko::server::fbs::CreateWorkflowCreateAmplifierTypeInRackDirect(b, static_cast<std::uint32_t>(slot),
-                                                                                   ids.front().c_str()));
-        const auto answer = peer->respond(PUT, pelko::server::WorkflowController::RESOURCE_NAME,
-                                          "/createAmplifierTypeInRack", finished(b));
-        if (answer.status != 200)
-            throw std::runtime_error("the amplifier could not be added");
+        vesk::bench::addAmplifierToRack(*peer, slot);
         peer->events().clear();
     }
 
-    static void fill(int amplifiers, const fs::path& folder, const std::string& archive)
+    // Entries of a show that has run for a while, recorded by the server's journal as the
+    // amplifiers' flags rise and fall, round the amplifiers and their channels.
+    void record(int entries)
     {
-        const auto host = std::make_shared<quibel::server::HostInterface>();
-        host->unzip(archive, folder.string());
-        const fs::path entities = fs::path(entitiesJson(folder)).parent_path();
-        auto context = std::make_shared<quibel::server::EntityContext>();
-        pelko::server::registerAllSerializers(context->db());
-        quibel::server::QueuedAccessor<quibel::server::EntityContext>* loop = context.get();
-        quibel::server::SerializeService service(context->db(), context->zg(), loop, context->services().get());
-        vesk::bench::fillProject(*context->db(), amplifiers);
-        service.save(std::make_shared<quibel::server::FileContainer>(host, entities.string(), false));
-        if (!service.lastSaveSucceeded())
-            throw std::runtime_error("the show's entities could not be written");
-        fs::remove(archive);
-        host->zip(folder.string(), archive);
-        fs::remove_all(folder);
+        if (entries <= 0)
+            return;
+        static const char* const events[] = {"clip", "peak limit", "speaker limit", "open load", "protect"};
+        app->getGlobals()->get<quibel::server::EntityContext>()->work([&](quibel::server::EntityContext& c) {
+            const auto journal = c.services()->get<pelko::server::FaultJournalService>();
+            const auto amplifiers = c.db()->all<pelko::server::Amplifier>();
+            if (!journal)
+                throw std::runtime_error("no fault journal");
+            for (int i = 0; i < entries; ++i) {
+                const auto* amplifier = amplifiers.empty() ? nullptr : amplifiers[std::size_t(i) % amplifiers.size()];
+                const char* event = events[(i / 2) % 5];
+                journal->record(amplifier, std::strcmp(event, "protect") == 0 ? "" : (i / 10) % 2 ? "B" : "A", event,
+                                i % 2 ? "fell" : "rose");
+            }
+        });
+        peer->events().clear();
+    }
+
+    void saveAs(const std::string& path)
+    {
+        if (put("/projectSave", path) != 200)
+            throw std::runtime_error("the show could not be saved");
     }
 
     int put(const std::string& target, const std::string& path)
@@ -304,69 +250,162 @@ void reportMemory(benchmark::State& state, Show& show)
     state.counters["held_to_document"] = document > 0 ? (open - empty) / document : 0.0;
 }
 
-void projectOpen(benchmark::State& state, Made made)
+// Seconds the server takes to open file, the project open before being that same file.
+double reopen(Show& show, const std::string& file, benchmark::State& state)
 {
-    Show show(static_cast<int>(state.range(0)), made);
+    const auto t0 = Clock::now();
+    if (show.put("/projectLoad", file) != 200)
+        state.SkipWithError("the show did not open");
+    return since(t0);
+}
+
+double openFloor(const std::string& file)
+{
+    const auto t0 = Clock::now();
+    unzipAndParse(file);
+    return since(t0);
+}
+
+// Seconds the server takes to save the open project as target, and its floor: what that save
+// wrote, packed again from memory.
+std::pair<double, double> saveAndFloor(Show& show, const std::string& target, benchmark::State& state)
+{
+    auto t0 = Clock::now();
+    if (show.put("/projectSave", target) != 200)
+        state.SkipWithError("the show was not saved");
+    const double saved = since(t0);
+    const auto entries = archiveentries::read(target);
+    const std::string floorArchive = (show.scratch / "floor.vesk").string();
+    t0 = Clock::now();
+    zipFromMemory(entries, floorArchive);
+    const double floor = since(t0);
+    fs::remove(floorArchive);
+    return {saved, floor};
+}
+
+void BM_ProjectOpen(benchmark::State& state)
+{
+    Show show(static_cast<int>(state.range(0)));
     double figure = 0;
     double floor = 0;
     for (auto _ : state) {
-        auto t0 = Clock::now();
-        if (show.put("/projectLoad", show.file) != 200)
-            state.SkipWithError("the show did not open");
-        const double opened = since(t0);
+        const double opened = reopen(show, show.file, state);
         figure += opened;
-
-        const fs::path tree = show.scratch / "floor";
-        t0 = Clock::now();
-        unzipAndParse(show.file, tree);
-        floor += since(t0);
-        fs::remove_all(tree);
+        floor += openFloor(show.file);
         state.SetIterationTime(opened);
     }
     report(state, show, figure, floor);
     reportMemory(state, show);
 }
+BENCHMARK(BM_ProjectOpen)->Arg(1)->Arg(8)->ArgNames({"amplifiers"})->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void projectSave(benchmark::State& state, Made made)
+void BM_ProjectSave(benchmark::State& state)
 {
-    Show show(static_cast<int>(state.range(0)), made);
+    Show show(static_cast<int>(state.range(0)));
     if (show.put("/projectLoad", show.file) != 200)
         throw std::runtime_error("the show did not open");
     const std::string target = (show.scratch / "saved.vesk").string();
-    const std::string floorArchive = (show.scratch / "floor.vesk").string();
     double figure = 0;
     double floor = 0;
     for (auto _ : state) {
-        auto t0 = Clock::now();
-        if (show.put("/projectSave", target) != 200)
-            state.SkipWithError("the show was not saved");
-        const double saved = since(t0);
+        const auto [saved, floored] = saveAndFloor(show, target, state);
         figure += saved;
-
-        // What this save wrote, packed again from memory.
-        const auto entries = archiveentries::read(target);
-        t0 = Clock::now();
-        zipFromMemory(entries, floorArchive);
-        floor += since(t0);
-        fs::remove(floorArchive);
+        floor += floored;
         state.SetIterationTime(saved);
     }
     report(state, show, figure, floor);
 }
-
-void BM_ProjectOpen(benchmark::State& state) { projectOpen(state, Made::Workflow); }
-BENCHMARK(BM_ProjectOpen)->Arg(1)->Arg(8)->ArgNames({"amplifiers"})->UseManualTime()->Unit(benchmark::kMillisecond);
-
-void BM_ProjectSave(benchmark::State& state) { projectSave(state, Made::Workflow); }
 BENCHMARK(BM_ProjectSave)->Arg(1)->Arg(8)->ArgNames({"amplifiers"})->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_ProjectOpenGrowth(benchmark::State& state) { projectOpen(state, Made::Database); }
-BENCHMARK(BM_ProjectOpenGrowth)->Arg(100)->Arg(400)->ArgNames({"amplifiers"})->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+// Growth as a user's show grows: one server with two files of it, the small one and the large
+// one, both opened (or saved) in every iteration beside their floors; journal:0 grows from 1 to 8
+// amplifiers, journal:1 from an empty to a full fault journal (10,000 entries) at 8. Per unit
+// (an amplifier, a journal entry) the figure grows by (large - small) / units, the floor by its
+// own difference; aim: ratio_per_unit within 2.
+enum class Grows { Amplifiers, Journal };
 
-void BM_ProjectSaveGrowth(benchmark::State& state) { projectSave(state, Made::Database); }
-BENCHMARK(BM_ProjectSaveGrowth)->Arg(100)->Arg(400)->ArgNames({"amplifiers"})->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+struct GrowingShow {
+    explicit GrowingShow(Grows grows)
+        : show(grows == Grows::Amplifiers ? 1 : 8)
+        , small(show.file)
+        , large((show.scratch / "large.vesk").string())
+        , units(grows == Grows::Amplifiers ? 7 : int(pelko::server::FaultJournalService::MAXIMUM_ENTRIES))
+    {
+        if (grows == Grows::Amplifiers) {
+            for (int slot = 2; slot <= 8; ++slot)
+                show.addAmplifier(slot);
+        } else {
+            show.record(units);
+        }
+        show.saveAs(large);
+    }
+
+    Show show;
+    std::string small;
+    std::string large;
+    int units;
+};
+
+void reportGrowth(benchmark::State& state, const GrowingShow& growing, const double (&figure)[2],
+                  const double (&floor)[2])
+{
+    const double n = static_cast<double>(state.iterations());
+    const char* names[] = {"small", "large"};
+    for (int i = 0; i < 2; ++i) {
+        state.counters[std::string(names[i]) + "_ms"] = figure[i] * 1e3 / n;
+        state.counters[std::string(names[i]) + "_floor_ms"] = floor[i] * 1e3 / n;
+        state.counters[std::string(names[i]) + "_ratio"] = floor[i] > 0 ? figure[i] / floor[i] : 0.0;
+    }
+    const double perUnit = (figure[1] - figure[0]) / n / growing.units;
+    const double floorPerUnit = (floor[1] - floor[0]) / n / growing.units;
+    state.counters["per_unit_us"] = perUnit * 1e6;
+    state.counters["floor_per_unit_us"] = floorPerUnit * 1e6;
+    state.counters["ratio_per_unit"] = floorPerUnit > 0 ? perUnit / floorPerUnit : 0.0;
+    state.counters["large_file_kb"] = static_cast<double>(fs::file_size(growing.large)) / 1024.0;
+}
+
+// Both files of the growing show opened in turn in every iteration (the same file open before,
+// as in BM_ProjectOpen), each then measured with its floor by measure(file).
+template <typename Measure>
+void growth(benchmark::State& state, GrowingShow& growing, Measure measure)
+{
+    const std::string* files[] = {&growing.small, &growing.large};
+    double figure[2] = {0, 0};
+    double floor[2] = {0, 0};
+    for (auto _ : state) {
+        double timed = 0;
+        for (int i = 0; i < 2; ++i) {
+            if (growing.show.put("/projectLoad", *files[i]) != 200)
+                state.SkipWithError("the show did not open");
+            const auto [measured, floored] = measure(*files[i]);
+            figure[i] += measured;
+            timed += measured;
+            floor[i] += floored;
+        }
+        state.SetIterationTime(timed);
+    }
+    reportGrowth(state, growing, figure, floor);
+}
+
+void BM_ProjectOpenGrowth(benchmark::State& state)
+{
+    GrowingShow growing(static_cast<Grows>(state.range(0)));
+    growth(state, growing, [&](const std::string& file) {
+        const double opened = reopen(growing.show, file, state);
+        return std::make_pair(opened, openFloor(file));
+    });
+}
+BENCHMARK(BM_ProjectOpenGrowth)->Arg(int(Grows::Amplifiers))->Arg(int(Grows::Journal))->ArgNames({"journal"})
+    ->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_ProjectSaveGrowth(benchmark::State& state)
+{
+    GrowingShow growing(static_cast<Grows>(state.range(0)));
+    const std::string target = (growing.show.scratch / "saved.vesk").string();
+    growth(state, growing, [&](const std::string&) { return saveAndFloor(growing.show, target, state); });
+}
+BENCHMARK(BM_ProjectSaveGrowth)->Arg(int(Grows::Amplifiers))->Arg(int(Grows::Journal))->ArgNames({"journal"})
+    ->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Requests one after another, each timed to its answer, until told to stop; the longest wait.
 // A show of one entity: the request goes through the entity worker, as every update does.
@@ -390,7 +429,7 @@ double longestWait(Show& show, const std::string& resource, const std::string& i
 // application), while a client's requests go on.
 void BM_RecoveryCopyRequestWait(benchmark::State& state)
 {
-    Show show(static_cast<int>(state.range(0)), Made::Workflow);
+    Show show(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     const std::string resource = pelko::server::PEQFilterPoint::CLASS_NAME;
     const auto points = apptest::listedIds(show.peer->respond(GET, resource, "").payload);
     if (points.empty()) {
@@ -436,7 +475,8 @@ void BM_RecoveryCopyRequestWait(benchmark::State& state)
     state.counters["copy_ms"] = copies * 1e3 / n;
     state.counters["requests_per_copy"] = requests / n;
 }
-BENCHMARK(BM_RecoveryCopyRequestWait)->Arg(8)->ArgNames({"amplifiers"})->Iterations(5)->UseManualTime()
+BENCHMARK(BM_RecoveryCopyRequestWait)->Args({8, 0})->Args({8, int(pelko::server::FaultJournalService::MAXIMUM_ENTRIES)})
+    ->ArgNames({"amplifiers", "journal"})->Iterations(5)->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 // Voluntary and involuntary context switches of the process's threads but the calling one.
@@ -455,10 +495,11 @@ double switchesOfOtherThreads()
 // threads (this thread only sleeps meanwhile) and its CPU time, per second of a measured span.
 void BM_IdleServerWakeups(benchmark::State& state)
 {
-    Show show(0, Made::Workflow);
+    Show show(0);
     // Start-up work (the first scans, the empty project's copy state) is over by then.
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    const auto span = std::chrono::seconds(state.range(0));
+    // The smoke run (VESK_BENCH_SMOKE) only checks that the benchmark runs to its end.
+    const auto span = std::chrono::seconds(std::getenv("VESK_BENCH_SMOKE") ? 1 : state.range(0));
     double wakeups = 0;
     double cpu = 0;
     for (auto _ : state) {

@@ -32,6 +32,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -153,6 +154,63 @@ void BM_ProjectSaveAndLoad(benchmark::State& state)
     std::filesystem::remove_all(pattern);
 }
 BENCHMARK(BM_ProjectSaveAndLoad)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Figure: the bounded reader (each text within its bound, bad UTF-8 repaired, each key once)
+// parsing the 100-amplifier "entities.json", from the bytes in memory (file:0) and from the
+// file (file:1). Floor, timed in the same iteration: the JSON library's own parse of the same
+// bytes (from the file: read into memory, then parsed). Aim: ratio_to_floor within 1.2.
+void BM_EntitiesFileParse(benchmark::State& state)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "vesk-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("no scratch folder");
+    const auto container = std::make_shared<quibel::server::FileContainer>(
+        std::make_shared<quibel::server::HostInterface>(), pattern, true);
+    {
+        World saving;
+        vesk::bench::fillProject(*saving.context->db(), 100);
+        saving.service->save(container);
+        if (!saving.service->lastSaveSucceeded())
+            throw std::runtime_error("the project could not be saved");
+    }
+    const std::string file = pattern + "/" + quibel::server::SerializeService::FILENAME_ENTITIES_JSON;
+    const bool fromFile = state.range(0) != 0;
+    const auto bytes = container->loadBinary(quibel::server::SerializeService::FILENAME_ENTITIES_JSON);
+    const std::string text(bytes.begin(), bytes.end());
+    const quibel::server::JsonBounds bounds = quibel::server::SerializeService::fileBounds();
+    double figure = 0;
+    double floor = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        {
+            const nlohmann::json read =
+                fromFile ? quibel::server::parseBoundedJsonFile(file, std::uint64_t(1) << 30,
+                                                                nlohmann::json::value_t::discarded, bounds)
+                         : quibel::server::parseBoundedJson(text, bounds);
+            benchmark::DoNotOptimize(read.size());
+        }
+        const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+        state.SetIterationTime(seconds);
+        figure += seconds;
+        t0 = Clock::now();
+        {
+            std::string held;
+            if (fromFile) {
+                std::ifstream in(file, std::ios::binary);
+                held.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            }
+            const nlohmann::json parsed = nlohmann::json::parse(fromFile ? held : text);
+            benchmark::DoNotOptimize(parsed.size());
+        }
+        floor += std::chrono::duration<double>(Clock::now() - t0).count();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["bytes_mb"] = static_cast<double>(text.size()) / 1e6;
+    state.counters["floor_ms"] = floor * 1e3 / n;
+    state.counters["ratio_to_floor"] = floor > 0 ? figure / floor : 0.0;
+    std::filesystem::remove_all(pattern);
+}
+BENCHMARK(BM_EntitiesFileParse)->Arg(0)->Arg(1)->ArgNames({"file"})->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The first load of a process, in a heap nothing has used yet (as right after vesk starts): this
 // program started again with the folder of a saved project in VESK_BENCH_FIRST_LOAD loads it

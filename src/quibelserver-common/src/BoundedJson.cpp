@@ -26,6 +26,7 @@ std::string tooLongText(const JsonBounds& bounds)
 // sequence becomes U+FFFD, and a text whose length passes the bound stops the parse there (a
 // JsonBoundsError out of the parser, before it gathers or quotes the text in an error). Escapes
 // count one byte each (a lower bound of what they read as); the builder checks the read text exactly.
+// The parser reads runs of the input in place; only a repaired byte is given from elsewhere.
 class BoundedInput {
 public:
     BoundedInput(std::streambuf& source, const JsonBounds& bounds)
@@ -43,19 +44,13 @@ public:
     {
     }
 
-    bool atEnd()
-    {
-        if (outPos_ < outLength_)
-            return false;
-        outPos_ = 0;
-        outLength_ = produce();
-        return outLength_ == 0;
-    }
-    char current() const { return static_cast<char>(out_[outPos_]); }
-    void advance() { ++outPos_; }
+    bool atEnd() { return out_ == outEnd_ && !refill(); }
+    char current() const { return static_cast<char>(*out_); }
+    void advance() { ++out_; }
 
 private:
     static constexpr std::size_t kBlockBytes = 64 * 1024;
+    static constexpr unsigned char kReplacement[] = {0xEF, 0xBF, 0xBD};
 
     // At least n bytes from pos_ on when the source still has them; how many there are.
     std::size_t ensure(std::size_t n)
@@ -71,81 +66,127 @@ private:
             source_ = nullptr;
         pos_ = start;
         end_ = start + available + std::size_t(read > 0 ? read : 0);
-        return std::min(n, std::size_t(end_ - pos_));
+        return std::size_t(end_ - pos_);
     }
 
-    void count(std::size_t bytes)
+    bool fits(std::size_t bytes)
     {
+        if (textLength_ + bytes > bounds_.textBytes)
+            return false;
         textLength_ += bytes;
-        if (textLength_ > bounds_.textBytes)
-            throw JsonBoundsError(tooLongText(bounds_));
+        return true;
     }
 
-    std::size_t pass(unsigned char byte)
+    // How far from pos_ the bytes pass as they are: up to a byte to repair, a text past its
+    // bound (pending_), or a sequence that may go on in the next block.
+    const unsigned char* scan()
     {
-        ++pos_;
-        out_[0] = byte;
-        return 1;
-    }
-
-    // The next bytes for the parser into out_; 0 at the end.
-    std::size_t produce()
-    {
-        if (ensure(1) == 0)
-            return 0;
-        const unsigned char byte = *pos_;
-        if (!inText_) {
-            if (byte == '"') {
+        const unsigned char* p = pos_;
+        while (p < end_) {
+            if (!inText_) {
+                const void* quote = std::memchr(p, '"', std::size_t(end_ - p));
+                if (!quote)
+                    return end_;
+                p = static_cast<const unsigned char*>(quote) + 1;
                 inText_ = true;
                 textLength_ = 0;
+                continue;
             }
-            return pass(byte);
+            const unsigned char byte = *p;
+            if (hexLeft_ > 0) {
+                --hexLeft_;
+                ++p;
+                continue;
+            }
+            if (escaped_) {
+                if (!fits(1)) {
+                    pending_ = Pending::TooLong;
+                    return p;
+                }
+                escaped_ = false;
+                if (byte == 'u')
+                    hexLeft_ = 4;
+                ++p;
+                continue;
+            }
+            if (byte == '\\') {
+                escaped_ = true;
+                ++p;
+                continue;
+            }
+            if (byte == '"') {
+                inText_ = false;
+                ++p;
+                continue;
+            }
+            if (byte < 0x80) {
+                if (!fits(1)) {
+                    pending_ = Pending::TooLong;
+                    return p;
+                }
+                ++p;
+                continue;
+            }
+            const std::size_t available = std::size_t(end_ - p);
+            if (available < 4 && source_) {
+                pending_ = Pending::Refill;
+                return p;
+            }
+            const std::size_t length = common::utf8::sequenceLength(p, available);
+            if (!fits(length == 0 ? sizeof kReplacement : length)) {
+                pending_ = Pending::TooLong;
+                return p;
+            }
+            if (length == 0) {
+                pending_ = Pending::Repair;
+                return p;
+            }
+            p += length;
         }
-        if (hexLeft_ > 0) {
-            --hexLeft_;
-            return pass(byte);
-        }
-        if (escaped_) {
-            escaped_ = false;
-            if (byte == 'u')
-                hexLeft_ = 4;
-            count(1);
-            return pass(byte);
-        }
-        if (byte == '\\') {
-            escaped_ = true;
-            return pass(byte);
-        }
-        if (byte == '"') {
-            inText_ = false;
-            return pass(byte);
-        }
-        if (byte < 0x80) {
-            count(1);
-            return pass(byte);
-        }
-        const std::size_t length = common::utf8::sequenceLength(pos_, ensure(4));
-        if (length == 0) {
-            ++pos_;
-            static constexpr unsigned char replacement[] = {0xEF, 0xBF, 0xBD};
-            std::memcpy(out_, replacement, sizeof replacement);
-            count(sizeof replacement);
-            return sizeof replacement;
-        }
-        std::memcpy(out_, pos_, length);
-        pos_ += length;
-        count(length);
-        return length;
+        return p;
     }
+
+    // The next run for the parser; false at the end.
+    bool refill()
+    {
+        for (;;) {
+            switch (pending_) {
+            case Pending::TooLong:
+                throw JsonBoundsError(tooLongText(bounds_));
+            case Pending::Repair:
+                pending_ = Pending::None;
+                ++pos_;
+                out_ = kReplacement;
+                outEnd_ = kReplacement + sizeof kReplacement;
+                return true;
+            case Pending::Refill:
+                pending_ = Pending::None;
+                break;
+            case Pending::None:
+                break;
+            }
+            if (ensure(4) == 0)
+                return false;
+            const unsigned char* stop = scan();
+            if (stop != pos_) {
+                out_ = pos_;
+                outEnd_ = stop;
+                pos_ = stop;
+                return true;
+            }
+        }
+    }
+
+    enum class Pending { None, Refill, Repair, TooLong };
 
     std::streambuf* source_ = nullptr;
     std::vector<unsigned char> block_;
     const unsigned char* pos_;
     const unsigned char* end_;
     const JsonBounds& bounds_;
-    unsigned char out_[4] = {};
-    std::size_t outPos_ = 0;
-    std::size_t outLength_ = 0;
+    const unsigned char* out_ = nullptr;
+    const unsigned char* outEnd_ = nullptr;
+    Pending pending_ = Pending::None;
     bool inText_ = false;
     bool escaped_ = false;
     int hexLeft_ = 0;

@@ -167,7 +167,7 @@ void packMemoryFile(Poco::Zip::Compress& compress, const std::string& name, cons
 {
     std::istringstream in(bytes);
     compress.addFile(in, Poco::DateTime(), Poco::Path(name, Poco::Path::PATH_UNIX), Poco::Zip::ZipCommon::CM_DEFLATE,
-                     Poco::Zip::ZipCommon::CL_MAXIMUM);
+                     Poco::Zip::ZipCommon::CL_NORMAL);
 }
 
 // The entries the zip library's addRecursive makes, in its order (the folder's listing, each
@@ -231,7 +231,7 @@ void packTree(Poco::Zip::Compress& compress, const Poco::Path& folder, const std
             continue;
         try {
             compress.addFile(real, Poco::Path(name, Poco::Path::PATH_UNIX), Poco::Zip::ZipCommon::CM_DEFLATE,
-                             Poco::Zip::ZipCommon::CL_MAXIMUM);
+                             Poco::Zip::ZipCommon::CL_NORMAL);
         } catch (const Poco::FileNotFoundException&) {
             if (dangling(real))
                 throw;

@@ -104,27 +104,29 @@ std::string SerializeService::serializeText()
     // The database holds the serializers throughout. Each class's serializer and group are
     // looked up once, not per entity.
     using Group = std::vector<std::pair<Entity*, EntityJsonSerializer*>>;
-    struct Known {
-        const std::type_info* type;
-        EntityJsonSerializer* serializer;
-        Group* group;
-    };
     std::map<std::string, Group> classes;
-    std::vector<Known> known;
-    for (Entity* entity : db()->all()) {
-        if (!entity->isFileFlagSet())
+    // Class by class: a class kept apart (a journal of thousands) is passed over whole, its
+    // entities untouched. A class's entities all answer isFileFlagSet as their class does.
+    std::map<std::string, std::size_t> typesOf;
+    for (const auto& [type, members] : db()->byClass()) {
+        Entity* const first = members.begin()->second;
+        if (!first->isFileFlagSet())
             continue;
-        const std::type_info& type = typeid(*entity);
-        // By address: a class seen under a second type_info object only gets a second entry.
-        auto found = std::find_if(known.begin(), known.end(), [&type](const Known& k) { return k.type == &type; });
-        if (found == known.end()) {
-            const auto serializer = db()->serializer<EntityJsonSerializer>(entity);
-            known.push_back({&type, serializer.get(), serializer ? &classes[serializer->entityClassName()] : nullptr});
-            found = known.end() - 1;
-        }
-        if (found->serializer)
-            found->group->emplace_back(entity, found->serializer);
+        const auto serializer = db()->serializer<EntityJsonSerializer>(first);
+        if (!serializer)
+            continue;
+        const std::string name = serializer->entityClassName();
+        Group& group = classes[name];
+        ++typesOf[name];
+        group.reserve(group.size() + members.size());
+        for (const auto& [id, entity] : members)
+            group.emplace_back(entity, serializer.get());
     }
+    // Two classes under one name: their entities in all()'s order, as one class's are.
+    for (const auto& [name, types] : typesOf)
+        if (types > 1)
+            std::stable_sort(classes[name].begin(), classes[name].end(),
+                             [](const auto& a, const auto& b) { return UuidOrder()(a.first->id(), b.first->id()); });
     if (classes.empty()) {
         lastTextValues_ = 1;
         return nlohmann::json().dump(1);
@@ -333,9 +335,13 @@ void SerializeService::judgeSaved(std::size_t values)
         throw std::length_error("the project holds more than " + std::to_string(bounds.values) +
                                 " values, more than a project file may hold");
     std::vector<Entity*> saved;
-    for (Entity* entity : db()->all())
-        if (entity->isFileFlagSet() && db()->serializer<EntityJsonSerializer>(entity))
+    for (const auto& [type, members] : db()->byClass()) {
+        Entity* const first = members.begin()->second;
+        if (!first->isFileFlagSet() || !db()->serializer<EntityJsonSerializer>(first))
+            continue;
+        for (const auto& [id, entity] : members)
             saved.push_back(entity);
+    }
     ProjectEntities project(std::move(saved), false);
     judge(project);
 }

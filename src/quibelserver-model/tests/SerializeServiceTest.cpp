@@ -57,6 +57,12 @@ public:
     int resolveCalls = 0;
 };
 
+// Another class that the file lists with the racks.
+class SpareRack : public Rack {
+public:
+    using Rack::Rack;
+};
+
 // Keeps its rack as a uuid after loading until the references are resolved.
 class Amp : public Entity {
 public:
@@ -244,6 +250,25 @@ TEST(SerializeService, SavesFileFlaggedEntitiesByClassInDatabaseOrder)
     world.context->stop();
     EXPECT_EQ(folder.read(), savedDocument);
     EXPECT_TRUE(world.service->lastSaveSucceeded());
+}
+
+// Two classes that the file names alike are listed together in the database's order, as one
+// class's entities are.
+TEST(SerializeService, TwoClassesUnderOneNameAreListedInDatabaseOrder)
+{
+    Folder folder;
+    World world;
+    world.fill();
+    auto& db = *world.context->db();
+    db.registerSerializer<EntityJsonSerializer, SpareRack>(std::make_shared<RackJsonSerializer>());
+    db.add(std::make_shared<SpareRack>(uuidOf("15000000-0000-0000-0000-000000000000"), "spare"));
+    world.service->save(folder.container());
+    ASSERT_TRUE(world.service->lastSaveSucceeded());
+    const nlohmann::json saved = nlohmann::json::parse(folder.read());
+    std::vector<std::string> racks;
+    for (const auto& rack : saved.at("test::Rack"))
+        racks.push_back(rack.at("name").get<std::string>());
+    EXPECT_EQ(racks, (std::vector<std::string>{"stage", "spare", "foyer"}));
 }
 
 TEST(SerializeService, ADatabaseWithNothingToSaveGivesNull)

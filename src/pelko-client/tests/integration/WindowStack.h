@@ -120,6 +120,7 @@ public:
         for (const fs::path& link : links)
             ports.push_back(link.string());
         ProductServer server(ports);
+        this->server = &server;
         client.setHuxEndpoint(QString::fromStdString(server.endpoint()));
         bool ran = false;
         QTimer::singleShot(0, [&] {
@@ -139,6 +140,7 @@ public:
         EXPECT_TRUE(ran);
         window = nullptr;
         actions = nullptr;
+        this->server = nullptr;
     }
 
     QQuickItem* root() const { return window ? window->contentItem() : nullptr; }
@@ -198,6 +200,8 @@ public:
     std::vector<std::unique_ptr<sim::PtyAmplifierSimulator>> amplifiers;
     QQuickWindow* window = nullptr;
     QObject* actions = nullptr;
+    // The server stack while run's body runs.
+    ProductServer* server = nullptr;
 
 private:
     static QQuickWindow* mainWindow()

@@ -129,7 +129,7 @@ bool reported(const char* className, const char* field)
     bool Class::isKeptWithProject() const { return inFile || keptApart<Class>; }                      \
     bool Class::changesProject(const char* field) const                                               \
     {                                                                                                 \
-        return !reportsOnly<Class> && !reported(CLASS_NAME, field);                                   \
+        return !reportsOnly<Class> && !keptApart<Class> && !reported(CLASS_NAME, field);              \
     }                                                                                                 \
     PELKO_FIELDS(Class, Class, PELKO_DEFINE_PROPERTY_##Kind, PELKO_DEFINE_MANY, PELKO_DEFINE_ONE)
 

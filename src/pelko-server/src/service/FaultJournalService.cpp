@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <exception>
@@ -123,10 +124,19 @@ void FaultJournalService::recordFlags(const Amplifier* amplifier, const std::str
 void FaultJournalService::add(const std::shared_ptr<FaultJournalEntry>& entry)
 {
     db()->add(entry);
-    m_order.push_back(entry->id());
+    m_order.push_back({entry->id()});
     while (m_order.size() > MAXIMUM_ENTRIES) {
-        forget(m_order.front());
+        forget(m_order.front().id);
         m_order.pop_front();
+        if (m_written > 0)
+            --m_written;
+    }
+    // What the trimmed entries' texts took, given back once it is half of what is kept.
+    const std::size_t dead = m_written > 0 ? m_order.front().at : m_texts.size();
+    if (dead > 0 && dead >= m_texts.size() / 2) {
+        m_texts.erase(0, dead);
+        for (std::size_t i = 0; i < m_written; ++i)
+            m_order[i].at -= dead;
     }
 }
 
@@ -141,33 +151,65 @@ std::vector<FaultJournalEntry*> FaultJournalService::entries() const
 {
     std::vector<FaultJournalEntry*> list;
     list.reserve(m_order.size());
-    for (const auto& id : m_order)
-        if (FaultJournalEntry* entry = db()->get<FaultJournalEntry>(id))
+    for (const Kept& kept : m_order)
+        if (FaultJournalEntry* entry = db()->get<FaultJournalEntry>(kept.id))
             list.push_back(entry);
     return list;
 }
 
+void FaultJournalService::clearTexts()
+{
+    m_texts.clear();
+    m_written = 0;
+}
+
 std::string FaultJournalService::text() const
 {
-    json entries = json::array();
     const auto serializer = db()->serializer<quibel::server::EntityJsonSerializer>(FaultJournalEntry::CLASS_NAME);
-    if (serializer) {
-        serializer->setOutputData(&entries);
-        for (const FaultJournalEntry* entry : this->entries())
-            serializer->serialize(entry);
-        serializer->setOutputData(nullptr);
+    // Only the journal adds its entries, so while their count is the journal's every one is
+    // there. One taken out by other means than the journal's trimming is left out, and the texts
+    // are written again for those that stay.
+    if (db()->countExactly<FaultJournalEntry>() != m_order.size() || !serializer) {
+        m_order.erase(std::remove_if(m_order.begin(), m_order.end(),
+                                     [this](const Kept& kept) { return !db()->get<FaultJournalEntry>(kept.id); }),
+                      m_order.end());
+        m_texts.clear();
+        m_written = 0;
     }
-    const json document = {
-        {"note", "The newest " + std::to_string(MAXIMUM_ENTRIES) + " entries are kept, oldest first."},
+    for (; serializer && m_written < m_order.size(); ++m_written) {
+        Kept& kept = m_order[m_written];
+        kept.at = m_texts.size();
+        m_texts += ",\n  ";
+        serializer->appendText(db()->get<FaultJournalEntry>(kept.id), m_texts, 2);
+    }
+    // What dump(1) writes of {"entries": [...], "maximumEntries": ..., "note": ...}.
+    const std::size_t from = m_written > 0 ? m_order.front().at : m_texts.size();
+    const json rest = {
         {"maximumEntries", MAXIMUM_ENTRIES},
-        {"entries", std::move(entries)},
+        {"note", "The newest " + std::to_string(MAXIMUM_ENTRIES) + " entries are kept, oldest first."},
     };
-    return document.dump(1, ' ', false, json::error_handler_t::replace);
+    const std::string tail = rest.dump(1);
+    std::string text;
+    text.reserve(m_texts.size() - from + tail.size() + 32);
+    text += "{\n \"entries\": ";
+    if (from == m_texts.size()) {
+        text += "[]";
+    } else {
+        text += "[\n  ";
+        // Each entry's text starts with the separator; the first one's is left out.
+        text.append(m_texts, from + 4, std::string::npos);
+        text += "\n ]";
+    }
+    // The members after "entries", in the library's sorted order.
+    text += ",";
+    text.append(tail, 1, std::string::npos);
+    return text;
 }
 
 bool FaultJournalService::load(const std::shared_ptr<quibel::server::FileContainer>& container)
 {
     m_order.clear();
+    clearTexts();
     m_pending.clear();
     if (!container || !container->exists(FILENAME))
         return true;
@@ -226,6 +268,7 @@ void FaultJournalService::saveInMemory(quibel::server::ProjectFiles& files)
 void FaultJournalService::unload()
 {
     m_order.clear();
+    clearTexts();
     m_pending.clear();
 }
 

@@ -39,6 +39,18 @@ protected:
         return list;
     }
 
+    // Into an empty journal, as a load does it.
+    void reloadFromProject()
+    {
+        onWorker([&] {
+            for (FaultJournalEntry* entry : service<FaultJournalService>().entries())
+                db().deleteEntity(boost::uuids::uuid(entry->id()));
+            service<FaultJournalService>().unload();
+            EXPECT_TRUE(service<FaultJournalService>().load(project));
+            service<FaultJournalService>().resolveReferences();
+        });
+    }
+
     std::uint64_t clock = 1700000000000;
     Amplifier* amplifier = nullptr;
 };
@@ -80,20 +92,75 @@ TEST_F(FaultJournalTest, SavedAsItsOwnFileAndReadBackInOrder)
     EXPECT_EQ(clip["event"], "clip");
     EXPECT_EQ(clip["change"], "rose");
 
-    // Into an empty journal, as a load does it.
-    onWorker([&] {
-        for (FaultJournalEntry* entry : service<FaultJournalService>().entries())
-            db().deleteEntity(boost::uuids::uuid(entry->id()));
-        service<FaultJournalService>().unload();
-        EXPECT_TRUE(service<FaultJournalService>().load(project));
-        service<FaultJournalService>().resolveReferences();
-    });
+    reloadFromProject();
     const auto loaded = entries();
     ASSERT_EQ(loaded.size(), 3u);
     EXPECT_EQ(loaded[0]->getEvent(), "protect");
     EXPECT_EQ(loaded[1]->getChannel(), "B");
     EXPECT_EQ(loaded[1]->getTime(), 1700000000002u);
     EXPECT_EQ(loaded[2]->getSerialNumber(), "");
+}
+
+// Each entry's text is kept once written: the file follows the journal as entries are trimmed,
+// added after a save, taken out of the database by other means and loaded again, and it reads as
+// the JSON library writes it.
+TEST_F(FaultJournalTest, TheFileFollowsTheJournalThroughTrimsRemovalsAndLoads)
+{
+    const auto saved = [&] {
+        std::string text;
+        onWorker([&] {
+            service<FaultJournalService>().save(project);
+            text = service<FaultJournalService>().text();
+        });
+        const auto bytes = project->loadBinary(FaultJournalService::FILENAME);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), text);
+        const nlohmann::json document = nlohmann::json::parse(text);
+        EXPECT_EQ(document.dump(1), text);
+        std::vector<std::uint64_t> times;
+        for (const auto& entry : document["entries"])
+            times.push_back(entry["time"].get<std::uint64_t>());
+        return times;
+    };
+    const auto kept = [&] {
+        std::vector<std::uint64_t> times;
+        for (const FaultJournalEntry* entry : entries())
+            times.push_back(entry->getTime());
+        return times;
+    };
+    const auto record = [&](int n) {
+        onWorker([&] {
+            for (int i = 0; i < n; ++i)
+                service<FaultJournalService>().record(amplifier, "A", "clip", i % 2 ? "fell" : "rose");
+        });
+    };
+
+    EXPECT_EQ(saved(), std::vector<std::uint64_t>{});
+    record(3);
+    EXPECT_EQ(saved(), kept());
+    record(FaultJournalService::MAXIMUM_ENTRIES + 2);
+    auto times = saved();
+    EXPECT_EQ(times.size(), FaultJournalService::MAXIMUM_ENTRIES);
+    EXPECT_EQ(times, kept());
+    record(7000);
+    EXPECT_EQ(saved(), kept());
+    EXPECT_EQ(kept().front(), 1700000000000u + 3 + 2 + 7000 + 1);
+
+    onWorker([&] {
+        const auto list = service<FaultJournalService>().entries();
+        db().deleteEntity(list[5]);
+    });
+    times = saved();
+    EXPECT_EQ(times.size(), FaultJournalService::MAXIMUM_ENTRIES - 1);
+    EXPECT_EQ(times, kept());
+
+    reloadFromProject();
+    EXPECT_EQ(kept(), times);
+    record(2);
+    const auto again = saved();
+    ASSERT_EQ(again.size(), FaultJournalService::MAXIMUM_ENTRIES);
+    EXPECT_EQ(again, kept());
+    EXPECT_EQ(std::vector<std::uint64_t>(again.begin(), again.end() - 2),
+              std::vector<std::uint64_t>(times.begin() + 1, times.end()));
 }
 
 TEST_F(FaultJournalTest, AProjectWithoutTheFileOrWithADamagedOneLoadsWithAnEmptyJournal)

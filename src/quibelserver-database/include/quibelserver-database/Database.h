@@ -191,14 +191,23 @@ public:
         return std::dynamic_pointer_cast<F>(family->get(entity->typeId()));
     }
 
+    // The entities of one exact class, in uuid order: all()'s order within the class.
+    using ClassMembers = std::map<boost::uuids::uuid, Entity*, UuidOrder>;
+    // Every exact class that has entities, with them; walking it touches no entity.
+    const std::map<std::type_index, ClassMembers>& byClass() const { return byClass_; }
+    // How many entities of exactly the class T there are, without walking them.
+    template <typename T>
+    std::size_t countExactly() const
+    {
+        const auto members = byClass_.find(std::type_index(typeid(T)));
+        return members == byClass_.end() ? 0 : members->second.size();
+    }
+
 private:
     std::shared_ptr<SerializerMap> serializerFamily(std::type_index family) const;
     void fireAdd(Entity* entity);
     void fireDelete(std::shared_ptr<Entity> entity);
     void unindex(const Entity& entity);
-
-    // The entities of one exact class, in uuid order.
-    using ClassMembers = std::map<boost::uuids::uuid, Entity*, UuidOrder>;
 
     std::map<std::type_index, std::shared_ptr<SerializerMap>> serializers_;
     // Ordered for all() (the project file lists entities in this order), hashed for get().

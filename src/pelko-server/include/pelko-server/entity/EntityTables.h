@@ -56,7 +56,8 @@
 
 // What the project's unsaved state follows besides the file's entities:
 // PELKO_KEPT_APART(X) calls X(Class) per class kept with the project in a file of its own (the
-// answer of isKeptWithProject). PELKO_REPORTING_CLASSES(X) calls X(Class) per class whose values
+// answer of isKeptWithProject): a record, written whole when it is made and never changed, so
+// its coming and going counts and no field change is followed (changesProject). PELKO_REPORTING_CLASSES(X) calls X(Class) per class whose values
 // only report what an amplifier measures or flags, and PELKO_REPORTED_FIELDS(X) calls
 // X(Class, FIELD) per such field of another class, or that the program sets on its own (the
 // front-panel lock that going online and offline set, again 5 s after going online): their

@@ -52,16 +52,29 @@ public:
     using Clock = std::function<std::uint64_t()>;
     void setClock(Clock clock) { m_clock = std::move(clock); }
 
-    // The journal's file form, oldest entry first.
+    // The journal's file form, oldest entry first. An entry never changes once recorded, so its
+    // text is written once, when the file is first asked for after it came: a copy of a full
+    // journal costs its bytes, not serializing it again.
     std::string text() const;
 
 private:
+    struct Kept {
+        boost::uuids::uuid id;
+        // Where its text (",\n  " and its object) begins in m_texts, once written.
+        std::size_t at = 0;
+    };
+
     void add(const std::shared_ptr<FaultJournalEntry>& entry);
     void forget(const boost::uuids::uuid& id);
+    void clearTexts();
 
     Clock m_clock;
-    std::deque<boost::uuids::uuid> m_order;
+    mutable std::deque<Kept> m_order;
     std::vector<std::shared_ptr<FaultJournalEntry>> m_pending;
+    // The texts of the first m_written entries of m_order, one after another; what trimmed entries
+    // left before m_order.front() is cut away now and then.
+    mutable std::string m_texts;
+    mutable std::size_t m_written = 0;
 };
 
 } // namespace pelko::server
