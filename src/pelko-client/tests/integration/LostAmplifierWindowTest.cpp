@@ -6,6 +6,9 @@
 
 #include <QColor>
 
+#include <algorithm>
+#include <cstring>
+
 using namespace integration;
 using namespace integration::window;
 
@@ -193,6 +196,88 @@ TEST(LostAmplifierWindow, TheAlarmStaysAboveEveryPanelUntilItIsBackOrDismissed)
         ASSERT_TRUE(until([&] { return notificationWith(s, lost) != nullptr; }));
         ASSERT_TRUE(s.amplifiers[0]->plugIn());
         EXPECT_TRUE(until([&] { return notificationWith(s, lost) == nullptr; })) << "the alarm stayed after it was back";
+        s.ask("goOffline");
+    });
+}
+
+namespace {
+
+// The alarms shown whose text holds text.
+int alarmsWith(WindowStack& s, const QString& text)
+{
+    int count = 0;
+    findItem(s.root(), [&](QQuickItem* i) {
+        if (i->isVisible() && i->property("test_key").toString() == QLatin1String("notification")
+            && i->property("test_staying").toBool() && shownTexts(i).contains(text))
+            ++count;
+        return false;
+    });
+    return count;
+}
+
+void nameOnItsPanel(sim::PtyAmplifierSimulator& amplifier, const char* name)
+{
+    quibel::devices::pelko::DEVICE_SETTING setting{};
+    if (const auto bytes = amplifier.parameter(6, 0))
+        std::memcpy(&setting, bytes->data(), std::min(bytes->size(), sizeof setting));
+    std::memset(setting.name.text, 0, sizeof setting.name.text);
+    std::memcpy(setting.name.text, name, std::strlen(name));
+    amplifier.setRecord(6, 0, setting);
+}
+
+} // namespace
+
+// Each alarm ends with its own amplifier, whatever the names: one named like a letter of the
+// text ("C" of "Connection"), one whose name lies in another's, two of the same name.
+TEST(LostAmplifierWindow, EachAlarmEndsWithItsOwnAmplifierWhateverTheNames)
+{
+    const std::vector<const char*> names{"L", "C", "R", "Stage", "Stage"};
+    WindowStack s({"NAME0001", "NAME0002", "NAME0003", "NAME0004", "NAME0005"});
+    for (std::size_t n = 0; n < names.size(); ++n)
+        nameOnItsPanel(*s.amplifiers[n], names[n]);
+    s.run([&] {
+        ASSERT_TRUE(until([&] { return s.screen(QStringLiteral("rack")) != nullptr; })) << "no rack screen";
+        for (int slot = 1; slot <= 5; ++slot)
+            ASSERT_TRUE(s.placeFound(slot)) << "nothing reached slot " << slot;
+        // Read: the project takes the names the amplifiers carry.
+        ASSERT_TRUE(s.ask("goOnline", Q_ARG(bool, false)));
+        QQuickItem* online = nullptr;
+        ASSERT_TRUE(until([&] {
+            online = s.item(QStringLiteral("online"));
+            for (int slot = 1; slot <= 5; ++slot) {
+                QQuickItem* icon = byKey(s.item(QStringLiteral("amplifier_%1").arg(slot)), QStringLiteral("state"));
+                if (!icon || !icon->property("isOnline").toBool())
+                    return false;
+            }
+            return online && online->property("online").toBool();
+        })) << "not every amplifier comes online";
+        const auto lostCount = [&] { return online->property("lostCount").toInt(); };
+        const auto alarm = [](const char* name) { return QStringLiteral("Connection to amplifier %1 lost").arg(QLatin1String(name)); };
+        // The simulators by name: the slots follow the order the amplifiers were found in.
+        const auto amp = [&](std::size_t n) -> sim::PtyAmplifierSimulator& { return *s.amplifiers[n]; };
+
+        ASSERT_TRUE(amp(1).unplug());
+        ASSERT_TRUE(amp(2).unplug());
+        ASSERT_TRUE(until([&] { return alarmsWith(s, alarm("C")) == 1 && alarmsWith(s, alarm("R")) == 1; }));
+        ASSERT_TRUE(until([&] { return lostCount() == 2; }));
+        ASSERT_TRUE(amp(1).plugIn());
+        EXPECT_TRUE(until([&] { return alarmsWith(s, alarm("C")) == 0 && lostCount() == 1; })) << "C's alarm stayed";
+        testsupport::processFor(1000);
+        EXPECT_EQ(alarmsWith(s, alarm("R")), 1) << "R's alarm went while R is lost";
+
+        ASSERT_TRUE(amp(3).unplug());
+        ASSERT_TRUE(amp(4).unplug());
+        ASSERT_TRUE(until([&] { return alarmsWith(s, alarm("Stage")) == 2 && lostCount() == 3; }));
+        ASSERT_TRUE(amp(3).plugIn());
+        EXPECT_TRUE(until([&] { return lostCount() == 2; }));
+        testsupport::processFor(1000);
+        EXPECT_EQ(alarmsWith(s, alarm("Stage")), 1) << "both alarms of the name went with one amplifier";
+        EXPECT_EQ(alarmsWith(s, alarm("R")), 1);
+
+        ASSERT_TRUE(amp(2).plugIn());
+        EXPECT_TRUE(until([&] { return alarmsWith(s, alarm("R")) == 0; })) << "R's alarm stayed after R was back";
+        ASSERT_TRUE(amp(4).plugIn());
+        EXPECT_TRUE(until([&] { return alarmsWith(s, alarm("Stage")) == 0 && lostCount() == 0; }));
         s.ask("goOffline");
     });
 }

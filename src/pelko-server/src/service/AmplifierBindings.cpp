@@ -158,7 +158,7 @@ void finishUpdate(Context& context, Amplifier* amplifier, FirmwareUpdateState st
     // A failure repeated while the entity already shows it is not announced again.
     if (succeeded || !failedBefore)
         if (const auto notifications = serviceOf<quibel::server::NotificationService>(context))
-            notifications->create(message);
+            notifications->create(message, quibel::server::NOTIFICATION_INFO, amplifier->id());
     reidentify(context, amplifier);
 }
 

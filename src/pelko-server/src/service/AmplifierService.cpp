@@ -565,7 +565,7 @@ void AmplifierService::announce(const Amplifier* amplifier, const std::string& c
     journal(services(), amplifier, "connection", change.c_str());
     QB_LOG_INFO << message;
     if (const auto notifications = services()->get<quibel::server::NotificationService>())
-        notifications->create(message, kind);
+        notifications->create(message, kind, amplifier ? amplifier->id() : boost::uuids::uuid{});
 }
 
 void AmplifierService::connectionChanged(Amplifier* amplifier, bool online)
