@@ -17,6 +17,7 @@
 
 #include <cstring>
 #include <optional>
+#include <utility>
 
 namespace quibel::devices::pelko {
 
@@ -381,6 +382,8 @@ void PelkoDriver::RunLoop(bool readConfiguration)
             }
             SubscribeObjects();
             logLine(INFO, kLoop, "SESSION_CREATED " + portSuffix());
+            m_channelFlagsTold = false;
+            m_deviceFlagsTold = false;
             readParametersOnConnect();
             if (callWasOnline && cameBackWithOtherSettings()) {
                 // It was playing the driver's values when it was lost: they go back, the changes
@@ -611,6 +614,12 @@ void PelkoDriver::onlinePass(std::uint32_t& localFingerprint, const std::functio
         detail::Lock lock(mutex);
         refresh(meter);
         checkSupermeterDebounceTimes();
+        // Unknown since the connection came up: what the amplifier reports now is told even
+        // when it is what the blank start held.
+        if (!std::exchange(m_channelFlagsTold, true))
+            for (const auto& flags : m_debouncedchannelflags)
+                if (flags)
+                    flags->announce();
     } else {
         transferFailed();
         logLine(DEBUG, kLoop, "supermeter aborted " + portSuffix());
@@ -622,6 +631,8 @@ void PelkoDriver::onlinePass(std::uint32_t& localFingerprint, const std::functio
         detail::Lock lock(mutex);
         refresh(flags);
         checkDeviceflagsDebounceTimes();
+        if (!std::exchange(m_deviceFlagsTold, true) && m_debounceddeviceflags[0])
+            m_debounceddeviceflags[0]->announce();
     } else {
         // Skipped after a failed meter read, or on the way offline: only a read of its own fails.
         if (skipped)

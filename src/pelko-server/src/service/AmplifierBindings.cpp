@@ -165,6 +165,11 @@ void finishUpdate(Context& context, Amplifier* amplifier, FirmwareUpdateState st
 void applyState(Context& context, Amplifier* amplifier, State state, const std::string& text, float progress)
 {
     switch (state) {
+    // The connection ends from the first of these on: the loss is told before the blank flags
+    // and meters that the driver's close sends.
+    case quibel::devices::common::ABORT:
+    case quibel::devices::common::DISCONNECTING:
+    case quibel::devices::common::SESSION_CLOSED:
     case quibel::devices::common::OFFLINE:
         if (const auto amplifiers = serviceOf<AmplifierService>(context))
             amplifiers->connectionChanged(amplifier, false);
@@ -210,19 +215,26 @@ void applyState(Context& context, Amplifier* amplifier, State state, const std::
 
 // ---- flags and meters ----------------------------------------------------------------------
 
+// The journal, while the amplifier is connected: the flags of one that is not are unknown (the
+// driver's blank values), and the journal compares what it reports when it is back.
+std::shared_ptr<FaultJournalService> reporting(Context& context, const Uuid& ampId)
+{
+    const Amplifier* amplifier = context.db()->get<Amplifier>(ampId);
+    return amplifier && amplifier->getOnline() ? serviceOf<FaultJournalService>(context) : nullptr;
+}
+
 void applyDeviceFlags(Context& context, const Uuid& ampId, const Uuid& flagsId, unsigned int word)
 {
     const auto service = serviceOf<AmplifierErrorFlagsService>(context);
     AmplifierErrorFlags* flags = context.db()->get<AmplifierErrorFlags>(flagsId);
     if (!service || !flags)
         return;
-    const std::vector<bool> before = FaultJournalService::flagValues(*flags);
     service->setProtect(flags, bit(word, 31), false);
     service->setGpi1state(flags, bit(word, 30), false);
     service->setGpi2state(flags, bit(word, 29), false);
     service->setWatchdogReset(flags, bit(word, 28), false);
-    if (const auto journal = serviceOf<FaultJournalService>(context))
-        journal->recordFlags(context.db()->get<Amplifier>(ampId), before, *flags);
+    if (const auto journal = reporting(context, ampId))
+        journal->recordFlags(context.db()->get<Amplifier>(ampId), *flags);
 }
 
 void applyChannelFlags(Context& context, const Uuid& ampId, const std::string& channel, const Uuid& flagsId,
@@ -230,10 +242,9 @@ void applyChannelFlags(Context& context, const Uuid& ampId, const std::string& c
 {
     const auto service = serviceOf<AmplifierChannelErrorFlagsService>(context);
     if (AmplifierChannelErrorFlags* flags = context.db()->get<AmplifierChannelErrorFlags>(flagsId); service && flags) {
-        const std::vector<bool> before = FaultJournalService::flagValues(*flags);
         service->setWord(flags, word, false);
-        if (const auto journal = serviceOf<FaultJournalService>(context))
-            journal->recordFlags(context.db()->get<Amplifier>(ampId), channel, before, *flags);
+        if (const auto journal = reporting(context, ampId))
+            journal->recordFlags(context.db()->get<Amplifier>(ampId), channel, *flags);
     }
     const auto meters = serviceOf<VuService>(context);
     if (Vu* vu = context.db()->get<Vu>(vuId); meters && vu) {

@@ -397,6 +397,9 @@ private:
     DEVICE_SETTING m_lostSetting{};
     mutable std::mutex m_cameBackMutex;
     std::vector<Difference> m_cameBackDifferent;
+    // Driver thread only: the debounced flags were told once in this connection, changed or not.
+    bool m_channelFlagsTold = false;
+    bool m_deviceFlagsTold = false;
     // The open marks of the saved files; under the driver mutex.
     std::vector<SavedFilesMark*> m_marks;
 };
