@@ -115,19 +115,25 @@ ConfigurationPreview PelkoDriver::previewConfiguration()
         ConfigurationRead read(serialService, currentConnection(), expected, userPresets);
         read.start();
         read.wait();
-        return previewOf(project, read.result());
+        preview = previewOf(project, read.result());
+        m_unreadByPreview = !preview.present;
+        return preview;
     }
     const auto numberOf = [](const auto& slot) {
         const auto object = slot ? slot->object() : nullptr;
         return object ? object->objectId() : 0u;
     };
     const HeldObjects held{numberOf(m_fingerprint[0]), numberOf(m_devicesetting[0]), numberOf(m_audiblepreset[0])};
-    return previewOf(project, readNetworkConfiguration(vantoService(), currentConnection(), held, expected));
+    preview = previewOf(project, readNetworkConfiguration(vantoService(), currentConnection(), held, expected));
+    m_unreadByPreview = !preview.present;
+    return preview;
 }
 
 bool PelkoDriver::goOnline(bool readConfiguration)
 {
     std::lock_guard<std::mutex> lock(m_lifeMutex);
+    if (m_unreadByPreview.exchange(false) && !readConfiguration)
+        m_compareFirstConnection = true;
     if (m_threadActive) {
         const common::State now = state;
         const bool idle = now == common::OFFLINE || now == common::GOTO_SLEEP;
@@ -160,6 +166,7 @@ bool PelkoDriver::goOnline(bool readConfiguration)
 
 void PelkoDriver::goOffline()
 {
+    m_compareFirstConnection = false;
     if (!running.exchange(false))
         return;
     goingOffline = true;
@@ -394,10 +401,12 @@ void PelkoDriver::RunLoop(bool readConfiguration)
                 // A reconnect: what the user changed meanwhile goes out, the rest is read.
                 writeChangesMadeMeanwhile();
                 this->readConfiguration();
-            } else if (readConfiguration) {
-                this->readConfiguration();
             } else {
-                writeConfiguration();
+                compareBeforeFirstConnection(!readConfiguration);
+                if (readConfiguration)
+                    this->readConfiguration();
+                else
+                    writeConfiguration();
             }
             if (goingOffline) {
                 stateChanged(common::ABORT, std::string(), 0.0f);
@@ -415,6 +424,7 @@ void PelkoDriver::RunLoop(bool readConfiguration)
             }
             m_transferFailed = false;
             m_onlineThisConnection = true;
+            m_compareFirstConnection = false;
             stateChanged(common::ONLINE, std::string(), 0.0f);
             callWasOnline = true;
             if (!sendRemoteControl()) {
@@ -948,6 +958,35 @@ bool PelkoDriver::answers()
 
 bool PelkoDriver::cameBackWithOtherSettings()
 {
+    DEVICE_PRESET lost{};
+    DEVICE_SETTING lostSetting{};
+    {
+        detail::Lock lock(mutex);
+        lost = m_lostPreset;
+        lostSetting = m_lostSetting;
+    }
+    return heldOtherSettingsThan(lost, lostSetting);
+}
+
+void PelkoDriver::compareBeforeFirstConnection(bool writing)
+{
+    if (writing && m_compareFirstConnection) {
+        DEVICE_PRESET project{};
+        DEVICE_SETTING projectSetting{};
+        {
+            detail::Lock lock(mutex);
+            project = data.audiblePreset;
+            projectSetting = data.deviceSetting;
+        }
+        heldOtherSettingsThan(project, projectSetting);
+        return;
+    }
+    std::lock_guard<std::mutex> lock(m_cameBackMutex);
+    m_cameBackDifferent.clear();
+}
+
+bool PelkoDriver::heldOtherSettingsThan(const DEVICE_PRESET& expected, const DEVICE_SETTING& expectedSetting)
+{
     if (goingOffline || !m_audiblepreset[0] || !m_devicesetting[0])
         return false;
     // The preset was read by readParametersOnConnect; the setting is read here.
@@ -959,22 +998,15 @@ bool PelkoDriver::cameBackWithOtherSettings()
     }
     const DEVICE_PRESET held = fetchObjectValue(*m_audiblepreset[0]);
     const DEVICE_SETTING heldSetting = fetchObjectValue(*m_devicesetting[0]);
-    DEVICE_PRESET lost{};
-    DEVICE_SETTING lostSetting{};
-    {
-        detail::Lock lock(mutex);
-        lost = m_lostPreset;
-        lostSetting = m_lostSetting;
-    }
     std::vector<Difference> differences =
-        data.protocol == PROTOCOL_TBX ? presetDifferences(lost, held) : channelDifferences(lost, held);
-    const std::vector<Difference> inSetting = settingDifferences(lostSetting, heldSetting);
+        data.protocol == PROTOCOL_TBX ? presetDifferences(expected, held) : channelDifferences(expected, held);
+    const std::vector<Difference> inSetting = settingDifferences(expectedSetting, heldSetting);
     differences.insert(differences.end(), inSetting.begin(), inSetting.end());
     if (!differences.empty()) {
         std::string names;
         for (const Difference& d : differences)
             names += (names.empty() ? "" : ", ") + d.item;
-        logLine(quibel::common::log::INFO, kOnConnect, "came back with other settings: " + names + " " + portSuffix());
+        logLine(quibel::common::log::INFO, kOnConnect, "holds other settings: " + names + " " + portSuffix());
     }
     std::lock_guard<std::mutex> lock(m_cameBackMutex);
     m_cameBackDifferent = differences;

@@ -6,6 +6,9 @@
 
 #include "ProductStack.h"
 
+#include <pelko-client/entity/FaultJournalEntry.h>
+#include <pelko-client/entity/SupervisionScreenState.h>
+
 #include <pelko-server/entity/Entities.h>
 
 #include <quibeldevices-pelko-simulator/FactoryFresh.h>
@@ -376,3 +379,45 @@ TEST(GoOnlinePreviewWhileScanning, EveryPresentAmplifierIsReadAndStaysFound)
 }
 
 } // namespace
+
+// Not read before going online writing (unplugged then), and plugged in later: what the project's
+// values were written over is named in a notice that stays and in the journal, as for one that
+// came back; the amplifier that was read says nothing.
+TEST_F(GoOnlinePreview, AnAmplifierWrittenWithoutBeingReadIsToldWhatDifferedWhenItConnects)
+{
+    changeSetting(*changed, [](auto& setting) { setting.standby = 1; });
+    ASSERT_TRUE(changed->unplug());
+    EXPECT_EQ(preview(c).states, (QStringList{QStringLiteral("same"), QStringLiteral("not present")}));
+    c.dispatch(SwitchToSupervisionScreenAction());
+    c.watch.notifications.clear();
+    c.dispatch(GoOnlineAction(true));
+    ASSERT_TRUE(until([&] { return c.app->online() && c.slot(1)->online(); }));
+    ASSERT_TRUE(changed->plugIn());
+    ASSERT_TRUE(until([&] { return c.slot(2)->online(); })) << "it never connected";
+    EXPECT_TRUE(until([&] { return held(*changed).levelA == original.levelA; })) << "the project was not written";
+
+    ASSERT_TRUE(until([&] { return c.watch.notice(QStringLiteral("with other settings")).has_value(); }));
+    const auto notice = *c.watch.notice(QStringLiteral("with other settings"));
+    EXPECT_TRUE(notice.message.startsWith(QStringLiteral("PRV00002 connected with other settings: ")))
+        << notice.message.toStdString();
+    for (const char* item : {"level A", "PEQ B band 2", "standby"})
+        EXPECT_TRUE(notice.message.contains(QLatin1String(item))) << item << " not in " << notice.message.toStdString();
+    EXPECT_TRUE(notice.message.endsWith(QStringLiteral("; the project's were written")));
+    EXPECT_EQ(notice.kind, 1) << "it passes by itself";
+    EXPECT_EQ(notice.amplifierId, c.slot(2)->amplifierId().toString(QUuid::WithoutBraces));
+    for (const auto& n : c.watch.notifications)
+        EXPECT_FALSE(n.message.contains(QStringLiteral("PRV00001"))) << n.message.toStdString();
+
+    QString journaled;
+    ASSERT_TRUE(until([&] {
+        const auto state = c.entities.getByAlias<SupervisionScreenState>(SupervisionScreenState::ALIAS);
+        for (const auto& row : state->faultJournalEntrys()->items())
+            if (const auto e = c.entities.getById<FaultJournalEntry>(row.id());
+                e && e->event() == QLatin1String("connection") && e->change().contains(QStringLiteral("other settings")))
+                journaled = e->serialNumber() + QStringLiteral(": ") + e->change();
+        return !journaled.isEmpty();
+    }));
+    EXPECT_TRUE(journaled.startsWith(QStringLiteral("PRV00002: connected with other settings: level A")))
+        << journaled.toStdString();
+    EXPECT_TRUE(journaled.contains(QStringLiteral("standby"))) << journaled.toStdString();
+}
