@@ -7,6 +7,8 @@
 #include "ProductStack.h"
 
 #include <pelko-client/entity/FaultJournalEntry.h>
+#include <pelko-client/entity/OperateScreenState.h>
+#include <pelko-client/entity/OperateScreenSystemPreset.h>
 #include <pelko-client/entity/SupervisionScreenState.h>
 
 #include <pelko-server/entity/Entities.h>
@@ -420,4 +422,69 @@ TEST_F(GoOnlinePreview, AnAmplifierWrittenWithoutBeingReadIsToldWhatDifferedWhen
     EXPECT_TRUE(journaled.startsWith(QStringLiteral("PRV00002: connected with other settings: level A")))
         << journaled.toStdString();
     EXPECT_TRUE(journaled.contains(QStringLiteral("standby"))) << journaled.toStdString();
+}
+
+// The project shows scene U2 and its levels; the amplifier plays user preset 1 with other levels
+// and channel B muted. Read going online, every value shown is the amplifier's: no scene (U1 was
+// never stored), preset U01, its levels and mutes.
+TEST(GoOnlineReading, ShowsWhatTheAmplifierPlays)
+{
+    QTemporaryDir folder;
+    const auto simulator = amplifier(folder, "PLAY0001");
+    Stack s{{simulator->linkPath()}};
+    ProductClient& c = s.client;
+    ASSERT_TRUE(until([&] { return c.ready(); }));
+    const auto found = discoveredDevice(c);
+    ASSERT_TRUE(found);
+    c.dispatch(DropDiscoveredDeviceIntoRackSlotAction(found->id(), 1));
+    ASSERT_TRUE(until([&] { return c.slot(1)->state() == AmplifierRackSlotState::DEVICE && c.slot(1)->discovered(); }));
+
+    c.dispatch(SwitchToOperateScreenAction());
+    const auto operate = c.entities.getByAlias<OperateScreenState>(OperateScreenState::ALIAS);
+    QUuid second;
+    ASSERT_TRUE(until([&] {
+        for (const auto& row : operate->operateScreenSystemPresets()->items())
+            if (const auto preset = c.entities.getById<OperateScreenSystemPreset>(row.id()); preset && preset->index() == 1)
+                second = preset->systemPresetServerId();
+        return !second.isNull();
+    }));
+    c.dispatch(StoreSystemPresetAction(second, QStringLiteral("Show"), 0));
+    ASSERT_TRUE(until([&] { return operate->activeSystemPreset()->label() == QStringLiteral("U2"); }));
+
+    DEVICE_PRESET preset = heldPreset(*simulator);
+    preset.channel[0].level = -3.0f;
+    preset.channel[1].level = -9.0f;
+    preset.channel[0].flags &= ~1u;
+    preset.channel[1].flags |= 1u;
+    simulator->setRecord(kAudiblePreset, 0, preset);
+    changeSetting(*simulator, [](auto& setting) { setting.presetNumber = 0; });
+
+    c.dispatch(GoOnlineAction(false));
+    ASSERT_TRUE(until([&] { return c.app->online() && c.slot(1)->online(); }));
+    simulator->clearLog();
+    ASSERT_TRUE(until([&] { return fingerprintReads(*simulator) >= 3; }));
+
+    EXPECT_TRUE(until([&] { return operate->activeSystemPreset()->label().isEmpty(); }))
+        << "the scene shown is " << operate->activeSystemPreset()->label().toStdString();
+    EXPECT_TRUE(operate->activeSystemPreset()->systemPresetServerId().isNull());
+    struct Shown {
+        std::string slot;
+        double gain[2];
+        bool mute[2];
+    } shown{};
+    s.server.onWorker([&] {
+        for (const pelko::server::Amplifier* a : s.server.db().all<pelko::server::Amplifier>()) {
+            shown.slot = a->getPresetSlot();
+            for (const pelko::server::AmplifierChannel* channel : a->channels())
+                if (channel && channel->getIndex() < 2 && channel->getFader()) {
+                    shown.gain[channel->getIndex()] = channel->getFader()->getGain();
+                    shown.mute[channel->getIndex()] = channel->getFader()->getMute();
+                }
+        }
+    });
+    EXPECT_EQ(shown.slot, "U01");
+    EXPECT_EQ(shown.gain[0], -3.0);
+    EXPECT_EQ(shown.gain[1], -9.0);
+    EXPECT_FALSE(shown.mute[0]);
+    EXPECT_TRUE(shown.mute[1]);
 }

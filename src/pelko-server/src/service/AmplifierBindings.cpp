@@ -12,6 +12,7 @@
 #include <pelko-server/service/EqualiserServices.h>
 #include <pelko-server/service/FaultJournalService.h>
 #include <pelko-server/service/LimiterFaderServices.h>
+#include <pelko-server/service/PresetSceneServices.h>
 #include <pelko-server/service/VuSettingServices.h>
 
 #include <quibelcommon-common/Utf8.h>
@@ -125,6 +126,13 @@ DriverPtr driverOf(Context& context, const std::shared_ptr<AmplifierService>& am
     return amplifiers->findDriver(amplifier);
 }
 
+// The scene shown follows what the amplifiers report they play.
+void followedScene(Context& context)
+{
+    if (const auto scenes = serviceOf<SceneService>(context))
+        scenes->followAmplifiers(context.db()->first<Scene>());
+}
+
 void reidentify(Context& context, Amplifier* amplifier)
 {
     const auto amplifiers = serviceOf<AmplifierService>(context);
@@ -187,6 +195,7 @@ void applyState(Context& context, Amplifier* amplifier, State state, const std::
             amplifiers->connectionChanged(amplifier, true);
             amplifier->setOnline(true, true);
             amplifiers->readBack(amplifier, driver);
+            followedScene(context);
         }
         break;
     }
@@ -325,8 +334,9 @@ void AmplifierService::bindIncoming(Amplifier* amplifier, const DriverPtr& drive
             self->setBridged(amp, bridged, true);
     }));
     link->onLoadPresetValueChanged(post.to<Amplifier, std::string>(
-        ampId, [](Context&, Amplifier* amp, const std::string& slot) {
+        ampId, [](Context& context, Amplifier* amp, const std::string& slot) {
             amp->setPresetSlot(quibel::common::utf8::within(slot, maxTextBytes(Amplifier::FIELD_PRESETSLOT)), true);
+            followedScene(context);
         }));
 
     if (const auto flagsId = amplifier->errorFlagsId()) {
