@@ -144,6 +144,10 @@ void OperateScreenActionHandler::handle(const ControlGroupAddedOrChangedAction& 
     tile->setLabel(p->getLabel().left(LabelLength));
     tile->setColorKey(p->getColorKey());
     tile->setChannelCount(p->getSelected().size());
+    QStringList channels;
+    for (const QUuid& channel : p->getSelected())
+        channels << channel.toString();
+    tile->setChannelIds(channels);
     tile->setPeqActive(p->hasPeqSelected() && p->getPeqSelected());
     tile->setGeqActive(p->hasGeqSelected() && p->getGeqSelected());
     tile->setDelayActive(p->hasDelaySelected() && p->getDelaySelected());

@@ -179,8 +179,12 @@ void applyState(Context& context, Amplifier* amplifier, State state, const std::
     case quibel::devices::common::DISCONNECTING:
     case quibel::devices::common::SESSION_CLOSED:
     case quibel::devices::common::OFFLINE:
-        if (const auto amplifiers = serviceOf<AmplifierService>(context))
+        if (const auto amplifiers = serviceOf<AmplifierService>(context); amplifiers && amplifier->getOnline()) {
             amplifiers->connectionChanged(amplifier, false);
+            // Its last meter block, and the blank one that follows, may be replaced in the queue by
+            // another amplifier's: what it plays now is not known.
+            amplifiers->clearMeters(amplifier);
+        }
         amplifier->setOnline(false, true);
         break;
     case quibel::devices::common::CONNECTING:

@@ -211,6 +211,13 @@ void AmplifierService::disconnectAmplifier(Amplifier* amplifier)
         driver->setLock(0);
         driver->goOffline();
     }
+    clearMeters(amplifier);
+}
+
+void AmplifierService::clearMeters(Amplifier* amplifier)
+{
+    if (!amplifier)
+        return;
     auto& meters = require<VuService>();
     for (AmplifierChannel* channel : amplifier->channels()) {
         if (Vu* vu = channel ? channel->getVu() : nullptr) {

@@ -85,6 +85,8 @@ public:
     // The driver's first connection of going online failed for this reason ("did not connect",
     // "does not answer"): announced once, and the amplifier counts as lost until it is back.
     void connectionFailed(Amplifier* amplifier, const std::string& reason);
+    // Its meters and those of its groups show no signal: it is offline or lost.
+    void clearMeters(Amplifier* amplifier);
     // The amplifier's name as a user reads it: its name, else its serial number.
     static std::string displayName(const Amplifier* amplifier);
     static void applyGraphicEq(GEQFilterBank* bank, const GEQ_PRM& record);
