@@ -17,10 +17,12 @@ AudioViewControl {
     // Below both meters' scales: empty meters.
     readonly property real silentLevel: -80
 
-    inputVU: isOnline && vuState.data ? vuState.data.input : silentLevel
-    inputVUClip: isOnline && vuState.data ? vuState.data.inputClip : false
-    outputVU: isOnline && vuState.data ? vuState.data.output : silentLevel
-    outputVUClip: isOnline && vuState.data ? vuState.data.outputClip : false
+    // Nothing is known of what amplifiers that are lost play.
+    readonly property bool metered: isOnline && !allLost && vuState.data !== null && vuState.data !== undefined
+    inputVU: metered ? vuState.data.input : silentLevel
+    inputVUClip: metered ? vuState.data.inputClip : false
+    outputVU: metered ? vuState.data.output : silentLevel
+    outputVUClip: metered ? vuState.data.outputClip : false
     gain: relativeFaderState.data ? relativeFaderState.data.gain : 0
     // No flags while the fader entity is still missing, rather than red on every strip.
     gainInconsistent: relativeFaderState.data ? !relativeFaderState.data.gainConsistent : false

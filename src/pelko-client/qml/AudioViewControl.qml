@@ -35,6 +35,10 @@ Rectangle {
     property alias mute: muteButton.mute
     property alias muteInconsistent: muteConsistentFlag.visible
     property alias highlightColor: header.color
+    // Some of its amplifiers are lost (marked), or all of them: then the level it shows is the
+    // project's, not what is heard.
+    property bool lost: false
+    property bool allLost: false
 
     signal groupGainChanged(real gainValue)
     signal groupMuteChanged(bool muteValue)
@@ -50,8 +54,8 @@ Rectangle {
 
     width: theme.dp(152)
     color: theme.gray06
-    border.width: theme.dp(1)
-    border.color: theme.gray04
+    border.width: lost ? theme.amplifierTile.lostSlot.borderWidth : theme.dp(1)
+    border.color: lost ? theme.amplifierTile.lostSlot.borderColor : theme.gray04
 
     Rectangle {
         id: header
@@ -70,6 +74,22 @@ Rectangle {
             clip: true
             elide: Text.ElideRight
             horizontalAlignment: TextInput.AlignHCenter
+        }
+
+        Rectangle {
+            id: lostBadge
+            visible: root.lost
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.rightMargin: theme.dp(2)
+            width: lostMark.implicitWidth + theme.dp(8)
+            height: parent.height - theme.dp(8)
+            color: theme.amplifierTile.lostSlot.backgroundColor
+
+            LostMark {
+                id: lostMark
+                anchors.centerIn: parent
+            }
         }
     }
 
@@ -229,7 +249,8 @@ Rectangle {
     QbText {
         id: gainLabel
         readonly property string test_key: "gain"
-        text: fader.labelText
+        text: root.allLost ? APP.TEXT_AMPLIFIER_LOST : fader.labelText
+        color: root.allLost ? theme.red01 : style.foregroundColor
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: muteButton.top
         height: theme.dp(32)

@@ -160,13 +160,20 @@ ApplicationWindow {
         }
     }
 
-    // Notifications in the top right corner, above every panel and dialog. An amplifier's alarm
-    // ("... lost") stays until that amplifier is connected again or the user dismisses it, a
-    // notice that something was done on its own ("... came back with other settings") until it is
-    // dismissed; any other notice goes after two seconds.
+    // Notifications above every panel and dialog, where they hide nothing the user must reach:
+    // at the right edge below the app bar, lower down or at the left edge where a control lies
+    // under them; with no such place, folded into a chip in the app bar's top row that opens them
+    // on a click. An amplifier's alarm ("... lost") stays until that amplifier is connected again
+    // or the user dismisses it, a notice that something was done on its own ("... came back with
+    // other settings") until it is dismissed; any other notice goes after two seconds.
     Popup {
         id: notification
         readonly property string test_key: "notifications"
+        // Where the column hides no control, and whether there is no such place.
+        property point place: Qt.point(parent ? parent.width - width : 0, appBarLoader.height + 8)
+        property bool folded: false
+        // The user opened the folded notices: they show at the top right over what is there.
+        property bool unfolded: false
         parent: rootWindow.overlay
         z: 1000
         modal: false
@@ -174,12 +181,64 @@ ApplicationWindow {
         closePolicy: Popup.NoAutoClose
         padding: 0
         background: Item {}
-        x: parent ? parent.width - width : 0
-        // Below the app bar, which keeps its buttons in sight.
-        y: appBarLoader.height + 8
+        x: folded ? (parent ? parent.width - width : 0) : place.x
+        y: folded ? appBarLoader.height + 8 : place.y
         width: theme.dp(208)
         height: col.implicitHeight
-        visible: notificationsModel.count > 0
+        visible: notificationsModel.count > 0 && (!folded || unfolded)
+
+        // Things the notices must not cover: enabled mouse areas and buttons, and what a screen
+        // marks so (the Supervision column titles); a catch-all area as large as a screen is none.
+        function keepClear(item, rects) {
+            if (!item || !item.visible || item === col || item === chip)
+                return;
+            var marked = item.objectName === "columnTitle";
+            var control = item.enabled && (("pressAndHoldInterval" in item && item.acceptedButtons !== 0)
+                                           || ("autoRepeat" in item && "checkable" in item));
+            var large = item.width >= rootWindow.width * 0.8 && item.height >= rootWindow.height * 0.5;
+            if ((marked || control) && !large && item.width > 0 && item.height > 0)
+                rects.push(item.mapToItem(null, 0, 0, item.width, item.height));
+            for (var i = 0; i < item.children.length; ++i)
+                keepClear(item.children[i], rects);
+        }
+        function freeAt(rects, x, y, w, h) {
+            for (var i = 0; i < rects.length; ++i) {
+                var r = rects[i];
+                if (x < r.x + r.width && r.x < x + w && y < r.y + r.height && r.y < y + h)
+                    return false;
+            }
+            return true;
+        }
+        function relocate() {
+            if (notificationsModel.count === 0)
+                return;
+            var rects = [];
+            keepClear(appBarLoader, rects);
+            keepClear(rootWindow.contentItem, rects);
+            keepClear(rootWindow.overlay, rects);
+            var w = width, h = col.implicitHeight;
+            var top = appBarLoader.height + 8;
+            var edges = [rootWindow.width - w, 0];
+            for (var e = 0; e < edges.length; ++e) {
+                for (var y = top; y + h <= rootWindow.height; y += theme.dp(8)) {
+                    if (freeAt(rects, edges[e], y, w, h)) {
+                        place = Qt.point(edges[e], y);
+                        folded = false;
+                        unfolded = false;
+                        return;
+                    }
+                }
+            }
+            folded = true;
+        }
+        // Panels open and screens change without telling the window: it looks again meanwhile.
+        Timer {
+            interval: 300
+            repeat: true
+            triggeredOnStart: true
+            running: notificationsModel.count > 0
+            onTriggered: notification.relocate()
+        }
 
         // kind 0 passes, 1 stays until dismissed, 2 is an alarm of the amplifier amplifierId.
         ListModel { id: notificationsModel }
@@ -188,6 +247,8 @@ ApplicationWindow {
             if (index >= 0 && index < notificationsModel.count)
                 notificationsModel.remove(index);
         }
+
+        onHeightChanged: relocate()
 
         Column {
             id: col
@@ -258,6 +319,48 @@ ApplicationWindow {
                     if (e.kind === 2 && e.amplifierId !== "" && e.amplifierId === amplifierId)
                         notificationsModel.remove(i);
                 }
+            }
+        }
+    }
+
+    // The notices folded away: a chip in the middle of the app bar's top row, where nothing is,
+    // red while an alarm is among them; a click shows them over the screen, another folds them.
+    Popup {
+        id: noticeChip
+        readonly property bool alarm: {
+            for (var i = 0; i < notificationsModel.count; ++i)
+                if (notificationsModel.get(i).kind === 2)
+                    return true;
+            return false;
+        }
+        parent: rootWindow.overlay
+        z: 1000
+        modal: false
+        focus: false
+        closePolicy: Popup.NoAutoClose
+        padding: 0
+        background: Item {}
+        width: chipText.implicitWidth + theme.dp(24)
+        height: theme.dp(28)
+        x: parent ? (parent.width - width) / 2 : 0
+        y: theme.dp(10)
+        visible: notification.folded && notificationsModel.count > 0
+
+        Rectangle {
+            id: chip
+            readonly property string test_key: "noticeChip"
+            anchors.fill: parent
+            radius: height / 2
+            color: noticeChip.alarm ? theme.red01 : theme.yellow01
+            QbText {
+                id: chipText
+                anchors.centerIn: parent
+                text: APP.TEXT_NOTIFICATIONS_FOLDED.arg(notificationsModel.count)
+                color: noticeChip.alarm ? theme.gray01 : theme.gray09
+            }
+            MouseArea {
+                anchors.fill: parent
+                onClicked: notification.unfolded = !notification.unfolded
             }
         }
     }

@@ -284,6 +284,23 @@ Item {
                     showGeqLink: modelData ? modelData.geqActive : false
                     showPeqLink: modelData ? modelData.peqActive : false
                     showDelayLink: modelData ? modelData.delayActive : false
+                    // How many of its channels lie on amplifiers that are lost: the strip says so.
+                    readonly property int lostChannels: {
+                        var ids = modelData ? modelData.channelIds : [];
+                        var slots = applicationState.data ? applicationState.data.amplifierRackSlots : [];
+                        var count = 0;
+                        for (var i = 0; i < slots.length; ++i) {
+                            var slot = slots[i];
+                            if (!slot || !slot.lost)
+                                continue;
+                            for (var k = 0; k < ids.length; ++k)
+                                if (root.sameId(ids[k], slot.channelAId) || root.sameId(ids[k], slot.channelBId))
+                                    ++count;
+                        }
+                        return count;
+                    }
+                    lost: lostChannels > 0
+                    allLost: modelData ? lostChannels > 0 && lostChannels >= modelData.channelIds.length : false
                     onGroupGainChanged: userActions.setControlGroupGain(modelData.relativeFader.relativeFaderServerId, gainValue)
                     onGroupMuteChanged: userActions.setControlGroupMute(modelData.relativeFader.relativeFaderServerId, muteValue)
                     onGeqLinkClicked: userActions.switchToOperatePeqScreen(modelData.controlGroupServerId, APP.KEY_OPERATEPEQ_MODE_GEQ)

@@ -48,7 +48,7 @@ TEST(EntityShape, PropertiesAreReadOnlyAndSignalsComeInPropertyOrder)
     expectEntityShape(ControlGroupTab::staticMetaObject, {}, 3);
     expectEntityShape(ControlGroupScreenState::staticMetaObject, {}, 16);
     expectEntityShape(OperateScreenSystemPreset::staticMetaObject, {}, 6);
-    expectEntityShape(OperateScreenGroup::staticMetaObject, {}, 12);
+    expectEntityShape(OperateScreenGroup::staticMetaObject, {}, 13);
     expectEntityShape(OperateScreenState::staticMetaObject, {}, 8);
     expectEntityShape(OperatePeqScreenState::staticMetaObject, {}, 17);
     expectEntityShape(RackScreenDeviceDiscoveryEntry::staticMetaObject, {}, 6);

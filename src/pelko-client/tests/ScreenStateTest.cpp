@@ -202,7 +202,7 @@ TEST(ScreenStateReset, SignalsInOrderAndKeepsWhatTheScreenKeeps)
             },
             of("vU", vu) + of("relativeFader", relativeFader) +
                 QStringList{"showChanged", "indexChanged", "labelChanged", "colorKeyChanged", "channelCountChanged",
-                            "peqActiveChanged", "geqActiveChanged", "delayActiveChanged"},
+                            "peqActiveChanged", "geqActiveChanged", "delayActiveChanged", "channelIdsChanged"},
             [](OperateScreenGroup& g, const SignalRecorder&, bool) {
                 EXPECT_TRUE(g.controlGroupServerId().isNull());
                 EXPECT_TRUE(g.requestedControlGroupServerId().isNull());

@@ -17,6 +17,7 @@
 
 #include <cstring>
 #include <optional>
+#include <utility>
 
 namespace quibel::devices::pelko {
 
@@ -114,19 +115,25 @@ ConfigurationPreview PelkoDriver::previewConfiguration()
         ConfigurationRead read(serialService, currentConnection(), expected, userPresets);
         read.start();
         read.wait();
-        return previewOf(project, read.result());
+        preview = previewOf(project, read.result());
+        m_unreadByPreview = !preview.present;
+        return preview;
     }
     const auto numberOf = [](const auto& slot) {
         const auto object = slot ? slot->object() : nullptr;
         return object ? object->objectId() : 0u;
     };
     const HeldObjects held{numberOf(m_fingerprint[0]), numberOf(m_devicesetting[0]), numberOf(m_audiblepreset[0])};
-    return previewOf(project, readNetworkConfiguration(vantoService(), currentConnection(), held, expected));
+    preview = previewOf(project, readNetworkConfiguration(vantoService(), currentConnection(), held, expected));
+    m_unreadByPreview = !preview.present;
+    return preview;
 }
 
 bool PelkoDriver::goOnline(bool readConfiguration)
 {
     std::lock_guard<std::mutex> lock(m_lifeMutex);
+    if (m_unreadByPreview.exchange(false) && !readConfiguration)
+        m_compareFirstConnection = true;
     if (m_threadActive) {
         const common::State now = state;
         const bool idle = now == common::OFFLINE || now == common::GOTO_SLEEP;
@@ -159,6 +166,7 @@ bool PelkoDriver::goOnline(bool readConfiguration)
 
 void PelkoDriver::goOffline()
 {
+    m_compareFirstConnection = false;
     if (!running.exchange(false))
         return;
     goingOffline = true;
@@ -393,6 +401,8 @@ void PelkoDriver::RunLoop(bool readConfiguration)
             }
             SubscribeObjects();
             logLine(INFO, kLoop, "SESSION_CREATED " + portSuffix());
+            m_channelFlagsTold = false;
+            m_deviceFlagsTold = false;
             readParametersOnConnect();
             if (callWasOnline && cameBackWithOtherSettings()) {
                 // It was playing the driver's values when it was lost: they go back, the changes
@@ -403,10 +413,12 @@ void PelkoDriver::RunLoop(bool readConfiguration)
                 // A reconnect: what the user changed meanwhile goes out, the rest is read.
                 writeChangesMadeMeanwhile();
                 this->readConfiguration();
-            } else if (readConfiguration) {
-                this->readConfiguration();
             } else {
-                writeConfiguration();
+                compareBeforeFirstConnection(!readConfiguration);
+                if (readConfiguration)
+                    this->readConfiguration();
+                else
+                    writeConfiguration();
             }
             if (goingOffline) {
                 stateChanged(common::ABORT, std::string(), 0.0f);
@@ -424,6 +436,7 @@ void PelkoDriver::RunLoop(bool readConfiguration)
             }
             m_transferFailed = false;
             m_onlineThisConnection = true;
+            m_compareFirstConnection = false;
             stateChanged(common::ONLINE, std::string(), 0.0f);
             callWasOnline = true;
             if (!sendRemoteControl()) {
@@ -623,6 +636,12 @@ void PelkoDriver::onlinePass(std::uint32_t& localFingerprint, const std::functio
         detail::Lock lock(mutex);
         refresh(meter);
         checkSupermeterDebounceTimes();
+        // Unknown since the connection came up: what the amplifier reports now is told even
+        // when it is what the blank start held.
+        if (!std::exchange(m_channelFlagsTold, true))
+            for (const auto& flags : m_debouncedchannelflags)
+                if (flags)
+                    flags->announce();
     } else {
         transferFailed();
         logLine(DEBUG, kLoop, "supermeter aborted " + portSuffix());
@@ -634,6 +653,8 @@ void PelkoDriver::onlinePass(std::uint32_t& localFingerprint, const std::functio
         detail::Lock lock(mutex);
         refresh(flags);
         checkDeviceflagsDebounceTimes();
+        if (!std::exchange(m_deviceFlagsTold, true) && m_debounceddeviceflags[0])
+            m_debounceddeviceflags[0]->announce();
     } else {
         // Skipped after a failed meter read, or on the way offline: only a read of its own fails.
         if (skipped)
@@ -949,6 +970,35 @@ bool PelkoDriver::answers()
 
 bool PelkoDriver::cameBackWithOtherSettings()
 {
+    DEVICE_PRESET lost{};
+    DEVICE_SETTING lostSetting{};
+    {
+        detail::Lock lock(mutex);
+        lost = m_lostPreset;
+        lostSetting = m_lostSetting;
+    }
+    return heldOtherSettingsThan(lost, lostSetting);
+}
+
+void PelkoDriver::compareBeforeFirstConnection(bool writing)
+{
+    if (writing && m_compareFirstConnection) {
+        DEVICE_PRESET project{};
+        DEVICE_SETTING projectSetting{};
+        {
+            detail::Lock lock(mutex);
+            project = data.audiblePreset;
+            projectSetting = data.deviceSetting;
+        }
+        heldOtherSettingsThan(project, projectSetting);
+        return;
+    }
+    std::lock_guard<std::mutex> lock(m_cameBackMutex);
+    m_cameBackDifferent.clear();
+}
+
+bool PelkoDriver::heldOtherSettingsThan(const DEVICE_PRESET& expected, const DEVICE_SETTING& expectedSetting)
+{
     if (goingOffline || !m_audiblepreset[0] || !m_devicesetting[0])
         return false;
     // The preset was read by readParametersOnConnect; the setting is read here.
@@ -960,22 +1010,15 @@ bool PelkoDriver::cameBackWithOtherSettings()
     }
     const DEVICE_PRESET held = fetchObjectValue(*m_audiblepreset[0]);
     const DEVICE_SETTING heldSetting = fetchObjectValue(*m_devicesetting[0]);
-    DEVICE_PRESET lost{};
-    DEVICE_SETTING lostSetting{};
-    {
-        detail::Lock lock(mutex);
-        lost = m_lostPreset;
-        lostSetting = m_lostSetting;
-    }
     std::vector<Difference> differences =
-        data.protocol == PROTOCOL_TBX ? presetDifferences(lost, held) : channelDifferences(lost, held);
-    const std::vector<Difference> inSetting = settingDifferences(lostSetting, heldSetting);
+        data.protocol == PROTOCOL_TBX ? presetDifferences(expected, held) : channelDifferences(expected, held);
+    const std::vector<Difference> inSetting = settingDifferences(expectedSetting, heldSetting);
     differences.insert(differences.end(), inSetting.begin(), inSetting.end());
     if (!differences.empty()) {
         std::string names;
         for (const Difference& d : differences)
             names += (names.empty() ? "" : ", ") + d.item;
-        logLine(quibel::common::log::INFO, kOnConnect, "came back with other settings: " + names + " " + portSuffix());
+        logLine(quibel::common::log::INFO, kOnConnect, "holds other settings: " + names + " " + portSuffix());
     }
     std::lock_guard<std::mutex> lock(m_cameBackMutex);
     m_cameBackDifferent = differences;

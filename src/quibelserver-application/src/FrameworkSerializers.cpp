@@ -156,10 +156,15 @@ void NotificationFlatbufferSerializer::serialize(const Entity* const entity)
     resetBuilder(m_builder);
     const auto id = m_builder.CreateString(notification->strId());
     const auto message = m_builder.CreateString(notification->getMessage());
+    const bool aboutOne = !notification->getSubject().is_nil();
+    const auto subject = aboutOne ? m_builder.CreateString(UuidToS(notification->getSubject()))
+                                  : flatbuffers::Offset<flatbuffers::String>();
     fbs::NotificationBuilder table(m_builder);
     table.add_id(id);
     table.add_message(message);
     table.add_type(static_cast<std::int16_t>(notification->getType()));
+    if (aboutOne)
+        table.add_subject(subject);
     finishInto(m_builder, table.Finish(), get_data());
 }
 

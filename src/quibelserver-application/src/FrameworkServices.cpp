@@ -56,11 +56,12 @@ void NotificationService::setType(Notification* notification, NotificationType t
         notification->setType(type, false);
 }
 
-void NotificationService::create(const std::string& message, NotificationType type)
+void NotificationService::create(const std::string& message, NotificationType type, const boost::uuids::uuid& subject)
 {
     auto notification = std::make_shared<Notification>(random_uuid());
     setMessage(notification.get(), message);
     setType(notification.get(), type);
+    notification->setSubject(subject);
     db()->add(notification);
     db()->deleteEntity(notification.get());
 }

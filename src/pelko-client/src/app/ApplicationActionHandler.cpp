@@ -688,23 +688,9 @@ void ApplicationActionHandler::handle(const NotificationAddedOrChangedAction& ac
         return;
     // The server's kinds: information passes, a warning stays, an error is an amplifier's alarm.
     constexpr int Warning = 1, Error = 2;
-    const QString message = p->getMessage();
-    QString amplifierId;
-    if (p->getType() == Error) {
-        // The alarm names its amplifier as the rack does; the longest name that fits wins.
-        int longest = 0;
-        for (const QUuid& slotId : AppConstants::RACK_SLOT_IDS) {
-            const auto slot = entities()->getById<AmplifierRackSlot>(slotId);
-            if (!slot || slot->amplifierId().isNull())
-                continue;
-            const QString name = slot->deviceName().isEmpty() ? slot->serialnumber() : slot->deviceName();
-            if (!name.isEmpty() && name.size() > longest && message.contains(name)) {
-                longest = name.size();
-                amplifierId = slot->amplifierId().toString(QUuid::WithoutBraces);
-            }
-        }
-    }
-    applicationState->notify(message, p->getType() == Error ? 2 : p->getType() == Warning ? 1 : 0, amplifierId);
+    // The amplifier an alarm is about comes by its id, never from a name in the text.
+    const QString amplifierId = p->getSubject().isNull() ? QString() : p->getSubject().toString(QUuid::WithoutBraces);
+    applicationState->notify(p->getMessage(), p->getType() == Error ? 2 : p->getType() == Warning ? 1 : 0, amplifierId);
 }
 
 } // namespace pelko::client

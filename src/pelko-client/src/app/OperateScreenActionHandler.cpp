@@ -144,6 +144,10 @@ void OperateScreenActionHandler::handle(const ControlGroupAddedOrChangedAction& 
     tile->setLabel(p->getLabel().left(LabelLength));
     tile->setColorKey(p->getColorKey());
     tile->setChannelCount(p->getSelected().size());
+    QStringList channels;
+    for (const QUuid& channel : p->getSelected())
+        channels << channel.toString();
+    tile->setChannelIds(channels);
     tile->setPeqActive(p->hasPeqSelected() && p->getPeqSelected());
     tile->setGeqActive(p->hasGeqSelected() && p->getGeqSelected());
     tile->setDelayActive(p->hasDelaySelected() && p->getDelaySelected());
@@ -198,11 +202,17 @@ void OperateScreenActionHandler::handle(const SceneAddedOrChangedAction& action)
     const auto* p = action.payload();
     if (!screenEventGuards() || !p)
         return;
-    screenState->activeSystemPreset()->setSystemPresetServerId(p->getSelected());
+    OperateScreenSystemPreset* active = screenState->activeSystemPreset();
+    active->setSystemPresetServerId(p->getSelected());
     screenState->setGpi1PresetServerId(p->getGpi1Preset());
     screenState->setGpi2PresetServerId(p->getGpi2Preset());
-    if (!p->getSelected().isNull())
+    if (!p->getSelected().isNull()) {
         api->getSystemPreset(p->getSelected());
+    } else {
+        // No scene plays: none is named.
+        active->setLabel(QString());
+        active->setDescription(QString());
+    }
 }
 
 void OperateScreenActionHandler::handle(const SystemPresetAddedOrChangedAction& action)

@@ -22,7 +22,7 @@ void OperateScreenGroup::detachChildren(quibel::client::EntityContext* context)
 void OperateScreenGroup::reset()
 {
     resetMembers(m_vU, m_relativeFader, m_controlGroupServerId, m_show, m_index, m_label, m_colorKey,
-                 m_channelCount, m_peqActive, m_geqActive, m_delayActive);
+                 m_channelCount, m_peqActive, m_geqActive, m_delayActive, m_channelIds);
 }
 
 } // namespace pelko::client

@@ -424,6 +424,7 @@ const Expected expectedConstants[] = {
         {"TEXT_SUPERVISION_IMP_TOO_BIG", S(u8"∞")},
         {"TEXT_SUPERVISION_IMP_INVALID", S(u8"-")},
         {"TEXT_AMPLIFIER_LOST", S(u8"lost")},
+        {"TEXT_NOTIFICATIONS_FOLDED", S(u8"%1 notices")},
         {"RESOURCE_FAULTJOURNALENTRY", S(u8"pelko::server::FaultJournalEntry")},
         {"TEXT_SUPERVISION_JOURNAL", S(u8"Fault journal")},
         {"TEXT_SUPERVISION_JOURNAL_ALL", S(u8"All amplifiers")},

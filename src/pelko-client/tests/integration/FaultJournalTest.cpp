@@ -13,6 +13,7 @@
 #include <quibeldevices-pelko-simulator/PtyAmplifierSimulator.h>
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QFile>
 #include <QUrl>
 
@@ -32,17 +33,23 @@ struct Seen {
 };
 
 // The journal as the supervision state lists it (oldest first), without the project's own
-// online and offline entries.
-std::vector<Seen> faults(ProductClient& c)
+// online and offline entries, and with or without the connection's.
+std::vector<Seen> entries(ProductClient& c, bool withConnections)
 {
     std::vector<Seen> seen;
     const auto state = c.entities.getByAlias<SupervisionScreenState>(SupervisionScreenState::ALIAS);
     for (const auto& row : state->faultJournalEntrys()->items()) {
         const auto e = c.entities.getById<FaultJournalEntry>(row.id());
-        if (e && e->event() != QLatin1String("project"))
+        if (e && e->event() != QLatin1String("project")
+            && (withConnections || e->event() != QLatin1String("connection")))
             seen.push_back({e->amplifierName(), e->serialNumber(), e->channel(), e->event(), e->change(), e->time()});
     }
     return seen;
+}
+
+std::vector<Seen> faults(ProductClient& c)
+{
+    return entries(c, false);
 }
 
 quint64 nowMs()
@@ -172,4 +179,113 @@ TEST(FaultJournal, ProtectAndAClipOnBAreFourEntriesOverHuxInTheProjectAndInTheCs
     for (std::size_t i = 0; i < loaded.size(); ++i)
         EXPECT_EQ(loaded[i].time, live[i].time);
     EXPECT_EQ(c.app->unseenFaultCount(), 0);
+}
+
+namespace {
+
+// An entry as one line: "B clip fell", "connection lost"; what a changed amplifier came back
+// with is left out.
+QStringList lines(const std::vector<Seen>& seen, std::size_t from)
+{
+    QStringList out;
+    for (std::size_t i = from; i < seen.size(); ++i) {
+        QString change = seen[i].change;
+        if (change.startsWith(QStringLiteral("back with other settings")))
+            change = QStringLiteral("back with other settings");
+        out << QStringList{seen[i].channel, seen[i].event, change}.filter(QRegularExpression(QStringLiteral("."))).join(' ');
+    }
+    return out;
+}
+
+} // namespace
+
+// Faults that last through a pulled cable, a silent amplifier and a restart are not journaled as
+// cleared: the loss comes first, nothing while it is away, and on its return only what differs
+// from before: a load fault cleared meanwhile, the faults a restart cleared.
+TEST(FaultJournal, FaultsAcrossALostConnectionAreJournaledAsTheyWere)
+{
+    using Fault = PtyAmplifierSimulator::ChannelFault;
+    QTemporaryDir folder;
+    AmplifierIdentity identity;
+    identity.serial = "JRN00002";
+    identity.device = "Helvanor TA-120";
+    auto simulator = PtyAmplifierSimulator::atLink(folder.filePath("ttyAMP").toStdString(), identity);
+    quibel::devices::tbx::sim::loadFactoryPresets(*simulator);
+    Stack s{{simulator->linkPath()}};
+    ProductClient& c = s.client;
+    ASSERT_TRUE(until([&] { return c.ready(); }));
+    AmplifierRackSlot* slot = onlineInSlotOne(c, discoveredDevice(c));
+    ASSERT_TRUE(slot);
+
+    simulator->setProtect(true);
+    ASSERT_TRUE(simulator->setChannelFault(1, Fault::Clip, true));
+    ASSERT_TRUE(simulator->setChannelFault(0, Fault::AmplifierLimit, true));
+    ASSERT_TRUE(simulator->setChannelFault(0, Fault::OpenLoad, true));
+    ASSERT_TRUE(simulator->setChannelFault(1, Fault::ShortLoad, true));
+    const QStringList raised{QStringLiteral("A amplifier limit rose"), QStringLiteral("A open load rose"),
+                             QStringLiteral("B clip rose"), QStringLiteral("B short load rose"),
+                             QStringLiteral("protect rose")};
+    ASSERT_TRUE(until([&] { return faults(c).size() == 5; }));
+    QStringList first = lines(faults(c), 0);
+    first.sort();
+    ASSERT_EQ(first, raised);
+
+    struct Case {
+        const char* name;
+        std::function<void()> lose;
+        std::function<void()> whileAway;
+        std::function<void()> comeBack;
+        QStringList expected; // after the loss and the return, in this order
+        QStringList thenAnyOrder;
+    };
+    const Case cases[] = {
+        {"cable pulled and plugged in", [&] { ASSERT_TRUE(simulator->unplug()); }, [] {},
+         [&] { ASSERT_TRUE(simulator->plugIn()); },
+         {QStringLiteral("connection lost"), QStringLiteral("connection back")},
+         {}},
+        {"silent, its open load mended meanwhile, then answering",
+         [&] { simulator->setFault(PtyAmplifierSimulator::Fault::Silent); },
+         [&] { ASSERT_TRUE(simulator->setChannelFault(0, Fault::OpenLoad, false)); },
+         [&] { simulator->setFault(PtyAmplifierSimulator::Fault::None); },
+         {QStringLiteral("connection lost"), QStringLiteral("connection back"), QStringLiteral("A open load fell")},
+         {}},
+        // A restart clears what the amplifier reports of itself; the short in the wiring stays.
+        {"restarted factory-fresh", [&] { ASSERT_TRUE(simulator->restartFactoryFresh()); }, [] {}, [] {},
+         {QStringLiteral("connection lost"), QStringLiteral("connection back with other settings")},
+         {QStringLiteral("A amplifier limit fell"), QStringLiteral("B clip fell"), QStringLiteral("protect fell")}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::size_t mark = entries(c, true).size();
+        k.lose();
+        ASSERT_TRUE(until([&] { return slot->lost(); }));
+        k.whileAway();
+        k.comeBack();
+        ASSERT_TRUE(until([&] { return slot->online() && !slot->lost(); }));
+        const int count = int(k.expected.size() + k.thenAnyOrder.size());
+        ASSERT_TRUE(until([&] { return lines(entries(c, true), mark).size() >= count; }))
+            << lines(entries(c, true), mark).join(" | ").toStdString();
+        // Past the longest hold of a flag (protect, 3 s): nothing more comes.
+        testsupport::processFor(3500);
+        QStringList seen = lines(entries(c, true), mark);
+        ASSERT_EQ(seen.size(), count) << seen.join(" | ").toStdString();
+        EXPECT_EQ(seen.mid(0, k.expected.size()), k.expected) << seen.join(" | ").toStdString();
+        QStringList rest = seen.mid(k.expected.size());
+        rest.sort();
+        EXPECT_EQ(rest, k.thenAnyOrder) << seen.join(" | ").toStdString();
+    }
+
+    // The CSV says the same: no fault fell but those that did.
+    const QString csv = folder.filePath("journal.csv");
+    c.dispatch(ExportFaultJournalAction(QUrl::fromLocalFile(csv).toString()));
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList rows = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QStringList fell;
+    for (const QString& row : rows)
+        if (row.endsWith(QStringLiteral(",fell")))
+            fell << row.section(',', 3, 4);
+    fell.sort();
+    EXPECT_EQ(fell, (QStringList{QStringLiteral(",protect"), QStringLiteral("A,amplifier limit"),
+                                 QStringLiteral("A,open load"), QStringLiteral("B,clip")}));
 }

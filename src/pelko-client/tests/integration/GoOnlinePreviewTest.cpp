@@ -6,6 +6,11 @@
 
 #include "ProductStack.h"
 
+#include <pelko-client/entity/FaultJournalEntry.h>
+#include <pelko-client/entity/OperateScreenState.h>
+#include <pelko-client/entity/OperateScreenSystemPreset.h>
+#include <pelko-client/entity/SupervisionScreenState.h>
+
 #include <pelko-server/entity/Entities.h>
 
 #include <quibeldevices-pelko-simulator/FactoryFresh.h>
@@ -376,3 +381,110 @@ TEST(GoOnlinePreviewWhileScanning, EveryPresentAmplifierIsReadAndStaysFound)
 }
 
 } // namespace
+
+// Not read before going online writing (unplugged then), and plugged in later: what the project's
+// values were written over is named in a notice that stays and in the journal, as for one that
+// came back; the amplifier that was read says nothing.
+TEST_F(GoOnlinePreview, AnAmplifierWrittenWithoutBeingReadIsToldWhatDifferedWhenItConnects)
+{
+    changeSetting(*changed, [](auto& setting) { setting.standby = 1; });
+    ASSERT_TRUE(changed->unplug());
+    EXPECT_EQ(preview(c).states, (QStringList{QStringLiteral("same"), QStringLiteral("not present")}));
+    c.dispatch(SwitchToSupervisionScreenAction());
+    c.watch.notifications.clear();
+    c.dispatch(GoOnlineAction(true));
+    ASSERT_TRUE(until([&] { return c.app->online() && c.slot(1)->online(); }));
+    ASSERT_TRUE(changed->plugIn());
+    ASSERT_TRUE(until([&] { return c.slot(2)->online(); })) << "it never connected";
+    EXPECT_TRUE(until([&] { return held(*changed).levelA == original.levelA; })) << "the project was not written";
+
+    ASSERT_TRUE(until([&] { return c.watch.notice(QStringLiteral("with other settings")).has_value(); }));
+    const auto notice = *c.watch.notice(QStringLiteral("with other settings"));
+    EXPECT_TRUE(notice.message.startsWith(QStringLiteral("PRV00002 connected with other settings: ")))
+        << notice.message.toStdString();
+    for (const char* item : {"level A", "PEQ B band 2", "standby"})
+        EXPECT_TRUE(notice.message.contains(QLatin1String(item))) << item << " not in " << notice.message.toStdString();
+    EXPECT_TRUE(notice.message.endsWith(QStringLiteral("; the project's were written")));
+    EXPECT_EQ(notice.kind, 1) << "it passes by itself";
+    EXPECT_EQ(notice.amplifierId, c.slot(2)->amplifierId().toString(QUuid::WithoutBraces));
+    for (const auto& n : c.watch.notifications)
+        EXPECT_FALSE(n.message.contains(QStringLiteral("PRV00001"))) << n.message.toStdString();
+
+    QString journaled;
+    ASSERT_TRUE(until([&] {
+        const auto state = c.entities.getByAlias<SupervisionScreenState>(SupervisionScreenState::ALIAS);
+        for (const auto& row : state->faultJournalEntrys()->items())
+            if (const auto e = c.entities.getById<FaultJournalEntry>(row.id());
+                e && e->event() == QLatin1String("connection") && e->change().contains(QStringLiteral("other settings")))
+                journaled = e->serialNumber() + QStringLiteral(": ") + e->change();
+        return !journaled.isEmpty();
+    }));
+    EXPECT_TRUE(journaled.startsWith(QStringLiteral("PRV00002: connected with other settings: level A")))
+        << journaled.toStdString();
+    EXPECT_TRUE(journaled.contains(QStringLiteral("standby"))) << journaled.toStdString();
+}
+
+// The project shows scene U2 and its levels; the amplifier plays user preset 1 with other levels
+// and channel B muted. Read going online, every value shown is the amplifier's: no scene (U1 was
+// never stored), preset U01, its levels and mutes.
+TEST(GoOnlineReading, ShowsWhatTheAmplifierPlays)
+{
+    QTemporaryDir folder;
+    const auto simulator = amplifier(folder, "PLAY0001");
+    Stack s{{simulator->linkPath()}};
+    ProductClient& c = s.client;
+    ASSERT_TRUE(until([&] { return c.ready(); }));
+    const auto found = discoveredDevice(c);
+    ASSERT_TRUE(found);
+    c.dispatch(DropDiscoveredDeviceIntoRackSlotAction(found->id(), 1));
+    ASSERT_TRUE(until([&] { return c.slot(1)->state() == AmplifierRackSlotState::DEVICE && c.slot(1)->discovered(); }));
+
+    c.dispatch(SwitchToOperateScreenAction());
+    const auto operate = c.entities.getByAlias<OperateScreenState>(OperateScreenState::ALIAS);
+    QUuid second;
+    ASSERT_TRUE(until([&] {
+        for (const auto& row : operate->operateScreenSystemPresets()->items())
+            if (const auto preset = c.entities.getById<OperateScreenSystemPreset>(row.id()); preset && preset->index() == 1)
+                second = preset->systemPresetServerId();
+        return !second.isNull();
+    }));
+    c.dispatch(StoreSystemPresetAction(second, QStringLiteral("Show"), 0));
+    ASSERT_TRUE(until([&] { return operate->activeSystemPreset()->label() == QStringLiteral("U2"); }));
+
+    DEVICE_PRESET preset = heldPreset(*simulator);
+    preset.channel[0].level = -3.0f;
+    preset.channel[1].level = -9.0f;
+    preset.channel[0].flags &= ~1u;
+    preset.channel[1].flags |= 1u;
+    simulator->setRecord(kAudiblePreset, 0, preset);
+    changeSetting(*simulator, [](auto& setting) { setting.presetNumber = 0; });
+
+    c.dispatch(GoOnlineAction(false));
+    ASSERT_TRUE(until([&] { return c.app->online() && c.slot(1)->online(); }));
+    simulator->clearLog();
+    ASSERT_TRUE(until([&] { return fingerprintReads(*simulator) >= 3; }));
+
+    EXPECT_TRUE(until([&] { return operate->activeSystemPreset()->label().isEmpty(); }))
+        << "the scene shown is " << operate->activeSystemPreset()->label().toStdString();
+    EXPECT_TRUE(operate->activeSystemPreset()->systemPresetServerId().isNull());
+    struct Shown {
+        std::string slot;
+        double gain[2];
+        bool mute[2];
+    } shown{};
+    s.server.onWorker([&] {
+        for (const pelko::server::Amplifier* a : s.server.db().all<pelko::server::Amplifier>()) {
+            shown.slot = a->getPresetSlot();
+            for (const pelko::server::AmplifierChannel* channel : a->channels())
+                if (channel && channel->getIndex() < 2 && channel->getFader()) {
+                    shown.gain[channel->getIndex()] = channel->getFader()->getGain();
+                    shown.mute[channel->getIndex()] = channel->getFader()->getMute();
+                }
+        }
+    });
+    EXPECT_EQ(shown.slot, "U01");
+    EXPECT_EQ(shown.gain[0], -3.0);
+    EXPECT_EQ(shown.gain[1], -9.0);
+    EXPECT_FALSE(shown.mute[0]);
+    EXPECT_TRUE(shown.mute[1]);
+}

@@ -69,6 +69,47 @@ std::string describe(const std::optional<double>& fraction)
     return out.str();
 }
 
+// The project set up by a client of its own: the amplifier in slot 1, a configuration group
+// holding its channel A, a control group made from it, online.
+void onlineGroupProject(ProductServer& server)
+{
+    ProductClient c(server.endpoint());
+    ASSERT_TRUE(until([&] { return c.ready(); }));
+    const auto found = discoveredDevice(c);
+    ASSERT_TRUE(found) << "no discovered device";
+    c.dispatch(DropDiscoveredDeviceIntoRackSlotAction(found->id(), 1));
+    AmplifierRackSlot* slot = c.slot(1);
+    ASSERT_TRUE(until([&] { return slot->state() == AmplifierRackSlotState::DEVICE && slot->discovered(); }));
+    const auto config = c.entities.getByAlias<ConfigGroupScreenState>(ConfigGroupScreenState::ALIAS);
+    c.dispatch(SwitchToConfigGroupScreenAction());
+    c.dispatch(AddConfigGroupAction());
+    ASSERT_TRUE(until([&] { return config->showContent() && !config->configGroupServerId().isNull(); }));
+    c.dispatch(SetConfigGroupChannelAction(slot->channelAId(), true));
+    ASSERT_TRUE(until([&] { return slot->channelAGroupState() == AmplifierRackSlotChannelGroupState::SELECTED; }));
+    const auto control = c.entities.getByAlias<ControlGroupScreenState>(ControlGroupScreenState::ALIAS);
+    c.dispatch(AddControlGroupFromConfigGroupAction());
+    ASSERT_TRUE(until([&] { return control->showContent() && control->isControlGroupUsed(); }));
+    c.dispatch(GoOnlineAction(true));
+    ASSERT_TRUE(until([&] { return c.app->online() && slot->online(); })) << "not online";
+}
+
+// The strip of the group made from the configuration group, once the operate screen shows it
+// online; the project's first group stays empty and hidden.
+QQuickItem* onlineStrip(QQuickWindow* window, QObject* actions)
+{
+    QQuickItem* strip = nullptr;
+    until([&] {
+        // The switch waits for the project's state, so it is asked again until it takes.
+        if (!byKey(window->contentItem(), QStringLiteral("operateScreen")))
+            QMetaObject::invokeMethod(actions, "switchToOperateScreen");
+        strip = findItem(window->contentItem(), [](QQuickItem* i) {
+            return i->isVisible() && i->property("test_key").toString().startsWith(QLatin1String("controlGroup_"));
+        });
+        return strip && strip->property("isOnline").toBool();
+    });
+    return strip && strip->property("isOnline").toBool() ? strip : nullptr;
+}
+
 } // namespace
 
 // An amplifier without input reads silence: both meters of the group's strip, and the input and
@@ -88,28 +129,9 @@ TEST(MeterWindow, OperateMetersRestAtTheBottomAndShowTheTestLevelAtItsMark)
     pelko::client::GuiApplication gui(run.argc, run.argv.data());
     ProductServer server({simulator->linkPath()});
 
-    // The project set up by a client of its own: the amplifier in slot 1, a configuration group
-    // holding its channel A, a control group made from it, online.
-    {
-        ProductClient c(server.endpoint());
-        ASSERT_TRUE(until([&] { return c.ready(); }));
-        const auto found = discoveredDevice(c);
-        ASSERT_TRUE(found) << "no discovered device";
-        c.dispatch(DropDiscoveredDeviceIntoRackSlotAction(found->id(), 1));
-        AmplifierRackSlot* slot = c.slot(1);
-        ASSERT_TRUE(until([&] { return slot->state() == AmplifierRackSlotState::DEVICE && slot->discovered(); }));
-        const auto config = c.entities.getByAlias<ConfigGroupScreenState>(ConfigGroupScreenState::ALIAS);
-        c.dispatch(SwitchToConfigGroupScreenAction());
-        c.dispatch(AddConfigGroupAction());
-        ASSERT_TRUE(until([&] { return config->showContent() && !config->configGroupServerId().isNull(); }));
-        c.dispatch(SetConfigGroupChannelAction(slot->channelAId(), true));
-        ASSERT_TRUE(until([&] { return slot->channelAGroupState() == AmplifierRackSlotChannelGroupState::SELECTED; }));
-        const auto control = c.entities.getByAlias<ControlGroupScreenState>(ControlGroupScreenState::ALIAS);
-        c.dispatch(AddControlGroupFromConfigGroupAction());
-        ASSERT_TRUE(until([&] { return control->showContent() && control->isControlGroupUsed(); }));
-        c.dispatch(GoOnlineAction(true));
-        ASSERT_TRUE(until([&] { return c.app->online() && slot->online(); })) << "not online";
-    }
+    onlineGroupProject(server);
+    if (HasFatalFailure())
+        return;
 
     gui.setHuxEndpoint(QString::fromStdString(server.endpoint()));
     bool checked = false;
@@ -123,24 +145,8 @@ TEST(MeterWindow, OperateMetersRestAtTheBottomAndShowTheTestLevelAtItsMark)
         ASSERT_TRUE(actions && theme);
         const QColor dark = theme->property("gray09").value<QColor>();
 
-        // The strip of the group made from the configuration group; the project's first group
-        // stays empty and hidden.
-        const auto shownStrip = [&] {
-            return findItem(window->contentItem(), [](QQuickItem* i) {
-                return i->isVisible() && i->property("test_key").toString().startsWith(QLatin1String("controlGroup_"));
-            });
-        };
-        QQuickItem* strip = nullptr;
-        const bool shown = until([&] {
-            // The switch waits for the project's state, so it is asked again until it takes.
-            if (!byKey(window->contentItem(), QStringLiteral("operateScreen")))
-                QMetaObject::invokeMethod(actions, "switchToOperateScreen");
-            strip = shownStrip();
-            return strip && strip->property("isOnline").toBool();
-        });
-        ASSERT_TRUE(shown) << "no online strip on the operate screen: screen "
-                           << (byKey(window->contentItem(), QStringLiteral("operateScreen")) != nullptr) << ", strip "
-                           << (strip != nullptr) << ", online " << (strip && strip->property("isOnline").toBool());
+        QQuickItem* strip = onlineStrip(window, actions);
+        ASSERT_TRUE(strip) << "no online strip on the operate screen";
         const auto meter = [&](const char* name) {
             return findItem(strip, [&](QQuickItem* i) { return i->objectName() == QLatin1String(name); });
         };
@@ -180,13 +186,75 @@ TEST(MeterWindow, OperateMetersRestAtTheBottomAndShowTheTestLevelAtItsMark)
         }
 
         QMetaObject::invokeMethod(actions, "switchToOperateScreen");
-        ASSERT_TRUE(until([&] {
-            strip = shownStrip();
-            return strip && strip->property("isOnline").toBool();
-        }));
+        ASSERT_TRUE(strip = onlineStrip(window, actions));
         simulator->setTestLevel(-20);
         for (const MeterCase& c : {MeterCase{"inputVU", (1.0 + 40.0) / 60.0}, MeterCase{"outputVU", 30.0 / 50.0}})
             settlesAt(meter(c.meter), c, 0.02);
+    };
+    QTimer::singleShot(0, [&] {
+        check();
+        checked = true;
+        gui.exit();
+    });
+    EXPECT_EQ(gui.exec(), 0);
+    EXPECT_TRUE(checked);
+}
+
+// Its only amplifier unplugged, the strip says so: marked lost, its level reads "lost", and both
+// meters fall to the bottom though the signal went on; plugged in again, all is as before.
+TEST(MeterWindow, AStripWhoseAmplifierIsLostSaysSoAndShowsNoSignal)
+{
+    QTemporaryDir folder;
+    sim::AmplifierIdentity identity;
+    identity.serial = "SIM70071";
+    identity.device = "Helvanor TA-120";
+    const auto simulator = sim::PtyAmplifierSimulator::atLink(folder.filePath("ttyAMP").toStdString(), identity);
+    sim::loadFactoryPresets(*simulator);
+    simulator->setTestLevel(-20);
+
+    ClientArguments run;
+    pelko::client::GuiApplication gui(run.argc, run.argv.data());
+    ProductServer server({simulator->linkPath()});
+    onlineGroupProject(server);
+    if (HasFatalFailure())
+        return;
+
+    gui.setHuxEndpoint(QString::fromStdString(server.endpoint()));
+    bool checked = false;
+    const auto check = [&] {
+        testsupport::processUntil([] { return mainWindow() != nullptr; }, kPatienceMs);
+        QQuickWindow* window = mainWindow();
+        ASSERT_TRUE(window) << "no main window";
+        QQmlEngine* engine = qmlEngine(static_cast<QObject*>(window->contentItem()));
+        QObject* actions = engine->rootContext()->contextProperty(QStringLiteral("userActions")).value<QObject*>();
+        QObject* theme = engine->rootContext()->contextProperty(QStringLiteral("theme")).value<QObject*>();
+        ASSERT_TRUE(actions && theme);
+        const QColor dark = theme->property("gray09").value<QColor>();
+        QQuickItem* strip = onlineStrip(window, actions);
+        ASSERT_TRUE(strip) << "no online strip on the operate screen";
+        const auto meter = [&](const char* name) {
+            return findItem(strip, [&](QQuickItem* i) { return i->objectName() == QLatin1String(name); });
+        };
+        const auto lit = [&](const char* name) { return litFraction(window, meter(name), dark).value_or(-1.0); };
+        const auto gainText = [&] {
+            QQuickItem* gain = byKey(strip, QStringLiteral("gain"));
+            return gain ? gain->property("text").toString() : QString();
+        };
+        ASSERT_TRUE(until([&] { return lit("inputVU") > 0.5 && lit("outputVU") > 0.5; })) << "the signal never shows";
+        const QString level = gainText();
+        EXPECT_TRUE(level.endsWith(QStringLiteral("dB"))) << level.toStdString();
+        EXPECT_FALSE(byKey(strip, QStringLiteral("lost")));
+
+        ASSERT_TRUE(simulator->unplug());
+        EXPECT_TRUE(until([&] { return byKey(strip, QStringLiteral("lost")) != nullptr; })) << "the strip is not marked";
+        EXPECT_TRUE(until([&] { return gainText() == QStringLiteral("lost"); })) << gainText().toStdString();
+        EXPECT_TRUE(until([&] { return lit("inputVU") < 0.02 && lit("outputVU") < 0.02; }))
+            << "a lost amplifier's meters still show " << lit("inputVU") << ", " << lit("outputVU");
+
+        ASSERT_TRUE(simulator->plugIn());
+        EXPECT_TRUE(until([&] { return byKey(strip, QStringLiteral("lost")) == nullptr && gainText() == level; }))
+            << gainText().toStdString();
+        EXPECT_TRUE(until([&] { return lit("inputVU") > 0.5 && lit("outputVU") > 0.5; })) << "the signal is not back";
     };
     QTimer::singleShot(0, [&] {
         check();

@@ -205,7 +205,7 @@ TEST(BeanCatalog, EveryTableHasOneBeanWithItsFieldCount)
         {"XOverFilter", 10}, {"Amplifier", 23}, {"AmplifierChannel", 17}, {"AmplifierRack", 8}, {"AmplifierType", 3},
         {"AmplifierErrorFlags", 5}, {"ErrorFlags", 2}, {"DiscoveredDevice", 9}, {"FirmwareUpdate", 5},
         {"ConfigGroup", 14}, {"ControlGroup", 18}, {"Scene", 5}, {"SystemPreset", 6}, {"SystemSetting", 6}, {"FaultJournalEntry", 7},
-        {"Notification", 3}, {"WorkflowSetConfigGroupChannel", 3}, {"WorkflowStoreSystemPreset", 3},
+        {"Notification", 4}, {"WorkflowSetConfigGroupChannel", 3}, {"WorkflowStoreSystemPreset", 3},
         {"WorkflowCreateControlGroup", 2}, {"DeleteAmplifierInRack", 1}, {"WorkflowGoOnlinePreview", 4},
         {"WorkflowGoOnlineProgress", 3}};
     for (const auto& [table, count] : expected)

@@ -220,9 +220,12 @@ TEST(ServerTables, FrameworkEntitiesReadWithEveryBitAndValue)
     auto m = std::make_shared<quibel::server::Notification>(random_uuid());
     m->setMessage("Amplifier lost", false);
     m->setType(quibel::server::NotificationType::NOTIFICATION_ERROR, false);
+    const auto amplifier = random_uuid();
+    m->setSubject(amplifier);
     note.entity = m;
     note.expected["message"] = [](const Value&) { return Value(QString("Amplifier lost")); };
     note.expected["type"] = [](const Value&) { return Value(quint16(2)); };
+    note.expected["subject"] = [id = qid(amplifier)](const Value&) { return Value(id); };
     expectEveryField(beanNamed("pelko::server::fbs::NotificationQBean"), wireOf(*context->db(), m.get()), note);
 }
 

@@ -12,6 +12,7 @@
 #include <pelko-server/service/EqualiserServices.h>
 #include <pelko-server/service/FaultJournalService.h>
 #include <pelko-server/service/LimiterFaderServices.h>
+#include <pelko-server/service/PresetSceneServices.h>
 #include <pelko-server/service/VuSettingServices.h>
 
 #include <quibelcommon-common/Utf8.h>
@@ -125,6 +126,13 @@ DriverPtr driverOf(Context& context, const std::shared_ptr<AmplifierService>& am
     return amplifiers->findDriver(amplifier);
 }
 
+// The scene shown follows what the amplifiers report they play.
+void followedScene(Context& context)
+{
+    if (const auto scenes = serviceOf<SceneService>(context))
+        scenes->followAmplifiers(context.db()->first<Scene>());
+}
+
 void reidentify(Context& context, Amplifier* amplifier)
 {
     const auto amplifiers = serviceOf<AmplifierService>(context);
@@ -158,16 +166,25 @@ void finishUpdate(Context& context, Amplifier* amplifier, FirmwareUpdateState st
     // A failure repeated while the entity already shows it is not announced again.
     if (succeeded || !failedBefore)
         if (const auto notifications = serviceOf<quibel::server::NotificationService>(context))
-            notifications->create(message);
+            notifications->create(message, quibel::server::NOTIFICATION_INFO, amplifier->id());
     reidentify(context, amplifier);
 }
 
 void applyState(Context& context, Amplifier* amplifier, State state, const std::string& text, float progress)
 {
     switch (state) {
+    // The connection ends from the first of these on: the loss is told before the blank flags
+    // and meters that the driver's close sends.
+    case quibel::devices::common::ABORT:
+    case quibel::devices::common::DISCONNECTING:
+    case quibel::devices::common::SESSION_CLOSED:
     case quibel::devices::common::OFFLINE:
-        if (const auto amplifiers = serviceOf<AmplifierService>(context))
+        if (const auto amplifiers = serviceOf<AmplifierService>(context); amplifiers && amplifier->getOnline()) {
             amplifiers->connectionChanged(amplifier, false);
+            // Its last meter block, and the blank one that follows, may be replaced in the queue by
+            // another amplifier's: what it plays now is not known.
+            amplifiers->clearMeters(amplifier);
+        }
         amplifier->setOnline(false, true);
         break;
     case quibel::devices::common::CONNECTING:
@@ -182,6 +199,7 @@ void applyState(Context& context, Amplifier* amplifier, State state, const std::
             amplifiers->connectionChanged(amplifier, true);
             amplifier->setOnline(true, true);
             amplifiers->readBack(amplifier, driver);
+            followedScene(context);
         }
         break;
     }
@@ -210,19 +228,26 @@ void applyState(Context& context, Amplifier* amplifier, State state, const std::
 
 // ---- flags and meters ----------------------------------------------------------------------
 
+// The journal, while the amplifier is connected: the flags of one that is not are unknown (the
+// driver's blank values), and the journal compares what it reports when it is back.
+std::shared_ptr<FaultJournalService> reporting(Context& context, const Uuid& ampId)
+{
+    const Amplifier* amplifier = context.db()->get<Amplifier>(ampId);
+    return amplifier && amplifier->getOnline() ? serviceOf<FaultJournalService>(context) : nullptr;
+}
+
 void applyDeviceFlags(Context& context, const Uuid& ampId, const Uuid& flagsId, unsigned int word)
 {
     const auto service = serviceOf<AmplifierErrorFlagsService>(context);
     AmplifierErrorFlags* flags = context.db()->get<AmplifierErrorFlags>(flagsId);
     if (!service || !flags)
         return;
-    const std::vector<bool> before = FaultJournalService::flagValues(*flags);
     service->setProtect(flags, bit(word, 31), false);
     service->setGpi1state(flags, bit(word, 30), false);
     service->setGpi2state(flags, bit(word, 29), false);
     service->setWatchdogReset(flags, bit(word, 28), false);
-    if (const auto journal = serviceOf<FaultJournalService>(context))
-        journal->recordFlags(context.db()->get<Amplifier>(ampId), before, *flags);
+    if (const auto journal = reporting(context, ampId))
+        journal->recordFlags(context.db()->get<Amplifier>(ampId), *flags);
 }
 
 void applyChannelFlags(Context& context, const Uuid& ampId, const std::string& channel, const Uuid& flagsId,
@@ -230,10 +255,9 @@ void applyChannelFlags(Context& context, const Uuid& ampId, const std::string& c
 {
     const auto service = serviceOf<AmplifierChannelErrorFlagsService>(context);
     if (AmplifierChannelErrorFlags* flags = context.db()->get<AmplifierChannelErrorFlags>(flagsId); service && flags) {
-        const std::vector<bool> before = FaultJournalService::flagValues(*flags);
         service->setWord(flags, word, false);
-        if (const auto journal = serviceOf<FaultJournalService>(context))
-            journal->recordFlags(context.db()->get<Amplifier>(ampId), channel, before, *flags);
+        if (const auto journal = reporting(context, ampId))
+            journal->recordFlags(context.db()->get<Amplifier>(ampId), channel, *flags);
     }
     const auto meters = serviceOf<VuService>(context);
     if (Vu* vu = context.db()->get<Vu>(vuId); meters && vu) {
@@ -314,8 +338,9 @@ void AmplifierService::bindIncoming(Amplifier* amplifier, const DriverPtr& drive
             self->setBridged(amp, bridged, true);
     }));
     link->onLoadPresetValueChanged(post.to<Amplifier, std::string>(
-        ampId, [](Context&, Amplifier* amp, const std::string& slot) {
+        ampId, [](Context& context, Amplifier* amp, const std::string& slot) {
             amp->setPresetSlot(quibel::common::utf8::within(slot, maxTextBytes(Amplifier::FIELD_PRESETSLOT)), true);
+            followedScene(context);
         }));
 
     if (const auto flagsId = amplifier->errorFlagsId()) {

@@ -124,6 +124,7 @@ void AmplifierService::goOnline(bool reading)
 {
     m_projectOnline = true;
     m_lost.clear();
+    m_connected.clear();
     journal(services(), nullptr, "project", reading ? "online reading" : "online writing");
     for (Amplifier* amplifier : db()->all<Amplifier>()) {
         if (const DriverPtr driver = findDriver(amplifier)) {
@@ -195,6 +196,7 @@ void AmplifierService::goOffline()
     ++m_onlineGeneration;
     m_projectOnline = false;
     m_lost.clear();
+    m_connected.clear();
     journal(services(), nullptr, "project", "offline");
     setAllFrontPanelsLocked(false);
     for (Amplifier* amplifier : db()->all<Amplifier>())
@@ -209,6 +211,13 @@ void AmplifierService::disconnectAmplifier(Amplifier* amplifier)
         driver->setLock(0);
         driver->goOffline();
     }
+    clearMeters(amplifier);
+}
+
+void AmplifierService::clearMeters(Amplifier* amplifier)
+{
+    if (!amplifier)
+        return;
     auto& meters = require<VuService>();
     for (AmplifierChannel* channel : amplifier->channels()) {
         if (Vu* vu = channel ? channel->getVu() : nullptr) {
@@ -575,7 +584,7 @@ void AmplifierService::announce(const Amplifier* amplifier, const std::string& c
     journal(services(), amplifier, "connection", change.c_str());
     QB_LOG_INFO << message;
     if (const auto notifications = services()->get<quibel::server::NotificationService>())
-        notifications->create(message, kind);
+        notifications->create(message, kind, amplifier ? amplifier->id() : boost::uuids::uuid{});
 }
 
 void AmplifierService::connectionChanged(Amplifier* amplifier, bool online)
@@ -589,20 +598,24 @@ void AmplifierService::connectionChanged(Amplifier* amplifier, bool online)
         announce(amplifier, "lost", formatMessage("Connection to amplifier %s lost", name), kAlarm);
         return;
     }
-    if (!online || !wasLost)
+    if (!online)
         return;
-    // What it came back with, when that was not what it played when it was lost.
+    const bool first = m_connected.insert(amplifier->id()).second;
+    // What it came back with, when that was not what it played when it was lost; at a first
+    // connection, what the project's values were written over unread.
     const DriverPtr driver = findDriver(amplifier);
     const auto differences = driver ? driver->cameBackDifferent() : std::vector<quibel::devices::pelko::Difference>{};
     if (differences.empty()) {
-        announce(amplifier, "back", formatMessage("Connection to amplifier %s is back", name),
-                 quibel::server::NOTIFICATION_INFO);
+        if (wasLost)
+            announce(amplifier, "back", formatMessage("Connection to amplifier %s is back", name),
+                     quibel::server::NOTIFICATION_INFO);
         return;
     }
-    const std::string change = "back with other settings: ";
+    const std::string change = first ? "connected with other settings: " : "back with other settings: ";
     const std::string names = itemNames(differences, maxTextBytes(FaultJournalEntry::FIELD_CHANGE) - change.size());
     announce(amplifier, change + names,
-             formatMessage("%s", name + " came back with other settings: " + names + "; the project's were written"),
+             formatMessage("%s", name + (first ? " connected" : " came back") + " with other settings: " + names
+                                     + "; the project's were written"),
              quibel::server::NOTIFICATION_WARNING);
 }
 

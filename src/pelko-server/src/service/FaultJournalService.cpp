@@ -56,24 +56,17 @@ const Watched<AmplifierChannelErrorFlags> kChannelFlags[] = {
     {&AmplifierChannelErrorFlags::getShortFlag, "short load"},
 };
 
-template <typename Flags, std::size_t N>
-std::vector<bool> valuesOf(const Flags& flags, const Watched<Flags> (&table)[N])
-{
-    std::vector<bool> values;
-    for (const auto& flag : table)
-        values.push_back((flags.*flag.get)());
-    return values;
-}
-
 template <typename Flags, std::size_t N, typename Record>
-void changesOf(const std::vector<bool>& before, const Flags& now, const Watched<Flags> (&table)[N], Record record)
+void changesOf(std::vector<bool>& known, const Flags& now, const Watched<Flags> (&table)[N], Record record)
 {
-    for (std::size_t i = 0; i < N && i < before.size(); ++i) {
+    known.resize(N, false);
+    for (std::size_t i = 0; i < N; ++i) {
         // Loaded into a local first: g++ 12's bounds sanitizer miscompiles the call through the table.
         const auto get = table[i].get;
         const bool value = (now.*get)();
-        if (value != before[i])
+        if (value != known[i])
             record(table[i].event, value ? "rose" : "fell");
+        known[i] = value;
     }
 }
 
@@ -98,26 +91,16 @@ FaultJournalEntry* FaultJournalService::record(const Amplifier* amplifier, const
     return entry.get();
 }
 
-std::vector<bool> FaultJournalService::flagValues(const AmplifierErrorFlags& flags)
+void FaultJournalService::recordFlags(const Amplifier* amplifier, const AmplifierErrorFlags& now)
 {
-    return valuesOf(flags, kDeviceFlags);
-}
-
-std::vector<bool> FaultJournalService::flagValues(const AmplifierChannelErrorFlags& flags)
-{
-    return valuesOf(flags, kChannelFlags);
-}
-
-void FaultJournalService::recordFlags(const Amplifier* amplifier, const std::vector<bool>& before,
-                                      const AmplifierErrorFlags& now)
-{
-    changesOf(before, now, kDeviceFlags, [&](const char* event, const char* change) { record(amplifier, "", event, change); });
+    changesOf(m_known[now.id()], now, kDeviceFlags,
+              [&](const char* event, const char* change) { record(amplifier, "", event, change); });
 }
 
 void FaultJournalService::recordFlags(const Amplifier* amplifier, const std::string& channel,
-                                      const std::vector<bool>& before, const AmplifierChannelErrorFlags& now)
+                                      const AmplifierChannelErrorFlags& now)
 {
-    changesOf(before, now, kChannelFlags,
+    changesOf(m_known[now.id()], now, kChannelFlags,
               [&](const char* event, const char* change) { record(amplifier, channel, event, change); });
 }
 
@@ -270,6 +253,7 @@ void FaultJournalService::unload()
     m_order.clear();
     clearTexts();
     m_pending.clear();
+    m_known.clear();
 }
 
 } // namespace pelko::server

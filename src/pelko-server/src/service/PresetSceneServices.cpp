@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include <exception>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -311,6 +312,52 @@ void SceneService::clear(Scene* scene, SystemPreset* preset)
     // A count read from an older project may be lower than the presets in use.
     if (scene->getUsedCount() > 0)
         scene->setUsedCount(scene->getUsedCount() - 1, false);
+}
+
+namespace {
+
+// The user preset of a slot name ("U01": 0); none for a factory preset or no name.
+std::optional<std::int32_t> userPresetOf(const std::string& slot)
+{
+    if (slot.size() < 2 || slot[0] != 'U' || slot.size() > 4)
+        return std::nullopt;
+    std::int32_t number = 0;
+    for (std::size_t k = 1; k < slot.size(); ++k) {
+        if (slot[k] < '0' || slot[k] > '9')
+            return std::nullopt;
+        number = number * 10 + (slot[k] - '0');
+    }
+    if (number < 1)
+        return std::nullopt;
+    return number - 1;
+}
+
+} // namespace
+
+void SceneService::followAmplifiers(Scene* scene)
+{
+    if (!scene)
+        return;
+    std::optional<std::int32_t> played;
+    bool agree = true;
+    bool any = false;
+    for (const Amplifier* amplifier : db()->all<Amplifier>()) {
+        if (!amplifier->getOnline())
+            continue;
+        const auto slot = userPresetOf(amplifier->getPresetSlot());
+        agree = agree && slot && (!any || slot == played);
+        played = slot;
+        any = true;
+    }
+    if (!any)
+        return;
+    SystemPreset* shown = nullptr;
+    if (agree)
+        for (SystemPreset* preset : db()->all<SystemPreset>())
+            if (preset->getIndex() == *played && !preset->getEmpty())
+                shown = preset;
+    if (scene->getSelected() != shown)
+        scene->setSelected(shown);
 }
 
 void SceneService::clearAll(Scene* scene)

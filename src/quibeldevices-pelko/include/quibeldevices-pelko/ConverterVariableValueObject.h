@@ -51,6 +51,10 @@ public:
         return true;
     }
 
+    // Tells the value held once more, changed or not: a listener that could not know it (the
+    // amplifier was away) learns it.
+    void announce() { convertedValueChanged(m_converted); }
+
     void refreshAndNotifyParent() override
     {
         T now = Conversion::toValue(this->read());

@@ -119,7 +119,9 @@ public:
     ConfigurationPreview previewConfiguration();
     // The items in which the amplifier, when its connection came back in this call, differed
     // from what it played when the connection was lost; the driver's values were then written
-    // to it. Empty when it came back the same (or has not come back).
+    // to it. Empty when it came back the same (or has not come back). At the first connection of
+    // going online writing after a preview that did not reach it, the items in which it differed
+    // from the driver's values, which were written.
     std::vector<Difference> cameBackDifferent() const;
     // Reconnects through the new string (reading the configuration) when ONLINE.
     void setConnection(const std::string& connection) override;
@@ -287,9 +289,13 @@ private:
     void readParametersOnConnect();
     // Whether the amplifier answers a read of its preset fingerprint (one time-out when not).
     bool answers();
-    // On a reconnect: whether the amplifier holds other settings than it played when the
-    // connection was lost (a reset, a spare put in its place); what differs is kept.
+    // Whether the amplifier holds other settings than these: on a reconnect, what it played when
+    // the connection was lost (a reset, a spare put in its place); what differs is kept.
+    bool heldOtherSettingsThan(const DEVICE_PRESET& preset, const DEVICE_SETTING& setting);
     bool cameBackWithOtherSettings();
+    // Writing, at a first connection of an amplifier not read before going online: what it
+    // holds is compared with what is written. Otherwise nothing is kept.
+    void compareBeforeFirstConnection(bool writing);
     void readConfiguration();
     void writeConfiguration();
     template <typename Slots, typename Fingerprints>
@@ -397,6 +403,13 @@ private:
     DEVICE_SETTING m_lostSetting{};
     mutable std::mutex m_cameBackMutex;
     std::vector<Difference> m_cameBackDifferent;
+    // The last preview did not reach the amplifier; going online writing then compares it at the
+    // first connection, until one comes online or the driver goes offline.
+    std::atomic<bool> m_unreadByPreview{false};
+    std::atomic<bool> m_compareFirstConnection{false};
+    // Driver thread only: the debounced flags were told once in this connection, changed or not.
+    bool m_channelFlagsTold = false;
+    bool m_deviceFlagsTold = false;
     // The open marks of the saved files; under the driver mutex.
     std::vector<SavedFilesMark*> m_marks;
 };

@@ -35,9 +35,10 @@ public:
 
     void setMessage(Notification* notification, const std::string& message);
     void setType(Notification* notification, NotificationType type);
-    // Adds a notice (information unless told) and removes it at once: connected clients see it
-    // come and go.
-    void create(const std::string& message, NotificationType type = NOTIFICATION_INFO);
+    // Adds a notice (information unless told), about the entity `subject` when given, and
+    // removes it at once: connected clients see it come and go.
+    void create(const std::string& message, NotificationType type = NOTIFICATION_INFO,
+                const boost::uuids::uuid& subject = boost::uuids::uuid{});
 };
 
 // A NotificationService, then an ApplicationStateService, each replacing one registered before.

@@ -52,9 +52,14 @@ public:
     NotificationType getType() const;
     boost::signals2::connection onTypeChanged(const std::function<void(NotificationType, bool)>& slot);
 
+    // The entity the notice is about (an amplifier), so that a client ties it by id; nil for none.
+    void setSubject(const boost::uuids::uuid& subject) { m_subject = subject; }
+    const boost::uuids::uuid& getSubject() const { return m_subject; }
+
 private:
     PropertyCell<std::string> m_message;
     PropertyCell<NotificationType> m_type;
+    boost::uuids::uuid m_subject{};
 };
 
 } // namespace quibel::server

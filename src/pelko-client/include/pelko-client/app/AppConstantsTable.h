@@ -402,6 +402,7 @@
     S(TEXT_SUPERVISION_IMP_TOO_BIG, "\u221E") \
     S(TEXT_SUPERVISION_IMP_INVALID, "-") \
     S(TEXT_AMPLIFIER_LOST, "lost") \
+    S(TEXT_NOTIFICATIONS_FOLDED, "%1 notices") \
     S(RESOURCE_FAULTJOURNALENTRY, "pelko::server::FaultJournalEntry") \
     S(TEXT_SUPERVISION_JOURNAL, "Fault journal") \
     S(TEXT_SUPERVISION_JOURNAL_ALL, "All amplifiers") \

@@ -16,6 +16,7 @@ class PELKO_CLIENT_EXPORT OperateScreenGroup : public quibel::client::Entity {
     Q_PROPERTY(QString label READ label NOTIFY labelChanged)
     Q_PROPERTY(QString colorKey READ colorKey NOTIFY colorKeyChanged)
     Q_PROPERTY(int channelCount READ channelCount NOTIFY channelCountChanged)
+    Q_PROPERTY(QStringList channelIds READ channelIds NOTIFY channelIdsChanged)
     Q_PROPERTY(bool peqActive READ peqActive NOTIFY peqActiveChanged)
     Q_PROPERTY(bool geqActive READ geqActive NOTIFY geqActiveChanged)
     Q_PROPERTY(bool delayActive READ delayActive NOTIFY delayActiveChanged)
@@ -32,6 +33,8 @@ public:
     PELKO_PLAIN_VALUE(QString, label, Label)
     PELKO_PLAIN_VALUE(QString, colorKey, ColorKey)
     PELKO_PLAIN_VALUE(int, channelCount, ChannelCount)
+    // The server ids of its channels, as QML shows a uuid: the strip finds their amplifiers.
+    PELKO_PLAIN_VALUE(QStringList, channelIds, ChannelIds)
     PELKO_PLAIN_VALUE(bool, peqActive, PeqActive)
     PELKO_PLAIN_VALUE(bool, geqActive, GeqActive)
     PELKO_PLAIN_VALUE(bool, delayActive, DelayActive)
@@ -51,6 +54,7 @@ Q_SIGNALS:
     void labelChanged(const QString& label);
     void colorKeyChanged(const QString& colorKey);
     void channelCountChanged(int channelCount);
+    void channelIdsChanged(const QStringList& channelIds);
     void peqActiveChanged(bool peqActive);
     void geqActiveChanged(bool geqActive);
     void delayActiveChanged(bool delayActive);
@@ -66,6 +70,7 @@ private:
     PlainValue<Self, QString> m_label{this, &Self::labelChanged};
     PlainValue<Self, QString> m_colorKey{this, &Self::colorKeyChanged};
     PlainValue<Self, int> m_channelCount{this, &Self::channelCountChanged};
+    PlainValue<Self, QStringList> m_channelIds{this, &Self::channelIdsChanged};
     PlainValue<Self, bool> m_peqActive{this, &Self::peqActiveChanged};
     PlainValue<Self, bool> m_geqActive{this, &Self::geqActiveChanged};
     PlainValue<Self, bool> m_delayActive{this, &Self::delayActiveChanged};

@@ -185,6 +185,36 @@ TestCase {
         tryVerify(function() { return fixture.findAll(win, "notification").length === 0; }, 4000);
     }
 
+    // Where controls fill the window below the app bar, an alarm and a notice fold into the chip
+    // in the app bar's top row, red for the alarm; a click shows them, the next folds them again.
+    function test_noticesFoldIntoAChipWhereEveryPlaceHoldsAControl() {
+        var grid = Qt.createQmlObject("import QtQuick 2.9; Grid { columns: 4; "
+                                      + "Repeater { model: 16; MouseArea { width: 256; height: 143 } } }",
+                                      win.contentItem);
+        fixture.notify("Connection to amplifier L lost", 2, "a");
+        fixture.notify("L came back with other settings", 1, "");
+        var chip = null;
+        tryVerify(function() {
+            chip = fixture.find(win, "noticeChip");
+            return chip !== null && chip.visible;
+        }, 2000, "no chip");
+        compare(fixture.findAll(win, "notification").filter(function(b) { return b.visible; }).length, 0);
+        verify(findText(chip, "2 notices"));
+        verify(Qt.colorEqual(chip.color, theme.red01));
+        var r = chip.mapToItem(null, 0, 0, chip.width, chip.height);
+        verify(r.y + r.height <= 48, "the chip leaves the app bar's top row");
+        compare(Math.round(r.x + r.width / 2), Math.round(win.width / 2));
+        mouseClick(chip);
+        tryVerify(function() {
+            return fixture.findAll(win, "notification").filter(function(b) { return b.visible; }).length === 2;
+        }, 2000, "the chip shows nothing");
+        mouseClick(chip);
+        tryVerify(function() {
+            return fixture.findAll(win, "notification").filter(function(b) { return b.visible; }).length === 0;
+        }, 2000, "the chip folds nothing");
+        grid.destroy();
+    }
+
     // A reason takes longer to read than a word: a long text outlasts a short one that came
     // after it, and shows whole in its box.
     function test_aLongNotificationStaysUntilItIsRead() {

@@ -79,11 +79,14 @@ public:
     void readBack(Amplifier* amplifier, const DriverPtr& driver);
     // The driver of this amplifier reached ONLINE or left it. While the project is online a
     // connection that ends is announced as lost, and its return as back (or as back with other
-    // settings, which the driver then wrote over).
+    // settings, which the driver then wrote over); a first connection that wrote over other
+    // settings than the project's, unread before, is announced with them.
     void connectionChanged(Amplifier* amplifier, bool online);
     // The driver's first connection of going online failed for this reason ("did not connect",
     // "does not answer"): announced once, and the amplifier counts as lost until it is back.
     void connectionFailed(Amplifier* amplifier, const std::string& reason);
+    // Its meters and those of its groups show no signal: it is offline or lost.
+    void clearMeters(Amplifier* amplifier);
     // The amplifier's name as a user reads it: its name, else its serial number.
     static std::string displayName(const Amplifier* amplifier);
     // A channel as the screens name it: its amplifier's name and A or B ("Stage Left A").
@@ -121,6 +124,8 @@ private:
     bool m_projectOnline = false;
     // Amplifiers whose connection ended while the project was online, until it is back.
     std::set<boost::uuids::uuid> m_lost;
+    // Amplifiers that have been connected since the project went online.
+    std::set<boost::uuids::uuid> m_connected;
     // A journal entry, a log line and a notification of that kind.
     void announce(const Amplifier* amplifier, const std::string& change, const std::string& message,
                   quibel::server::NotificationType kind);

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,13 +38,11 @@ public:
     // Adds an entry for this amplifier (none for the whole project) at the current time.
     FaultJournalEntry* record(const Amplifier* amplifier, const std::string& channel, const std::string& event,
                               const std::string& change);
-    // The journaled flags of a device or a channel ("A" or "B"), read before a new word is
-    // applied; after it, recordFlags adds an entry for each flag that rose or fell.
-    static std::vector<bool> flagValues(const AmplifierErrorFlags& flags);
-    static std::vector<bool> flagValues(const AmplifierChannelErrorFlags& flags);
-    void recordFlags(const Amplifier* amplifier, const std::vector<bool>& before, const AmplifierErrorFlags& now);
-    void recordFlags(const Amplifier* amplifier, const std::string& channel, const std::vector<bool>& before,
-                     const AmplifierChannelErrorFlags& now);
+    // The flags of a device or a channel ("A" or "B") as the connected amplifier reports them:
+    // an entry for each journaled flag that rose or fell since the journal last knew them
+    // (nothing known: all clear). Flags unknown meanwhile (the amplifier away) are not given.
+    void recordFlags(const Amplifier* amplifier, const AmplifierErrorFlags& now);
+    void recordFlags(const Amplifier* amplifier, const std::string& channel, const AmplifierChannelErrorFlags& now);
 
     // Entries oldest first.
     std::vector<FaultJournalEntry*> entries() const;
@@ -70,6 +69,8 @@ private:
 
     Clock m_clock;
     mutable std::deque<Kept> m_order;
+    // The journaled flags as last recorded, by the id of their flags entity.
+    std::map<boost::uuids::uuid, std::vector<bool>> m_known;
     std::vector<std::shared_ptr<FaultJournalEntry>> m_pending;
     // The texts of the first m_written entries of m_order, one after another; what trimmed entries
     // left before m_order.front() is cut away now and then.

@@ -58,6 +58,9 @@ public:
     void clearAll(Scene* scene);
     // A null preset takes the input's preset off.
     void assignGpi(Scene* scene, std::uint32_t gpi, SystemPreset* preset);
+    // The scene shown is the one the connected amplifiers play, as they report it: the stored
+    // system preset whose slot each of them has loaded, else none.
+    void followAmplifiers(Scene* scene);
 };
 
 } // namespace pelko::server
