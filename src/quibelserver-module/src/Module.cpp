@@ -199,6 +199,26 @@ bool Module::stageProject(const std::shared_ptr<FileContainer>& container, std::
     return true;
 }
 
+bool Module::doJudgeEntries(const std::map<std::string, std::uint64_t>&, std::string&)
+{
+    return true;
+}
+
+bool Module::judgeEntries(const std::map<std::string, std::uint64_t>& entries, std::string& reason)
+{
+    if (!doJudgeEntries(entries, reason))
+        return false;
+    for (const auto& child : m_children) {
+        const std::string folder = UuidToS(child->moduleId()) + "/";
+        std::map<std::string, std::uint64_t> below;
+        for (auto it = entries.lower_bound(folder); it != entries.end() && it->first.compare(0, folder.size(), folder) == 0; ++it)
+            below.emplace(it->first.substr(folder.size()), it->second);
+        if (!child->judgeEntries(below, reason))
+            return false;
+    }
+    return true;
+}
+
 void Module::collectModules(ModuleList& modules)
 {
     modules.push_back(shared_from_this());

@@ -96,7 +96,7 @@ TEST_F(FaultJournalTest, SavedAsItsOwnFileAndReadBackInOrder)
     EXPECT_EQ(loaded[2]->getSerialNumber(), "");
 }
 
-TEST_F(FaultJournalTest, AProjectWithoutTheFileOrWithADamagedOneLoadsWithAnEmptyJournal)
+TEST_F(FaultJournalTest, AProjectWithoutTheFileOrWithADamagedOneLoadsWithNoEntryOfIt)
 {
     struct Case {
         const char* name;
@@ -121,7 +121,14 @@ TEST_F(FaultJournalTest, AProjectWithoutTheFileOrWithADamagedOneLoadsWithAnEmpty
             service<FaultJournalService>().resolveReferences();
         });
         EXPECT_TRUE(loaded);
-        EXPECT_TRUE(entries().empty());
+        // Nothing but, for a damaged file, the line that says so.
+        const auto all = entries();
+        if (!c.content) {
+            EXPECT_TRUE(all.empty());
+        } else {
+            ASSERT_EQ(all.size(), 1u);
+            EXPECT_EQ(all[0]->getChange().rfind("journal file damaged, ", 0), 0u) << all[0]->getChange();
+        }
     }
 }
 

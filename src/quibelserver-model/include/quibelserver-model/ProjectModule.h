@@ -7,6 +7,7 @@
 #include <quibelserver-common/FileContainer.h>
 #include <quibelserver-common/ProjectFiles.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -17,6 +18,17 @@ namespace server {
 class QUIBELSERVER_MODEL_EXPORT ProjectModule {
 public:
     virtual void initialize();
+    // Before a project file is loaded, while the open project is still there: reads and judges
+    // this module's part of the unpacked file, keeping what the next load of that container takes.
+    // Throws the reason the file is refused, in words for the user; nothing of the open project
+    // changes.
+    virtual void stage(const std::shared_ptr<FileContainer>& container);
+    // Forgets what stage kept: the staged file was refused.
+    virtual void dropStaged();
+    // Before a project file is unpacked: throws the reason, in words for the user, when the entry
+    // of that name (relative to the module's folder) declares more bytes than what this module
+    // keeps there can hold.
+    virtual void judgeEntry(const std::string& name, std::uint64_t declaredSize);
     // False when loading failed.
     virtual bool load(const std::shared_ptr<FileContainer>& container);
     virtual void loaded();

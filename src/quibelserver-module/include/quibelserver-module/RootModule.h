@@ -9,6 +9,8 @@
 
 #include <boost/uuid/uuid.hpp>
 
+#include <functional>
+
 #include <memory>
 #include <mutex>
 #include <string>
@@ -31,10 +33,11 @@ public:
     const std::string& projectSavePath() const;
 
     // Opens the project file at path, or starts a new project when path is empty. False for a
-    // path that is not an existing regular file, or an archive refused from its index. Throws
-    // std::runtime_error for a file written by a newer version. A file is unpacked and judged by
-    // every module before the open project is given up: one refused then leaves the open project
-    // as it was. A refused file's reason is in loadRefusal().
+    // path that is not an existing regular file, or an archive refused from its index (each
+    // entry judged by every module by its declared size). Throws std::runtime_error for a file
+    // written by a newer version. A file is unpacked and judged by every module before the open
+    // project is given up: one refused then leaves the open project as it was. A refused file's
+    // reason is in loadRefusal().
     bool eventLoadProject(const std::string& path);
     // Saves the project to path and returns to the state before saving; an empty path passes
     // through PROJECT_SAVE without writing.
@@ -43,8 +46,13 @@ public:
     // (an empty path) unless the tree is operating. Taken with the tree's lock held.
     ZippedContainer::Held holdProject();
     // reading is what isGoingOnlineModeReading reports from now until the next going-online.
+    // A throwing module ends either in the state the change started from or in
+    // OPERATING_OFFLINE, never halfway.
     bool eventGoingOnline(bool reading);
     bool eventGoingOffline();
+    // Called with the tree's lock held by a load whose file was taken, just before the open
+    // project is given up: what a failure later on needs to put it back is taken then.
+    void setBeforeUnload(std::function<void()> hook);
 
     std::future<bool> doLeaveOff() override;
     std::future<bool> doEnterProjectLoad() override;
@@ -72,6 +80,7 @@ private:
     std::shared_ptr<ZippedContainer> m_incomingFile;
     // Set while leaving a PROJECT_SAVE whose entering failed: no archive is written then.
     bool m_skipArchiveWrite = false;
+    std::function<void()> m_beforeUnload;
 };
 
 } // namespace quibel::server

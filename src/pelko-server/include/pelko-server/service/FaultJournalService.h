@@ -27,7 +27,8 @@ public:
     using PelkoService::PelkoService;
     ~FaultJournalService() override;
 
-    // Reads the file; its entries join once the project's entities are in (resolveReferences).
+    // Reads the file; its entries join once the project's entities are in (resolveReferences),
+    // where what was left out of it is journaled and announced.
     bool load(const std::shared_ptr<quibel::server::FileContainer>& container) override;
     void resolveReferences() override;
     void save(const std::shared_ptr<quibel::server::FileContainer>& container) override;
@@ -62,6 +63,9 @@ private:
     Clock m_clock;
     std::deque<boost::uuids::uuid> m_order;
     std::vector<std::shared_ptr<FaultJournalEntry>> m_pending;
+    // The entries of the file the last load could not take, or that it could read none.
+    std::size_t m_leftOut = 0;
+    bool m_unreadable = false;
 };
 
 } // namespace pelko::server
