@@ -421,6 +421,22 @@ TEST_F(DamagedProjectTest, ObjectsNothingReachesAreLeftOutAndTheSaveOpensAgain)
     ASSERT_EQ(put("/projectLoad", again), 200);
 }
 
+// A speaker-setting file that no configuration group reads is not carried into the next save.
+TEST_F(DamagedProjectTest, ASpeakerFileNoGroupReadsIsLeftOutOfTheNextSave)
+{
+    const std::string stray = "SpsStore/" + damagedproject::freshId() + ".sps";
+    const std::string file = write("stray.vesk", damagedproject::changedArchive(saved, [&](damagedproject::Entries& e) {
+        e.emplace_back("39d94a34-246a-4f4a-a9ec-997ca69e0e96/" + stray, std::string(100, 's'));
+    }));
+    LogCapture log;
+    ASSERT_EQ(put("/projectLoad", file), 200);
+    EXPECT_NE(log.waitFor("SpsStore: 1 files that no configuration group reads left out"), "");
+    const std::string again = dir.file("again.vesk");
+    ASSERT_EQ(put("/projectSave", again), 200);
+    for (const std::string& entry : host.zipls(again))
+        EXPECT_FALSE(endsWith(entry, stray)) << entry;
+}
+
 // The show as the product saved it passes the loader's judgement whole: read into a context of the
 // product's serializers and rules and written again, its entities are the same bytes. (Over Hux a
 // load also reads the amplifiers' values back from their drivers.)
