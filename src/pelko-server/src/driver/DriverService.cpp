@@ -214,7 +214,7 @@ DriverService::Drivers DriverService::readDrivers(const std::shared_ptr<quibel::
     // Every id is checked before any folder is opened or migrated.
     std::vector<boost::uuids::uuid> parsed;
     for (const nlohmann::json& text : index) {
-        boost::uuids::uuid id;
+        boost::uuids::uuid id{};
         try {
             id = parseDriverId(text.get<std::string>());
         } catch (const std::exception&) {
