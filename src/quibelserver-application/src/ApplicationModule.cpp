@@ -149,6 +149,18 @@ bool ApplicationModule::doJudgeEntries(const std::map<std::string, std::uint64_t
     return judged;
 }
 
+std::vector<std::string> ApplicationModule::doUnread(const std::vector<std::string>& names)
+{
+    const std::vector<std::string> candidates = Module::doUnread(names);
+    std::vector<std::string> unread;
+    work([&](EntityContext& c) {
+        for (const std::string& name : candidates)
+            if (!c.reads(name))
+                unread.push_back(name);
+    });
+    return unread;
+}
+
 std::future<bool> ApplicationModule::doEnterProjectLoad()
 {
     QB_LOG_INFO << "Loading application state";

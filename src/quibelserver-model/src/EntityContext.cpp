@@ -115,6 +115,14 @@ void EntityContext::judgeEntry(const std::string& name, std::uint64_t declaredSi
         service->judgeEntry(name, declaredSize);
 }
 
+bool EntityContext::reads(const std::string& name) const
+{
+    for (const auto& service : services_->all())
+        if (service->reads(name))
+            return true;
+    return false;
+}
+
 bool EntityContext::load(const std::shared_ptr<FileContainer>& container) noexcept
 {
     setLoadRefusal(std::string());

@@ -11,6 +11,11 @@ void ProjectModule::dropStaged() {}
 
 void ProjectModule::judgeEntry(const std::string&, std::uint64_t) {}
 
+bool ProjectModule::reads(const std::string&) const
+{
+    return false;
+}
+
 bool ProjectModule::load(const std::shared_ptr<FileContainer>&)
 {
     return true;

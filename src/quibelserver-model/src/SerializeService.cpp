@@ -320,6 +320,11 @@ void SerializeService::dropStaged()
     staged_.reset();
 }
 
+bool SerializeService::reads(const std::string& name) const
+{
+    return name == FILENAME_ENTITIES_JSON;
+}
+
 const std::vector<std::shared_ptr<Entity>>* SerializeService::staged(const std::string& path) const
 {
     return staged_ && staged_->path == path ? &staged_->entities : nullptr;

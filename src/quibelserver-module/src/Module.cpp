@@ -219,6 +219,38 @@ bool Module::judgeEntries(const std::map<std::string, std::uint64_t>& entries, s
     return true;
 }
 
+std::vector<std::string> Module::doUnread(const std::vector<std::string>& names)
+{
+    std::vector<std::string> unread;
+    for (const std::string& name : names)
+        if (name != "content.json")
+            unread.push_back(name);
+    return unread;
+}
+
+std::vector<std::string> Module::unread(const std::vector<std::string>& names)
+{
+    std::vector<std::string> own = names;
+    std::vector<std::string> result;
+    for (const auto& child : m_children) {
+        const std::string folder = UuidToS(child->moduleId()) + "/";
+        std::vector<std::string> below;
+        std::vector<std::string> rest;
+        for (const std::string& name : own)
+            (name.compare(0, folder.size(), folder) == 0 ? below : rest).push_back(name);
+        if (below.empty())
+            continue;
+        for (std::string& name : below)
+            name.erase(0, folder.size());
+        for (const std::string& name : child->unread(below))
+            result.push_back(folder + name);
+        own = std::move(rest);
+    }
+    for (std::string& name : doUnread(own))
+        result.push_back(std::move(name));
+    return result;
+}
+
 void Module::collectModules(ModuleList& modules)
 {
     modules.push_back(shared_from_this());

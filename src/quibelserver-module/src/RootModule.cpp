@@ -183,7 +183,27 @@ std::shared_ptr<ZippedContainer> RootModule::stageProjectFile(const std::string&
         refuseLoad(reason);
         return nullptr;
     }
+    // After the migrations, which may read what no part reads any more.
+    leaveOutWhatNoModuleReads(*folder, path);
     return incoming;
+}
+
+void RootModule::leaveOutWhatNoModuleReads(const FileContainer& folder, const std::string& path)
+{
+    std::size_t leftOut = 0;
+    try {
+        std::vector<std::string> names;
+        for (const auto& entry : HostInterface::declaredSizes(path))
+            names.push_back(entry.first);
+        for (const std::string& name : unread(names)) {
+            folder.rm(name);
+            ++leftOut;
+        }
+    } catch (const std::exception& e) {
+        QB_LOG_WARNING << "project \"" << path << "\": entries no part reads not left out: " << errorText(e);
+    }
+    if (leftOut > 0)
+        QB_LOG_WARNING << "project \"" << path << "\": " << leftOut << " entries that no part of the project reads left out";
 }
 
 void RootModule::refuseIfNewer(const FileContainer& folder, const std::string& path)

@@ -290,6 +290,23 @@ void DriverService::judgeEntry(const std::string& name, std::uint64_t declaredSi
                                  record->kind + " holds " + std::to_string(record->bytes));
 }
 
+bool DriverService::reads(const std::string& name) const
+{
+    const std::string folder = std::string(kContainer) + "/";
+    if (name.compare(0, folder.size(), folder) != 0)
+        return false;
+    const std::string rest = name.substr(folder.size());
+    if (rest == "content.json")
+        return true;
+    // "<id>/<file>"
+    const auto slash = rest.find('/');
+    if (slash == std::string::npos || rest.find('/', slash + 1) != std::string::npos)
+        return false;
+    const std::string file = rest.substr(slash + 1);
+    return file == "content.json" || file == "device.json" ||
+           quibel::devices::pelko::PelkoDriver::savedRecord(file).has_value();
+}
+
 bool DriverService::load(const std::shared_ptr<quibel::server::FileContainer>& container)
 {
     std::optional<Staged> staged = std::move(m_staged);

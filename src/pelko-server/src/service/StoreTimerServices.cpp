@@ -35,6 +35,12 @@ void SpeakerSettingService::judgeEntry(const std::string& name, std::uint64_t de
                                  std::to_string(kMaxFileBytes) + " a speaker setting file holds");
 }
 
+bool SpeakerSettingService::reads(const std::string& name) const
+{
+    const std::string folder = std::string(kStore) + "/";
+    return name.compare(0, folder.size(), folder) == 0;
+}
+
 bool SpeakerSettingService::load(const std::shared_ptr<quibel::server::FileContainer>& container)
 {
     m_store = container->scopedContainer(kStore);

@@ -38,6 +38,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <set>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -421,20 +422,43 @@ TEST_F(DamagedProjectTest, ObjectsNothingReachesAreLeftOutAndTheSaveOpensAgain)
     ASSERT_EQ(put("/projectLoad", again), 200);
 }
 
-// A speaker-setting file that no configuration group reads is not carried into the next save.
-TEST_F(DamagedProjectTest, ASpeakerFileNoGroupReadsIsLeftOutOfTheNextSave)
+// Entries no part of the project reads (junk anywhere in the archive, a speaker-setting file that
+// no configuration group reads) are not carried into the next save; the show's own files are.
+TEST_F(DamagedProjectTest, EntriesNoPartReadsAreLeftOutOfTheNextSave)
 {
-    const std::string stray = "SpsStore/" + damagedproject::freshId() + ".sps";
+    const std::string module = "39d94a34-246a-4f4a-a9ec-997ca69e0e96/";
+    damagedproject::Entries entries = damagedproject::entriesOf(saved);
+    const std::string driver = damagedproject::firstDriver(entries);
+    const std::vector<std::string> strays = {
+        "junk/0001.txt",
+        "notes.txt",
+        module + "notes.txt",
+        module + "SpsStore/" + damagedproject::freshId() + ".sps",
+        module + "driver/" + driver + "/extra.bin",
+        module + "driver/" + driver + "/deeper/U01.bin",
+    };
     const std::string file = write("stray.vesk", damagedproject::changedArchive(saved, [&](damagedproject::Entries& e) {
-        e.emplace_back("39d94a34-246a-4f4a-a9ec-997ca69e0e96/" + stray, std::string(100, 's'));
+        for (const std::string& name : strays)
+            e.emplace_back(name, std::string(100, 's'));
     }));
     LogCapture log;
     ASSERT_EQ(put("/projectLoad", file), 200);
+    // The speaker file is the configuration groups' to leave out.
+    EXPECT_NE(log.waitFor("5 entries that no part of the project reads left out"), "");
     EXPECT_NE(log.waitFor("SpsStore: 1 files that no configuration group reads left out"), "");
     const std::string again = dir.file("again.vesk");
     ASSERT_EQ(put("/projectSave", again), 200);
+    std::set<std::string> written;
     for (const std::string& entry : host.zipls(again))
-        EXPECT_FALSE(endsWith(entry, stray)) << entry;
+        written.insert(entry);
+    for (const std::string& name : strays)
+        EXPECT_EQ(written.count(name), 0u) << name;
+    // What the show itself holds is all there.
+    for (const std::string& entry : host.zipls(saved)) {
+        if (entry.back() != '/') {
+            EXPECT_EQ(written.count(entry), 1u) << entry;
+        }
+    }
 }
 
 // The show as the product saved it passes the loader's judgement whole: read into a context of the

@@ -42,6 +42,8 @@ public:
     void stage(const std::shared_ptr<FileContainer>& container) override;
     // Every service judges the entry; the first refusal is thrown.
     void judgeEntry(const std::string& name, std::uint64_t declaredSize) override;
+    // Whether any service reads the entry.
+    bool reads(const std::string& name) const override;
     bool load(const std::shared_ptr<FileContainer>& container) noexcept override;
     void loaded() noexcept override;
     void resolveReferences() noexcept override;

@@ -29,6 +29,9 @@ public:
     // of that name (relative to the module's folder) declares more bytes than what this module
     // keeps there can hold.
     virtual void judgeEntry(const std::string& name, std::uint64_t declaredSize);
+    // Whether this module reads the entry of that name (relative to the module's folder): an
+    // entry no module reads is left out of the unpacked file, so no save carries it on.
+    virtual bool reads(const std::string& name) const;
     // False when loading failed.
     virtual bool load(const std::shared_ptr<FileContainer>& container);
     virtual void loaded();

@@ -52,6 +52,7 @@ public:
     // An entity under the id of one the program makes itself (an amplifier type) refuses it too.
     void stage(const std::shared_ptr<FileContainer>& container) override;
     void dropStaged() override;
+    bool reads(const std::string& name) const override;
     // What stage read from the container at path, not added yet; null when it staged none there.
     const std::vector<std::shared_ptr<Entity>>* staged(const std::string& path) const;
 

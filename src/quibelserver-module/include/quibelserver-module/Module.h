@@ -106,6 +106,9 @@ public:
     // relative to it) by the sizes the archive's index declares. False, with reason for the user,
     // refuses the file.
     virtual bool doJudgeEntries(const std::map<std::string, std::uint64_t>& entries, std::string& reason);
+    // Of the entries of its folder (not below a child's), those the module does not read; the
+    // default reads "content.json" alone.
+    virtual std::vector<std::string> doUnread(const std::vector<std::string>& names);
 
     // Changes this module and its descendants to target. False when target is the current
     // state, when the pair is not an allowed transition (nothing runs then), or when a hook's
@@ -153,6 +156,9 @@ protected:
     // doJudgeEntries for this module and every one below it, each with the entries of its folder;
     // stops at the first refusal.
     bool judgeEntries(const std::map<std::string, std::uint64_t>& entries, std::string& reason);
+    // Of the entries (names relative to this folder), those neither this module nor one below it
+    // reads.
+    std::vector<std::string> unread(const std::vector<std::string>& names);
     void clearLoadRefusal() { m_loadRefusal.clear(); }
 
 private:

@@ -46,6 +46,9 @@ public:
     void dropStaged() override;
     // A driver's record files declared larger than their kind refuse the file.
     void judgeEntry(const std::string& name, std::uint64_t declaredSize) override;
+    // The drivers' content file, and in each driver's folder its content file and what a driver
+    // saves there.
+    bool reads(const std::string& name) const override;
     // Takes the drivers staged from the container, or reads them now; none is taken from a
     // folder that is refused (it throws).
     bool load(const std::shared_ptr<quibel::server::FileContainer>& container) override;

@@ -31,6 +31,7 @@ public:
     // where what was left out of it is journaled and announced.
     bool load(const std::shared_ptr<quibel::server::FileContainer>& container) override;
     void resolveReferences() override;
+    bool reads(const std::string& name) const override { return name == FILENAME; }
     void save(const std::shared_ptr<quibel::server::FileContainer>& container) override;
     void saveInMemory(quibel::server::ProjectFiles& files) override;
     void unload() override;

@@ -28,6 +28,8 @@ public:
 
     // A speaker file declared larger than kMaxFileBytes refuses the project file.
     void judgeEntry(const std::string& name, std::uint64_t declaredSize) override;
+    // The files of the "SpsStore" folder.
+    bool reads(const std::string& name) const override;
     // Opens the project's "SpsStore" folder, creating it. A file there that no configuration
     // group reads is left out, so no save carries it on.
     bool load(const std::shared_ptr<quibel::server::FileContainer>& container) override;
