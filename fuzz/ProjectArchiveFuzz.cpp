@@ -12,6 +12,7 @@
 #include "FuzzApplication.h"
 
 #include <pelko-server/Application.h>
+#include <pelko-server/driver/DriverService.h>
 #include <pelko-server/DamagedProjects.h>
 #include <pelko-server/service/DelayXOverServices.h>
 #include <pelko-server/service/EqualiserServices.h>
@@ -25,6 +26,7 @@
 #include <quibelserver-common/ArchiveFixtures.h>
 #include <quibelserver-common/HostInterface.h>
 #include <quibelserver-common/Uuid.h>
+#include <quibelserver-model/SerializeService.h>
 #include <quibelserver-model/ServiceResolver.h>
 
 #include <sys/resource.h>
@@ -34,6 +36,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 using namespace vesk::fuzz;
 namespace fs = std::filesystem;
@@ -115,6 +118,44 @@ void editEveryBlock(server::EntityContext& c)
         services.get<pk::VuService>()->commit(meter);
 }
 
+// The open project as a save writes its entities, with its drivers' ids and its journal's size.
+struct OpenProject {
+    std::string entities;
+    std::vector<boost::uuids::uuid> drivers;
+    std::size_t journal = 0;
+    bool journalTold = false;
+};
+
+OpenProject openProject(Running& running)
+{
+    OpenProject project;
+    running.context()->work([&project](server::EntityContext& c) {
+        project.entities = c.services()->get<server::SerializeService>()->serializeText();
+        const auto drivers = c.services()->get<pk::DriverService>();
+        for (const pk::Amplifier* amplifier : c.db()->all<pk::Amplifier>())
+            if (drivers->getDriver(amplifier->getDriver()))
+                project.drivers.push_back(amplifier->getDriver());
+        const auto entries = c.services()->get<pk::FaultJournalService>()->entries();
+        project.journal = entries.size();
+        // What a load left out of the journal, it says in the journal.
+        for (const pk::FaultJournalEntry* entry : entries)
+            project.journalTold = project.journalTold || entry->getChange().rfind("journal file damaged", 0) == 0;
+    });
+    return project;
+}
+
+// The archive's file below the application's folder, parsed; null when it has none or it is no JSON.
+nlohmann::json archived(const std::string& archive, const std::string& name)
+{
+    try {
+        const server::HostInterface host;
+        const std::vector<char> bytes = host.zipread(archive, "39d94a34-246a-4f4a-a9ec-997ca69e0e96/" + name);
+        return nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
 } // namespace
 
 VESK_FUZZ_TARGET(project_archive)
@@ -135,6 +176,7 @@ VESK_FUZZ_TARGET(project_archive)
         return std::count_if(tree.begin(), tree.end(), [](const std::string& p) { return p.find('/') == std::string::npos; });
     };
     const auto foldersBefore = workingFolders();
+    const OpenProject open = openProject(running);
 
     const std::string status = command(running, "/projectLoad", archive);
     VESK_FUZZ_CHECK(status == "200" || status == "403", "a load was answered " + status);
@@ -147,8 +189,28 @@ VESK_FUZZ_TARGET(project_archive)
                     "a load left " + std::to_string(folders - foldersBefore) + " working folders behind");
     VESK_FUZZ_CHECK(bytesBelow(temporary) <= server::HostInterface::kMaxUnpackedBytes,
                     "a load unpacked more than the limit");
-    if (status != "200")
+    const OpenProject after = openProject(running);
+    if (status != "200") {
+        VESK_FUZZ_CHECK(after.entities == open.entities && after.drivers == open.drivers && after.journal == open.journal,
+                        "a refused load changed the open project");
         return 0;
+    }
+    // Every driver the file names is there, and every journal entry, unless the journal says what
+    // it left out.
+    const nlohmann::json index = archived(archive, "driver/content.json");
+    if (index.is_object() && index.contains("index") && index["index"].is_array()) {
+        std::size_t missing = 0;
+        running.context()->work([&](server::EntityContext& c) {
+            const auto drivers = c.services()->get<pk::DriverService>();
+            for (const nlohmann::json& id : index["index"])
+                missing += id.is_string() && drivers->getDriver(server::UuidFromS(id.get<std::string>())) ? 0 : 1;
+        });
+        VESK_FUZZ_CHECK(missing == 0, "a loaded project lacks " + std::to_string(missing) + " of the drivers its file names");
+    }
+    const nlohmann::json journal = archived(archive, "journal.json");
+    if (journal.is_object() && journal.contains("entries") && journal["entries"].is_array() && !after.journalTold)
+        VESK_FUZZ_CHECK(after.journal == std::min(journal["entries"].size(), pk::FaultJournalService::MAXIMUM_ENTRIES),
+                        "a loaded project left journal entries out without a word");
 
     running.context()->work(editEveryBlock);
     static const std::string again = freshFolder("archive-saved") + "/project.vesk";
@@ -246,6 +308,12 @@ VESK_FUZZ_SEEDS(project_archive)
     seeds.emplace_back("class-key-twice", changed(show, classKeyTwice));
     seeds.emplace_back("forty-amplifiers", changed(show, throughJson(clonedAmplifiers(38))));
     seeds.emplace_back("meters-nothing-reaches", changed(show, throughJson(unreachedMeters(1000))));
+    // Damage beyond entities.json: driver folders and files, the drivers' index, content files.
+    for (const ArchiveDamage& damage : refusingArchiveEdits())
+        seeds.emplace_back(damage.name, changedArchive(show, damage.edit));
+    seeds.emplace_back("journal-entry-cut", changed(show, {}, [](const std::string& text) {
+        return text.substr(0, text.size() / 2);
+    }));
     return seeds;
 }
 

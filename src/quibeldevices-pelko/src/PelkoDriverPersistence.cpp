@@ -8,6 +8,7 @@
 #include <quibeldevices-common/FirFile.h>
 #include <quibeldevices-common/KelvoraSpeakerSetting.h>
 
+#include <quibelserver-common/ErrorText.h>
 #include <quibelserver-common/FileContainer.h>
 
 #include <quibelcommon-common/TextBounds.h>
@@ -23,6 +24,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -400,27 +402,55 @@ void PelkoDriver::applyLoaded(const LoadedFiles& files)
     }
 }
 
+std::optional<PelkoDriver::SavedRecord> PelkoDriver::savedRecord(const std::string& name)
+{
+    const std::optional<unsigned int> file = savedFileNumber(name);
+    if (!file || *file == kDocumentFile)
+        return std::nullopt;
+    if (*file == kDeviceSettingFile)
+        return SavedRecord{sizeof(DEVICE_SETTING), "a device setting"};
+    return SavedRecord{sizeof(DEVICE_PRESET), "a preset"};
+}
+
 void PelkoDriver::load(std::shared_ptr<server::FileContainer> container)
 {
+    // Every file is read and checked before anything is applied; a file that is missing, cut or
+    // of another size refuses the whole folder, in words that name the file.
     LoadedFiles files;
-    try {
+    const auto reading = [](const std::string& name, const std::function<void()>& step) {
+        try {
+            step();
+        } catch (const std::exception& e) {
+            throw std::runtime_error(server::fileProblem(name, e));
+        }
+    };
+    // Judged by its size before it is read: a record is exactly the size of its kind.
+    const auto record = [&container, &reading](const std::string& name) {
+        const SavedRecord expected = *savedRecord(name);
+        std::int64_t size = 0;
+        reading(name, [&] { size = container->size(name); });
+        if (size < 0 || static_cast<std::size_t>(size) != expected.bytes)
+            throw std::runtime_error(name + " holds " + std::to_string(size) + " bytes, where " + expected.kind + " holds " +
+                                     std::to_string(expected.bytes));
+        std::vector<char> bytes;
+        reading(name, [&] { bytes = container->loadBinary(name); });
+        return bytes;
+    };
+    reading(kDocumentName, [&] {
         files.document = container->load(kDocumentName);
         readDocument(*files.document);
-        files.audible = recordOf<DEVICE_PRESET>(container->loadBinary(kAudibleName));
-        files.setting = recordOf<DEVICE_SETTING>(container->loadBinary(kDeviceSettingName));
-        for (unsigned int i = 0; i < kUserPresets; ++i) {
-            const std::string name = userPresetName(i);
-            if (container->exists(name))
-                files.presets[i] = recordOf<DEVICE_PRESET>(container->loadBinary(name));
-        }
-    } catch (const std::exception& e) {
-        QB_LOG_ERROR << "driver files in " << container->path() << " not loaded: " << e.what();
-        throw;
+    });
+    if (!container->exists(kAudibleName))
+        throw std::runtime_error(std::string(kAudibleName) + " is missing");
+    files.audible = recordOf<DEVICE_PRESET>(record(kAudibleName));
+    if (!container->exists(kDeviceSettingName))
+        throw std::runtime_error(std::string(kDeviceSettingName) + " is missing");
+    files.setting = recordOf<DEVICE_SETTING>(record(kDeviceSettingName));
+    for (unsigned int i = 0; i < kUserPresets; ++i) {
+        const std::string name = userPresetName(i);
+        if (container->exists(name))
+            files.presets[i] = recordOf<DEVICE_PRESET>(record(name));
     }
-    if (!files.audible)
-        QB_LOG_WARNING << kAudibleName << " in " << container->path() << " is not one preset; kept the current one";
-    if (!files.setting)
-        QB_LOG_WARNING << kDeviceSettingName << " in " << container->path() << " is not one device setting; kept the current one";
     applyLoaded(files);
 }
 

@@ -369,11 +369,6 @@ TEST_F(PelkoContainer, LoadCases)
     ownMarks[10] = true;
 
     const auto all = [](bool v) { return std::vector<bool>(50, v); };
-    const auto except = [](int k) {
-        std::vector<bool> v(50, true);
-        v[static_cast<std::size_t>(k)] = false;
-        return v;
-    };
     struct Case {
         const char* what;
         std::function<void(PelkoContainer&)> change;
@@ -396,8 +391,9 @@ TEST_F(PelkoContainer, LoadCases)
     const std::vector<Case> cases = {
         {"as saved", [](PelkoContainer&) {}, "", true, true, savedMarks, true, all(true)},
         {"U07.bin one byte short",
-         [](PelkoContainer& t) { writeFile(t.file("U07.bin"), readFile(t.file("U07.bin")).substr(1)); }, "", true,
-         true, savedMarks, true, except(6)},
+         [](PelkoContainer& t) { writeFile(t.file("U07.bin"), readFile(t.file("U07.bin")).substr(1)); },
+         "U07.bin holds " + std::to_string(sizeof(DEVICE_PRESET) - 1) + " bytes, where a preset holds", false, false,
+         ownMarks, false, all(false)},
         {"no user preset files",
          [](PelkoContainer& t) {
              for (int i = 1; i <= 50; ++i)
@@ -405,8 +401,13 @@ TEST_F(PelkoContainer, LoadCases)
          },
          "", true, true, savedMarks, true, all(false)},
         {"audible.bin too long",
-         [](PelkoContainer& t) { writeFile(t.file("audible.bin"), readFile(t.file("audible.bin")) + "x"); }, "", true,
-         true, savedMarks, false, all(true)},
+         [](PelkoContainer& t) { writeFile(t.file("audible.bin"), readFile(t.file("audible.bin")) + "x"); },
+         "audible.bin holds " + std::to_string(sizeof(DEVICE_PRESET) + 1) + " bytes, where a preset holds", false,
+         false, ownMarks, false, all(false)},
+        {"no audible.bin", [](PelkoContainer& t) { boost::filesystem::remove(t.file("audible.bin")); },
+         "audible.bin is missing", false, false, ownMarks, false, all(false)},
+        {"devicesetting.bin cut", [](PelkoContainer& t) { writeFile(t.file("devicesetting.bin"), "x"); },
+         "devicesetting.bin holds 1 bytes, where a device setting holds", false, false, ownMarks, false, all(false)},
         {"another schema", edit([](json& d) { d["schema"] = "Other"; }), "", false, false, ownMarks, true, all(true)},
         {"no schema", edit([](json& d) { d.erase("schema"); }), "", false, false, ownMarks, true, all(true)},
         {"no presetstowrite", edit([](json& d) { d.erase("presetstowrite"); }), "", true, true, ownMarks, true,
@@ -418,17 +419,17 @@ TEST_F(PelkoContainer, LoadCases)
          all(true), true, all(true)},
         {"a JSON text as document", [](PelkoContainer& t) { t.setDocument("Pelko"); }, "", false, false, ownMarks,
          true, all(true)},
-        {"linked as text", edit([](json& d) { d["linked"] = "yes"; }), "type must be boolean, but is string", false,
+        {"linked as text", edit([](json& d) { d["linked"] = "yes"; }), "device.json holds a value of the wrong kind", false,
          false, ownMarks, false, all(false)},
         {"bridged as number after a good linked", edit([](json& d) { d["bridged"] = 1; }),
-         "type must be boolean, but is number", false, false, ownMarks, false, all(false)},
+         "device.json holds a value of the wrong kind", false, false, ownMarks, false, all(false)},
         {"presetstowrite as text", edit([](json& d) { d["presetstowrite"] = "all"; }),
-         "type must be array, but is string", false, false, ownMarks, false, all(false)},
+         "device.json holds a value of the wrong kind", false, false, ownMarks, false, all(false)},
         {"an array as document", [](PelkoContainer& t) { t.setDocument(json::array({1, 2})); },
-         "cannot use operator[] with ", false, false, ownMarks, false, all(false)},
+         "device.json holds a value of the wrong kind", false, false, ownMarks, false, all(false)},
         {"device.json not JSON", [](PelkoContainer& t) { writeFile(t.file("device.json"), "{ \"linked\": tr"); },
-         "parse error", false, false, ownMarks, false, all(false)},
-        {"no device.json", [](PelkoContainer& t) { boost::filesystem::remove(t.file("device.json")); }, "not found",
+         "device.json is cut short or not JSON", false, false, ownMarks, false, all(false)},
+        {"no device.json", [](PelkoContainer& t) { boost::filesystem::remove(t.file("device.json")); }, "device.json is missing",
          false, false, ownMarks, false, all(false)},
     };
     for (const auto& c : cases) {

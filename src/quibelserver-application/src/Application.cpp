@@ -8,6 +8,7 @@
 
 #include <quibelcommon-common/Singleton.h>
 #include <quibelcommon-log/Log.h>
+#include <quibelserver-common/ErrorText.h>
 #include <quibelserver-common/FileContainer.h>
 #include <quibelserver-common/HostInterface.h>
 #include <quibelserver-common/IHostInterface.h>
@@ -72,6 +73,10 @@ void Application::create()
 
     m_applicationModule = std::make_shared<ApplicationModule>(shared_from_this());
     root->addStatemachine(m_applicationModule);
+    root->setBeforeUnload([weak = weak_from_this()] {
+        if (const auto application = weak.lock())
+            application->keepGivenUp();
+    });
     doLoadModules();
 }
 
@@ -134,22 +139,111 @@ bool Application::doProjectLoad(const std::string& path)
     // A recovery copy is taken before the load or after it is complete, file name included.
     const auto tree = root->getLock();
     bool loaded = false;
-    try {
-        loaded = root->eventLoadProject(path);
-    } catch (const std::exception& e) {
-        // A damaged or newer file is a refused load like any other: the user is told.
-        QB_LOG_ERROR << "Project load ended up in an exception: " << e.what();
+    std::unique_ptr<GivenUp> givenUp;
+    {
+        // The project given up is this load's alone. Not held beyond the tree's changes: what is
+        // told of them reaches the recovery keeper, whose thread takes this lock for its copies.
+        const auto lock = root->getLock();
+        m_givenUp.reset();
+        try {
+            loaded = root->eventLoadProject(path);
+        } catch (const std::exception& e) {
+            // A damaged or newer file is a refused load like any other: the user is told.
+            QB_LOG_ERROR << "Project load ended up in an exception: " << e.what();
+        }
+        givenUp = std::move(m_givenUp);
     }
     if (loaded) {
         projectIsClean(path);
         return true;
     }
     // The user is told why, where a module said so.
-    const std::string& reason = root->loadRefusal();
-    const std::string text = "Couldn't load project " + path + (reason.empty() ? "" : ": " + reason);
+    const std::string reason = root->loadRefusal();
+    std::string text = "Couldn't load project " + path + (reason.empty() ? "" : ": " + reason);
+    if (givenUp && !hasOpenProject()) {
+        if (loadBack(*givenUp))
+            text += ". The project that was open is loaded back, without its undo history.";
+        else
+            text += ". The project that was open could not be loaded back.";
+    }
     QB_LOG_INFO << text;
     notify(text);
     return false;
+}
+
+void Application::keepGivenUp()
+{
+    if (m_loadingBack)
+        return;
+    auto project = std::make_unique<GivenUp>();
+    try {
+        project->copy = takeRecoveryCopy();
+    } catch (const std::exception& e) {
+        QB_LOG_ERROR << "the open project could not be kept through the load: " << errorText(e);
+        return;
+    }
+    if (!project->copy.write)
+        return;
+    onWorker([&project](EntityContext& c) {
+        if (const auto* state = c.db()->first<ApplicationState>()) {
+            project->unsaved = state->getUnsaved();
+            project->savePath = state->getProjectSavePath();
+        }
+    });
+    m_givenUp = std::move(project);
+}
+
+bool Application::loadBack(const GivenUp& project)
+{
+    QB_LOG_WARNING << "loading back the project that was open";
+    const auto host = std::make_shared<HostInterface>();
+    std::string folder;
+    bool loaded = false;
+    try {
+        folder = host->createTemporaryDirectory();
+        const std::string archive = host->concat({folder, "open-project.vesk"});
+        project.copy.write(archive);
+        const auto lock = root->getLock();
+        m_loadingBack = true;
+        try {
+            loaded = root->eventLoadProject(archive);
+        } catch (...) {
+            m_loadingBack = false;
+            throw;
+        }
+        m_loadingBack = false;
+    } catch (const std::exception& e) {
+        QB_LOG_ERROR << "the project that was open could not be loaded back: " << errorText(e);
+    }
+    if (!folder.empty()) {
+        try {
+            host->remove(folder);
+        } catch (const std::exception& e) {
+            QB_LOG_WARNING << "couldn't remove " << folder << ": " << errorText(e);
+        }
+    }
+    if (!loaded)
+        return false;
+    const RecoveryOrigin& origin = project.copy.origin;
+    {
+        std::lock_guard<std::mutex> fileLock(m_projectFileMutex);
+        m_projectFile = origin.projectPath;
+    }
+    onWorker([&origin, &project](EntityContext& c) {
+        if (auto* state = c.db()->first<ApplicationState>()) {
+            if (!origin.projectName.empty())
+                state->setProjectName(origin.projectName, false);
+            state->setProjectSavePath(project.savePath, false);
+        }
+        // Work that was unsaved stays so, and its recovery copy with it.
+        if (const auto changes = c.services()->get<ProjectChangeService>()) {
+            if (project.unsaved)
+                changes->markUnsaved();
+            else
+                changes->markSaved();
+        }
+    });
+    return true;
 }
 
 bool Application::hasOpenProject()

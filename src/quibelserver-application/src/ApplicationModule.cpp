@@ -109,22 +109,56 @@ bool ApplicationModule::doStageProject(const std::shared_ptr<FileContainer>& con
     bool staged = false;
     work([&](EntityContext& c) {
         try {
+            try {
+                container->checkContent();
+            } catch (const std::exception& e) {
+                reason = std::string("damaged: the ") + e.what() + " beside entities.json";
+                return;
+            }
             const Version containerVersion = container->getVersion();
             if (tooNew(c, applicationVersion, containerVersion)) {
                 reason = newerVersionReason(containerVersion, applicationVersion);
                 return;
             }
             c.migrations.migrate(container, containerVersion, applicationVersion);
-            if (const auto serializer = c.services()->get<SerializeService>())
-                serializer->stage(container);
+            c.stage(container);
             staged = true;
         } catch (const std::exception& e) {
-            reason = std::string("damaged: ") + e.what();
+            // A part made by a newer version says so, as the whole file does.
+            const std::string what = e.what();
+            reason = what.find("made by a newer version") != std::string::npos ? what : "damaged: " + what;
         }
     });
     if (staged)
         m_stagedPath = container->path();
     return staged;
+}
+
+bool ApplicationModule::doJudgeEntries(const std::map<std::string, std::uint64_t>& entries, std::string& reason)
+{
+    bool judged = true;
+    work([&](EntityContext& c) {
+        try {
+            for (const auto& [name, size] : entries)
+                c.judgeEntry(name, size);
+        } catch (const std::exception& e) {
+            reason = e.what();
+            judged = false;
+        }
+    });
+    return judged;
+}
+
+std::vector<std::string> ApplicationModule::doUnread(const std::vector<std::string>& names)
+{
+    const std::vector<std::string> candidates = Module::doUnread(names);
+    std::vector<std::string> unread;
+    work([&](EntityContext& c) {
+        for (const std::string& name : candidates)
+            if (!c.reads(name))
+                unread.push_back(name);
+    });
+    return unread;
 }
 
 std::future<bool> ApplicationModule::doEnterProjectLoad()

@@ -130,9 +130,11 @@ void ProjectChangeService::changed()
 
 void ProjectChangeService::publish(bool unsaved)
 {
-    if (unsaved != m_unsaved || !unsaved) {
+    // The state entity may be new since the last word (a project loaded back): it is told too.
+    auto* state = db()->first<ApplicationState>();
+    if (unsaved != m_unsaved || !unsaved || (state && state->getUnsaved() != unsaved)) {
         m_unsaved = unsaved;
-        if (auto* state = db()->first<ApplicationState>())
+        if (state)
             state->setUnsaved(unsaved);
     }
     if (m_listener)

@@ -3,6 +3,7 @@
 #include "RelativeName.h"
 
 #include <quibelserver-common/BoundedJson.h>
+#include <quibelserver-common/ErrorText.h>
 #include <quibelserver-common/HostInterface.h>
 
 #include <Poco/Exception.h>
@@ -172,6 +173,20 @@ std::string FileContainer::contentWithVersion(const Version& version) const
     nlohmann::json content = contentOrInitial();
     content["schemaVersion"] = versionValue(version);
     return content.dump(1);
+}
+
+void FileContainer::checkContent() const
+{
+    if (!exists(contentName_))
+        return;
+    nlohmann::json content;
+    try {
+        content = load(contentName_);
+    } catch (const std::exception& e) {
+        throw std::runtime_error(fileProblem(contentName_, e));
+    }
+    if (!content.is_object() && !content.is_null())
+        throw std::runtime_error(contentName_ + " is " + (content.is_array() ? "an " : "a ") + content.type_name() + ", not an object");
 }
 
 Version FileContainer::getVersion() const

@@ -300,6 +300,18 @@ bool HostInterface::refusesArchive(const std::string& archive, std::string* reas
     }
 }
 
+std::map<std::string, std::uint64_t> HostInterface::declaredSizes(const std::string& archive)
+{
+    quibel::common::RegularFile file(archive);
+    const Poco::Zip::ZipArchive index = readIndex(file.stream(), archive);
+    checkIndex(index, file, archive);
+    std::map<std::string, std::uint64_t> sizes;
+    for (auto info = index.fileInfoBegin(); info != index.fileInfoEnd(); ++info)
+        if (!info->second.isDirectory())
+            sizes[forwardSlashes(info->first)] = info->second.getUncompressedSize();
+    return sizes;
+}
+
 void HostInterface::unzip(const std::string& archive, const std::string& destination) const
 {
     MemoryFiles none;

@@ -2,6 +2,8 @@
 
 #include "QueuedAccessorImpl.h"
 
+#include <quibelserver-model/SerializeService.h>
+
 #include <quibelcommon-log/Log.h>
 
 #include <boost/core/demangle.hpp>
@@ -88,6 +90,37 @@ void EntityContext::initialize() noexcept
         s.initialize();
         return true;
     });
+}
+
+void EntityContext::stage(const std::shared_ptr<FileContainer>& container)
+{
+    const auto snapshot = services_->all();
+    const auto serializer = services_->get<SerializeService>();
+    try {
+        if (serializer)
+            serializer->stage(container);
+        for (const auto& service : snapshot)
+            if (service != serializer)
+                service->stage(container);
+    } catch (...) {
+        for (const auto& service : snapshot)
+            service->dropStaged();
+        throw;
+    }
+}
+
+void EntityContext::judgeEntry(const std::string& name, std::uint64_t declaredSize)
+{
+    for (const auto& service : services_->all())
+        service->judgeEntry(name, declaredSize);
+}
+
+bool EntityContext::reads(const std::string& name) const
+{
+    for (const auto& service : services_->all())
+        if (service->reads(name))
+            return true;
+    return false;
 }
 
 bool EntityContext::load(const std::shared_ptr<FileContainer>& container) noexcept

@@ -5,6 +5,17 @@ namespace server {
 
 void ProjectModule::initialize() {}
 
+void ProjectModule::stage(const std::shared_ptr<FileContainer>&) {}
+
+void ProjectModule::dropStaged() {}
+
+void ProjectModule::judgeEntry(const std::string&, std::uint64_t) {}
+
+bool ProjectModule::reads(const std::string&) const
+{
+    return false;
+}
+
 bool ProjectModule::load(const std::shared_ptr<FileContainer>&)
 {
     return true;

@@ -278,6 +278,10 @@ SerializeService::Entities SerializeService::read(nlohmann::json document)
 
 void SerializeService::add(Entities entities)
 {
+    for (const auto& entity : entities)
+        if (const Entity* taken = db()->get<Entity>(entity->id()))
+            throw std::invalid_argument(std::string(entity->className()) + " " + entity->strId() +
+                                        ": the id is taken by a " + taken->className());
     db()->reserve(db()->size() + entities.size());
     for (auto& entity : entities)
         db()->add(std::move(entity));
@@ -298,10 +302,34 @@ void SerializeService::stage(const std::shared_ptr<FileContainer>& container)
     if (!container->exists(FILENAME_ENTITIES_JSON))
         return;
     try {
-        staged_ = Staged{container->path(), read(container->load(FILENAME_ENTITIES_JSON, fileBounds()))};
+        Entities entities = read(container->load(FILENAME_ENTITIES_JSON, fileBounds()));
+        // What the program makes itself stays through the load: a file entity under its id would
+        // fail the load after the open project is given up.
+        for (const auto& entity : entities) {
+            const Entity* taken = db()->get<Entity>(entity->id());
+            if (taken && !taken->isFileFlagSet())
+                throw std::invalid_argument(std::string(entity->className()) + " " + entity->strId() +
+                                            ": the id is taken by the program's own " + taken->className());
+        }
+        staged_ = Staged{container->path(), std::move(entities)};
     } catch (const std::exception& e) {
         throw std::runtime_error(refusalOf(e));
     }
+}
+
+void SerializeService::dropStaged()
+{
+    staged_.reset();
+}
+
+bool SerializeService::reads(const std::string& name) const
+{
+    return name == FILENAME_ENTITIES_JSON;
+}
+
+const std::vector<std::shared_ptr<Entity>>* SerializeService::staged(const std::string& path) const
+{
+    return staged_ && staged_->path == path ? &staged_->entities : nullptr;
 }
 
 bool SerializeService::load(const std::shared_ptr<FileContainer>& container)

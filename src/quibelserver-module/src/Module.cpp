@@ -199,6 +199,58 @@ bool Module::stageProject(const std::shared_ptr<FileContainer>& container, std::
     return true;
 }
 
+bool Module::doJudgeEntries(const std::map<std::string, std::uint64_t>&, std::string&)
+{
+    return true;
+}
+
+bool Module::judgeEntries(const std::map<std::string, std::uint64_t>& entries, std::string& reason)
+{
+    if (!doJudgeEntries(entries, reason))
+        return false;
+    for (const auto& child : m_children) {
+        const std::string folder = UuidToS(child->moduleId()) + "/";
+        std::map<std::string, std::uint64_t> below;
+        for (auto it = entries.lower_bound(folder); it != entries.end() && it->first.compare(0, folder.size(), folder) == 0; ++it)
+            below.emplace(it->first.substr(folder.size()), it->second);
+        if (!child->judgeEntries(below, reason))
+            return false;
+    }
+    return true;
+}
+
+std::vector<std::string> Module::doUnread(const std::vector<std::string>& names)
+{
+    std::vector<std::string> unread;
+    for (const std::string& name : names)
+        if (name != "content.json")
+            unread.push_back(name);
+    return unread;
+}
+
+std::vector<std::string> Module::unread(const std::vector<std::string>& names)
+{
+    std::vector<std::string> own = names;
+    std::vector<std::string> result;
+    for (const auto& child : m_children) {
+        const std::string folder = UuidToS(child->moduleId()) + "/";
+        std::vector<std::string> below;
+        std::vector<std::string> rest;
+        for (const std::string& name : own)
+            (name.compare(0, folder.size(), folder) == 0 ? below : rest).push_back(name);
+        if (below.empty())
+            continue;
+        for (std::string& name : below)
+            name.erase(0, folder.size());
+        for (const std::string& name : child->unread(below))
+            result.push_back(folder + name);
+        own = std::move(rest);
+    }
+    for (std::string& name : doUnread(own))
+        result.push_back(std::move(name));
+    return result;
+}
+
 void Module::collectModules(ModuleList& modules)
 {
     modules.push_back(shared_from_this());

@@ -44,7 +44,21 @@ std::string archiveRefusalInWords(const std::string& path, const std::string& te
         return "too large: the " + limit;
     if (technical.find("unsafe entry name") != std::string::npos)
         return "not a VESK project (it names files outside its own folder)";
+    // The zip library names a method it does not know by the header field it checks.
+    if (technical.find("compression method") != std::string::npos || technical.find("COMPR_METHOD") != std::string::npos)
+        return "damaged: an entry of the zip archive is packed by a method VESK does not read";
     return "damaged: the zip archive is cut short or its index is broken";
+}
+
+// What a user is told of an archive whose index passed but whose entries cannot be unpacked.
+std::string unpackRefusalInWords(const std::exception& e)
+{
+    const std::string technical = errorText(e);
+    if (technical.find("compression method") != std::string::npos)
+        return "damaged: an entry of the zip archive is packed by a method VESK does not read";
+    if (technical.find("past its declared size") != std::string::npos)
+        return "damaged: an entry of the zip archive unpacks past the size it declares";
+    return "damaged: the zip archive cannot be unpacked";
 }
 
 } // namespace
@@ -113,6 +127,18 @@ bool RootModule::eventLoadProject(const std::string& path)
             refuseLoad(archiveRefusalInWords(path, reason));
             return false;
         }
+        // Each entry by what its kind can hold, before any is unpacked.
+        try {
+            if (!judgeEntries(HostInterface::declaredSizes(path), reason)) {
+                QB_LOG_ERROR << "project \"" << path << "\" refused: " << reason;
+                refuseLoad("too large: " + reason);
+                return false;
+            }
+        } catch (const std::exception& e) {
+            QB_LOG_ERROR << "project \"" << path << "\" refused: " << errorText(e);
+            refuseLoad(archiveRefusalInWords(path, errorText(e)));
+            return false;
+        }
     }
 
     const auto lock = getLock();
@@ -125,6 +151,8 @@ bool RootModule::eventLoadProject(const std::string& path)
         eventGoingOffline();
     if (getCurrentState() == PROJECT_LOAD && !eventStatechange(OPERATING_OFFLINE))
         return false;
+    if (getCurrentState() == OPERATING_OFFLINE && m_beforeUnload)
+        m_beforeUnload();
     if (getCurrentState() == OPERATING_OFFLINE && !eventStatechange(PROJECT_UNLOAD))
         return false;
     m_projectPath = path;
@@ -143,19 +171,44 @@ std::shared_ptr<ZippedContainer> RootModule::stageProjectFile(const std::string&
         incoming->open(path);
     } catch (const std::exception& e) {
         QB_LOG_ERROR << "project \"" << path << "\" refused: " << errorText(e);
-        refuseLoad("cannot be unpacked: " + errorText(e));
+        refuseLoad(unpackRefusalInWords(e));
         return nullptr;
     }
     const auto folder = incoming->getWorkingDirectory();
     if (!folder->ls(false).empty())
         refuseIfNewer(*folder, path);
     std::string reason;
-    if (!stageProject(folder, reason)) {
+    try {
+        folder->checkContent();
+    } catch (const std::exception& e) {
+        reason = std::string("damaged: the project's ") + e.what();
+    }
+    if (!reason.empty() || !stageProject(folder, reason)) {
         QB_LOG_ERROR << "project \"" << path << "\" refused: " << reason;
         refuseLoad(reason);
         return nullptr;
     }
+    // After the migrations, which may read what no part reads any more.
+    leaveOutWhatNoModuleReads(*folder, path);
     return incoming;
+}
+
+void RootModule::leaveOutWhatNoModuleReads(const FileContainer& folder, const std::string& path)
+{
+    std::size_t leftOut = 0;
+    try {
+        std::vector<std::string> names;
+        for (const auto& entry : HostInterface::declaredSizes(path))
+            names.push_back(entry.first);
+        for (const std::string& name : unread(names)) {
+            folder.rm(name);
+            ++leftOut;
+        }
+    } catch (const std::exception& e) {
+        QB_LOG_WARNING << "project \"" << path << "\": entries no part reads not left out: " << errorText(e);
+    }
+    if (leftOut > 0)
+        QB_LOG_WARNING << "project \"" << path << "\": " << leftOut << " entries that no part of the project reads left out";
 }
 
 void RootModule::refuseIfNewer(const FileContainer& folder, const std::string& path)
@@ -193,15 +246,27 @@ bool RootModule::saveTo(const std::string& path)
 {
     m_saveTarget = path;
     const State before = getCurrentState();
-    const bool saved = eventStatechange(PROJECT_SAVE);
-    if (saved)
-        return eventStatechange(getPreviousState());
-    if (before == PROJECT_SAVE || getCurrentState() != PROJECT_SAVE)
+    bool saved = false;
+    try {
+        saved = eventStatechange(PROJECT_SAVE) && eventStatechange(getPreviousState());
+        if (saved || getCurrentState() != PROJECT_SAVE)
+            return saved;
+    } catch (const std::exception& e) {
+        // Whatever a module threw, the tree goes back to where the user can go on from.
+        QB_LOG_ERROR << "saving to \"" << path << "\" ended in an exception: " << errorText(e);
+        if (getCurrentState() != PROJECT_SAVE)
+            return false;
+    }
+    if (before == PROJECT_SAVE)
         return false;
     // A module could not save: go back without writing an incomplete archive.
     QB_LOG_WARNING << "project not saved to \"" << path << "\"";
     const FlagGuard skipWrite(m_skipArchiveWrite);
-    eventStatechange(getPreviousState());
+    try {
+        eventStatechange(getPreviousState());
+    } catch (const std::exception& e) {
+        QB_LOG_ERROR << "leaving the save of \"" << path << "\" ended in an exception: " << errorText(e);
+    }
     return false;
 }
 
@@ -209,22 +274,45 @@ bool RootModule::eventGoingOnline(bool reading)
 {
     const auto lock = getLock();
     m_reading = reading;
-    if (!eventStatechange(OPERATING_GOING_ONLINE))
-        return false;
-    return eventStatechange(OPERATING_ONLINE);
+    try {
+        if (!eventStatechange(OPERATING_GOING_ONLINE))
+            return false;
+        return eventStatechange(OPERATING_ONLINE);
+    } catch (const std::exception& e) {
+        QB_LOG_ERROR << "going online ended in an exception: " << errorText(e);
+    }
+    // Halfway online is no state to stay in.
+    if (getCurrentState() == OPERATING_GOING_ONLINE)
+        eventGoingOffline();
+    return false;
 }
 
 bool RootModule::eventGoingOffline()
 {
     const auto lock = getLock();
     const State before = getCurrentState();
-    const bool wentOff = eventStatechange(OPERATING_GOING_OFFLINE);
-    if (wentOff)
-        return eventStatechange(OPERATING_OFFLINE);
+    try {
+        const bool wentOff = eventStatechange(OPERATING_GOING_OFFLINE);
+        if (wentOff)
+            return eventStatechange(OPERATING_OFFLINE);
+    } catch (const std::exception& e) {
+        QB_LOG_ERROR << "going offline ended in an exception: " << errorText(e);
+    }
     // OPERATING_GOING_OFFLINE has no way out but OPERATING_OFFLINE: never stay there.
-    if (before != OPERATING_GOING_OFFLINE && getCurrentState() == OPERATING_GOING_OFFLINE)
-        eventStatechange(OPERATING_OFFLINE);
+    if (before != OPERATING_GOING_OFFLINE && getCurrentState() == OPERATING_GOING_OFFLINE) {
+        try {
+            eventStatechange(OPERATING_OFFLINE);
+        } catch (const std::exception& e) {
+            QB_LOG_ERROR << "going offline ended in an exception: " << errorText(e);
+        }
+    }
     return false;
+}
+
+void RootModule::setBeforeUnload(std::function<void()> hook)
+{
+    const auto lock = getLock();
+    m_beforeUnload = std::move(hook);
 }
 
 std::future<bool> RootModule::doLeaveOff()
@@ -247,7 +335,7 @@ std::future<bool> RootModule::doEnterProjectLoad()
         try {
             m_projectFile->open(m_projectPath);
         } catch (const std::exception& e) {
-            refuseLoad("cannot be unpacked: " + errorText(e));
+            refuseLoad(unpackRefusalInWords(e));
             throw;
         }
     }
@@ -273,8 +361,8 @@ std::future<bool> RootModule::doLeaveProjectSave()
         QB_LOG_ERROR << "no open project to save to \"" << m_saveTarget << "\"";
         return getAsyncBool(false);
     }
-    workingDirectory->setVersion(m_version);
     try {
+        workingDirectory->setVersion(m_version);
         m_projectFile->save(m_saveTarget);
     } catch (const std::exception& error) {
         QB_LOG_ERROR << "saving to \"" << m_saveTarget << "\" failed: " << errorText(error);

@@ -29,6 +29,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <functional>
 #include <vector>
 
 #include <fcntl.h>
@@ -467,6 +468,8 @@ struct RecoveryTest : VeskTest {
     }
     // The endpoint of the next run, counting runs from the first.
     std::string nextEndpoint() { return endpointOf(m_runs++); }
+    // The runs counted so far: the number of the next one.
+    int runs() const { return m_runs; }
     fs::path recovery() const { return appData / "recovery"; }
     // The recovery copies there are, by folder.
     std::vector<fs::path> copies() const
@@ -907,46 +910,122 @@ TEST_F(RecoveryTest, AChangeRightAfterASaveIsOfferedAfterASignal)
     EXPECT_EQ(vesk.wait(), 0);
 }
 
-// A copy that was damaged afterwards (a fader that is its own group) is refused at restore with
-// 403, as a project file would be: the restart's vesk goes on, and the copy can be discarded.
+// Each file of the unpacked archive named `name`, as edit changes its text; false when there is none.
+bool editEach(const fs::path& folder, const std::string& name, const std::function<void(std::string&)>& edit)
+{
+    bool found = false;
+    for (fs::recursive_directory_iterator it(folder), end; it != end; ++it) {
+        if (it->path().filename() != name)
+            continue;
+        std::string text = readFile(it->path());
+        edit(text);
+        std::ofstream(it->path().string(), std::ios::trunc | std::ios::binary) << text;
+        found = true;
+    }
+    return found;
+}
+
+// The archive again, as damage leaves its unpacked files.
+void damage(const fs::path& archive, const fs::path& folder, const std::function<bool(const fs::path&)>& damageFiles)
+{
+    const quibel::server::HostInterface host;
+    host.unzip(archive.string(), folder.string());
+    ASSERT_TRUE(damageFiles(folder));
+    fs::remove(archive);
+    host.zip(folder.string(), archive.string());
+}
+
+// Every driver's audible.bin gone.
+bool withoutAudiblePresets(const fs::path& folder)
+{
+    std::vector<fs::path> found;
+    for (fs::recursive_directory_iterator it(folder), end; it != end; ++it)
+        if (it->path().filename() == "audible.bin")
+            found.push_back(it->path());
+    for (const fs::path& file : found)
+        fs::remove(file);
+    return !found.empty();
+}
+
+// A copy that was damaged afterwards (a fader that is its own group; drivers without their
+// audible preset) is refused at restore whole with 403, as a project file would be: no rack half
+// loaded, and the restart's vesk goes on with the project it had.
 TEST_F(RecoveryTest, ADamagedCopyIsRefusedAtRestoreAndTheRunGoesOn)
 {
+    const struct Case {
+        const char* what;
+        std::function<bool(const fs::path&)> damage;
+        const char* reason;
+    } cases[] = {
+        {"a fader its own group",
+         [](const fs::path& folder) {
+             return editEach(folder, "entities.json", [](std::string& text) {
+                 nlohmann::json document = nlohmann::json::parse(text);
+                 nlohmann::json& fader = document.at("pelko::server::RelativeFader").at(0);
+                 fader["children"] = nlohmann::json::array({fader["id"]});
+                 text = document.dump(1);
+             });
+         },
+         "is among its own ancestors"},
+        {"drivers without their audible preset", withoutAudiblePresets, ": audible.bin is missing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(recovery());
+        {
+            Vesk vesk(home);
+            Peer peer(nextEndpoint());
+            ASSERT_EQ(place(peer, 1), 200);
+            ASSERT_TRUE(waitForCopies(1));
+            vesk.signal(SIGKILL);
+            vesk.wait();
+        }
+        damage(copies().front(), home / fs::unique_path("damaged-%%%%"), c.damage);
+
+        Vesk vesk(home);
+        const int run = runs();
+        Peer peer(nextEndpoint());
+        ASSERT_EQ(peer.respond(Put, "recovery", "/offer").status, 200);
+        EXPECT_EQ(peer.respond(Put, "recovery", "/restore").status, 403);
+        EXPECT_TRUE(waitForText(logFile(run), c.reason));
+        EXPECT_EQ(amplifiers(peer), 0u);
+        ASSERT_EQ(place(peer, 2), 200);
+        EXPECT_EQ(amplifiers(peer), 1u);
+        EXPECT_EQ(peer.respond(Put, "application", "/projectSave", project((home / "after.vesk").string())).status, 200);
+        vesk.signal(SIGTERM);
+        EXPECT_EQ(vesk.wait(), 0);
+    }
+}
+
+// A file whose drivers cannot be read is refused before the open show is given up: the unsaved
+// work stays open, and its recovery copy stays to be offered at the next start.
+TEST_F(RecoveryTest, ARefusedOpenKeepsTheUnsavedWorkAndItsCopy)
+{
+    const fs::path stage = home / "stage.vesk";
+    const fs::path damaged = home / "damaged.vesk";
     {
         Vesk vesk(home);
         Peer peer(endpointOf(0));
         ASSERT_EQ(place(peer, 1), 200);
-        ASSERT_TRUE(waitForCopies(1));
+        ASSERT_EQ(peer.respond(Put, "application", "/projectSave", project(stage.string())).status, 200);
+        fs::copy_file(stage, damaged);
+        damage(damaged, home / "unpacked", withoutAudiblePresets);
+        ASSERT_EQ(place(peer, 3), 200);
+        ASSERT_TRUE(waitForCopies(1)) << "no recovery copy";
+        EXPECT_EQ(peer.respond(Put, "application", "/projectLoad", project(damaged.string())).status, 403);
+        EXPECT_TRUE(waitForText(logFile(0), ": audible.bin is missing"));
+        EXPECT_EQ(amplifiers(peer), 2u);
+        EXPECT_EQ(copies().size(), 1u);
         vesk.signal(SIGKILL);
         vesk.wait();
     }
-    const fs::path copy = copies().front();
-    const fs::path folder = home / "damaged";
-    const quibel::server::HostInterface host;
-    host.unzip(copy.string(), folder.string());
-    bool damaged = false;
-    for (fs::recursive_directory_iterator it(folder), end; it != end; ++it) {
-        if (it->path().filename() != "entities.json")
-            continue;
-        nlohmann::json document = nlohmann::json::parse(readFile(it->path()));
-        nlohmann::json& fader = document.at("pelko::server::RelativeFader").at(0);
-        fader["children"] = nlohmann::json::array({fader["id"]});
-        std::ofstream(it->path().string(), std::ios::trunc) << document.dump(1);
-        damaged = true;
-    }
-    ASSERT_TRUE(damaged);
-    fs::remove(copy);
-    host.zip(folder.string(), copy.string());
-
-    Vesk vesk(home);
+    Vesk again(home);
     Peer peer(endpointOf(1));
     ASSERT_EQ(peer.respond(Put, "recovery", "/offer").status, 200);
-    EXPECT_EQ(peer.respond(Put, "recovery", "/restore").status, 403);
-    EXPECT_TRUE(waitForText(logFile(1), "is among its own ancestors"));
-    EXPECT_EQ(amplifiers(peer), 0u);
-    ASSERT_EQ(place(peer, 2), 200);
-    EXPECT_EQ(amplifiers(peer), 1u);
-    vesk.signal(SIGTERM);
-    EXPECT_EQ(vesk.wait(), 0);
+    ASSERT_EQ(peer.respond(Put, "recovery", "/restore").status, 200);
+    EXPECT_EQ(amplifiers(peer), 2u);
+    again.signal(SIGTERM);
+    EXPECT_EQ(again.wait(), 0);
 }
 
 TEST_F(RecoveryTest, ARunningInstancesCopyIsNotTakenByAnother)

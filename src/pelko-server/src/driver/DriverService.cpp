@@ -3,6 +3,7 @@
 #include <pelko-server/driver/DriverService.h>
 
 #include <pelko-server/entity/ChangeWitness.h>
+#include <pelko-server/entity/Entities.h>
 
 #include <quibeldevices-pelko/PelkoMigrations.h>
 #include <quibeldevices-pelko/SerialProbes.h>
@@ -13,6 +14,9 @@
 #include <quibelserver-common/FileContainer.h>
 #include <quibelserver-common/HostInterface.h>
 #include <quibelserver-common/Uuid.h>
+#include <quibelserver-model/SerializeService.h>
+#include <quibelserver-model/ServiceResolver.h>
+#include <quibelserver-module/Module.h>
 
 #include <nlohmann/json.hpp>
 
@@ -58,6 +62,14 @@ const quibel::server::Version kDriverVersion{1, 0, 1};
 const char* const kContainer = "driver";
 const char* const kIndex = "index";
 const char* const kProtocol = "protocol";
+
+// A driver part newer than this program reads.
+std::runtime_error newerDriverFormat(const std::string& what, const quibel::server::Version& version)
+{
+    using quibel::server::Module;
+    return std::runtime_error(what + " made by a newer version of VESK (driver format " + Module::versionText(version) +
+                              "; this version reads up to " + Module::versionText(kDriverVersion) + ")");
+}
 
 std::string lower(std::string text)
 {
@@ -151,10 +163,9 @@ DriverPtr DriverService::createDriver(int protocol)
     return createDriver(quibel::server::random_uuid(), protocol);
 }
 
-DriverPtr DriverService::createDriver(const boost::uuids::uuid& id, int protocol)
+DriverPtr DriverService::makeDriver(const boost::uuids::uuid& id, int protocol)
 {
     const PELKOPROTOCOL reduced = toProtocol(protocol);
-    getDriver(id); // tells the witness of the driver this one replaces
     DriverPtr driver = m_factory(id, reduced);
     if (!driver)
         throw std::runtime_error("driver factory made no driver");
@@ -162,30 +173,149 @@ DriverPtr DriverService::createDriver(const boost::uuids::uuid& id, int protocol
         driver->registerSerialService(m_discovery.get());
     else
         driver->registerVantoService(vanto());
+    return driver;
+}
+
+DriverPtr DriverService::createDriver(const boost::uuids::uuid& id, int protocol)
+{
+    getDriver(id); // tells the witness of the driver this one replaces
+    DriverPtr driver = makeDriver(id, protocol);
     m_drivers[driver->getId()] = driver;
     return driver;
 }
 
-bool DriverService::load(const std::shared_ptr<quibel::server::FileContainer>& container)
+DriverService::Drivers DriverService::readDrivers(const std::shared_ptr<quibel::server::FileContainer>& container,
+                                                  const std::map<boost::uuids::uuid, std::string>& named)
 {
+    Drivers made;
+    // The folder is looked at before it is opened: opening makes it.
+    if (!container->exists(kContainer))
+        return made;
     const auto drivers = container->scopedContainer(kContainer);
+    try {
+        drivers->checkContent();
+    } catch (const std::exception& e) {
+        throw std::runtime_error(std::string("the drivers' ") + e.what());
+    }
     if (!drivers->has(kIndex))
-        return true;
+        return made;
     const quibel::server::Version version = drivers->getVersion();
-    const auto ids = drivers->get(kIndex).get<std::vector<std::string>>();
-    std::vector<std::string> protocols;
-    if (drivers->has(kProtocol))
-        protocols = drivers->get(kProtocol).get<std::vector<std::string>>();
+    if (version > kDriverVersion)
+        throw newerDriverFormat("the drivers were", version);
+    const nlohmann::json index = drivers->get(kIndex);
+    const nlohmann::json links = drivers->has(kProtocol) ? drivers->get(kProtocol) : nlohmann::json::array();
+    const auto listOfTexts = [](const nlohmann::json& list) {
+        return list.is_array() && std::all_of(list.begin(), list.end(), [](const nlohmann::json& v) { return v.is_string(); });
+    };
+    if (!listOfTexts(index))
+        throw std::runtime_error("the drivers' index is not a list of driver ids");
+    if (!listOfTexts(links))
+        throw std::runtime_error("the drivers' list of links is not a list of names");
     // Every id is checked before any folder is opened or migrated.
     std::vector<boost::uuids::uuid> parsed;
-    for (const std::string& text : ids)
-        parsed.push_back(parseDriverId(text));
-    for (std::size_t i = 0; i < ids.size(); ++i) {
+    for (const nlohmann::json& text : index) {
+        boost::uuids::uuid id{};
+        try {
+            id = parseDriverId(text.get<std::string>());
+        } catch (const std::exception&) {
+            throw std::runtime_error("the drivers' index names \"" + text.get<std::string>() + "\", which is no driver id");
+        }
+        if (std::find(parsed.begin(), parsed.end(), id) != parsed.end())
+            throw std::runtime_error("the drivers' index names the driver " + quibel::server::UuidToS(id) + " twice");
+        parsed.push_back(id);
+    }
+    for (std::size_t i = 0; i < parsed.size(); ++i) {
+        const std::string folder = index[i].get<std::string>();
+        const auto name = named.find(parsed[i]);
+        const std::string whose = "driver of " + (name == named.end() ? folder : name->second) + ": ";
+        if (!drivers->exists(folder))
+            throw std::runtime_error(whose + "its folder is missing");
         // A missing entry counts as the serial link, as a missing list does.
-        const int protocol = i < protocols.size() && protocols[i] == "OCA" ? 1 : 0;
-        const auto own = drivers->scopedContainer(ids[i]);
-        m_migrations.migrate(own, version, kDriverVersion);
-        createDriver(parsed[i], protocol)->load(own);
+        const int protocol = i < links.size() && links[i] == "OCA" ? 1 : 0;
+        const auto own = drivers->scopedContainer(folder);
+        try {
+            const quibel::server::Version ownVersion = own->getVersion();
+            if (ownVersion > kDriverVersion)
+                throw newerDriverFormat("it was", ownVersion);
+            m_migrations.migrate(own, version, kDriverVersion);
+            DriverPtr driver = makeDriver(parsed[i], protocol);
+            driver->load(own);
+            made.emplace(parsed[i], std::move(driver));
+        } catch (const std::exception& e) {
+            QB_LOG_ERROR << "driver files in " << own->path() << " not loaded: " << e.what();
+            throw std::runtime_error(whose + e.what());
+        }
+    }
+    return made;
+}
+
+void DriverService::stage(const std::shared_ptr<quibel::server::FileContainer>& container)
+{
+    m_staged.reset();
+    // The amplifiers the file holds, each with the driver it names.
+    std::map<boost::uuids::uuid, std::string> named;
+    std::vector<const Amplifier*> amplifiers;
+    const auto serializer = services() ? services()->get<quibel::server::SerializeService>() : nullptr;
+    if (const auto* entities = serializer ? serializer->staged(container->path()) : nullptr) {
+        for (const auto& entity : *entities) {
+            if (const auto* amplifier = dynamic_cast<const Amplifier*>(entity.get())) {
+                amplifiers.push_back(amplifier);
+                named.emplace(amplifier->getDriver(), amplifier->getName());
+            }
+        }
+    }
+    Staged staged{container->path(), readDrivers(container, named)};
+    // An amplifier without its driver would play nothing the project says, and be saved so.
+    for (const Amplifier* amplifier : amplifiers)
+        if (staged.drivers.count(amplifier->getDriver()) == 0)
+            throw std::runtime_error("driver of " + amplifier->getName() + ": not in the file");
+    m_staged = std::move(staged);
+}
+
+void DriverService::dropStaged()
+{
+    m_staged.reset();
+}
+
+void DriverService::judgeEntry(const std::string& name, std::uint64_t declaredSize)
+{
+    // "driver/<id>/<file>"
+    const std::string folder = std::string(kContainer) + "/";
+    if (name.compare(0, folder.size(), folder) != 0)
+        return;
+    const std::string file = name.substr(name.rfind('/') + 1);
+    const auto record = quibel::devices::pelko::PelkoDriver::savedRecord(file);
+    if (record && declaredSize > record->bytes)
+        throw std::runtime_error("a driver's " + file + " holds " + std::to_string(declaredSize) + " bytes, where " +
+                                 record->kind + " holds " + std::to_string(record->bytes));
+}
+
+bool DriverService::reads(const std::string& name) const
+{
+    const std::string folder = std::string(kContainer) + "/";
+    if (name.compare(0, folder.size(), folder) != 0)
+        return false;
+    const std::string rest = name.substr(folder.size());
+    if (rest == "content.json")
+        return true;
+    // "<id>/<file>"
+    const auto slash = rest.find('/');
+    if (slash == std::string::npos || rest.find('/', slash + 1) != std::string::npos)
+        return false;
+    const std::string file = rest.substr(slash + 1);
+    return file == "content.json" || file == "device.json" ||
+           quibel::devices::pelko::PelkoDriver::savedRecord(file).has_value();
+}
+
+bool DriverService::load(const std::shared_ptr<quibel::server::FileContainer>& container)
+{
+    std::optional<Staged> staged = std::move(m_staged);
+    m_staged.reset();
+    Drivers drivers =
+        staged && staged->path == container->path() ? std::move(staged->drivers) : readDrivers(container, {});
+    for (auto& [id, driver] : drivers) {
+        getDriver(id); // tells the witness of the driver this one replaces
+        m_drivers[id] = std::move(driver);
     }
     return true;
 }

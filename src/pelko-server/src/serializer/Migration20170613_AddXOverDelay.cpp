@@ -38,7 +38,9 @@ void Migration20170613_AddXOverDelay::doUp(std::shared_ptr<quibel::server::FileC
     try {
         if (!container || !container->exists(fileName))
             return;
-        nlohmann::json document = container->load(fileName);
+        // Read as the load reads it: a file it refuses (a class given twice) is left for the load
+        // to refuse, never stored again with one of the two lists gone.
+        nlohmann::json document = container->load(fileName, quibel::server::SerializeService::fileBounds());
         if (!document.is_object())
             throw std::runtime_error("the file does not hold a JSON object");
         const auto found = document.find(XOverFilter::CLASS_NAME);

@@ -1,6 +1,9 @@
 #include <pelko-server/service/FaultJournalService.h>
 
 #include <quibelcommon-log/Log.h>
+#include <quibelserver-application/FrameworkServices.h>
+#include <quibelserver-common/ErrorText.h>
+#include <quibelserver-model/ServiceResolver.h>
 #include <quibelserver-common/FileContainer.h>
 #include <quibelserver-database/EntitySerializer.h>
 
@@ -194,15 +197,31 @@ bool FaultJournalService::load(const std::shared_ptr<quibel::server::FileContain
     m_order.clear();
     clearTexts();
     m_pending.clear();
+    m_leftOut = 0;
+    m_unreadable = false;
     if (!container || !container->exists(FILENAME))
         return true;
-    // A damaged journal costs the journal only: the project itself still loads.
+    // A damaged journal costs the entries that are damaged only, and the user is told of them:
+    // the project itself still loads.
+    json document;
     try {
-        json document = container->load(FILENAME);
-        const auto serializer = db()->serializer<quibel::server::EntityJsonSerializer>(FaultJournalEntry::CLASS_NAME);
-        if (!serializer || !document.is_object() || !document["entries"].is_array())
-            throw std::runtime_error("no list of entries");
-        for (json& element : document["entries"]) {
+        document = container->load(FILENAME);
+    } catch (const std::exception& e) {
+        QB_LOG_ERROR << "Loading " << FILENAME << " failed, the fault journal starts empty: "
+                     << quibel::server::fileProblem(FILENAME, e);
+        m_unreadable = true;
+        return true;
+    }
+    const auto serializer = db()->serializer<quibel::server::EntityJsonSerializer>(FaultJournalEntry::CLASS_NAME);
+    const auto list = document.is_object() ? document.find("entries") : document.end();
+    if (!serializer || list == document.end() || !list->is_array()) {
+        QB_LOG_ERROR << "Loading " << FILENAME << " failed, the fault journal starts empty: no list of entries";
+        m_unreadable = true;
+        return true;
+    }
+    std::size_t damaged = 0;
+    for (json& element : *list) {
+        try {
             std::shared_ptr<quibel::server::Entity> entity;
             {
                 const quibel::server::BoundJson bound(*serializer, &element);
@@ -210,11 +229,16 @@ bool FaultJournalService::load(const std::shared_ptr<quibel::server::FileContain
             }
             if (const auto entry = std::dynamic_pointer_cast<FaultJournalEntry>(entity))
                 m_pending.push_back(entry);
+            else
+                ++damaged;
+        } catch (const std::exception& e) {
+            if (damaged++ == 0)
+                QB_LOG_ERROR << "Loading " << FILENAME << ": an entry is damaged: " << e.what();
         }
-    } catch (const std::exception& e) {
-        QB_LOG_ERROR << "Loading " << FILENAME << " failed, the fault journal starts empty: " << e.what();
-        m_pending.clear();
     }
+    if (damaged > 0)
+        QB_LOG_WARNING << "Loading " << FILENAME << ": " << damaged << " damaged entries left out";
+    m_leftOut = damaged;
     return true;
 }
 
@@ -233,6 +257,20 @@ void FaultJournalService::resolveReferences()
     if (taken > 0)
         QB_LOG_WARNING << "Loading " << FILENAME << ": " << taken
                        << " entries left out, their ids already name other parts of the project";
+    const std::size_t leftOut = m_leftOut + taken;
+    const bool unreadable = m_unreadable;
+    m_leftOut = 0;
+    m_unreadable = false;
+    if (leftOut == 0 && !unreadable)
+        return;
+    // Said where the user looks, not in the log alone: in the journal itself and in a notice that
+    // stays until it is dismissed.
+    const std::string what = unreadable     ? "its entries left out"
+                             : leftOut == 1 ? "1 entry left out"
+                                            : std::to_string(leftOut) + " entries left out";
+    record(nullptr, "", "project", "journal file damaged, " + what);
+    if (const auto notifications = services() ? services()->get<quibel::server::NotificationService>() : nullptr)
+        notifications->create("The project's fault journal was damaged: " + what, quibel::server::NOTIFICATION_WARNING);
 }
 
 void FaultJournalService::save(const std::shared_ptr<quibel::server::FileContainer>& container)

@@ -3,6 +3,7 @@
 #include <pelko-server/service/StoreTimerServices.h>
 
 #include <pelko-server/entity/ChangeWitness.h>
+#include <pelko-server/entity/Entities.h>
 
 #include <quibeldevices-common/KelvoraSpeakerSetting.h>
 #include <quibelserver-common/FileContainer.h>
@@ -13,15 +14,55 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 
 namespace pelko::server {
 
 SpeakerSettingService::~SpeakerSettingService() = default;
 
+namespace {
+
+const char kStore[] = "SpsStore";
+
+} // namespace
+
+void SpeakerSettingService::judgeEntry(const std::string& name, std::uint64_t declaredSize)
+{
+    const std::string folder = std::string(kStore) + "/";
+    if (name.compare(0, folder.size(), folder) == 0 && declaredSize > std::uint64_t(kMaxFileBytes))
+        throw std::runtime_error("a speaker setting holds " + std::to_string(declaredSize) + " bytes, more than the " +
+                                 std::to_string(kMaxFileBytes) + " a speaker setting file holds");
+}
+
+bool SpeakerSettingService::reads(const std::string& name) const
+{
+    const std::string folder = std::string(kStore) + "/";
+    return name.compare(0, folder.size(), folder) == 0;
+}
+
 bool SpeakerSettingService::load(const std::shared_ptr<quibel::server::FileContainer>& container)
 {
-    m_store = container->scopedContainer("SpsStore");
+    m_store = container->scopedContainer(kStore);
+    // The files the project reads: one per configuration group with a speaker setting.
+    std::set<std::string> read;
+    for (const ConfigGroup* group : db()->all<ConfigGroup>())
+        if (!group->getSpeakerSettingsFileName().empty())
+            read.insert(fileNameOf(group->strId()));
+    std::set<std::string> files;
+    for (const std::string& name : m_store->ls(false))
+        files.insert(name);
+    for (const auto& file : m_store->memoryFiles())
+        files.insert(file.first);
+    std::size_t leftOut = 0;
+    for (const std::string& name : files) {
+        if (read.count(name) != 0)
+            continue;
+        m_store->rm(name);
+        ++leftOut;
+    }
+    if (leftOut > 0)
+        QB_LOG_WARNING << kStore << ": " << leftOut << " files that no configuration group reads left out";
     return true;
 }
 

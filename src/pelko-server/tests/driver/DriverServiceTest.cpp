@@ -25,9 +25,14 @@ const std::string kIdB = "f1e2d3c4-b5a6-4978-8a9b-0c1d2e3f4a5b";
 
 class DriverServiceTest : public DriverTest {
 protected:
-    void writeContainer(const json& document)
+    // The drivers' content file, and with folders a folder for each driver its index names.
+    void writeContainer(const json& document, bool folders = true)
     {
         dir.write("project/driver/content.json", document.dump());
+        if (folders && document.contains("index") && document["index"].is_array())
+            for (const json& id : document["index"])
+                if (id.is_string() && id.get<std::string>().size() == kIdA.size())
+                    dir.write("project/driver/" + id.get<std::string>() + "/content.json", "{}");
     }
     json savedDocument()
     {
@@ -84,14 +89,26 @@ TEST_F(DriverServiceTest, ProtocolListDecidesLinkAndRegistration)
     }
 }
 
-TEST_F(DriverServiceTest, DuplicateReplacesAndSaveWritesSortedLists)
+TEST_F(DriverServiceTest, ADriverTwiceIsRefusedAndSaveWritesSortedLists)
 {
+    // One driver named twice would leave one of the two out without a word.
     writeContainer({{"index", {kIdB, "0A6B6D6E-3F1C-4B0E-9A52-0D1E2F3A4B5C", kIdA}}, {"protocol", {"OCA", "TBX", "OCA"}}});
+    onWorker([this] {
+        try {
+            service<DriverService>().load(project);
+            ADD_FAILURE() << "loaded";
+        } catch (const std::exception& e) {
+            EXPECT_EQ(std::string(e.what()), "the drivers' index names the driver " + kIdA + " twice");
+        }
+        EXPECT_EQ(service<DriverService>().getDriver(UuidFromS(kIdB)), nullptr);
+    });
+    made.clear();
+    writeContainer({{"index", {kIdB, kIdA}}, {"protocol", {"OCA", "OCA"}}});
     onWorker([this] {
         auto& drivers = service<DriverService>();
         ASSERT_TRUE(drivers.load(project));
-        ASSERT_EQ(made.size(), 3u);
-        EXPECT_EQ(drivers.getDriver(UuidFromS(kIdA)), made[2]) << "the later entry of an equal id wins";
+        ASSERT_EQ(made.size(), 2u);
+        EXPECT_EQ(drivers.getDriver(UuidFromS(kIdA)), made[1]);
         drivers.save(project);
     });
     EXPECT_EQ(savedDocument(), (json{{"schemaVersion", {1, 0, 1}}, {"index", {kIdA, kIdB}}, {"protocol", {"OCA", "OCA"}}}));
@@ -102,7 +119,7 @@ TEST_F(DriverServiceTest, DuplicateReplacesAndSaveWritesSortedLists)
 TEST_F(DriverServiceTest, IdsThatAreNoUuidFailBeforeAnythingIsCreated)
 {
     for (const std::string& bad : std::vector<std::string>{"../../x", "{" + kIdA + "}", ""}) {
-        writeContainer({{"index", {kIdA, bad}}});
+        writeContainer({{"index", {kIdA, bad}}}, false);
         onWorker([this, bad] { EXPECT_ANY_THROW(service<DriverService>().load(project)) << bad; });
         EXPECT_TRUE(made.empty()) << bad;
         EXPECT_FALSE(std::filesystem::exists(dir.file("x")));

@@ -163,7 +163,7 @@ TEST_F(FaultJournalTest, TheFileFollowsTheJournalThroughTrimsRemovalsAndLoads)
               std::vector<std::uint64_t>(times.begin() + 1, times.end()));
 }
 
-TEST_F(FaultJournalTest, AProjectWithoutTheFileOrWithADamagedOneLoadsWithAnEmptyJournal)
+TEST_F(FaultJournalTest, AProjectWithoutTheFileOrWithADamagedOneLoadsWithNoEntryOfIt)
 {
     struct Case {
         const char* name;
@@ -188,7 +188,14 @@ TEST_F(FaultJournalTest, AProjectWithoutTheFileOrWithADamagedOneLoadsWithAnEmpty
             service<FaultJournalService>().resolveReferences();
         });
         EXPECT_TRUE(loaded);
-        EXPECT_TRUE(entries().empty());
+        // Nothing but, for a damaged file, the line that says so.
+        const auto all = entries();
+        if (!c.content) {
+            EXPECT_TRUE(all.empty());
+        } else {
+            ASSERT_EQ(all.size(), 1u);
+            EXPECT_EQ(all[0]->getChange().rfind("journal file damaged, ", 0), 0u) << all[0]->getChange();
+        }
     }
 }
 

@@ -17,6 +17,8 @@
 #include <pelko-server/DamagedProjects.h>
 
 #include <quibelserver-application/ApplicationFramework_generated.h>
+#include <quibelserver-application/ApplicationState.h>
+#include <quibelserver-application/Notification.h>
 #include <quibelserver-application/FrameworkSerializers.h>
 #include <quibelserver-common/HostInterface.h>
 #include <quibelserver-common/Uuid.h>
@@ -30,10 +32,15 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <set>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,8 +66,13 @@ Bytes projectPayload(const std::string& path)
 
 // A show as the product makes it, saved: two amplifiers in the rack, a configuration group with
 // a channel, a control group of two channels, a stored preset.
-class DamagedProjectTest : public ::testing::Test {
+class SavedShow : public ::testing::Test {
 protected:
+    explicit SavedShow(bool fakeDrivers)
+        : server(fakeDrivers)
+    {
+    }
+
     void SetUp() override
     {
         std::string typeId;
@@ -138,11 +150,91 @@ protected:
         EXPECT_EQ(amplifiers, 2u);
     }
 
+    // The open project as the user has it: its entities as a save writes them, its unsaved mark,
+    // where it is saved, and each amplifier's driver's files.
+    struct OpenProject {
+        std::string entities;
+        bool unsaved = false;
+        std::string savePath;
+        std::map<std::string, std::map<std::string, std::string>> drivers;
+    };
+    void expectTheOpenProjectIs(const OpenProject& before)
+    {
+        const OpenProject now = openProject();
+        EXPECT_EQ(now.unsaved, before.unsaved);
+        EXPECT_EQ(now.savePath, before.savePath);
+        EXPECT_TRUE(now.drivers == before.drivers);
+        // Line by line, so that a difference shows where it is.
+        std::istringstream was(before.entities), is(now.entities);
+        std::string wasLine, isLine;
+        for (int line = 1; std::getline(was, wasLine); ++line) {
+            std::getline(is, isLine);
+            ASSERT_EQ(isLine, wasLine) << "entities.json line " << line;
+        }
+        EXPECT_FALSE(std::getline(is, isLine)) << isLine;
+    }
+    OpenProject openProject()
+    {
+        OpenProject project;
+        server.onWorker([&] {
+            project.entities = server.service<quibel::server::SerializeService>().serializeText();
+            const auto* state = server.db().first<quibel::server::ApplicationState>();
+            project.unsaved = state && state->getUnsaved();
+            project.savePath = state ? state->getProjectSavePath() : std::string();
+            for (const Amplifier* amplifier : server.db().all<Amplifier>()) {
+                const DriverPtr driver = server.service<DriverService>().getDriver(amplifier->getDriver());
+                auto files = driver ? driver->savedFiles() : std::nullopt;
+                project.drivers[amplifier->strId()] = files ? *files : std::map<std::string, std::string>{};
+            }
+        });
+        return project;
+    }
+
+    // An edit the user has not saved: the first amplifier renamed, which undo takes back.
+    void renameTheFirstAmplifier(const std::string& name)
+    {
+        std::string id;
+        server.onWorker([&] { id = server.db().first<Amplifier>()->strId(); });
+        // Field 8 of the amplifier table is its name.
+        server.peer->request(PUT, Amplifier::CLASS_NAME, "", table({{0, id}, {8, name}}));
+        server.settle();
+    }
+    std::string firstAmplifierName()
+    {
+        std::string name;
+        server.onWorker([&] { name = server.db().first<Amplifier>()->getName(); });
+        return name;
+    }
+
+    std::string write(const std::string& name, const std::string& bytes) const
+    {
+        const std::string file = dir.file(name);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+        return file;
+    }
+
     ProductServer server;
     ScratchDir dir;
     const quibel::server::HostInterface host;
     const std::string saved = dir.file("show.vesk");
     std::string openState;
+};
+
+class DamagedProjectTest : public SavedShow {
+protected:
+    DamagedProjectTest()
+        : SavedShow(true)
+    {
+    }
+};
+
+// The same show with the product's own drivers, whose files are read as a show's are.
+class DamagedDriverFilesTest : public SavedShow {
+protected:
+    DamagedDriverFilesTest()
+        : SavedShow(false)
+    {
+    }
 };
 
 // Relation graphs the product cannot make: each refuses the file with its class and key, the
@@ -181,9 +273,16 @@ TEST_F(DamagedProjectTest, AJournalEntryUnderAnAmplifiersIdIsLeftOut)
         return there;
     };
     EXPECT_TRUE(amplifierThere());
+    // The journal says so itself, in the place of the entry it left out.
     std::size_t entries = 0;
-    server.onWorker([&] { entries = server.service<FaultJournalService>().entries().size(); });
-    EXPECT_EQ(entries, FaultJournalService::MAXIMUM_ENTRIES - 1);
+    std::string last;
+    server.onWorker([&] {
+        const auto all = server.service<FaultJournalService>().entries();
+        entries = all.size();
+        last = all.back()->getChange();
+    });
+    EXPECT_EQ(entries, FaultJournalService::MAXIMUM_ENTRIES);
+    EXPECT_EQ(last, "journal file damaged, 1 entry left out");
 
     // Online the journal is full and trims; the amplifier, edited, stays and saves.
     ASSERT_EQ(put("/projectGoOnlineWriting", ""), 200);
@@ -218,10 +317,52 @@ TEST_F(DamagedProjectTest, ATextPastTheLongestFieldIsRefusedWhileRead)
         expectTheOpenProjectKept();
     }
 
-    LogCapture log;
-    const std::string file = changed({}, [&](json& journal) { journal["entries"][0]["amplifierName"] = longText; });
-    ASSERT_EQ(put("/projectLoad", file), 200);
-    EXPECT_NE(log.waitFor("the fault journal starts empty: "), "");
+}
+
+// A journal entry damaged costs that entry only, and the user is told in the journal and in a
+// notice that stays; a journal that cannot be read (cut, or past the reader's bounds) starts
+// empty, said the same way.
+TEST_F(DamagedProjectTest, ADamagedJournalEntryCostsThatEntryAndIsTold)
+{
+    const std::size_t savedEntries = savedDocument("journal.json").at("entries").size();
+    const struct Case {
+        const char* what;
+        TextEdit journal;
+        std::size_t kept;
+        const char* told;
+    } cases[] = {
+        {"a text past the longest a field holds",
+         throughJson([](json& journal) { journal["entries"][0]["amplifierName"] = std::string(std::size_t(20) << 20, 't'); }),
+         0, "its entries left out"},
+        {"an entry of the wrong kind", throughJson([](json& journal) { journal["entries"][1] = "cut"; }), savedEntries - 1,
+         "1 entry left out"},
+        {"the file cut short", [](const std::string& text) { return text.substr(0, text.size() / 2); }, 0,
+         "its entries left out"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Warnings, which stay until the user dismisses them.
+        std::vector<std::string> notices;
+        boost::signals2::scoped_connection heard;
+        server.onWorker([&] {
+            heard = server.db().onAdd<quibel::server::Notification>([&](quibel::server::Notification* notice) {
+                if (notice->getType() == quibel::server::NOTIFICATION_WARNING)
+                    notices.push_back(notice->getMessage());
+            });
+        });
+        ASSERT_EQ(put("/projectLoad", changedText({}, c.journal)), 200);
+        std::vector<std::string> changes;
+        server.onWorker([&] {
+            heard.disconnect();
+            for (const FaultJournalEntry* entry : server.service<FaultJournalService>().entries())
+                changes.push_back(entry->getChange());
+        });
+        ASSERT_EQ(changes.size(), c.kept + 1);
+        EXPECT_EQ(changes.back(), std::string("journal file damaged, ") + c.told);
+        EXPECT_NE(std::find(notices.begin(), notices.end(), std::string("The project's fault journal was damaged: ") + c.told),
+                  notices.end())
+            << ::testing::PrintToString(notices);
+    }
 }
 
 // Repeats and a show past the rack refuse the file, naming the list or the limit.
@@ -281,6 +422,45 @@ TEST_F(DamagedProjectTest, ObjectsNothingReachesAreLeftOutAndTheSaveOpensAgain)
     ASSERT_EQ(put("/projectLoad", again), 200);
 }
 
+// Entries no part of the project reads (junk anywhere in the archive, a speaker-setting file that
+// no configuration group reads) are not carried into the next save; the show's own files are.
+TEST_F(DamagedProjectTest, EntriesNoPartReadsAreLeftOutOfTheNextSave)
+{
+    const std::string module = "39d94a34-246a-4f4a-a9ec-997ca69e0e96/";
+    damagedproject::Entries entries = damagedproject::entriesOf(saved);
+    const std::string driver = damagedproject::firstDriver(entries);
+    const std::vector<std::string> strays = {
+        "junk/0001.txt",
+        "notes.txt",
+        module + "notes.txt",
+        module + "SpsStore/" + damagedproject::freshId() + ".sps",
+        module + "driver/" + driver + "/extra.bin",
+        module + "driver/" + driver + "/deeper/U01.bin",
+    };
+    const std::string file = write("stray.vesk", damagedproject::changedArchive(saved, [&](damagedproject::Entries& e) {
+        for (const std::string& name : strays)
+            e.emplace_back(name, std::string(100, 's'));
+    }));
+    LogCapture log;
+    ASSERT_EQ(put("/projectLoad", file), 200);
+    // The speaker file is the configuration groups' to leave out.
+    EXPECT_NE(log.waitFor("5 entries that no part of the project reads left out"), "");
+    EXPECT_NE(log.waitFor("SpsStore: 1 files that no configuration group reads left out"), "");
+    const std::string again = dir.file("again.vesk");
+    ASSERT_EQ(put("/projectSave", again), 200);
+    std::set<std::string> written;
+    for (const std::string& entry : host.zipls(again))
+        written.insert(entry);
+    for (const std::string& name : strays)
+        EXPECT_EQ(written.count(name), 0u) << name;
+    // What the show itself holds is all there.
+    for (const std::string& entry : host.zipls(saved)) {
+        if (entry.back() != '/') {
+            EXPECT_EQ(written.count(entry), 1u) << entry;
+        }
+    }
+}
+
 // The show as the product saved it passes the loader's judgement whole: read into a context of the
 // product's serializers and rules and written again, its entities are the same bytes. (Over Hux a
 // load also reads the amplifiers' values back from their drivers.)
@@ -326,6 +506,138 @@ TEST_F(DamagedProjectTest, ASaveNeverWritesAFileTheLoaderRefuses)
     EXPECT_NE(log.waitFor("Saving entities.json failed: pelko::server::RelativeFader children: "), "") << log.text();
     std::ifstream was(before, std::ios::binary), is(saved, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(was), {}), std::string(std::istreambuf_iterator<char>(is), {}));
+}
+
+// Files refused for what lies beyond entities.json (a driver's folder or files, the drivers'
+// index, a content file, an id the program gives its own entities): the reason names the part and
+// what is wrong with it, and the open project stays as the user had it, unsaved edit, undo and all.
+TEST_F(DamagedDriverFilesTest, ARefusedFileLeavesTheOpenProjectAsItWas)
+{
+    // The amplifier whose driver the damage hits, by its name in the file.
+    damagedproject::Entries entries = damagedproject::entriesOf(saved);
+    const std::string driver = damagedproject::firstDriver(entries);
+    const json document = damagedproject::documentOf(entries, "entities.json");
+    std::string owner;
+    for (const json& amplifier : document.at(Amplifier::CLASS_NAME))
+        if (amplifier.at("driver") == driver)
+            owner = amplifier.at("name").get<std::string>();
+    ASSERT_FALSE(owner.empty());
+    const std::string original = firstAmplifierName();
+    renameTheFirstAmplifier("Stage L");
+    const OpenProject before = openProject();
+    ASSERT_TRUE(before.unsaved);
+
+    const auto expectRefused = [&](const std::string& bytes, const std::string& reason) {
+        const std::string file = write("changed.vesk", bytes);
+        LogCapture log;
+        EXPECT_EQ(put("/projectLoad", file), 403);
+        const std::string line = log.waitFor("Couldn't load project " + file + ": ");
+        EXPECT_NE(line.find(reason), std::string::npos) << line;
+        // Nothing of the working folder, the parser's wording or the loaded-back path.
+        EXPECT_EQ(line.find("vesk-project-"), std::string::npos) << line;
+        EXPECT_EQ(line.find("json.exception"), std::string::npos) << line;
+        EXPECT_EQ(line.find("loaded back"), std::string::npos) << line;
+        expectTheOpenProjectIs(before);
+    };
+    for (const damagedproject::ArchiveDamage& damage : damagedproject::refusingArchiveEdits()) {
+        SCOPED_TRACE(damage.name);
+        std::string reason = damage.reason;
+        if (const auto at = reason.find("{driver}"); at != std::string::npos)
+            reason.replace(at, 8, "driver of " + owner);
+        expectRefused(damagedproject::changedArchive(saved, damage.edit), reason);
+    }
+    {
+        SCOPED_TRACE("an entry packed by a method the zip library does not know");
+        std::string bytes = zipfixture::storedZip(damagedproject::entriesOf(saved));
+        // The first entry's method, in its local header and in the central directory: bzip2.
+        bytes[8] = 12;
+        bytes[bytes.find("PK\x01\x02") + 10] = 12;
+        expectRefused(bytes, "damaged: an entry of the zip archive is packed by a method VESK does not read");
+    }
+
+    // The edit is still the one to undo, and the file as saved still opens.
+    EXPECT_EQ(server.peer->respond(PUT, "history", "/undo", "").status, 200);
+    EXPECT_EQ(firstAmplifierName(), original);
+    EXPECT_EQ(put("/projectLoad", saved), 200);
+}
+
+// An older file (no format version) whose class key is given twice is refused for it, not
+// migrated into a show with one of its two lists gone.
+TEST_F(DamagedDriverFilesTest, AnOlderFileWithAClassKeyTwiceIsRefused)
+{
+    const std::string file = write("older.vesk", damagedproject::changedArchive(saved, [](damagedproject::Entries& e) {
+        for (auto& [name, bytes] : e)
+            if (damagedproject::endsWith(name, "content.json") && name.find("driver/") == std::string::npos) {
+                json content = json::parse(bytes);
+                content.erase("schemaVersion");
+                bytes = content.dump(1);
+            }
+        std::string& entities = damagedproject::entry(e, "entities.json");
+        entities = damagedproject::classKeyTwice(entities);
+    }));
+    LogCapture log;
+    EXPECT_EQ(put("/projectLoad", file), 403);
+    const std::string line = log.waitFor("Couldn't load project " + file + ": ");
+    EXPECT_NE(line.find("the key \"pelko::server::Amplifier\" appears twice in one object"), std::string::npos) << line;
+    expectTheOpenProjectKept();
+}
+
+// A service that takes the file when it is staged and fails its load once: a failure after the
+// open project was given up, as a full disk or a fault no check foresaw would make it.
+class FailingLoad : public quibel::server::Service {
+public:
+    using Service::Service;
+    bool load(const std::shared_ptr<quibel::server::FileContainer>&) override
+    {
+        if (!failing)
+            return true;
+        failing = false;
+        setLoadRefusal("damaged: the test's part cannot be taken");
+        return false;
+    }
+    bool failing = true;
+};
+
+// A load that fails after the open project was given up loads that project back, with its
+// unsaved edit, where it is saved and its drivers' files, and says so; it never leaves an empty
+// project behind the old rack.
+TEST_F(DamagedDriverFilesTest, ALoadFailingLateLoadsTheOpenProjectBack)
+{
+    renameTheFirstAmplifier("Stage L");
+    const OpenProject before = openProject();
+    server.onWorker([&] {
+        quibel::server::QueuedAccessor<quibel::server::EntityContext>* loop = server.context.get();
+        server.context->services()->add(
+            std::make_shared<FailingLoad>(server.context->db(), server.context->zg(), loop, server.context->services().get()));
+    });
+    LogCapture log;
+    EXPECT_EQ(put("/projectLoad", saved), 403);
+    const std::string line = log.waitFor("Couldn't load project " + saved + ": ");
+    EXPECT_NE(line.find("the test's part cannot be taken. The project that was open is loaded back"), std::string::npos)
+        << log.text();
+    expectTheOpenProjectIs(before);
+    EXPECT_EQ(firstAmplifierName(), "Stage L");
+
+    // It goes on as the user's project: saved, opened again.
+    const std::string again = dir.file("again.vesk");
+    ASSERT_EQ(put("/projectSave", again), 200);
+    ASSERT_EQ(put("/projectLoad", again), 200);
+    EXPECT_EQ(firstAmplifierName(), "Stage L");
+}
+
+// The open project's content file made a list behind the program's back: the save fails with
+// 403, and loads, saves and going online go on working.
+TEST_F(DamagedDriverFilesTest, ASaveThatCannotWriteItsContentLeavesTheProgramUsable)
+{
+    const auto root = server.app->getRoot();
+    const std::string content = root->getWorkingDirectory()->path() + "/content.json";
+    std::ofstream(content, std::ios::trunc) << "[]";
+    EXPECT_EQ(put("/projectSave", dir.file("broken.vesk")), 403);
+    EXPECT_EQ(root->getCurrentState(), quibel::server::Module::OPERATING_OFFLINE);
+    EXPECT_EQ(put("/projectLoad", saved), 200);
+    EXPECT_EQ(put("/projectSave", dir.file("again.vesk")), 200);
+    EXPECT_EQ(put("/projectGoOnlineWriting", ""), 200);
+    EXPECT_EQ(put("/projectGoOffline", ""), 200);
 }
 
 } // namespace

@@ -94,7 +94,9 @@ public:
 
 class ProductServer {
 public:
-    ProductServer()
+    // With fakeDrivers false the product's own drivers are made, offline, reading and writing
+    // their files as a show's do.
+    explicit ProductServer(bool fakeDrivers = true)
     {
         app->create();
         const auto globals = app->getGlobals();
@@ -102,7 +104,9 @@ public:
         globals->add<quibel::server::IHuxDispatcher>(recorder);
         app->run();
         context = globals->get<quibel::server::EntityContext>();
-        onWorker([this] {
+        onWorker([this, fakeDrivers] {
+            if (!fakeDrivers)
+                return;
             context->services()->get<DriverService>()->setFactory(
                 [this](const boost::uuids::uuid& id, PELKOPROTOCOL protocol) {
                     auto fake = std::make_shared<FakeDriver>(id, protocol);

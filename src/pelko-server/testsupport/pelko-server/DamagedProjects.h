@@ -4,6 +4,7 @@
 // damaged-project tests and seeds of the project archive fuzz target.
 
 #include <pelko-server/entity/Entities.h>
+#include <pelko-server/service/DiscoveryServices.h>
 
 #include <quibelserver-common/HostInterface.h>
 #include <quibelserver-common/Uuid.h>
@@ -14,7 +15,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstddef>
+#include <stdexcept>
 #include <functional>
 #include <string>
 #include <utility>
@@ -242,6 +245,179 @@ inline Edit journalWithTakenId(const std::string& id, std::size_t entries)
             list.push_back(std::move(entry));
         }
         journal["entries"] = std::move(list);
+    };
+}
+
+// ---- damage beyond entities.json: the driver folders, the content files, the journal ----
+
+// An archive's entries, by name in the archive's order.
+using Entries = std::vector<std::pair<std::string, std::string>>;
+using ArchiveEdit = std::function<void(Entries&)>;
+
+inline Entries entriesOf(const std::string& archive)
+{
+    const quibel::server::HostInterface host;
+    Entries entries;
+    for (const std::string& name : host.zipls(archive)) {
+        const std::vector<char> bytes = host.zipread(archive, name);
+        entries.emplace_back(name, std::string(bytes.begin(), bytes.end()));
+    }
+    return entries;
+}
+
+// The archive as the edit leaves its entries, deflated.
+inline std::string changedArchive(const std::string& archive, const ArchiveEdit& edit)
+{
+    Entries entries = entriesOf(archive);
+    edit(entries);
+    return zipfixture::deflatedZip(entries);
+}
+
+// The bytes of the entry whose name is path or ends with "/" + path; throws when there is none.
+inline std::string& entry(Entries& entries, const std::string& path)
+{
+    for (auto& [name, bytes] : entries)
+        if (name == path)
+            return bytes;
+    for (auto& [name, bytes] : entries)
+        if (endsWith(name, "/" + path))
+            return bytes;
+    throw std::runtime_error("no entry " + path);
+}
+
+inline void eraseEntry(Entries& entries, const std::string& path)
+{
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [&](const auto& e) { return e.first == path || endsWith(e.first, "/" + path); }),
+                  entries.end());
+}
+
+inline json documentOf(Entries& entries, const std::string& path)
+{
+    return json::parse(entry(entries, path));
+}
+
+// The id of the first driver the index names: the edits below damage its folder.
+inline std::string firstDriver(Entries& entries)
+{
+    return documentOf(entries, "driver/content.json").at("index").at(0).get<std::string>();
+}
+
+inline std::string& firstDriverFile(Entries& entries, const std::string& file)
+{
+    return entry(entries, "driver/" + firstDriver(entries) + "/" + file);
+}
+
+// The driver folder's content file as the edit makes it.
+inline ArchiveEdit driverIndex(const Edit& edit)
+{
+    return [edit](Entries& entries) {
+        json content = documentOf(entries, "driver/content.json");
+        edit(content);
+        entry(entries, "driver/content.json") = content.dump(1);
+    };
+}
+
+inline ArchiveEdit entitiesEdit(const Edit& edit)
+{
+    return [edit](Entries& entries) { entry(entries, "entities.json") = throughJson(edit)(entry(entries, "entities.json")); };
+}
+
+// `depth` arrays, one inside the other.
+inline std::string nested(std::size_t depth)
+{
+    return std::string(depth, '[') + std::string(depth, ']');
+}
+
+struct ArchiveDamage {
+    const char* name;
+    ArchiveEdit edit;
+    // What the refusal says; "{driver}" stands for "driver of " and the name of the amplifier
+    // whose driver the edit damaged.
+    std::string reason;
+};
+
+// Files a save can never come back from, and drivers the project would lose: each refuses the
+// file, the open project kept.
+inline std::vector<ArchiveDamage> refusingArchiveEdits()
+{
+    using namespace pelko::server;
+    const std::string module = "39d94a34-246a-4f4a-a9ec-997ca69e0e96/content.json";
+    return {
+        {"preset-under-an-amplifier-types-id",
+         [](Entries& entries) {
+             // Everywhere the preset's id stands, the id of a type the program makes itself (one the
+             // show's amplifiers are not of).
+             std::string& text = entry(entries, "entities.json");
+             json document = json::parse(text);
+             const std::string preset = idOf(objects(document, SystemPreset::CLASS_NAME).at(0));
+             const std::string used = objects(document, Amplifier::CLASS_NAME).at(0).at("type").get<std::string>();
+             std::string type;
+             for (const AmplifierTypeInfo& row : AMPLIFIER_TYPES) {
+                 const std::string id = quibel::server::UuidToS(quibel::server::UuidFromS(row.uuid));
+                 if (type.empty() && id != used)
+                     type = id;
+             }
+             for (std::size_t at = text.find(preset); at != std::string::npos; at = text.find(preset, at))
+                 text.replace(at, preset.size(), type);
+         },
+         "the id is taken by the program's own pelko::server::AmplifierType"},
+        {"device-json-cut", [](Entries& e) { firstDriverFile(e, "device.json").resize(5); },
+         "{driver}: device.json is cut short or not JSON"},
+        {"device-json-a-list", [](Entries& e) { firstDriverFile(e, "device.json") = "[1, 2]"; },
+         "{driver}: device.json holds a value of the wrong kind"},
+        {"device-json-nested-too-deep", [](Entries& e) { firstDriverFile(e, "device.json") = nested(100); },
+         "{driver}: device.json: "},
+        {"audible-bin-missing", [](Entries& e) { eraseEntry(e, "driver/" + firstDriver(e) + "/audible.bin"); },
+         "{driver}: audible.bin is missing"},
+        {"devicesetting-bin-missing", [](Entries& e) { eraseEntry(e, "driver/" + firstDriver(e) + "/devicesetting.bin"); },
+         "{driver}: devicesetting.bin is missing"},
+        {"audible-bin-short", [](Entries& e) { firstDriverFile(e, "audible.bin").resize(10); },
+         "{driver}: audible.bin holds 10 bytes, where a preset holds "},
+        {"devicesetting-bin-long", [](Entries& e) { firstDriverFile(e, "devicesetting.bin") += std::string(7, '\0'); },
+         "too large: a driver's devicesetting.bin holds "},
+        {"audible-bin-of-a-megabyte", [](Entries& e) { firstDriverFile(e, "audible.bin") = std::string(std::size_t(1) << 20, 'x'); },
+         "too large: a driver's audible.bin holds 1048576 bytes, where a preset holds "},
+        {"speaker-setting-past-its-bound",
+         [module](Entries& e) {
+             const std::string folder = module.substr(0, module.find('/') + 1);
+             e.emplace_back(folder + "SpsStore/" + freshId() + ".sps", std::string(200000, 's'));
+         },
+         "too large: a speaker setting holds 200000 bytes, more than the 100000 a speaker setting file holds"},
+        {"user-preset-short", [](Entries& e) { firstDriverFile(e, "U01.bin").resize(3); },
+         "{driver}: U01.bin holds 3 bytes, where a preset holds "},
+        {"driver-index-not-a-list", driverIndex([](json& c) { c["index"] = "all"; }),
+         "the drivers' index is not a list of driver ids"},
+        {"driver-index-outside-its-folder", driverIndex([](json& c) { c["index"][0] = "../../../x"; }),
+         "the drivers' index names \"../../../x\", which is no driver id"},
+        {"driver-folder-renamed",
+         [](Entries& e) {
+             const std::string from = "driver/" + firstDriver(e) + "/";
+             const std::string to = "driver/" + freshId() + "/";
+             for (auto& [name, bytes] : e)
+                 if (const auto at = name.find(from); at != std::string::npos)
+                     name.replace(at, from.size(), to);
+         },
+         "{driver}: its folder is missing"},
+        {"driver-index-empty", driverIndex([](json& c) { c["index"] = json::array(); }), ": not in the file"},
+        {"amplifier-driver-names-another-entity",
+         [](Entries& e) {
+             // The amplifier names its channel as its driver; the real driver's folder stays.
+             std::string& text = entry(e, "entities.json");
+             json document = json::parse(text);
+             json& amplifier = objects(document, Amplifier::CLASS_NAME).at(0);
+             amplifier["driver"] = amplifier["channel"][0];
+             text = document.dump(1);
+         },
+         ": not in the file"},
+        {"drivers-of-a-newer-version", driverIndex([](json& c) { c["schemaVersion"] = {99, 0, 0}; }),
+         "the drivers were made by a newer version of VESK (driver format 99.0.0"},
+        {"project-content-a-list", [](Entries& e) { entry(e, "content.json") = "[]"; },
+         "the project's content.json is an array, not an object"},
+        {"project-content-nested-too-deep", [](Entries& e) { entry(e, "content.json") = nested(100); },
+         "the project's content.json: "},
+        {"module-content-a-list", [module](Entries& e) { entry(e, module) = "[1]"; },
+         "the content.json is an array, not an object beside entities.json"},
     };
 }
 

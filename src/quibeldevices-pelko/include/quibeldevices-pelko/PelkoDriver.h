@@ -204,6 +204,13 @@ public:
     void load(std::shared_ptr<::quibel::server::FileContainer> container);
     // What save writes, by file name, without writing it.
     std::map<std::string, std::string> savedFiles();
+    // The size of the record a saved file of that name holds, and its kind in words ("a
+    // preset"); none for a name that is no record (device.json, a file save does not write).
+    struct SavedRecord {
+        std::size_t bytes;
+        const char* kind;
+    };
+    static std::optional<SavedRecord> savedRecord(const std::string& name);
     // One file save writes; none for a name it does not write.
     std::optional<std::string> savedFile(const std::string& name);
     // Sets the value objects from those of the saved files named, as load does; the others stay.

@@ -77,6 +77,17 @@ private:
     virtual void doLoadModules();
 
     void notify(const std::string& message);
+    // What a load takes of the open project just before giving it up, so that a failure later
+    // on loads it back rather than leaving an empty one.
+    struct GivenUp {
+        RecoveryCopy copy;
+        bool unsaved = false;
+        std::string savePath;
+    };
+    void keepGivenUp();
+    // Loads the project a failed load gave up, named, placed and marked as it was; false when
+    // that failed too.
+    bool loadBack(const GivenUp& project);
     // Runs the job on the entity worker and waits for it; nothing without a context.
     void onWorker(const std::function<void(EntityContext&)>& job);
 
@@ -96,6 +107,9 @@ private:
     std::string m_projectFile;
     std::mutex m_teardownMutex;
     bool m_tornDown = false;
+    // Held by the running load, on its thread under the tree's lock.
+    std::unique_ptr<GivenUp> m_givenUp;
+    bool m_loadingBack = false;
 };
 
 } // namespace quibel::server

@@ -36,8 +36,13 @@ public:
     const boost::uuids::uuid& moduleId() const override;
 
     std::future<bool> doLeaveInitialize() override;
-    // Migrates the unpacked file and reads and judges its entities (SerializeService::stage).
+    // Migrates the unpacked file and has every service read and judge its part (its entities,
+    // drivers, journal) while the open project stays.
     bool doStageProject(const std::shared_ptr<FileContainer>& container, std::string& reason) override;
+    // Every service judges the entries of the module's folder (EntityContext::judgeEntry).
+    bool doJudgeEntries(const std::map<std::string, std::uint64_t>& entries, std::string& reason) override;
+    // Reads its content file and what a service reads (EntityContext::reads).
+    std::vector<std::string> doUnread(const std::vector<std::string>& names) override;
     std::future<bool> doEnterProjectLoad() override;
     void doProjectLoad() override;
     std::future<bool> doEnterProjectSave() override;

@@ -12,5 +12,10 @@ namespace server {
 // error", "Cannot write file"); its display text adds the file and the system's reason.
 QUIBELSERVER_COMMON_EXPORT std::string errorText(const std::exception& e);
 
+// What a user is told of a project's file that could not be read: its name and what is wrong
+// with it ("audible.bin is missing", "device.json is cut short or not JSON"), never a path in
+// the working folder or the parser's own wording.
+QUIBELSERVER_COMMON_EXPORT std::string fileProblem(const std::string& name, const std::exception& e);
+
 } // namespace server
 } // namespace quibel

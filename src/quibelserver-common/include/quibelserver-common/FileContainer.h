@@ -44,6 +44,9 @@ public:
     std::string contentWithVersion(const Version& version) const;
     // (0, 0, 0) when the version is absent or malformed; never throws.
     Version getVersion() const;
+    // Throws, in words for the user, when "content.json" is there but is not one JSON object
+    // within the bounds: nothing could be set in it, so no save could write it.
+    void checkContent() const;
 
     bool exists(const std::string& name) const;
     void rm(const std::string& name) const;

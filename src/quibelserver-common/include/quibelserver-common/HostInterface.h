@@ -44,6 +44,9 @@ public:
     // file, a damaged or foreign index, unsafe names, or the limits above (the reason, when asked
     // for, says which).
     static bool refusesArchive(const std::string& archive, std::string* reason = nullptr);
+    // Each file entry's '/'-separated name with the size its index declares, read from the index
+    // alone; throws for an archive refusesArchive refuses.
+    static std::map<std::string, std::uint64_t> declaredSizes(const std::string& archive);
 
 
     void unzip(const std::string& archive, const std::string& destination) const override;

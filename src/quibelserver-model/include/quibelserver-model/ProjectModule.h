@@ -7,6 +7,7 @@
 #include <quibelserver-common/FileContainer.h>
 #include <quibelserver-common/ProjectFiles.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -17,6 +18,20 @@ namespace server {
 class QUIBELSERVER_MODEL_EXPORT ProjectModule {
 public:
     virtual void initialize();
+    // Before a project file is loaded, while the open project is still there: reads and judges
+    // this module's part of the unpacked file, keeping what the next load of that container takes.
+    // Throws the reason the file is refused, in words for the user; nothing of the open project
+    // changes.
+    virtual void stage(const std::shared_ptr<FileContainer>& container);
+    // Forgets what stage kept: the staged file was refused.
+    virtual void dropStaged();
+    // Before a project file is unpacked: throws the reason, in words for the user, when the entry
+    // of that name (relative to the module's folder) declares more bytes than what this module
+    // keeps there can hold.
+    virtual void judgeEntry(const std::string& name, std::uint64_t declaredSize);
+    // Whether this module reads the entry of that name (relative to the module's folder): an
+    // entry no module reads is left out of the unpacked file, so no save carries it on.
+    virtual bool reads(const std::string& name) const;
     // False when loading failed.
     virtual bool load(const std::shared_ptr<FileContainer>& container);
     virtual void loaded();

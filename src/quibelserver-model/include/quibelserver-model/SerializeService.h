@@ -49,7 +49,12 @@ public:
     // (an entity past its bounds, an id given twice, what the registered ProjectRules refuse),
     // as a std::runtime_error whose text starts with the file's name, in words for the user.
     // The next load of that container adds them without reading the file again.
-    void stage(const std::shared_ptr<FileContainer>& container);
+    // An entity under the id of one the program makes itself (an amplifier type) refuses it too.
+    void stage(const std::shared_ptr<FileContainer>& container) override;
+    void dropStaged() override;
+    bool reads(const std::string& name) const override;
+    // What stage read from the container at path, not added yet; null when it staged none there.
+    const std::vector<std::shared_ptr<Entity>>* staged(const std::string& path) const;
 
     // True when there is no file or it loaded; nothing is added from a refused file.
     bool load(const std::shared_ptr<FileContainer>& container) override;
@@ -71,6 +76,7 @@ private:
 
     // The document's entities in its order, judged; nothing is added.
     Entities read(nlohmann::json document);
+    // Adds all of them, or throws, adding none, when an id is taken in the database.
     void add(Entities entities);
     // Every registered service that keeps ProjectRules judges the entities.
     void judge(ProjectEntities& project) const;

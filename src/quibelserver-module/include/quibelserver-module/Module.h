@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <future>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -101,6 +102,13 @@ public:
     // and judges its part of the unpacked file (container), keeping what its load of that
     // container then takes. False, with reason for the user, refuses the file.
     virtual bool doStageProject(const std::shared_ptr<FileContainer>& container, std::string& reason);
+    // Before a project file is unpacked: the module judges the entries of its folder (names
+    // relative to it) by the sizes the archive's index declares. False, with reason for the user,
+    // refuses the file.
+    virtual bool doJudgeEntries(const std::map<std::string, std::uint64_t>& entries, std::string& reason);
+    // Of the entries of its folder (not below a child's), those the module does not read; the
+    // default reads "content.json" alone.
+    virtual std::vector<std::string> doUnread(const std::vector<std::string>& names);
 
     // Changes this module and its descendants to target. False when target is the current
     // state, when the pair is not an allowed transition (nothing runs then), or when a hook's
@@ -145,6 +153,12 @@ protected:
     // doStageProject for this module and every one below it, each with its part of the container
     // as setWorkingDir gives it; stops at the first refusal.
     bool stageProject(const std::shared_ptr<FileContainer>& container, std::string& reason);
+    // doJudgeEntries for this module and every one below it, each with the entries of its folder;
+    // stops at the first refusal.
+    bool judgeEntries(const std::map<std::string, std::uint64_t>& entries, std::string& reason);
+    // Of the entries (names relative to this folder), those neither this module nor one below it
+    // reads.
+    std::vector<std::string> unread(const std::vector<std::string>& names);
     void clearLoadRefusal() { m_loadRefusal.clear(); }
 
 private:

@@ -9,6 +9,8 @@
 
 #include <boost/uuid/uuid.hpp>
 
+#include <functional>
+
 #include <memory>
 #include <mutex>
 #include <string>
@@ -33,10 +35,11 @@ public:
     const std::string& projectPath() const;
 
     // Opens the project file at path, or starts a new project when path is empty. False for a
-    // path that is not an existing regular file, or an archive refused from its index. Throws
-    // std::runtime_error for a file written by a newer version. A file is unpacked and judged by
-    // every module before the open project is given up: one refused then leaves the open project
-    // as it was. A refused file's reason is in loadRefusal().
+    // path that is not an existing regular file, or an archive refused from its index (each
+    // entry judged by every module by its declared size). Throws std::runtime_error for a file
+    // written by a newer version. A file is unpacked and judged by every module before the open
+    // project is given up: one refused then leaves the open project as it was. A refused file's
+    // reason is in loadRefusal().
     bool eventLoadProject(const std::string& path);
     // Saves the project to path and returns to the state before saving; an empty path passes
     // through PROJECT_SAVE without writing.
@@ -45,8 +48,13 @@ public:
     // (an empty path) unless the tree is operating. Taken with the tree's lock held.
     ZippedContainer::Held holdProject();
     // reading is what isGoingOnlineModeReading reports from now until the next going-online.
+    // A throwing module ends either in the state the change started from or in
+    // OPERATING_OFFLINE, never halfway.
     bool eventGoingOnline(bool reading);
     bool eventGoingOffline();
+    // Called with the tree's lock held by a load whose file was taken, just before the open
+    // project is given up: what a failure later on needs to put it back is taken then.
+    void setBeforeUnload(std::function<void()> hook);
 
     std::future<bool> doLeaveOff() override;
     std::future<bool> doEnterProjectLoad() override;
@@ -57,6 +65,9 @@ private:
     // The project file unpacked into a working folder of its own and staged by every module;
     // null, with the reason kept, when it is refused.
     std::shared_ptr<ZippedContainer> stageProjectFile(const std::string& path);
+    // Removes from the unpacked folder the archive's entries that no module reads, so that no
+    // save carries them on.
+    void leaveOutWhatNoModuleReads(const FileContainer& folder, const std::string& path);
     // Throws, with the reason given to the user, for a folder written by a newer version.
     void refuseIfNewer(const FileContainer& folder, const std::string& path);
 
@@ -74,6 +85,7 @@ private:
     std::shared_ptr<ZippedContainer> m_incomingFile;
     // Set while leaving a PROJECT_SAVE whose entering failed: no archive is written then.
     bool m_skipArchiveWrite = false;
+    std::function<void()> m_beforeUnload;
 };
 
 } // namespace quibel::server

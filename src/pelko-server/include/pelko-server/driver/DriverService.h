@@ -16,6 +16,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace quibel::devices {
 class SerialDeviceDiscoveryService;
@@ -36,6 +38,19 @@ public:
     ~DriverService() override;
 
     void initialize() override;
+    // Reads and judges the container's "driver" folder into drivers of their own, while the open
+    // project keeps its drivers: the index, each driver's folder and files, their versions, and
+    // that every amplifier the staged entities hold names a driver there. Throws the reason,
+    // naming the amplifier ("driver of Stage 3: audible.bin is missing").
+    void stage(const std::shared_ptr<quibel::server::FileContainer>& container) override;
+    void dropStaged() override;
+    // A driver's record files declared larger than their kind refuse the file.
+    void judgeEntry(const std::string& name, std::uint64_t declaredSize) override;
+    // The drivers' content file, and in each driver's folder its content file and what a driver
+    // saves there.
+    bool reads(const std::string& name) const override;
+    // Takes the drivers staged from the container, or reads them now; none is taken from a
+    // folder that is refused (it throws).
     bool load(const std::shared_ptr<quibel::server::FileContainer>& container) override;
     void save(const std::shared_ptr<quibel::server::FileContainer>& container) override;
     // The whole "driver" folder; throws for a driver that cannot tell its files.
@@ -65,14 +80,27 @@ public:
     static PELKOPROTOCOL toProtocol(int protocol);
 
 private:
+    using Drivers = std::map<boost::uuids::uuid, DriverPtr>;
+    struct Staged {
+        std::string path;
+        Drivers drivers;
+    };
+
     quibel::devices::vanto::IVantoService* vanto();
+    // A driver of the factory, set up for its link, that the service does not hold yet.
+    DriverPtr makeDriver(const boost::uuids::uuid& id, int protocol);
+    // The drivers the container's "driver" folder holds, each loaded from its folder; throws the
+    // reason for the user. named gives the amplifier each driver belongs to, by its id.
+    Drivers readDrivers(const std::shared_ptr<quibel::server::FileContainer>& container,
+                        const std::map<boost::uuids::uuid, std::string>& named);
     // The content of the "driver" folder: the drivers' ids and protocols, in one order.
     nlohmann::json index() const;
     nlohmann::json protocols() const;
     // Takes every driver offline and waits for its thread.
     void stopDrivers();
 
-    std::map<boost::uuids::uuid, DriverPtr> m_drivers;
+    Drivers m_drivers;
+    std::optional<Staged> m_staged;
     std::shared_ptr<quibel::devices::SerialDeviceDiscoveryService> m_discovery;
     quibel::server::Migrations m_migrations;
     Factory m_factory;

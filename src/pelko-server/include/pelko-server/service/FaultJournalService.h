@@ -28,9 +28,11 @@ public:
     using PelkoService::PelkoService;
     ~FaultJournalService() override;
 
-    // Reads the file; its entries join once the project's entities are in (resolveReferences).
+    // Reads the file; its entries join once the project's entities are in (resolveReferences),
+    // where what was left out of it is journaled and announced.
     bool load(const std::shared_ptr<quibel::server::FileContainer>& container) override;
     void resolveReferences() override;
+    bool reads(const std::string& name) const override { return name == FILENAME; }
     void save(const std::shared_ptr<quibel::server::FileContainer>& container) override;
     void saveInMemory(quibel::server::ProjectFiles& files) override;
     void unload() override;
@@ -76,6 +78,9 @@ private:
     // left before m_order.front() is cut away now and then.
     mutable std::string m_texts;
     mutable std::size_t m_written = 0;
+    // The entries of the file the last load could not take, or that it could read none.
+    std::size_t m_leftOut = 0;
+    bool m_unreadable = false;
 };
 
 } // namespace pelko::server

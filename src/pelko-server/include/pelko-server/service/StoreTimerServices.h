@@ -26,7 +26,12 @@ public:
 
     static constexpr std::int64_t kMaxFileBytes = 100000;
 
-    // Opens the project's "SpsStore" folder, creating it.
+    // A speaker file declared larger than kMaxFileBytes refuses the project file.
+    void judgeEntry(const std::string& name, std::uint64_t declaredSize) override;
+    // The files of the "SpsStore" folder.
+    bool reads(const std::string& name) const override;
+    // Opens the project's "SpsStore" folder, creating it. A file there that no configuration
+    // group reads is left out, so no save carries it on.
     bool load(const std::shared_ptr<quibel::server::FileContainer>& container) override;
 
     static std::string fileNameOf(const std::string& groupId);
