@@ -48,8 +48,10 @@ public:
                 --failures;
                 throw std::runtime_error("No space left on device");
             }
-            std::ofstream(archive) << count;
+            // Whole or not at all, as the product's archive writer renames its finished file.
+            std::ofstream(archive + ".part") << count;
             ++copies;
+            fs::rename(archive + ".part", archive);
         };
         return copy;
     }
