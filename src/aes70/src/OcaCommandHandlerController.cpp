@@ -522,6 +522,10 @@ OcaSessionID OcaCommandHandlerController::Connect(OcaONo, const Ocp1ConnectParam
         d.nextSession = static_cast<OcaSessionID>(id + 1);
         s->id = id;
         s->heartbeat = d.heartbeat;
+        // The first keep-alive tells the device the heartbeat it must keep, before anything the
+        // reader may answer.
+        if (s->heartbeat)
+            s->send(EncodeKeepAlivePdu(s->heartbeat));
         // The reader starts as the session is entered: a Shutdown or Disconnect that finds the
         // session always finds its reader to join.
         s->reader = std::thread([this, s] { m_impl->readerLoop(s); });
@@ -529,9 +533,6 @@ OcaSessionID OcaCommandHandlerController::Connect(OcaONo, const Ocp1ConnectParam
         d.queue.push_back({Impl::EventKind::Established, id, 0, {}});
         d.queueCv.notify_all();
     }
-    // The first keep-alive tells the device the heartbeat it must keep.
-    if (s->heartbeat)
-        s->send(EncodeKeepAlivePdu(s->heartbeat));
     return s->id;
 }
 
