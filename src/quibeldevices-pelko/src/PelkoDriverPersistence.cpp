@@ -74,12 +74,23 @@ std::string savedFileName(unsigned int file)
     }
 }
 
+// Read off the name, not by making every name: each entry of an opened file asks.
 std::optional<unsigned int> savedFileNumber(const std::string& name)
 {
-    for (unsigned int file = 0; file < kSavedFiles; ++file)
-        if (savedFileName(file) == name)
-            return file;
-    return std::nullopt;
+    if (name == kDocumentName)
+        return kDocumentFile;
+    if (name == kAudibleName)
+        return kAudibleFile;
+    if (name == kDeviceSettingName)
+        return kDeviceSettingFile;
+    // "U01.bin" .. "U50.bin", two digits as userPresetName writes them.
+    const auto digit = [&name](std::size_t at) { return name[at] >= '0' && name[at] <= '9'; };
+    if (name.size() != 7 || name[0] != 'U' || !digit(1) || !digit(2) || name.compare(3, 4, ".bin") != 0)
+        return std::nullopt;
+    const unsigned int number = static_cast<unsigned int>((name[1] - '0') * 10 + (name[2] - '0'));
+    if (number < 1 || number > static_cast<unsigned int>(kUserPresets))
+        return std::nullopt;
+    return kFirstUserPresetFile + number - 1;
 }
 
 // What a "device.json" sets, read in full before anything is applied.

@@ -202,7 +202,7 @@ boost::signals2::connection PelkoDriver::connectValue(std::shared_ptr<VO>* slot,
         return {};
     auto& signal = detail::valueSignal(**slot);
     using Signal = std::decay_t<decltype(signal)>;
-    if constexpr (std::is_same_v<Signal, boost::signals2::signal<void(V)>>) {
+    if constexpr (std::is_same_v<Signal, common::LazySignal<void(V)>>) {
         return signal.connect(target);
     } else {
         // A text family announces its record: the slot receives it as text.

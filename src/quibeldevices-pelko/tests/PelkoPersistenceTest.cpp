@@ -353,6 +353,47 @@ TEST_F(PelkoContainer, TakingBackFilesThatDoNotFitChangesNothing)
     EXPECT_EQ(mark->kept(), 0u);
 }
 
+// The server judges and keeps an opened file's entries by these names: each file save writes is
+// known with the size of its record, and a name that only looks like one is no file of the driver.
+TEST_F(PelkoContainer, SavedFilesAreKnownByTheirNamesAlone)
+{
+    auto driver = makeDriver();
+    for (const auto& [name, bytes] : driver->savedFiles()) {
+        SCOPED_TRACE(name);
+        const auto record = PelkoDriver::savedRecord(name);
+        EXPECT_EQ(record.has_value(), name != "device.json");
+        if (record) {
+            EXPECT_EQ(record->bytes, bytes.size());
+        }
+        EXPECT_TRUE(driver->savedFile(name) == bytes);
+    }
+    const struct {
+        const char* name;
+        std::optional<std::size_t> bytes;
+    } cases[] = {
+        {"U01.bin", sizeof(DEVICE_PRESET)},   {"U50.bin", sizeof(DEVICE_PRESET)},
+        {"U09.bin", sizeof(DEVICE_PRESET)},   {"audible.bin", sizeof(DEVICE_PRESET)},
+        {"devicesetting.bin", sizeof(DEVICE_SETTING)},
+        {"U00.bin", std::nullopt},            {"U51.bin", std::nullopt},
+        {"U99.bin", std::nullopt},            {"U1.bin", std::nullopt},
+        {"U001.bin", std::nullopt},           {"u01.bin", std::nullopt},
+        {"U01.BIN", std::nullopt},            {"U01.bi", std::nullopt},
+        {"U0x.bin", std::nullopt},            {"U-1.bin", std::nullopt},
+        {"F01.bin", std::nullopt},            {"device.json", std::nullopt},
+        {"", std::nullopt},                   {"audible.bin.tmp", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto record = PelkoDriver::savedRecord(c.name);
+        ASSERT_EQ(record.has_value(), c.bytes.has_value());
+        if (record) {
+            EXPECT_EQ(record->bytes, *c.bytes);
+        }
+    }
+    EXPECT_EQ(driver->savedFile("U51.bin"), std::nullopt);
+    EXPECT_EQ(driver->savedFile("U1.bin"), std::nullopt);
+}
+
 TEST_F(PelkoContainer, LoadCases)
 {
     // The saved side: every value differs from a fresh driver's.

@@ -2,7 +2,7 @@
 // One value that the amplifier driver exchanges with an amplifier, whatever the transport,
 // and the template that binds such an object to one value inside a record of the driver's mirror.
 
-#include <boost/signals2/signal.hpp>
+#include <quibeldevices-common/LazySignal.h>
 
 #include <atomic>
 #include <cstdint>
@@ -60,7 +60,7 @@ public:
     virtual bool waitingForReadResult() const { return false; }
     virtual bool waitingForWriteResult() const { return false; }
 
-    boost::signals2::signal<void()> changed;
+    LazySignal<void()> changed;
     std::int32_t index;
     // Written by the driver's and the network worker's threads, hence atomic.
     std::atomic<bool> writePending{false};

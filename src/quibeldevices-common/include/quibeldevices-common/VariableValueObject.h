@@ -4,8 +4,7 @@
 // enclosing record (parent) and of its members (children) by refreshing along weak links.
 
 #include <quibeldevices-common/IObject.h>
-
-#include <boost/signals2/signal.hpp>
+#include <quibeldevices-common/LazySignal.h>
 
 #include <cstdint>
 #include <functional>
@@ -113,17 +112,17 @@ public:
 
     bool hasObjectFlag(std::uint32_t mask) const override { return m_object && (m_object->flags & mask) != 0; }
 
-    boost::signals2::connection onChanged(const boost::signals2::signal<void()>::slot_type& slot)
+    boost::signals2::connection onChanged(const typename LazySignal<void()>::slot_type& slot)
     {
         return changed.connect(slot);
     }
-    boost::signals2::connection onValueChanged(const typename boost::signals2::signal<void(T)>::slot_type& slot)
+    boost::signals2::connection onValueChanged(const typename LazySignal<void(T)>::slot_type& slot)
     {
         return valueChanged.connect(slot);
     }
 
-    boost::signals2::signal<void()> changed;
-    boost::signals2::signal<void(T)> valueChanged;
+    LazySignal<void()> changed;
+    LazySignal<void(T)> valueChanged;
 
 protected:
     T read() const { return m_getter(m_data, m_index1, m_index2); }

@@ -77,7 +77,7 @@ public:
         this->notifyChildren();
     }
 
-    boost::signals2::signal<void(T)> convertedValueChanged;
+    LazySignal<void(T)> convertedValueChanged;
 
 protected:
     T m_converted = Conversion::initial();

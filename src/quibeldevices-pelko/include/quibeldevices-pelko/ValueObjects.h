@@ -120,7 +120,7 @@ public:
     void refreshAndNotifyParent() override;
     void refreshAndNotifyChildren() override;
 
-    boost::signals2::signal<void(std::string)> presetNameChanged;
+    common::LazySignal<void(std::string)> presetNameChanged;
     // Called with the index the name selects, before translation; does nothing by default.
     std::function<void(int)> presetIndexCallback = [](int) {};
     // Not owned. Without it factory indexes pass untranslated.
