@@ -253,8 +253,12 @@ PelkoDriver::Access<Root, T> PelkoDriver::field(Ref ref)
 
 // A field of `mask` at `shift` in the word ref names; the word's other bits are kept.
 template <typename Root, typename T, typename Ref>
-PelkoDriver::Access<Root, T> PelkoDriver::bits(Ref ref, unsigned int shift, unsigned int mask)
+PelkoDriver::Access<Root, T> PelkoDriver::bits(Ref ref, unsigned int wordShift, unsigned int wordMask)
 {
+    // Kept in 16 bits, so each accessor fits a std::function's own buffer: a driver has some
+    // hundred of them, each copied into its device object.
+    const auto shift = static_cast<std::uint16_t>(wordShift);
+    const auto mask = static_cast<std::uint16_t>(wordMask);
     return access<Root, T>(
         [ref, shift, mask](const Root& root, int a, int b) -> T {
             return static_cast<T>((static_cast<unsigned int>(ref(root, a, b)) >> shift) & mask);
@@ -262,7 +266,7 @@ PelkoDriver::Access<Root, T> PelkoDriver::bits(Ref ref, unsigned int shift, unsi
         [ref, shift, mask](Root& root, int a, int b, const T& v) {
             auto& word = ref(root, a, b);
             using Word = std::remove_reference_t<decltype(word)>;
-            const unsigned int kept = static_cast<unsigned int>(word) & ~(mask << shift);
+            const unsigned int kept = static_cast<unsigned int>(word) & ~(static_cast<unsigned int>(mask) << shift);
             word = static_cast<Word>(kept | ((static_cast<unsigned int>(v) & mask) << shift));
         },
         [ref](Root& root, int a, int b) {
