@@ -259,5 +259,97 @@ TEST_F(ProjectFileTest, AnOpenedShowSavesItsFilesAsTheyCame)
     EXPECT_EQ(differing(before, after), std::vector<std::string>{});
 }
 
+// Opening a show gives every amplifier what it had when the show was saved: its driver's files
+// and values, and the entities the client reads. The drivers then still tell their changes.
+TEST_F(ProjectFileTest, AnOpenedShowShowsWhatItsAmplifiersHeldWhenSaved)
+{
+    makeShow();
+    using quibel::devices::pelko::PelkoDriver;
+    const auto drivers = [this] {
+        std::map<boost::uuids::uuid, std::shared_ptr<PelkoDriver>> made;
+        onWorker([&] {
+            const auto service = context->services()->get<DriverService>();
+            for (const Amplifier* amplifier : context->db()->all<Amplifier>())
+                made[amplifier->id()] = std::dynamic_pointer_cast<PelkoDriver>(service->getDriver(amplifier->getDriver()));
+        });
+        return made;
+    };
+    // Values of every kind away from a new driver's, set as the amplifier would report them.
+    int n = 0;
+    for (const auto& [id, driver] : drivers()) {
+        ASSERT_TRUE(driver);
+        ++n;
+        driver->setDeviceName("Stage " + std::to_string(n));
+        driver->setOutputLevel(0, -1.5f * float(n));
+        driver->setOutputMute(1, true);
+        driver->setOutputUserEqGain(1, 2, 3.0f + float(n));
+        driver->setOutputUserEqBypass(0, 4, true);
+        driver->setOutputXoverHipassFreq(0, 80.0f + float(n));
+        driver->setBridged(n % 2 == 0);
+    }
+    onWorker([] {}); // the reports land on their entities
+
+    const char* const classes[] = {Amplifier::CLASS_NAME,      AmplifierChannel::CLASS_NAME,
+                                   AmplifierErrorFlags::CLASS_NAME, AmplifierChannelErrorFlags::CLASS_NAME,
+                                   RelativeFader::CLASS_NAME,  Delay::CLASS_NAME,
+                                   PEQFilterBank::CLASS_NAME,  PEQFilterPoint::CLASS_NAME,
+                                   GEQFilterBank::CLASS_NAME,  GEQFilterPoint::CLASS_NAME,
+                                   XOverFilter::CLASS_NAME,    PeakLimiter::CLASS_NAME,
+                                   Vu::CLASS_NAME};
+    struct Held {
+        std::map<std::string, std::string> entities; // wire form by class and id
+        std::map<boost::uuids::uuid, std::map<std::string, std::string>> files;
+        std::map<boost::uuids::uuid, std::vector<std::string>> values;
+    };
+    const auto held = [&] {
+        Held now;
+        for (const char* name : classes) {
+            for (const std::string& id : apptest::listedIds(peer->respond(GET, name, "").payload)) {
+                const auto answer = peer->respond(GET, name, id);
+                now.entities[std::string(name) + " " + id] = std::string(answer.payload.begin(), answer.payload.end());
+            }
+        }
+        peer->events().clear();
+        for (const auto& [id, driver] : drivers()) {
+            now.files[id] = driver->savedFiles();
+            now.values[id] = {driver->devicename(),
+                              std::to_string(driver->outputlevel(0)),
+                              std::to_string(driver->outputmute(1)),
+                              std::to_string(driver->outputusereqgain(1, 2)),
+                              std::to_string(driver->outputusereqbypass(0, 4)),
+                              std::to_string(driver->outputxoverhipassfreq(0)),
+                              std::to_string(driver->bridged()),
+                              driver->presettitle(),
+                              driver->loadpreset()};
+        }
+        return now;
+    };
+    const Held saved = held();
+    EXPECT_EQ(saved.files.size(), 8u);
+    EXPECT_GT(saved.entities.size(), 8u * 20u);
+    const std::string show = (folder / "show.vesk").string();
+    ASSERT_EQ(project("/projectSave", show), 200);
+    ASSERT_EQ(project("/projectLoad", show), 200);
+    const Held opened = held();
+    EXPECT_EQ(opened.values, saved.values);
+    EXPECT_TRUE(opened.files == saved.files);
+    std::vector<std::string> changed;
+    for (const auto& [key, bytes] : saved.entities) {
+        const auto it = opened.entities.find(key);
+        if (it == opened.entities.end() || it->second != bytes)
+            changed.push_back(key);
+    }
+    EXPECT_EQ(changed, std::vector<std::string>{});
+    EXPECT_EQ(opened.entities.size(), saved.entities.size());
+
+    // A report after the open still reaches its entity.
+    const auto [amplifierId, driver] = *drivers().begin();
+    driver->setDeviceName("After the open");
+    onWorker([] {});
+    std::string name;
+    onWorker([&] { name = context->db()->get<Amplifier>(amplifierId)->getName(); });
+    EXPECT_EQ(name, "After the open");
+}
+
 } // namespace
 } // namespace pelko::server::test
