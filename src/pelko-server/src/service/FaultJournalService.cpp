@@ -4,7 +4,9 @@
 #include <quibelserver-application/FrameworkServices.h>
 #include <quibelserver-common/ErrorText.h>
 #include <quibelserver-model/ServiceResolver.h>
+#include <quibelserver-common/BoundedJson.h>
 #include <quibelserver-common/FileContainer.h>
+#include <quibelserver-common/HostInterface.h>
 #include <quibelserver-database/EntitySerializer.h>
 
 #include <nlohmann/json.hpp>
@@ -13,6 +15,8 @@
 #include <chrono>
 #include <ctime>
 #include <exception>
+#include <stdexcept>
+#include <string_view>
 
 namespace pelko::server {
 
@@ -202,39 +206,53 @@ bool FaultJournalService::load(const std::shared_ptr<quibel::server::FileContain
     if (!container || !container->exists(FILENAME))
         return true;
     // A damaged journal costs the entries that are damaged only, and the user is told of them:
-    // the project itself still loads.
-    json document;
-    try {
-        document = container->load(FILENAME);
-    } catch (const std::exception& e) {
-        QB_LOG_ERROR << "Loading " << FILENAME << " failed, the fault journal starts empty: "
-                     << quibel::server::fileProblem(FILENAME, e);
-        m_unreadable = true;
-        return true;
-    }
+    // the project itself still loads. Each entry is made as soon as it is read, so the file's
+    // thousands of entries are never held as one document.
     const auto serializer = db()->serializer<quibel::server::EntityJsonSerializer>(FaultJournalEntry::CLASS_NAME);
-    const auto list = document.is_object() ? document.find("entries") : document.end();
-    if (!serializer || list == document.end() || !list->is_array()) {
-        QB_LOG_ERROR << "Loading " << FILENAME << " failed, the fault journal starts empty: no list of entries";
-        m_unreadable = true;
-        return true;
-    }
     std::size_t damaged = 0;
-    for (json& element : *list) {
+    const auto entry = [&](json& element, std::size_t index) {
+        // The list given again: the last one counts.
+        if (index == 0) {
+            m_pending.clear();
+            damaged = 0;
+        }
         try {
             std::shared_ptr<quibel::server::Entity> entity;
             {
                 const quibel::server::BoundJson bound(*serializer, &element);
                 entity = serializer->deserialize();
             }
-            if (const auto entry = std::dynamic_pointer_cast<FaultJournalEntry>(entity))
-                m_pending.push_back(entry);
+            if (auto read = std::dynamic_pointer_cast<FaultJournalEntry>(std::move(entity)))
+                m_pending.push_back(std::move(read));
             else
                 ++damaged;
         } catch (const std::exception& e) {
             if (damaged++ == 0)
                 QB_LOG_ERROR << "Loading " << FILENAME << ": an entry is damaged: " << e.what();
         }
+    };
+    json document;
+    try {
+        if (!serializer)
+            throw std::runtime_error("no reader of its entries");
+        if (std::uint64_t(container->size(FILENAME)) > quibel::server::HostInterface::kMaxUnpackedBytes)
+            throw std::runtime_error(std::string(FILENAME) + ": larger than " +
+                                     std::to_string(quibel::server::HostInterface::kMaxUnpackedBytes) + " bytes");
+        const std::vector<char> bytes = container->loadBinary(FILENAME);
+        document = quibel::server::parseBoundedJsonList(std::string_view(bytes.data(), bytes.size()), "entries", entry);
+    } catch (const std::exception& e) {
+        QB_LOG_ERROR << "Loading " << FILENAME << " failed, the fault journal starts empty: "
+                     << quibel::server::fileProblem(FILENAME, e);
+        m_pending.clear();
+        m_unreadable = true;
+        return true;
+    }
+    const auto list = document.is_object() ? document.find("entries") : document.end();
+    if (list == document.end() || !list->is_array()) {
+        QB_LOG_ERROR << "Loading " << FILENAME << " failed, the fault journal starts empty: no list of entries";
+        m_pending.clear();
+        m_unreadable = true;
+        return true;
     }
     if (damaged > 0)
         QB_LOG_WARNING << "Loading " << FILENAME << ": " << damaged << " damaged entries left out";
