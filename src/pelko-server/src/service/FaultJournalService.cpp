@@ -7,6 +7,7 @@
 #include <quibelserver-common/BoundedJson.h>
 #include <quibelserver-common/FileContainer.h>
 #include <quibelserver-common/HostInterface.h>
+#include <quibelserver-database/Database.h>
 #include <quibelserver-database/EntitySerializer.h>
 
 #include <nlohmann/json.hpp>
@@ -17,6 +18,7 @@
 #include <exception>
 #include <stdexcept>
 #include <string_view>
+#include <unordered_set>
 
 namespace pelko::server {
 
@@ -115,6 +117,11 @@ void FaultJournalService::add(const std::shared_ptr<FaultJournalEntry>& entry)
 {
     db()->add(entry);
     m_order.push_back({entry->id()});
+    trim();
+}
+
+void FaultJournalService::trim()
+{
     while (m_order.size() > MAXIMUM_ENTRIES) {
         forget(m_order.front().id);
         m_order.pop_front();
@@ -265,13 +272,29 @@ bool FaultJournalService::load(const std::shared_ptr<quibel::server::FileContain
 void FaultJournalService::resolveReferences()
 {
     std::size_t taken = 0;
-    for (const auto& entry : m_pending) {
-        if (db()->get<quibel::server::Entity>(entry->id()))
+    std::vector<std::shared_ptr<quibel::server::Entity>> kept;
+    kept.reserve(m_pending.size());
+    std::unordered_set<boost::uuids::uuid, quibel::server::UuidHash> ids;
+    ids.reserve(m_pending.size());
+    for (auto& entry : m_pending) {
+        if (db()->get<quibel::server::Entity>(entry->id()) || !ids.insert(entry->id()).second)
             ++taken;
         else
-            add(entry);
+            kept.push_back(std::move(entry));
     }
     m_pending.clear();
+    // Past the journal's length only the newest would stay: the others are not added at all.
+    if (kept.size() > MAXIMUM_ENTRIES)
+        kept.erase(kept.begin(), kept.end() - std::ptrdiff_t(MAXIMUM_ENTRIES));
+    std::vector<boost::uuids::uuid> order;
+    order.reserve(kept.size());
+    for (const auto& entry : kept)
+        order.push_back(entry->id());
+    // In one go: the database stores them side by side in its order.
+    db()->add(std::move(kept));
+    for (const auto& id : order)
+        m_order.push_back({id});
+    trim();
     if (taken > 0)
         QB_LOG_WARNING << "Loading " << FILENAME << ": " << taken
                        << " entries left out, their ids already name other parts of the project";
