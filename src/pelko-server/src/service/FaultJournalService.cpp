@@ -243,7 +243,7 @@ bool FaultJournalService::load(const std::shared_ptr<quibel::server::FileContain
         if (!serializer)
             throw std::runtime_error("no reader of its entries");
         if (std::uint64_t(container->size(FILENAME)) > quibel::server::HostInterface::kMaxUnpackedBytes)
-            throw std::runtime_error(std::string(FILENAME) + ": larger than " +
+            throw std::runtime_error("larger than " +
                                      std::to_string(quibel::server::HostInterface::kMaxUnpackedBytes) + " bytes");
         const std::vector<char> bytes = container->loadBinary(FILENAME);
         document = quibel::server::parseBoundedJsonList(std::string_view(bytes.data(), bytes.size()), "entries", entry);
