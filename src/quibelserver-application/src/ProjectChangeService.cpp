@@ -34,8 +34,15 @@ ProjectChangeService::~ProjectChangeService()
 void ProjectChangeService::follow()
 {
     stopFollowing();
-    for (Entity* entity : db()->all())
-        watch(entity);
+    // Class by class: a class none of whose changes count (a meter, the journal's records) is
+    // passed over whole. A class's entities all answer as their class does.
+    for (const auto& [type, members] : db()->byClass()) {
+        const Entity* first = members.begin()->second;
+        if (!counts(first) || !first->changesProject(nullptr))
+            continue;
+        for (const auto& [id, entity] : members)
+            watch(entity);
+    }
     m_addConnection = db()->onAdd<Entity>([this](Entity* entity) {
         if (!counts(entity))
             return;

@@ -37,7 +37,7 @@ public:
         , bounds_(bounds)
     {
     }
-    BoundedInput(const std::string& text, const JsonBounds& bounds)
+    BoundedInput(std::string_view text, const JsonBounds& bounds)
         : pos_(reinterpret_cast<const unsigned char*>(text.data()))
         , end_(pos_ + text.size())
         , bounds_(bounds)
@@ -222,12 +222,16 @@ private:
 };
 
 // Builds the document from the parser's events as nlohmann::json::parse does, counting every
-// value and the open containers against the bounds.
+// value and the open containers against the bounds. With a list key, the elements of that
+// top-level list are built one at a time and handed on instead of kept.
 class DocumentBuilder final : public nlohmann::json_sax<Json> {
 public:
-    DocumentBuilder(Json& root, const JsonBounds& bounds)
+    DocumentBuilder(Json& root, const JsonBounds& bounds, const std::string* listKey = nullptr,
+                    const JsonElement* element = nullptr)
         : root_(root)
         , bounds_(bounds)
+        , listKey_(listKey)
+        , element_(element)
     {
     }
 
@@ -239,14 +243,31 @@ public:
     bool string(string_t& v) override { return value() && withinBound(v) && place(std::move(v)); }
     bool binary(binary_t& v) override { return value() && place(Json::binary(std::move(v))); }
     bool start_object(std::size_t) override { return open() && push(Json::value_t::object); }
-    bool start_array(std::size_t) override { return open() && push(Json::value_t::array); }
+    bool start_array(std::size_t) override
+    {
+        if (!open())
+            return false;
+        const bool handedOn = listNext_ && stack_.size() == 1;
+        push(Json::value_t::array);
+        if (handedOn) {
+            list_ = stack_.back();
+            index_ = 0;
+        }
+        return true;
+    }
     bool end_object() override { return pop(); }
-    bool end_array() override { return pop(); }
+    bool end_array() override
+    {
+        if (list_ && stack_.back() == list_)
+            list_ = nullptr;
+        return pop();
+    }
 
     bool key(string_t& v) override
     {
         if (!value() || !withinBound(v))
             return false;
+        listNext_ = listKey_ && stack_.size() == 1 && v == *listKey_;
         auto& members = *stack_.back()->get_ptr<Json::object_t*>();
         const auto [member, added] = members.try_emplace(std::move(v));
         if (!added) {
@@ -295,7 +316,8 @@ private:
         return text.size() <= bounds_.textBytes || refuse(tooLongText(bounds_));
     }
 
-    // Where the value goes: the root, the open array's end, or the member of the last key.
+    // Where the value goes: the root, the element being read of the list handed on, the open
+    // array's end, or the member of the last key.
     template <typename V>
     Json* put(V&& v)
     {
@@ -304,6 +326,10 @@ private:
             return &root_;
         }
         Json* top = stack_.back();
+        if (top == list_) {
+            current_ = Json(std::forward<V>(v));
+            return &current_;
+        }
         if (auto* array = top->get_ptr<Json::array_t*>()) {
             array->emplace_back(std::forward<V>(v));
             return &array->back();
@@ -314,7 +340,8 @@ private:
     template <typename V>
     bool place(V&& v)
     {
-        put(std::forward<V>(v));
+        if (put(std::forward<V>(v)) == &current_)
+            handOn();
         return true;
     }
     bool push(Json::value_t kind)
@@ -324,22 +351,38 @@ private:
     }
     bool pop()
     {
+        const bool element = stack_.back() == &current_;
         stack_.pop_back();
+        if (element)
+            handOn();
         return true;
+    }
+    void handOn()
+    {
+        (*element_)(current_, index_++);
+        current_ = Json();
     }
 
     Json& root_;
     const JsonBounds& bounds_;
+    const std::string* listKey_;
+    const JsonElement* element_;
+    // The list handed on while it is read, the last key's being listKey_, and the element read.
+    Json* list_ = nullptr;
+    bool listNext_ = false;
+    Json current_;
+    std::size_t index_ = 0;
     std::vector<Json*> stack_;
     Json* member_ = nullptr;
     std::size_t values_ = 0;
     std::string refusal_;
 };
 
-Json parseBounded(BoundedInput& input, const JsonBounds& bounds)
+Json parseBounded(BoundedInput& input, const JsonBounds& bounds, const std::string* listKey = nullptr,
+                  const JsonElement* element = nullptr)
 {
     Json result;
-    DocumentBuilder builder(result, bounds);
+    DocumentBuilder builder(result, bounds, listKey, element);
     if (!Json::sax_parse(InputIterator(&input), InputIterator(), &builder) && !builder.refusal().empty())
         throw JsonBoundsError(builder.refusal());
     return result;
@@ -351,6 +394,13 @@ nlohmann::json parseBoundedJson(const std::string& text, const JsonBounds& bound
 {
     BoundedInput input(text, bounds);
     return parseBounded(input, bounds);
+}
+
+nlohmann::json parseBoundedJsonList(std::string_view text, const std::string& listKey, const JsonElement& element,
+                                    const JsonBounds& bounds)
+{
+    BoundedInput input(text, bounds);
+    return parseBounded(input, bounds, &listKey, &element);
 }
 
 nlohmann::json parseBoundedJsonFile(const std::string& path, std::uint64_t limit, const nlohmann::json& emptyDocument,

@@ -3,6 +3,8 @@
 #include <boost/lexical_cast.hpp>
 #include <boost/uuid/random_generator.hpp>
 
+#include <array>
+#include <cstdint>
 #include <mutex>
 #include <typeinfo>
 
@@ -15,16 +17,19 @@ std::mutex g_generatorMutex;
 
 const char kDigits[] = "0123456789abcdef";
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
+// Each byte's value as a hex digit; -1 for a byte that is none.
+constexpr std::array<std::int8_t, 256> kHexValues = [] {
+    std::array<std::int8_t, 256> values{};
+    for (auto& value : values)
+        value = -1;
+    for (int c = 0; c < 10; ++c)
+        values[std::size_t('0' + c)] = std::int8_t(c);
+    for (int c = 0; c < 6; ++c) {
+        values[std::size_t('a' + c)] = std::int8_t(10 + c);
+        values[std::size_t('A' + c)] = std::int8_t(10 + c);
+    }
+    return values;
+}();
 
 [[noreturn]] void throwBadText()
 {
@@ -60,21 +65,23 @@ std::string UuidToS(const boost::uuids::uuid& id)
 
 boost::uuids::uuid UuidFromS(const std::string& text)
 {
-    if (text.size() != 36)
+    if (text.size() != 36 || text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-')
         throwBadText();
     boost::uuids::uuid id{};
+    // A byte that is no digit sets the sign: one test for all of them.
+    int digits = 0;
     std::size_t pos = 0;
     for (std::size_t i = 0; i < id.size(); ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) {
-            if (text[pos++] != '-')
-                throwBadText();
-        }
-        const int high = hexValue(text[pos++]);
-        const int low = hexValue(text[pos++]);
-        if (high < 0 || low < 0)
-            throwBadText();
-        id.data[i] = static_cast<std::uint8_t>((high << 4) | low);
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            ++pos;
+        const int high = kHexValues[static_cast<unsigned char>(text[pos])];
+        const int low = kHexValues[static_cast<unsigned char>(text[pos + 1])];
+        pos += 2;
+        digits |= high | low;
+        id.data[i] = static_cast<std::uint8_t>((unsigned(high) << 4) | unsigned(low));
     }
+    if (digits < 0)
+        throwBadText();
     return id;
 }
 

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace quibel::server;
 
@@ -124,6 +126,85 @@ TEST(BoundedJson, DocumentsReadAsTheLibraryReadsThemAndKeysCanBeUnique)
     for (const std::string twice : {R"({"Amplifier":[1],"Amplifier":[]})", R"([{"x":{"id":1,"id":2}}])"})
         EXPECT_NE(whatOf([&] { parseBoundedJson(twice, unique); }).find("appears twice in one object"), std::string::npos)
             << twice;
+}
+
+// A list handed on element by element: the elements are those the whole document holds, in
+// order, and the document keeps everything else, the list as an empty one. Only the top-level
+// object's member is handed on; a key given twice lists again from 0.
+TEST(BoundedJson, AListHandedOnElementByElementReadsAsTheWholeDocument)
+{
+    using Handed = std::vector<std::pair<std::size_t, nlohmann::json>>;
+    const auto read = [](const std::string& document, Handed& handed) {
+        return parseBoundedJsonList(document, "entries",
+                                    [&](nlohmann::json& element, std::size_t index) { handed.emplace_back(index, element); });
+    };
+    const struct Case {
+        const char* what;
+        std::string document;
+        std::string kept; // the document returned
+        Handed handed;
+    } cases[] = {
+        {"objects beside other members", R"({"a":1,"entries":[{"id":"x","n":[1,{"k":2}]},{"id":"y"}],"z":[3]})",
+         R"({"a":1,"entries":[],"z":[3]})",
+         {{0, nlohmann::json::parse(R"({"id":"x","n":[1,{"k":2}]})")}, {1, nlohmann::json::parse(R"({"id":"y"})")}}},
+        {"values of every kind", R"({"entries":[null,true,-1,2,1.5,"s",[],{},[[1]]]})", R"({"entries":[]})",
+         {{0, nullptr}, {1, true}, {2, -1}, {3, 2u}, {4, 1.5}, {5, "s"}, {6, nlohmann::json::array()},
+          {7, nlohmann::json::object()}, {8, nlohmann::json::parse("[[1]]")}}},
+        {"an empty list", R"({"entries":[]})", R"({"entries":[]})", {}},
+        {"the key twice", R"({"entries":[1,2],"b":0,"entries":[3]})", R"({"b":0,"entries":[]})",
+         {{0, 1}, {1, 2}, {0, 3}}},
+        {"a value that is no list", R"({"entries":{"entries":[1]}})", R"({"entries":{"entries":[1]}})", {}},
+        {"the key deeper down", R"({"a":{"entries":[1]},"b":[{"entries":[2]}]})", R"({"a":{"entries":[1]},"b":[{"entries":[2]}]})", {}},
+        {"a list at the top", R"([{"entries":[1]}])", R"([{"entries":[1]}])", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Handed handed;
+        EXPECT_EQ(read(c.document, handed), nlohmann::json::parse(c.kept));
+        EXPECT_EQ(handed, c.handed);
+    }
+}
+
+// The bounds hold inside the elements handed on as in a document read whole, the elements
+// counting against the document's bounds; bad UTF-8 in them is repaired.
+TEST(BoundedJson, AListHandedOnKeepsEveryBound)
+{
+    JsonBounds few;
+    few.values = 8;
+    few.depth = 4;
+    few.textBytes = 8;
+    few.uniqueKeys = true;
+    const struct Case {
+        const char* what;
+        std::string document;
+        const char* refusal; // nullptr: reads
+    } cases[] = {
+        {"within every bound", R"({"entries":[{"a":[1]},"12345678"]})", nullptr},
+        {"more values than the document may hold", R"({"entries":[1,2,3,4,5,6,7,8]})", "more than 8 values"},
+        {"an element nesting too deep", R"({"entries":[[[[1]]]]})", "nests deeper than 4 levels"},
+        {"a text too long", R"({"entries":["123456789"]})", "a text longer than 8 bytes"},
+        {"a key too long", R"({"entries":[{"123456789":1}]})", "a text longer than 8 bytes"},
+        {"a key twice in an element", R"({"entries":[{"a":1,"a":2}]})", "appears twice in one object"},
+        {"the list's key twice", R"({"entries":[],"entries":[]})", "appears twice in one object"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string whole = whatOf([&] { parseBoundedJson(c.document, few); });
+        const std::string handedOn = whatOf([&] {
+            parseBoundedJsonList(c.document, "entries", [](nlohmann::json&, std::size_t) {}, few);
+        });
+        EXPECT_EQ(handedOn, whole);
+        if (c.refusal)
+            EXPECT_NE(handedOn.find(c.refusal), std::string::npos) << handedOn;
+        else
+            EXPECT_EQ(handedOn, "read");
+    }
+
+    std::vector<nlohmann::json> handed;
+    const auto keep = [&](nlohmann::json& element, std::size_t) { handed.push_back(element); };
+    parseBoundedJsonList("{\"entries\":[{\"B\xFChne\":\"\xC3\"}]}", "entries", keep);
+    EXPECT_EQ(handed, std::vector<nlohmann::json>{nlohmann::json::parse("{\"B\xEF\xBF\xBDhne\":\"\xEF\xBF\xBD\"}")});
+    EXPECT_THROW(parseBoundedJsonList(R"({"entries":[{"a":1},{)", "entries", keep), nlohmann::json::parse_error);
 }
 
 } // namespace

@@ -36,6 +36,9 @@ TEST(Uuid, MalformedTextIsRefused)
         "39d94a3-4246a-4f4a-a9ec-997ca69e0e96",
         "39d94a34-246a-4f4a-a9ec-997ca69e0e9g",
         "39d94a34_246a_4f4a_a9ec_997ca69e0e96",
+        "39d94a34-246a-4f4a-a9ec-997ca69e0e-6",
+        "39d94a34-246a-4f4a-a9ec-997ca69e0e9\xE9",
+        "\xB9" "d94a34-246a-4f4a-a9ec-997ca69e0e96",
     };
     for (const char* text : cases)
         EXPECT_THROW(UuidFromS(text), boost::bad_lexical_cast) << '"' << text << '"';

@@ -1,5 +1,6 @@
 #include <quibelserver-database/Database.h>
 
+#include <algorithm>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -54,6 +55,46 @@ void Database::add(std::shared_ptr<Entity> entity)
     index_[added->id()] = added.get();
     byClass_[added->typeId()].emplace(added->id(), added.get());
     fireAdd(added.get());
+}
+
+void Database::add(std::vector<std::shared_ptr<Entity>> entities)
+{
+    entities.erase(std::remove(entities.begin(), entities.end(), nullptr), entities.end());
+    // Stored in uuid order, each beside the one before it: a load of thousands does not search
+    // the whole store for each.
+    std::vector<const std::shared_ptr<Entity>*> sorted;
+    sorted.reserve(entities.size());
+    for (const auto& entity : entities)
+        sorted.push_back(&entity);
+    std::sort(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) { return UuidOrder()((*a)->id(), (*b)->id()); });
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        const Entity& entity = **sorted[i];
+        const Entity* other = i > 0 && (*sorted[i - 1])->id() == entity.id() ? sorted[i - 1]->get() : nullptr;
+        if (const auto stored = index_.find(entity.id()); !other && stored != index_.end())
+            other = stored->second;
+        if (other)
+            throw std::invalid_argument(std::string(entity.className()) + " " + entity.strId() +
+                                        ": the id is taken by a " + other->className());
+    }
+    index_.reserve(index_.size() + sorted.size());
+    auto next = entities_.begin();
+    ClassMembers* members = nullptr;
+    std::type_index type = typeid(void);
+    for (const auto* held : sorted) {
+        Entity* const entity = held->get();
+        while (next != entities_.end() && UuidOrder()(next->first, entity->id()))
+            ++next;
+        entities_.emplace_hint(next, entity->id(), *held);
+        index_.emplace(entity->id(), entity);
+        if (!members || entity->typeId() != type) {
+            type = entity->typeId();
+            members = &byClass_[type];
+        }
+        members->emplace_hint(members->end(), entity->id(), entity);
+    }
+    // The vector holds them through the slots, which may delete them again.
+    for (const auto& entity : entities)
+        fireAdd(entity.get());
 }
 
 void Database::deleteEntity(const Entity* entity)

@@ -101,6 +101,56 @@ TEST(Database, AddUnderATakenUuidIsRefusedAndKeepsTheStoredEntity)
     EXPECT_TRUE(recorder.calls.empty());
 }
 
+// Many at once are stored as one by one would be: in uuid order among those stored, each class
+// apart, the listeners told of each in the given order once all are in. An id taken or given
+// twice refuses them all, storing none and telling nobody.
+TEST(Database, ManyAddedAtOnceAreStoredAndToldAsOneByOne)
+{
+    Database db;
+    const auto b = std::make_shared<Named>(idB);
+    db.add(b);
+    Recorder recorder;
+    recorder.listen(db);
+    std::vector<std::size_t> storedWhenTold;
+    db.onAdd<Entity>([&](Entity*) { storedWhenTold.push_back(db.size()); });
+
+    const auto d = std::make_shared<Named>(idD);
+    const auto a = std::make_shared<Amplifier>(idA);
+    const auto c = std::make_shared<Named>(idC);
+    db.add(std::vector<std::shared_ptr<Entity>>{d, nullptr, a, c});
+    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"add all testentities::Named", "add named " + d->strId(),
+                                                         "add all testentities::Amplifier",
+                                                         "add all testentities::Named", "add named " + c->strId()}));
+    EXPECT_EQ(storedWhenTold, (std::vector<std::size_t>{4, 4, 4}));
+    EXPECT_EQ(db.all(), (std::vector<Entity*>{a.get(), b.get(), c.get(), d.get()}));
+    EXPECT_EQ(db.all<Named>(), (std::vector<Named*>{b.get(), c.get(), d.get()}));
+    EXPECT_EQ(db.get<Amplifier>(idA), a.get());
+    EXPECT_EQ(db.countExactly<Named>(), 3u);
+
+    const auto idE = uuidOf("90000000-0000-0000-0000-000000000000");
+    const struct Case {
+        const char* what;
+        std::vector<std::shared_ptr<Entity>> entities;
+        const char* refusal;
+    } cases[] = {
+        {"an id stored already", {std::make_shared<Plain>(idE), std::make_shared<Plain>(idC)}, "the id is taken by a testentities::Named"},
+        {"an id given twice", {std::make_shared<Plain>(idE), std::make_shared<Named>(idE)}, "the id is taken by a testentities::"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        recorder.calls.clear();
+        try {
+            db.add(c.entities);
+            ADD_FAILURE() << "added";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << e.what();
+        }
+        EXPECT_TRUE(recorder.calls.empty());
+        EXPECT_EQ(db.size(), 4u);
+        EXPECT_EQ(db.get<Entity>(idE), nullptr);
+    }
+}
+
 TEST(Database, AddedEntityIsFoundDuringAddSlotsAndGoneDuringRemoveSlots)
 {
     Database db;

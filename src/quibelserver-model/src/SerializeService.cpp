@@ -278,13 +278,7 @@ SerializeService::Entities SerializeService::read(nlohmann::json document)
 
 void SerializeService::add(Entities entities)
 {
-    for (const auto& entity : entities)
-        if (const Entity* taken = db()->get<Entity>(entity->id()))
-            throw std::invalid_argument(std::string(entity->className()) + " " + entity->strId() +
-                                        ": the id is taken by a " + taken->className());
-    db()->reserve(db()->size() + entities.size());
-    for (auto& entity : entities)
-        db()->add(std::move(entity));
+    db()->add(std::move(entities));
     // References may point at entities of any class, so they are resolved once all are in.
     const auto lookup = [this](const boost::uuids::uuid& id) { return db()->get<Entity>(id); };
     for (Entity* entity : db()->all())

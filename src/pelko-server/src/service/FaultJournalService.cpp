@@ -4,7 +4,10 @@
 #include <quibelserver-application/FrameworkServices.h>
 #include <quibelserver-common/ErrorText.h>
 #include <quibelserver-model/ServiceResolver.h>
+#include <quibelserver-common/BoundedJson.h>
 #include <quibelserver-common/FileContainer.h>
+#include <quibelserver-common/HostInterface.h>
+#include <quibelserver-database/Database.h>
 #include <quibelserver-database/EntitySerializer.h>
 
 #include <nlohmann/json.hpp>
@@ -13,6 +16,9 @@
 #include <chrono>
 #include <ctime>
 #include <exception>
+#include <stdexcept>
+#include <string_view>
+#include <unordered_set>
 
 namespace pelko::server {
 
@@ -111,6 +117,11 @@ void FaultJournalService::add(const std::shared_ptr<FaultJournalEntry>& entry)
 {
     db()->add(entry);
     m_order.push_back({entry->id()});
+    trim();
+}
+
+void FaultJournalService::trim()
+{
     while (m_order.size() > MAXIMUM_ENTRIES) {
         forget(m_order.front().id);
         m_order.pop_front();
@@ -202,39 +213,53 @@ bool FaultJournalService::load(const std::shared_ptr<quibel::server::FileContain
     if (!container || !container->exists(FILENAME))
         return true;
     // A damaged journal costs the entries that are damaged only, and the user is told of them:
-    // the project itself still loads.
-    json document;
-    try {
-        document = container->load(FILENAME);
-    } catch (const std::exception& e) {
-        QB_LOG_ERROR << "Loading " << FILENAME << " failed, the fault journal starts empty: "
-                     << quibel::server::fileProblem(FILENAME, e);
-        m_unreadable = true;
-        return true;
-    }
+    // the project itself still loads. Each entry is made as soon as it is read, so the file's
+    // thousands of entries are never held as one document.
     const auto serializer = db()->serializer<quibel::server::EntityJsonSerializer>(FaultJournalEntry::CLASS_NAME);
-    const auto list = document.is_object() ? document.find("entries") : document.end();
-    if (!serializer || list == document.end() || !list->is_array()) {
-        QB_LOG_ERROR << "Loading " << FILENAME << " failed, the fault journal starts empty: no list of entries";
-        m_unreadable = true;
-        return true;
-    }
     std::size_t damaged = 0;
-    for (json& element : *list) {
+    const auto entry = [&](json& element, std::size_t index) {
+        // The list given again: the last one counts.
+        if (index == 0) {
+            m_pending.clear();
+            damaged = 0;
+        }
         try {
             std::shared_ptr<quibel::server::Entity> entity;
             {
                 const quibel::server::BoundJson bound(*serializer, &element);
                 entity = serializer->deserialize();
             }
-            if (const auto entry = std::dynamic_pointer_cast<FaultJournalEntry>(entity))
-                m_pending.push_back(entry);
+            if (auto read = std::dynamic_pointer_cast<FaultJournalEntry>(std::move(entity)))
+                m_pending.push_back(std::move(read));
             else
                 ++damaged;
         } catch (const std::exception& e) {
             if (damaged++ == 0)
                 QB_LOG_ERROR << "Loading " << FILENAME << ": an entry is damaged: " << e.what();
         }
+    };
+    json document;
+    try {
+        if (!serializer)
+            throw std::runtime_error("no reader of its entries");
+        if (std::uint64_t(container->size(FILENAME)) > quibel::server::HostInterface::kMaxUnpackedBytes)
+            throw std::runtime_error("larger than " +
+                                     std::to_string(quibel::server::HostInterface::kMaxUnpackedBytes) + " bytes");
+        const std::vector<char> bytes = container->loadBinary(FILENAME);
+        document = quibel::server::parseBoundedJsonList(std::string_view(bytes.data(), bytes.size()), "entries", entry);
+    } catch (const std::exception& e) {
+        QB_LOG_ERROR << "Loading " << FILENAME << " failed, the fault journal starts empty: "
+                     << quibel::server::fileProblem(FILENAME, e);
+        m_pending.clear();
+        m_unreadable = true;
+        return true;
+    }
+    const auto list = document.is_object() ? document.find("entries") : document.end();
+    if (list == document.end() || !list->is_array()) {
+        QB_LOG_ERROR << "Loading " << FILENAME << " failed, the fault journal starts empty: no list of entries";
+        m_pending.clear();
+        m_unreadable = true;
+        return true;
     }
     if (damaged > 0)
         QB_LOG_WARNING << "Loading " << FILENAME << ": " << damaged << " damaged entries left out";
@@ -247,13 +272,29 @@ bool FaultJournalService::load(const std::shared_ptr<quibel::server::FileContain
 void FaultJournalService::resolveReferences()
 {
     std::size_t taken = 0;
-    for (const auto& entry : m_pending) {
-        if (db()->get<quibel::server::Entity>(entry->id()))
+    std::vector<std::shared_ptr<quibel::server::Entity>> kept;
+    kept.reserve(m_pending.size());
+    std::unordered_set<boost::uuids::uuid, quibel::server::UuidHash> ids;
+    ids.reserve(m_pending.size());
+    for (auto& entry : m_pending) {
+        if (db()->get<quibel::server::Entity>(entry->id()) || !ids.insert(entry->id()).second)
             ++taken;
         else
-            add(entry);
+            kept.push_back(std::move(entry));
     }
     m_pending.clear();
+    // Past the journal's length only the newest would stay: the others are not added at all.
+    if (kept.size() > MAXIMUM_ENTRIES)
+        kept.erase(kept.begin(), kept.end() - std::ptrdiff_t(MAXIMUM_ENTRIES));
+    std::vector<boost::uuids::uuid> order;
+    order.reserve(kept.size());
+    for (const auto& entry : kept)
+        order.push_back(entry->id());
+    // In one go: the database stores them side by side in its order.
+    db()->add(std::move(kept));
+    for (const auto& id : order)
+        m_order.push_back({id});
+    trim();
     if (taken > 0)
         QB_LOG_WARNING << "Loading " << FILENAME << ": " << taken
                        << " entries left out, their ids already name other parts of the project";

@@ -12,8 +12,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace quibel::server {
 
@@ -45,6 +47,19 @@ QUIBELSERVER_COMMON_EXPORT nlohmann::json parseBoundedJson(const std::string& te
 // is read once. An empty file gives emptyDocument when that is not discarded, else the parse error.
 QUIBELSERVER_COMMON_EXPORT nlohmann::json parseBoundedJsonFile(const std::string& path, std::uint64_t limit,
                                                                const nlohmann::json& emptyDocument = nlohmann::json::value_t::discarded,
+                                                               const JsonBounds& bounds = {});
+
+// Each element of a list read as it ends: index counts from 0 in the list.
+using JsonElement = std::function<void(nlohmann::json& element, std::size_t index)>;
+
+// Parses text as parseBoundedJson does, but hands each element of the list under listKey in the
+// top-level object to element once it is read, so a long list is never held whole: the document
+// returned holds that member as an empty list. The bounds count the elements too. A key given
+// twice lists again from index 0 (the document keeps the last, as the library's parse does);
+// listKey with a value that is no list stays in the document as it is. Elements handed before a
+// parse error or a refusal were read from a document that is refused whole.
+QUIBELSERVER_COMMON_EXPORT nlohmann::json parseBoundedJsonList(std::string_view text, const std::string& listKey,
+                                                               const JsonElement& element,
                                                                const JsonBounds& bounds = {});
 
 } // namespace quibel::server

@@ -63,6 +63,9 @@ public:
 
     // Throws std::invalid_argument, storing nothing, when an entity is stored under the same uuid.
     void add(std::shared_ptr<Entity> entity);
+    // All of them, the add listeners told of each in the given order once all are stored;
+    // throws std::invalid_argument, storing none, when an id is taken or given twice.
+    void add(std::vector<std::shared_ptr<Entity>> entities);
     // The remove listeners get a live pointer; the entity has already left the store.
     void deleteEntity(const Entity* entity);
     void deleteEntity(const boost::uuids::uuid& id);

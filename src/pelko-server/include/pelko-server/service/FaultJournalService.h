@@ -66,6 +66,8 @@ private:
     };
 
     void add(const std::shared_ptr<FaultJournalEntry>& entry);
+    // Forgets the oldest entries past the journal's length.
+    void trim();
     void forget(const boost::uuids::uuid& id);
     void clearTexts();
 
