@@ -26,13 +26,15 @@ public:
     bool contains(const QUuid& id) const { return m_entities.contains(id); }
 
     // The walks run over a copy of the entity table (implicitly shared, so free to take):
-    // entities attached or detached meanwhile, by the walk itself too, do not disturb it.
+    // entities attached or detached meanwhile, by the walk itself too, do not disturb it. They
+    // test each entity's class through its meta-object, far cheaper than a C++ cast when a
+    // long fault journal sits in the table.
     template <typename T>
     void detachAll() noexcept
     {
         const auto copy = m_entities;
         for (auto it = copy.cbegin(); it != copy.cend(); ++it) {
-            if (dynamic_cast<T*>(it.value().data()))
+            if (qobject_cast<T*>(it.value().data()))
                 detach(it.key());
         }
     }
@@ -46,7 +48,7 @@ public:
             return {};
         const auto copy = m_entities;
         for (auto it = copy.cbegin(); it != copy.cend(); ++it) {
-            if (auto t = it.value().template dynamicCast<T>()) {
+            if (auto t = qSharedPointerObjectCast<T>(it.value())) {
                 if (predicate(t.data()))
                     return t;
             }
@@ -60,7 +62,7 @@ public:
         QList<QSharedPointer<T>> result;
         const auto copy = m_entities;
         for (auto it = copy.cbegin(); it != copy.cend(); ++it) {
-            if (auto t = it.value().template dynamicCast<T>())
+            if (auto t = qSharedPointerObjectCast<T>(it.value()))
                 result.append(t);
         }
         return result;
