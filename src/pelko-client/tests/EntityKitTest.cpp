@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 using namespace pelko::client;
@@ -231,6 +232,57 @@ TEST_F(Kit, OwnedChildIsAttachedWithItsOwnerAndSignalled)
     EXPECT_FALSE(context.contains(childId));
     EXPECT_EQ(recorder.names(), (QStringList{"childChanged", "childChanged"}));
     EXPECT_EQ(probe->childId(), childId); // the child lives as long as its owner
+}
+
+// Changes told later reach QML once, on the next turn of the event loop, and only when what
+// the rows resolve to differs from what it was last told.
+TEST_F(Kit, ListChangesToldLaterSignalOnceAndOnlyWhenTheRowsDiffer)
+{
+    quibel::client::EntityContext context;
+    context.attach(probe);
+    auto a = AmplifierType::create();
+    auto b = AmplifierType::create();
+    context.attach(a);
+    context.attach(b);
+    probe->setTypes({a->getId(), b->getId()}); // told at once
+    const auto byModel = [](const AmplifierType* x, const AmplifierType* y) { return x->model() < y->model(); };
+    a->setModel("2");
+    b->setModel("1");
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        int emissions;
+    };
+    const Case cases[] = {
+        {"emptied and the same rows back", [&] {
+             probe->clearTypes(Tell::Later);
+             probe->addType(&context, a->getId(), Tell::Later);
+             probe->addType(&context, b->getId(), Tell::Later);
+         }, 0},
+        {"a burst that reorders", [&] {
+             probe->sortTypes(byModel, Tell::Later);
+             probe->sortTypes(byModel, Tell::Later);
+         }, 1},
+        {"one row fewer", [&] { probe->setTypes({b->getId()}, Tell::Later); }, 1},
+        {"the same uuid, another entity", [&] {
+             context.detach(b->getId());
+             b = AmplifierType::create(b->getId());
+             context.attach(b);
+             probe->setTypes({b->getId()}, Tell::Later);
+         }, 1},
+        {"a row that resolves to nothing yet", [&] { probe->addType(&context, QUuid::createUuid(), Tell::Later); }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        recorder.clear();
+        c.change();
+        EXPECT_TRUE(recorder.emissions.empty()); // not before the event loop turns
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(recorder.names().count("typesChanged"), c.emissions);
+    }
+    // The rows themselves change at once.
+    probe->clearTypes(Tell::Later);
+    EXPECT_TRUE(probe->getTypes().isEmpty());
 }
 
 TEST(KitShape, EveryMemberKindKeepsTheBindingShape)

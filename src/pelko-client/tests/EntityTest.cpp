@@ -10,6 +10,7 @@
 #include <pelko-client/entity/ControlGroupScreenState.h>
 #include <pelko-client/entity/Delay.h>
 #include <pelko-client/entity/Equalizer.h>
+#include <pelko-client/entity/FaultJournalEntry.h>
 #include <pelko-client/entity/OperatePeqScreenState.h>
 #include <pelko-client/entity/OperateScreenState.h>
 #include <pelko-client/entity/PeakLimiter.h>
@@ -22,6 +23,8 @@
 #include <pelko-client/entity/XOverFilter.h>
 
 #include <gtest/gtest.h>
+
+#include <QRegularExpression>
 
 #include <cmath>
 #include <limits>
@@ -57,6 +60,38 @@ TEST(EntityShape, PropertiesAreReadOnlyAndSignalsComeInPropertyOrder)
     expectEntityShape(FaultJournalEntry::staticMetaObject, {}, 8);
     expectEntityShape(SupervisionAmplifierDetail::staticMetaObject, {}, 7);
     expectEntityShape(SupervisionAmplifierChannelDetail::staticMetaObject, {}, 34);
+}
+
+// The text is written out on its first read; from then on it follows the time, and says so.
+TEST(FaultJournalEntryEntity, TimeTextIsTheLocalTimeOfTheTimeOnceRead)
+{
+    auto entry = FaultJournalEntry::create();
+    SignalRecorder recorder(entry.data());
+    const quint64 first = 1798466709120ull; // 2026-12-28, 14:05:09.120 UTC
+    const quint64 later = first + 3600 * 1000 + 5;
+    entry->setTime(first);
+    EXPECT_EQ(recorder.names(), QStringList{"timeChanged"});
+    const QString text = entry->timeText();
+    EXPECT_EQ(text, FaultJournalEntry::localTimeText(first, false));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^2026-12-2\d \d\d:\d\d:09\.120 UTC[+-]\d\d:\d\d$)"))
+                    .match(text)
+                    .hasMatch())
+        << text.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^2026-12-2\dT\d\d:\d\d:09\.120[+-]\d\d:\d\d$)"))
+                    .match(FaultJournalEntry::localTimeText(first, true))
+                    .hasMatch());
+
+    recorder.clear();
+    entry->setTime(later);
+    EXPECT_EQ(recorder.names(), (QStringList{"timeChanged", "timeTextChanged"}));
+    EXPECT_EQ(recorder.values("timeTextChanged"), QVariantList{FaultJournalEntry::localTimeText(later, false)});
+    entry->setTime(later);
+    EXPECT_EQ(recorder.names().size(), 2);
+
+    recorder.clear();
+    entry->reset();
+    EXPECT_EQ(recorder.names().mid(0, 2), (QStringList{"timeChanged", "timeTextChanged"}));
+    EXPECT_EQ(entry->timeText(), QString(""));
 }
 
 TEST(AmplifierTypeEntity, ModelStartsEmptyAndResetAlwaysSignals)

@@ -23,10 +23,12 @@ void EntityContext::attach(const QSharedPointer<Entity>& entity)
         older->detachChildren(this);
         older->detached();
         Q_EMIT entityDetached(id);
+        unfile(older);
         m_entities[id] = entity;
     } else {
         m_entities.insert(id, entity);
     }
+    m_byClass[entity->metaObject()].insert(id, entity);
     entity->attachChildren(this);
     entity->attached(this);
     Q_EMIT entityAttached(id);
@@ -46,6 +48,7 @@ void EntityContext::detach(const QUuid& id)
     if (!entity)
         return;
     m_entities.remove(id);
+    unfile(entity);
     // What the entity owns lives only as long as it does, so it leaves the context with it.
     entity->detachChildren(this);
     entity->detached();
@@ -58,6 +61,20 @@ void EntityContext::detach(const QString& alias)
     m_aliases.remove(alias);
     if (entity)
         detach(entity->getId());
+}
+
+void EntityContext::unfile(const QSharedPointer<Entity>& entity)
+{
+    const QUuid id = entity->getId();
+    for (auto c = m_byClass.begin(); c != m_byClass.end(); ++c) {
+        auto it = c.value().find(id);
+        if (it == c.value().end() || it.value() != entity)
+            continue;
+        c.value().erase(it);
+        if (c.value().isEmpty())
+            m_byClass.erase(c);
+        return;
+    }
 }
 
 QSharedPointer<Entity> EntityContext::doGetById(const QUuid& id) const

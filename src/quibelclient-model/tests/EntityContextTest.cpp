@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 using namespace quibel::client;
 
 namespace {
@@ -144,6 +146,40 @@ TEST_F(Context, TypedWalksSkipOtherTypes)
     context.detachAll<OtherEntity>();
     EXPECT_FALSE(context.contains(o->getId()));
     EXPECT_TRUE(context.contains(a->getId()));
+}
+
+// The walks go by class: an entity replaced under its uuid by one of another class, or
+// detached, is walked under its new class only, or not at all.
+TEST_F(Context, TypedWalksFollowReplacementAndDetach)
+{
+    const QUuid id = QUuid::createUuid();
+    auto a = make(id, "a");
+    auto o = QSharedPointer<OtherEntity>::create(id, &journal, "o");
+    auto kept = make(QUuid::createUuid(), "kept");
+    context.attach(kept);
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        int tests;
+        int others;
+    };
+    const Step steps[] = {
+        {"attached", [&] { context.attach(a); }, 2, 0},
+        {"replaced by another class", [&] { context.attach(o); }, 2, 1},
+        {"replaced back", [&] { context.attach(a); }, 2, 0},
+        {"detached", [&] { context.detach(id); }, 1, 0},
+        {"attached again", [&] { context.attach(o); }, 2, 1},
+        {"all of a class detached", [&] { context.detachAll<OtherEntity>(); }, 1, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        EXPECT_EQ(context.all<TestEntity>().size(), step.tests);
+        EXPECT_EQ(context.all<OtherEntity>().size(), step.others);
+        EXPECT_EQ(context.findFirst<TestEntity>([&](TestEntity* t) { return t->getId() == id; }).isNull(),
+                  step.tests == 1);
+    }
+    EXPECT_EQ(context.all<TestEntity>().value(0), kept);
 }
 
 TEST_F(Context, TypedLookupOfAnotherClassGivesNull)

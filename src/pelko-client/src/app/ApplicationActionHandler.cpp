@@ -105,10 +105,11 @@ void ApplicationActionHandler::handle(const AmplifierTypeAddedOrChangedAction& a
         return;
     auto type = getOrCreate<AmplifierType>(payload->getId());
     type->setModel(payload->hasModel() ? payload->getModel() : QStringLiteral(""));
+    // The types come one event each: the rack screen's columns are built once for the lot.
     if (!payload->getInternal())
-        applicationState->addAmplifierType(entities(), type->getId());
+        applicationState->addAmplifierType(entities(), type->getId(), Tell::Later);
     applicationState->sortAmplifierTypes(
-        [](const AmplifierType* a, const AmplifierType* b) { return a->model() < b->model(); });
+        [](const AmplifierType* a, const AmplifierType* b) { return a->model() < b->model(); }, Tell::Later);
 }
 
 void ApplicationActionHandler::handle(const AmplifierTypeRemovedAction& action)
@@ -239,18 +240,17 @@ void ApplicationActionHandler::handle(const ServerApplicationStateAddedOrChanged
     applicationState->setUndoLabel(QStringLiteral(""));
     applicationState->setRedoLabel(QStringLiteral(""));
     dispatch(ResetProjectSpaceAction());
-    applicationState->clearAmplifierTypes();
+    applicationState->clearAmplifierTypes(Tell::Later);
     api->indexAmplifierTypes();
     dispatch(SwitchToRackScreenAction());
-    applicationState->clearAmplifierRackSlots();
+    // The same slots come back: the screens keep their tiles and only the slots' values change.
     for (int n = 1; n <= AppConstants::RACK_SLOT_IDS.size(); ++n) {
-        const QUuid& id = AppConstants::RACK_SLOT_IDS.at(n - 1);
-        auto slot = getOrCreate<AmplifierRackSlot>(id);
+        auto slot = getOrCreate<AmplifierRackSlot>(AppConstants::RACK_SLOT_IDS.at(n - 1));
         slot->reset();
         slot->setState(AmplifierRackSlotState::EMPTY);
         slot->setIndex(n);
-        applicationState->addAmplifierRackSlot(entities(), id);
     }
+    applicationState->setAmplifierRackSlots(AppConstants::RACK_SLOT_IDS, Tell::Later);
     markLostAmplifiers();
     api->indexAmplifierRacks();
     api->indexAmplifiers();

@@ -4,7 +4,6 @@
 #include <pelko-client/app/AppConstants.h>
 
 #include <algorithm>
-#include <cstdlib>
 
 #include <QDateTime>
 #include <QPair>
@@ -251,20 +250,6 @@ QString csvField(const QString& text)
     return QLatin1Char('"') + field + QLatin1Char('"');
 }
 
-// The journal's one time base, on the screen and in the CSV: local time with its offset from
-// UTC ("2026-12-28 14:05:09.120 UTC+01:00"; ISO 8601 in the CSV, "...T14:05:09.120+01:00").
-QString journalTime(quint64 ms, bool iso)
-{
-    const QDateTime local = QDateTime::fromMSecsSinceEpoch(qint64(ms), Qt::LocalTime);
-    const int offset = local.offsetFromUtc();
-    const QString zone = QStringLiteral("%1%2:%3")
-                             .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
-                             .arg(std::abs(offset) / 3600, 2, 10, QLatin1Char('0'))
-                             .arg(std::abs(offset) % 3600 / 60, 2, 10, QLatin1Char('0'));
-    return iso ? local.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz")) + zone
-               : local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz 'UTC'")) + zone;
-}
-
 // A name with line breaks in it, as one line.
 QString oneLine(const QString& text)
 {
@@ -291,6 +276,7 @@ void SupervisionScreenActionHandler::startJournal()
     for (const QUuid& id : m_journal)
         entities()->detach(id);
     m_journal.clear();
+    m_journalIds.clear();
     m_journalAmplifiers.clear();
     publishJournalAmplifiers();
     screenState->setJournalFilter(QString());
@@ -362,12 +348,11 @@ void SupervisionScreenActionHandler::handle(const FaultJournalEntryAddedOrChange
     const auto* p = action.payload();
     if (!p || p->getId().isNull())
         return;
-    const bool known = m_journal.contains(p->getId());
+    const bool known = m_journalIds.contains(p->getId());
     auto entry = getOrCreate<FaultJournalEntry>(p->getId());
     if (known)
         noteJournalAmplifier(*entry, -1);
     entry->setTime(p->getTime());
-    entry->setTimeText(journalTime(p->getTime(), false));
     entry->setAmplifierName(p->getAmplifierName());
     entry->setSerialNumber(p->getSerialNumber());
     entry->setAmplifierText(p->getAmplifierName().trimmed().isEmpty() ? p->getSerialNumber()
@@ -379,6 +364,7 @@ void SupervisionScreenActionHandler::handle(const FaultJournalEntryAddedOrChange
     if (known)
         return;
     m_journal.append(entry->getId());
+    m_journalIds.insert(entry->getId());
     if (passesFilter(*entry))
         screenState->faultJournalEntrys()->add(entities(), entry->getId());
     if (!m_journalShown && entry->time() >= m_journalSince)
@@ -388,8 +374,9 @@ void SupervisionScreenActionHandler::handle(const FaultJournalEntryAddedOrChange
 void SupervisionScreenActionHandler::handle(const FaultJournalEntryRemovedAction& action)
 {
     const QUuid id = action.entityId();
-    if (!m_journal.removeOne(id))
+    if (!m_journalIds.remove(id))
         return;
+    m_journal.removeOne(id);
     if (const auto entry = entities()->getById<FaultJournalEntry>(id))
         noteJournalAmplifier(*entry, -1);
     screenState->faultJournalEntrys()->remove(id);
@@ -425,7 +412,7 @@ void SupervisionScreenActionHandler::handle(const ExportFaultJournalAction& acti
         const auto entry = entities()->getById<FaultJournalEntry>(id);
         if (!entry || !passesFilter(*entry))
             continue;
-        const QStringList fields{journalTime(entry->time(), true), entry->amplifierName(), entry->serialNumber(),
+        const QStringList fields{FaultJournalEntry::localTimeText(entry->time(), true), entry->amplifierName(), entry->serialNumber(),
                                  entry->channel(), entry->event(), entry->change()};
         QStringList quoted;
         for (const QString& field : fields)

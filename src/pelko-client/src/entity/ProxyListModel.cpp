@@ -31,7 +31,7 @@ QHash<int, QByteArray> ProxyListModel::roleNames() const
 
 void ProxyListModel::add(quibel::client::EntityProvider* provider, const QUuid& id)
 {
-    if (rowOf(id) >= 0)
+    if (lists(id))
         return;
     const int n = rowsSize();
     beginInsertRows(QModelIndex(), n, n);
@@ -42,6 +42,8 @@ void ProxyListModel::add(quibel::client::EntityProvider* provider, const QUuid& 
 
 void ProxyListModel::remove(const QUuid& id)
 {
+    if (!lists(id))
+        return;
     const int row = rowOf(id);
     if (row >= 0)
         removeAt(row);

@@ -129,6 +129,24 @@ struct SaveOnly : quibel::client::ActionHandler<SaveProjectAction> {
     std::vector<QString> received;
 };
 
+// The same handler interface at other places in other classes: each must be reached at its own
+// place, however often the classes take turns.
+struct Padded {
+    virtual ~Padded() = default;
+    double padding[3] = {};
+};
+struct SaveBehindOthers : Padded,
+                          quibel::client::ActionHandler<SaveProjectAsAction>,
+                          quibel::client::ActionHandler<SaveProjectAction> {
+    void handle(const SaveProjectAsAction&) override {}
+    void handle(const SaveProjectAction& action) override { received.push_back(action.name()); }
+    std::vector<QString> received;
+};
+struct SaveAsOnly : quibel::client::ActionHandler<SaveProjectAsAction> {
+    void handle(const SaveProjectAsAction& action) override { received.push_back(action.name()); }
+    std::vector<QString> received;
+};
+
 } // namespace
 
 TEST(ActionCatalogue, EveryClassIsNamedByItsFamilyAndClassName)
@@ -163,6 +181,27 @@ TEST(ActionCatalogue, EachClassReachesItsOwnHandlerOnceInDispatchOrder)
         EXPECT_EQ(recorder.records[i].name, QString::fromLatin1(expectedNames[i]));
     // SaveProjectAsAction is a class of its own, not a kind of SaveProjectAction.
     EXPECT_EQ(saveOnly.received, std::vector<QString>{QStringLiteral("userActions.SaveProject")});
+}
+
+TEST(ActionCatalogue, HandlersOfOtherLayoutsEachGetTheirOwnActionsEveryTime)
+{
+    quibel::client::ActionDispatcher dispatcher;
+    SaveOnly first;
+    SaveBehindOthers behind;
+    SaveAsOnly asOnly;
+    SaveOnly second;
+    for (quibel::client::ActionHandlerBase* handler :
+         std::initializer_list<quibel::client::ActionHandlerBase*>{&first, &behind, &asOnly, &second})
+        dispatcher.registerHandler(handler);
+    for (int round = 0; round < 3; ++round) {
+        dispatcher.dispatch(SaveProjectAction());
+        dispatcher.dispatch(SaveProjectAsAction());
+    }
+    const std::vector<QString> saves(3, QStringLiteral("userActions.SaveProject"));
+    EXPECT_EQ(first.received, saves);
+    EXPECT_EQ(behind.received, saves);
+    EXPECT_EQ(second.received, saves);
+    EXPECT_EQ(asOnly.received, std::vector<QString>(3, QStringLiteral("userActions.SaveProjectAs")));
 }
 
 TEST(ActionCatalogue, FieldsStartEmptyAndTakeTheGivenValues)

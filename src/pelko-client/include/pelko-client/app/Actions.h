@@ -14,6 +14,10 @@
 #include <QUuid>
 #include <QtGlobal>
 
+#include <cstddef>
+#include <typeinfo>
+#include <vector>
+
 namespace pelko::client {
 
 // What every action's accept does: a null handler is a broken dispatcher and raises
@@ -23,7 +27,31 @@ void acceptAction(const A& action, quibel::client::ActionHandlerBase* handler)
 {
     if (!handler)
         qBadAlloc();
-    if (auto* typed = dynamic_cast<quibel::client::ActionHandler<A>*>(handler))
+    // A cast across a handler's many bases costs more than most handling, and every event is
+    // offered to every handler. Its outcome depends on the handler's class and layout alone
+    // (told by its class and the table its base points to, which also differs while a class is
+    // only part of one under construction): learned once for each, as the distance to the
+    // handler's ActionHandler<A> part, or as none.
+    struct Learned {
+        const std::type_info* handlerClass;
+        const void* table;
+        std::ptrdiff_t offset;
+        bool handles;
+    };
+    thread_local std::vector<Learned> learned;
+    const std::type_info* handlerClass = &typeid(*handler);
+    const void* table = *reinterpret_cast<const void* const*>(handler);
+    auto* base = reinterpret_cast<char*>(handler);
+    for (const Learned& known : learned) {
+        if (known.handlerClass == handlerClass && known.table == table) {
+            if (known.handles)
+                reinterpret_cast<quibel::client::ActionHandler<A>*>(base + known.offset)->handle(action);
+            return;
+        }
+    }
+    auto* typed = dynamic_cast<quibel::client::ActionHandler<A>*>(handler);
+    learned.push_back({handlerClass, table, typed ? reinterpret_cast<char*>(typed) - base : 0, typed != nullptr});
+    if (typed)
         typed->handle(action);
 }
 

@@ -11,6 +11,7 @@
 #include <pelko-client/entity/SupervisionScreenState.h>
 
 #include <QHash>
+#include <QSet>
 #include <QTimer>
 #include <QUuid>
 
@@ -137,6 +138,8 @@ private:
     bool passesFilter(const FaultJournalEntry& entry) const;
     // Every journal entry the server has, in the order it sent them.
     QList<QUuid> m_journal;
+    // The same, to tell a known entry from a new one without a walk through thousands.
+    QSet<QUuid> m_journalIds;
     // The amplifiers the journal names, by serial number: the text of its newest entry and
     // how many entries name it.
     struct JournalAmplifier {

@@ -362,6 +362,11 @@ void sortRows(QList<WeakRow<T>>& rows, const std::function<bool(const T*, const 
         rows.append(r.row);
 }
 
+// When a list tells QML of a change: at once, or once on the next turn of the event loop and
+// then only if its rows differ from those QML last heard of. A burst of events thus rebuilds a
+// screen's delegates once, and not at all when the same entities come back.
+enum class Tell { Now, Later };
+
 // An entity-owned list of references offered to QML as a read-only list property.
 // Rows are matched by the uuid they were added with, whether or not it resolves now.
 template <typename Owner, typename T>
@@ -393,39 +398,39 @@ public:
         return copy.get().data();
     }
 
-    void add(quibel::client::EntityProvider* provider, const QUuid& id)
+    void add(quibel::client::EntityProvider* provider, const QUuid& id, Tell tell = Tell::Now)
     {
         if (indexOf(id) >= 0)
             return;
         m_rows.append(Row(id, provider));
-        (m_owner->*m_changed)();
+        changed(tell);
     }
     // Signals also when nothing was listed under the id.
-    void remove(const QUuid& id)
+    void remove(const QUuid& id, Tell tell = Tell::Now)
     {
         const int i = indexOf(id);
         if (i >= 0)
             m_rows.removeAt(i);
-        (m_owner->*m_changed)();
+        changed(tell);
     }
-    void clear()
+    void clear(Tell tell = Tell::Now)
     {
         m_rows.clear();
-        (m_owner->*m_changed)();
+        changed(tell);
     }
     // Replaces the rows in the given order, without a duplicate test; they resolve through
     // the provider of the last attach, none while detached.
-    void setIds(const QList<QUuid>& ids)
+    void setIds(const QList<QUuid>& ids, Tell tell = Tell::Now)
     {
         m_rows.clear();
         for (const QUuid& id : ids)
             m_rows.append(Row(id, m_provider));
-        (m_owner->*m_changed)();
+        changed(tell);
     }
-    void sort(const LessThan& lessThan)
+    void sort(const LessThan& lessThan, Tell tell = Tell::Now)
     {
         sortRows<T>(m_rows, lessThan);
-        (m_owner->*m_changed)();
+        changed(tell);
     }
 
     // From the owner's attached / detached hooks.
@@ -437,6 +442,41 @@ public:
     }
 
 private:
+    void changed(Tell tell)
+    {
+        if (tell == Tell::Now) {
+            announce();
+            return;
+        }
+        if (m_announcePending)
+            return;
+        m_announcePending = true;
+        // Dropped with the owner, whose member this list is.
+        QMetaObject::invokeMethod(
+            m_owner,
+            [this] {
+                m_announcePending = false;
+                if (resolved() != m_announced)
+                    announce();
+            },
+            Qt::QueuedConnection);
+    }
+    void announce()
+    {
+        m_announced = resolved();
+        (m_owner->*m_changed)();
+    }
+    // What QML reads of the rows now: the entity of each, or null.
+    QList<QWeakPointer<T>> resolved() const
+    {
+        QList<QWeakPointer<T>> entities;
+        entities.reserve(m_rows.size());
+        for (int i = 0; i < m_rows.size(); ++i) {
+            Row copy = m_rows.at(i);
+            entities.append(copy.get().toWeakRef());
+        }
+        return entities;
+    }
     int indexOf(const QUuid& id) const
     {
         for (int i = 0; i < m_rows.size(); ++i) {
@@ -466,6 +506,8 @@ private:
     Signal m_changed;
     QList<Row> m_rows;
     quibel::client::EntityProvider* m_provider = nullptr;
+    QList<QWeakPointer<T>> m_announced;
+    bool m_announcePending = false;
 };
 
 template <typename... Lists>
@@ -618,14 +660,22 @@ private:
 #define PELKO_ENTITY_LIST(Item, name, Names, One)                                              \
     QQmlListProperty<Item> name() { return m_##name.property(); }                             \
     QList<::pelko::client::WeakRow<Item>> get##Names() const { return m_##name.rows(); }     \
-    void add##One(::quibel::client::EntityProvider* provider, const QUuid& id)               \
+    void add##One(::quibel::client::EntityProvider* provider, const QUuid& id,               \
+                  ::pelko::client::Tell tell = ::pelko::client::Tell::Now)                     \
     {                                                                                          \
-        m_##name.add(provider, id);                                                            \
+        m_##name.add(provider, id, tell);                                                      \
     }                                                                                          \
     void remove##One(const QUuid& id) { m_##name.remove(id); }                                \
-    void clear##Names() { m_##name.clear(); }                                                 \
-    void set##Names(const QList<QUuid>& ids) { m_##name.setIds(ids); }                        \
-    void sort##Names(const std::function<bool(const Item*, const Item*)>& lessThan)          \
+    void clear##Names(::pelko::client::Tell tell = ::pelko::client::Tell::Now)                \
     {                                                                                          \
-        m_##name.sort(lessThan);                                                               \
+        m_##name.clear(tell);                                                                  \
+    }                                                                                          \
+    void set##Names(const QList<QUuid>& ids, ::pelko::client::Tell tell = ::pelko::client::Tell::Now) \
+    {                                                                                          \
+        m_##name.setIds(ids, tell);                                                            \
+    }                                                                                          \
+    void sort##Names(const std::function<bool(const Item*, const Item*)>& lessThan,          \
+                     ::pelko::client::Tell tell = ::pelko::client::Tell::Now)                  \
+    {                                                                                          \
+        m_##name.sort(lessThan, tell);                                                         \
     }

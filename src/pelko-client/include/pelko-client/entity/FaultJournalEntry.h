@@ -21,9 +21,14 @@ public:
     ~FaultJournalEntry() override;
     PELKO_ENTITY_CREATE(FaultJournalEntry)
 
-    // Milliseconds since 1970, and as local time with milliseconds and the zone's offset.
-    PELKO_PLAIN_VALUE(quint64, time, Time)
-    PELKO_PLAIN_VALUE(QString, timeText, TimeText)
+    // Milliseconds since 1970, and as local time with milliseconds and the zone's offset. The
+    // text is written out when first read: most entries of a long journal are never shown.
+    quint64 time() const { return m_time.get(); }
+    void setTime(quint64 time);
+    QString timeText() const;
+    // The journal's one time base, on the screen and in the CSV: local time with its offset
+    // from UTC ("2026-12-28 14:05:09.120 UTC+01:00"; ISO 8601: "...T14:05:09.120+01:00").
+    static QString localTimeText(quint64 ms, bool iso);
     PELKO_PLAIN_VALUE(QString, amplifierName, AmplifierName)
     // The amplifier as the rows and the filter name it: its name on one line, else its serial.
     PELKO_PLAIN_VALUE(QString, amplifierText, AmplifierText)
@@ -50,7 +55,10 @@ Q_SIGNALS:
 private:
     using Self = FaultJournalEntry;
     PlainValue<Self, quint64> m_time{this, &Self::timeChanged};
-    PlainValue<Self, QString> m_timeText{this, &Self::timeTextChanged};
+    mutable QString m_timeText = initialValue<QString>();
+    // The time changed since the text was written out; and whether anyone has read the text.
+    mutable bool m_timeTextDue = false;
+    mutable bool m_timeTextRead = false;
     PlainValue<Self, QString> m_amplifierName{this, &Self::amplifierNameChanged};
     PlainValue<Self, QString> m_amplifierText{this, &Self::amplifierTextChanged};
     PlainValue<Self, QString> m_serialNumber{this, &Self::serialNumberChanged};

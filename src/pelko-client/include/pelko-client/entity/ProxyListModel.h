@@ -6,6 +6,7 @@
 #include <pelko-client/entity/EntityKit.h>
 
 #include <QAbstractListModel>
+#include <QSet>
 
 namespace pelko::client {
 
@@ -38,6 +39,7 @@ Q_SIGNALS:
 
 protected:
     virtual int rowsSize() const = 0;
+    virtual bool lists(const QUuid& id) const = 0;
     virtual int rowOf(const QUuid& id) const = 0;
     // Resolves a copy of the row, leaving the stored row's cache as it is.
     virtual QSharedPointer<quibel::client::Entity> resolveCopy(int row) const = 0;
@@ -73,6 +75,7 @@ public:
 
 protected:
     int rowsSize() const override { return m_rows.size(); }
+    bool lists(const QUuid& id) const override { return m_ids.contains(id); }
     int rowOf(const QUuid& id) const override
     {
         for (int i = 0; i < m_rows.size(); ++i) {
@@ -89,11 +92,19 @@ protected:
     void appendRow(quibel::client::EntityProvider* provider, const QUuid& id) override
     {
         m_rows.append(Row(id, provider));
+        m_ids.insert(id);
     }
-    void eraseRows(int first, int last) override { m_rows.erase(m_rows.begin() + first, m_rows.begin() + last + 1); }
+    void eraseRows(int first, int last) override
+    {
+        for (int i = first; i <= last; ++i)
+            m_ids.remove(m_rows.at(i).id());
+        m_rows.erase(m_rows.begin() + first, m_rows.begin() + last + 1);
+    }
 
 private:
     QList<Row> m_rows;
+    // The rows' uuids, so that adding to a journal of thousands does not walk it.
+    QSet<QUuid> m_ids;
 };
 
 } // namespace pelko::client
