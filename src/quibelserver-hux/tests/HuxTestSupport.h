@@ -57,17 +57,23 @@ public:
     }
 
     // One whole message, or an empty list when none arrives in time.
+    // A message already queued is taken without a poll, as a client draining its socket does:
+    // a poll per message would make a burst of events look slower than the server sends them.
     Frames receive(std::chrono::milliseconds timeout = 5000ms)
     {
-        zmq::pollitem_t item{m_socket.handle(), 0, ZMQ_POLLIN, 0};
-        if (zmq::poll(&item, 1, timeout) <= 0)
-            return {};
-        Frames frames;
         zmq::message_t frame;
-        do {
+        if (!m_socket.recv(frame, zmq::recv_flags::dontwait)) {
+            zmq::pollitem_t item{m_socket.handle(), 0, ZMQ_POLLIN, 0};
+            if (zmq::poll(&item, 1, timeout) <= 0)
+                return {};
+            (void)m_socket.recv(frame);
+        }
+        Frames frames;
+        frames.push_back(frame.to_string());
+        while (frame.more()) {
             (void)m_socket.recv(frame);
             frames.push_back(frame.to_string());
-        } while (frame.more());
+        }
         return frames;
     }
 
