@@ -435,9 +435,10 @@ void ArchiveIndex::unpack(const std::string& destination, const std::function<bo
         throw ArchiveError(s.refusal);
     Inflater inflater;
     const fs::path folder(destination);
-    std::set<fs::path> made;
+    // Paths compare as strings here: comparing them as paths walks their components.
+    std::set<std::string> made;
     const auto makeFolder = [&made](const fs::path& path) {
-        if (made.insert(path).second)
+        if (made.insert(path.string()).second)
             fs::create_directories(path);
     };
     for (const State::Entry& entry : s.entries) {

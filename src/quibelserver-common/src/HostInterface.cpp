@@ -74,7 +74,6 @@ struct Packing {
     // With strict false, an entry that went is left out instead.
     bool strict;
     std::set<std::string> packed;
-    std::string buffer;
 };
 
 // An entry that went since its folder was listed (ENOENT): a dangling link fails the pack, in
@@ -87,8 +86,8 @@ void vanished(const Packing& packing, const std::string& path, const std::string
         throw MovedWhilePacking(name);
 }
 
-// The file's bytes into the packing's buffer; false when it went meanwhile.
-bool readWhole(Packing& packing, const std::string& path, std::time_t& modified)
+// The file's bytes; false when it went meanwhile.
+bool readWhole(const std::string& path, std::string& bytes, std::time_t& modified)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -97,8 +96,6 @@ bool readWhole(Packing& packing, const std::string& path, std::time_t& modified)
         throw Poco::OpenFileException(path, std::strerror(errno), errno);
     }
     struct stat status {};
-    std::string& bytes = packing.buffer;
-    bytes.clear();
     int error = ::fstat(fd, &status) == 0 ? 0 : errno;
     if (error == 0) {
         modified = status.st_mtime;
@@ -165,11 +162,12 @@ void packTree(Packing& packing, const std::string& folder, const std::string& pr
         if (below(name, packing.wholeFolders))
             continue;
         std::time_t modified = status.st_mtime;
-        if (!readWhole(packing, path, modified)) {
+        std::string bytes;
+        if (!readWhole(path, bytes, modified)) {
             vanished(packing, path, name);
             continue;
         }
-        packing.zip.addFile(name, packing.buffer.data(), packing.buffer.size(), modified);
+        packing.zip.addFile(name, std::move(bytes), modified);
     }
 }
 
@@ -177,7 +175,7 @@ void packArchive(const std::string& source, const HostInterface::MemoryFiles& fi
                  const std::set<std::string>& wholeFolders, bool strict)
 {
     ZipWriter zip(archive);
-    Packing packing{zip, files, wholeFolders, strict, {}, {}};
+    Packing packing{zip, files, wholeFolders, strict, {}};
     if (!source.empty())
         packTree(packing, source.back() == '/' ? source : source + "/", std::string());
     // Their folders that the source lacks get entries of their own first.

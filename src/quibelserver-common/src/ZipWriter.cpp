@@ -2,13 +2,22 @@
 
 #include "ZipFormat.h"
 
+#include <zlib.h>
+
 #include <Poco/Exception.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <exception>
+#include <mutex>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
 
 namespace quibel {
 namespace server {
@@ -19,6 +28,12 @@ namespace {
 
 // Large enough that a project goes out in a few writes.
 constexpr std::size_t kFlushAt = std::size_t(1) << 20;
+// A batch: enough bytes to share among threads, few enough to hold twice over.
+constexpr std::size_t kBatchBytes = std::size_t(16) << 20;
+constexpr std::size_t kBatchEntries = 4096;
+// Below this a batch deflates faster than threads start.
+constexpr std::size_t kSharedFrom = std::size_t(256) << 10;
+constexpr unsigned kMaxThreads = 4;
 
 // MS-DOS date and time in local time, as zip tools write and show them; 1980 at the earliest.
 std::uint32_t dosTime(std::time_t when)
@@ -31,13 +46,62 @@ std::uint32_t dosTime(std::time_t when)
     return date << 16 | time;
 }
 
-[[noreturn]] void writeFailed(const std::string& path, const std::string& what)
+[[noreturn]] void tooLarge(const std::string& path)
 {
-    const int error = errno != 0 ? errno : EIO;
-    throw Poco::WriteFileException(path, what + std::strerror(error), error);
+    throw Poco::WriteFileException(path, "the archive would pass 4 GiB, which needs zip64");
 }
 
+// One raw deflate stream, reset for each entry: starting one anew costs more than a small entry
+// takes to deflate.
+struct Deflater {
+    Deflater()
+    {
+        if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            throw std::runtime_error("cannot start deflate");
+    }
+    ~Deflater() { deflateEnd(&stream); }
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+
+    z_stream stream{};
+};
+
 } // namespace
+
+struct ZipWriter::Entry {
+    std::string name;
+    const char* data = nullptr;
+    std::size_t size = 0;
+    std::time_t modified = 0;
+    // The bytes, when the writer keeps them.
+    std::string owned;
+    bool owns = false;
+    std::string packed;
+    std::uint32_t crc = 0;
+
+    const char* bytes() const { return owns ? owned.data() : data; }
+
+    void deflate(Deflater& deflater)
+    {
+        if (size == 0)
+            return;
+        crc = static_cast<std::uint32_t>(crc32_z(0, reinterpret_cast<const Bytef*>(bytes()), size));
+        z_stream& z = deflater.stream;
+        deflateReset(&z);
+        const uLong bound = deflateBound(&z, static_cast<uLong>(size));
+        packed.resize(bound);
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes()));
+        z.avail_in = static_cast<uInt>(size);
+        z.next_out = reinterpret_cast<Bytef*>(packed.data());
+        z.avail_out = static_cast<uInt>(bound);
+        if (::deflate(&z, Z_FINISH) != Z_STREAM_END)
+            throw std::runtime_error("cannot deflate " + name);
+        packed.resize(z.total_out);
+        // Let go of the input at once: a batch holds its bytes only until they are deflated.
+        std::string().swap(owned);
+        data = nullptr;
+    }
+};
 
 ZipWriter::ZipWriter(const std::string& path)
     : path_(path)
@@ -45,78 +109,120 @@ ZipWriter::ZipWriter(const std::string& path)
     fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd_ < 0)
         throw Poco::CreateFileException(path, std::strerror(errno), errno);
-    if (deflateInit2(&deflater_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-        ::close(fd_);
-        throw std::runtime_error("cannot start deflate for " + path);
-    }
-    deflaterReady_ = true;
 }
 
 ZipWriter::~ZipWriter()
 {
-    if (deflaterReady_)
-        deflateEnd(&deflater_);
     if (fd_ >= 0)
         ::close(fd_);
 }
 
 void ZipWriter::addFolder(const std::string& name, std::time_t modified)
 {
-    if (folders_.insert(name).second)
-        addEntry(name, nullptr, 0, modified);
+    if (!folders_.insert(name).second)
+        return;
+    Entry entry;
+    entry.name = name;
+    entry.modified = modified;
+    add(std::move(entry));
+}
+
+void ZipWriter::addParents(const std::string& name, std::time_t modified)
+{
+    for (std::size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1))
+        addFolder(name.substr(0, slash + 1), modified);
 }
 
 void ZipWriter::addFile(const std::string& name, const char* data, std::size_t size, std::time_t modified)
 {
-    for (std::size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1))
-        addFolder(name.substr(0, slash + 1), modified);
-    addEntry(name, data, size, modified);
+    addParents(name, modified);
+    Entry entry;
+    entry.name = name;
+    entry.data = data;
+    entry.size = size;
+    entry.modified = modified;
+    add(std::move(entry));
 }
 
-void ZipWriter::addEntry(const std::string& name, const char* data, std::size_t size, std::time_t modified)
+void ZipWriter::addFile(const std::string& name, std::string bytes, std::time_t modified)
+{
+    addParents(name, modified);
+    Entry entry;
+    entry.name = name;
+    entry.size = bytes.size();
+    entry.owned = std::move(bytes);
+    entry.owns = true;
+    entry.modified = modified;
+    add(std::move(entry));
+}
+
+void ZipWriter::add(Entry entry)
+{
+    if (entry.size >= zf::kMax32 || entry.name.size() > zf::kMax16)
+        tooLarge(path_);
+    batchBytes_ += entry.size;
+    batch_.push_back(std::move(entry));
+    if (batchBytes_ >= kBatchBytes || batch_.size() >= kBatchEntries)
+        drain();
+}
+
+void ZipWriter::drain()
+{
+    // The entries go to threads one by one as each is done with the last, so a large entry
+    // does not hold up the small ones.
+    std::atomic<std::size_t> next{0};
+    std::vector<std::exception_ptr> failures;
+    std::mutex failuresMutex;
+    const auto work = [&] {
+        try {
+            Deflater deflater;
+            for (std::size_t i = next++; i < batch_.size(); i = next++)
+                batch_[i].deflate(deflater);
+        } catch (...) {
+            next = batch_.size();
+            const std::lock_guard<std::mutex> lock(failuresMutex);
+            failures.push_back(std::current_exception());
+        }
+    };
+    const unsigned threads =
+        batchBytes_ < kSharedFrom ? 1 : std::max(1u, std::min(kMaxThreads, std::thread::hardware_concurrency()));
+    std::vector<std::thread> helpers;
+    for (unsigned i = 1; i < threads; ++i) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // fewer threads do the same work
+        }
+    }
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
+    if (!failures.empty())
+        std::rethrow_exception(failures.front());
+    for (const Entry& entry : batch_)
+        write(entry);
+    batch_.clear();
+    batchBytes_ = 0;
+}
+
+void ZipWriter::write(const Entry& entry)
 {
     const std::uint64_t offset = flushed_ + pending_.size();
-    if (size >= zf::kMax32 || offset >= zf::kMax32 || name.size() > zf::kMax16)
-        throw Poco::WriteFileException(path_, "the archive would pass 4 GiB, which needs zip64");
-    const std::uint32_t when = dosTime(modified);
+    if (offset + zf::kLocalHeaderSize + entry.name.size() + entry.packed.size() >= zf::kMax32)
+        tooLarge(path_);
     const std::size_t header = pending_.size();
     zf::put(pending_, zf::kLocalHeader, 4);
     zf::put(pending_, 20, 2); // version needed: deflate
     zf::put(pending_, zf::kUtf8Names, 2);
-    zf::put(pending_, zf::kStored, 2);
-    zf::put(pending_, when, 4);
-    zf::put(pending_, 0, 12); // CRC and sizes, filled in below
-    zf::put(pending_, name.size(), 2);
+    zf::put(pending_, entry.size > 0 ? zf::kDeflated : zf::kStored, 2);
+    zf::put(pending_, dosTime(entry.modified), 4);
+    zf::put(pending_, entry.crc, 4);
+    zf::put(pending_, entry.packed.size(), 4);
+    zf::put(pending_, entry.size, 4);
+    zf::put(pending_, entry.name.size(), 2);
     zf::put(pending_, 0, 2);
-    pending_ += name;
-
-    std::uint16_t method = zf::kStored;
-    std::uint32_t crc = 0;
-    std::uint64_t packed = 0;
-    if (size > 0) {
-        method = zf::kDeflated;
-        crc = static_cast<std::uint32_t>(crc32_z(0, reinterpret_cast<const Bytef*>(data), size));
-        // One reset stream for all entries: starting one anew for each costs more than small
-        // entries take to deflate.
-        deflateReset(&deflater_);
-        const std::size_t start = pending_.size();
-        const uLong bound = deflateBound(&deflater_, static_cast<uLong>(size));
-        pending_.resize(start + bound);
-        deflater_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
-        deflater_.avail_in = static_cast<uInt>(size);
-        deflater_.next_out = reinterpret_cast<Bytef*>(&pending_[start]);
-        deflater_.avail_out = static_cast<uInt>(bound);
-        if (deflate(&deflater_, Z_FINISH) != Z_STREAM_END)
-            throw std::runtime_error("cannot deflate " + name + " into " + path_);
-        packed = deflater_.total_out;
-        pending_.resize(start + packed);
-        if (offset + (pending_.size() - header) >= zf::kMax32)
-            throw Poco::WriteFileException(path_, "the archive would pass 4 GiB, which needs zip64");
-    }
-    zf::putAt(pending_, header + 8, method, 2);
-    zf::putAt(pending_, header + 14, crc, 4);
-    zf::putAt(pending_, header + 18, packed, 4);
-    zf::putAt(pending_, header + 22, size, 4);
+    pending_ += entry.name;
+    pending_ += entry.packed;
 
     zf::put(central_, zf::kCentralHeader, 4);
     zf::put(central_, 20, 2); // made by
@@ -124,7 +230,7 @@ void ZipWriter::addEntry(const std::string& name, const char* data, std::size_t 
     zf::put(central_, 0, 6); // comment length, disk, internal attributes
     zf::put(central_, 0, 4); // external attributes
     zf::put(central_, offset, 4);
-    central_ += name;
+    central_ += entry.name;
     ++entries_;
     if (pending_.size() >= kFlushAt)
         flush();
@@ -137,8 +243,10 @@ void ZipWriter::flush()
         const ssize_t n = ::write(fd_, pending_.data() + done, pending_.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            writeFailed(path_, "");
+        if (n <= 0) {
+            const int error = errno != 0 ? errno : EIO;
+            throw Poco::WriteFileException(path_, std::strerror(error), error);
+        }
         done += static_cast<std::size_t>(n);
     }
     flushed_ += pending_.size();
@@ -147,10 +255,11 @@ void ZipWriter::flush()
 
 void ZipWriter::finish()
 {
+    drain();
     const std::uint64_t directoryOffset = flushed_ + pending_.size();
     const std::uint64_t directorySize = central_.size();
     if (directoryOffset + directorySize >= zf::kMax32)
-        throw Poco::WriteFileException(path_, "the archive would pass 4 GiB, which needs zip64");
+        tooLarge(path_);
     pending_ += central_;
     // More entries than the end record counts: the zip64 end record and its locator hold them.
     const bool zip64 = entries_ >= zf::kMax16;
@@ -182,8 +291,10 @@ void ZipWriter::finish()
     const int fd = fd_;
     fd_ = -1;
     errno = 0;
-    if (::close(fd) != 0)
-        writeFailed(path_, "");
+    if (::close(fd) != 0) {
+        const int error = errno != 0 ? errno : EIO;
+        throw Poco::WriteFileException(path_, std::strerror(error), error);
+    }
 }
 
 } // namespace server
