@@ -304,6 +304,14 @@ std::vector<std::string> HostInterface::ls(const std::string& directory, bool fu
     return entries;
 }
 
+bool HostInterface::isEmptyDirectory(const std::string& directory) const
+{
+    // Throws for a missing directory, as ls does.
+    if (directory.empty())
+        return true;
+    return fs::directory_iterator(directory) == fs::directory_iterator();
+}
+
 bool HostInterface::isDirectory(const std::string& path) const
 {
     if (path.empty())

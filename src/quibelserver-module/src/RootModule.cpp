@@ -179,7 +179,7 @@ std::shared_ptr<ZippedContainer> RootModule::stageProjectFile(const ArchiveIndex
         return nullptr;
     }
     const auto folder = incoming->getWorkingDirectory();
-    if (!folder->ls(false).empty())
+    if (!folder->empty())
         refuseIfNewer(*folder, path);
     std::string reason;
     try {
@@ -347,7 +347,7 @@ std::future<bool> RootModule::doEnterProjectLoad()
     setWorkingDir(m_projectFile->getWorkingDirectory());
 
     const auto workingDirectory = getWorkingDirectory();
-    if (m_projectPath.empty() || workingDirectory->ls(false).empty()) {
+    if (m_projectPath.empty() || workingDirectory->empty()) {
         workingDirectory->setVersion(m_version);
     } else {
         refuseIfNewer(*workingDirectory, m_projectPath);

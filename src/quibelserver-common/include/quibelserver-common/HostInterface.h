@@ -85,6 +85,7 @@ public:
     bool exists(const std::vector<std::string>& parts) const override;
     bool exists(const std::string& path) const override;
     std::vector<std::string> ls(const std::string& directory, bool fullPaths) const override;
+    bool isEmptyDirectory(const std::string& directory) const override;
     bool isDirectory(const std::string& path) const override;
     bool isFile(const std::string& path) const override;
     bool isAccessible(const std::string& path) const override;
