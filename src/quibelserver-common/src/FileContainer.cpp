@@ -256,6 +256,17 @@ std::vector<std::string> FileContainer::ls(bool fullPaths) const
     return entries;
 }
 
+bool FileContainer::empty() const
+{
+    {
+        std::lock_guard<std::mutex> lock(memory_->mutex);
+        const auto held = memory_->files.lower_bound(memoryPrefix_);
+        if (held != memory_->files.end() && (memoryPrefix_.empty() || isBelow(held->first, memoryPrefix_)))
+            return false;
+    }
+    return host_->isEmptyDirectory(path_);
+}
+
 nlohmann::json FileContainer::load(const std::string& name, const JsonBounds& bounds) const
 {
     const std::string path = fullPath(name);

@@ -2,38 +2,30 @@
 
 #include "FileMode.h"
 #include "RelativeName.h"
-
-#include <quibelserver-common/ErrorText.h>
+#include "ZipWriter.h"
 
 #include <quibelcommon-common/RegularFile.h>
 #include <quibelcommon-log/Log.h>
 
-#include <Poco/DateTime.h>
 #include <Poco/Exception.h>
 #include <Poco/File.h>
-#include <Poco/FileStream.h>
 #include <Poco/Path.h>
-#include <Poco/Zip/Compress.h>
-#include <Poco/Zip/ZipArchive.h>
-#include <Poco/Zip/ZipException.h>
-#include <Poco/Zip/ZipStream.h>
 
 #include <boost/filesystem.hpp>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include <algorithm>
 #include <array>
-#include <fstream>
-#include <functional>
-#include <iterator>
 #include <set>
-#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -52,125 +44,7 @@ std::string forwardSlashes(std::string path)
     return path;
 }
 
-std::uint32_t little(const std::string& bytes, std::size_t pos, int width)
-{
-    std::uint32_t value = 0;
-    for (int i = width - 1; i >= 0; --i)
-        value = (value << 8) | static_cast<unsigned char>(bytes[pos + static_cast<std::size_t>(i)]);
-    return value;
-}
-
-// Poco reads the local headers front to back and does not notice a missing or cut central
-// directory, nor a file that is no archive at all: the end record must be whole and consistent.
-void checkEndRecord(std::istream& in, std::uintmax_t fileSize, const std::string& archive, std::size_t entries)
-{
-    const std::size_t recordSize = 22;
-    const std::size_t tailSize = static_cast<std::size_t>(std::min<std::uintmax_t>(fileSize, recordSize + 0xffff));
-    std::string tail(tailSize, '\0');
-    in.clear();
-    in.seekg(static_cast<std::streamoff>(fileSize - tailSize));
-    in.read(&tail[0], static_cast<std::streamsize>(tailSize));
-    if (!in || tailSize < recordSize)
-        throw Poco::Zip::ZipException("not a zip archive", archive);
-    for (std::size_t pos = tailSize - recordSize + 1; pos-- > 0;) {
-        if (little(tail, pos, 4) != 0x06054b50 || pos + recordSize + little(tail, pos + 20, 2) != tailSize)
-            continue;
-        const std::uint32_t total = little(tail, pos + 10, 2);
-        const std::uint32_t directorySize = little(tail, pos + 12, 4);
-        const std::uint32_t directoryOffset = little(tail, pos + 16, 4);
-        const std::uintmax_t recordOffset = fileSize - tailSize + pos;
-        // Zip64 archives keep the real values elsewhere.
-        const bool zip64 = total == 0xffff || directoryOffset == 0xffffffff;
-        if (!zip64 && (total != entries || std::uintmax_t(directoryOffset) + directorySize != recordOffset))
-            throw Poco::Zip::ZipException("damaged zip archive", archive);
-        return;
-    }
-    throw Poco::Zip::ZipException("not a zip archive or truncated", archive);
-}
-
-Poco::Zip::ZipArchive readIndex(std::istream& in, const std::string& archive)
-{
-    if (!in)
-        throw Poco::OpenFileException(archive);
-    return Poco::Zip::ZipArchive(in);
-}
-
-std::uint64_t unpackedSize(const Poco::Zip::ZipArchive& index)
-{
-    // Stops past the limit, so zip64 sizes cannot wrap the sum.
-    std::uint64_t total = 0;
-    for (auto it = index.fileInfoBegin(); it != index.fileInfoEnd() && total <= HostInterface::kMaxUnpackedBytes; ++it)
-        total += std::min<std::uint64_t>(it->second.getUncompressedSize(), HostInterface::kMaxUnpackedBytes + 1);
-    return total;
-}
-
-std::string limitExceeded(const Poco::Zip::ZipArchive& index)
-{
-    const auto entries = static_cast<std::size_t>(std::distance(index.headerBegin(), index.headerEnd()));
-    if (entries > HostInterface::kMaxEntries)
-        return "archive holds more than " + std::to_string(HostInterface::kMaxEntries) + " entries";
-    if (unpackedSize(index) > HostInterface::kMaxUnpackedBytes)
-        return "archive unpacks to more than " + std::to_string(HostInterface::kMaxUnpackedBytes >> 20) + " MiB";
-    return {};
-}
-
-// Names, end record, entry count and sizes, all from the index: nothing is unpacked yet.
-void checkIndex(const Poco::Zip::ZipArchive& index, quibel::common::RegularFile& file, const std::string& archive)
-{
-    const std::string exceeded = limitExceeded(index);
-    if (!exceeded.empty())
-        throw Poco::Zip::ZipException(exceeded, archive);
-    std::size_t entries = 0;
-    for (auto it = index.headerBegin(); it != index.headerEnd(); ++it) {
-        if (escapesFolder(it->first))
-            throw Poco::Zip::ZipException("unsafe entry name in " + archive, it->first);
-        ++entries;
-    }
-    checkEndRecord(file.stream(), file.size(), archive, entries);
-}
-
-// Inflates one entry into out; an entry that inflates past limit is refused there.
-void inflateEntry(std::istream& in, const Poco::Zip::ZipLocalFileHeader& header, std::uint64_t limit,
-                  const std::function<void(const char*, std::size_t)>& out)
-{
-    Poco::Zip::ZipInputStream entry(in, header, true);
-    std::array<char, 65536> buffer;
-    std::uint64_t written = 0;
-    for (;;) {
-        entry.read(buffer.data(), buffer.size());
-        const auto n = static_cast<std::uint64_t>(entry.gcount());
-        if (n == 0)
-            break;
-        written += n;
-        if (written > limit)
-            throw Poco::Zip::ZipException("entry unpacks past its declared size", header.getFileName());
-        out(buffer.data(), static_cast<std::size_t>(n));
-    }
-    if (entry.bad())
-        throw Poco::Zip::ZipException("cannot read entry", header.getFileName());
-}
-
-void unpackEntry(std::istream& in, const Poco::Zip::ZipLocalFileHeader& header, std::uint64_t limit,
-                 const fs::path& target)
-{
-    std::ofstream out(target.string(), std::ios::binary | std::ios::trunc);
-    if (!out)
-        throw Poco::CreateFileException(target.string());
-    inflateEntry(in, header, limit,
-                 [&out](const char* data, std::size_t n) { out.write(data, static_cast<std::streamsize>(n)); });
-    out.close();
-    if (!out)
-        throw Poco::WriteFileException(target.string());
-}
-
-void packMemoryFile(Poco::Zip::Compress& compress, const std::string& name, const std::string& bytes)
-{
-    std::istringstream in(bytes);
-    compress.addFile(in, Poco::DateTime(), Poco::Path(name, Poco::Path::PATH_UNIX), Poco::Zip::ZipCommon::CM_DEFLATE,
-                     Poco::Zip::ZipCommon::CL_NORMAL);
-}
-
-// The entries the zip library's addRecursive makes, in its order (the folder's listing, each
+// The entries the zip library's addRecursive made, in its order (the folder's listing, each
 // folder before what it holds), with the files given in memory taken from there.
 bool below(const std::string& name, const std::set<std::string>& folders)
 {
@@ -187,80 +61,130 @@ struct MovedWhilePacking : std::runtime_error {
 };
 
 // A link to nothing, which cannot be packed: unlike an entry that moved, it stays so.
-bool dangling(const Poco::Path& entry)
+bool dangling(const std::string& path)
 {
-    std::string path = entry.toString();
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
     struct stat status {};
     return ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode) && ::stat(path.c_str(), &status) != 0;
 }
 
-// With strict false, an entry that went is left out instead.
-void packTree(Poco::Zip::Compress& compress, const Poco::Path& folder, const std::string& prefix,
-              const HostInterface::MemoryFiles& files, const std::set<std::string>& wholeFolders,
-              std::set<std::string>& packed, bool strict)
+struct Packing {
+    ZipWriter& zip;
+    const HostInterface::MemoryFiles& files;
+    const std::set<std::string>& wholeFolders;
+    // With strict false, an entry that went is left out instead.
+    bool strict;
+    std::set<std::string> packed;
+};
+
+// An entry that went since its folder was listed (ENOENT): a dangling link fails the pack, in
+// strict mode the pack starts again, else the entry is left out.
+void vanished(const Packing& packing, const std::string& path, const std::string& name)
 {
+    if (dangling(path))
+        throw Poco::FileNotFoundException(path, "a link to nothing");
+    if (packing.strict)
+        throw MovedWhilePacking(name);
+}
+
+// The file's bytes; false when it went meanwhile.
+bool readWhole(const std::string& path, std::string& bytes, std::time_t& modified)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return false;
+        throw Poco::OpenFileException(path, std::strerror(errno), errno);
+    }
+    struct stat status {};
+    int error = ::fstat(fd, &status) == 0 ? 0 : errno;
+    if (error == 0) {
+        modified = status.st_mtime;
+        // One more than its size, so the read that finds the end needs no growth.
+        bytes.resize(static_cast<std::size_t>(status.st_size) + 1);
+    }
+    for (std::size_t done = 0; error == 0;) {
+        if (done == bytes.size())
+            bytes.resize(bytes.size() * 2);
+        const ssize_t n = ::read(fd, &bytes[done], bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            error = errno;
+        else if (n == 0) {
+            bytes.resize(done);
+            break;
+        } else
+            done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (error != 0)
+        throw Poco::ReadFileException(path, std::strerror(error), error);
+    return true;
+}
+
+void packTree(Packing& packing, const std::string& folder, const std::string& prefix)
+{
+    DIR* listing = ::opendir(folder.c_str());
+    if (!listing) {
+        if (errno == ENOENT && !prefix.empty())
+            return vanished(packing, folder, prefix);
+        if (errno == ENOENT)
+            throw Poco::FileNotFoundException(folder);
+        throw Poco::OpenFileException(folder, std::strerror(errno), errno);
+    }
     std::vector<std::string> children;
-    Poco::File(folder).list(children);
+    while (const dirent* child = ::readdir(listing)) {
+        if (std::strcmp(child->d_name, ".") != 0 && std::strcmp(child->d_name, "..") != 0)
+            children.emplace_back(child->d_name);
+    }
+    ::closedir(listing);
     for (const std::string& child : children) {
         const std::string name = prefix + child;
-        Poco::Path real(folder, child);
-        const Poco::File file(real);
-        try {
-            if (file.isDirectory()) {
-                real.makeDirectory();
-                compress.addDirectory(Poco::Path(name + "/", Poco::Path::PATH_UNIX), file.getLastModified());
-                packTree(compress, real, name + "/", files, wholeFolders, packed, strict);
-                continue;
-            }
-        } catch (const Poco::FileNotFoundException&) {
-            if (dangling(real))
-                throw;
-            if (strict)
-                throw MovedWhilePacking(name);
+        const std::string path = folder + child;
+        struct stat status {};
+        if (::stat(path.c_str(), &status) != 0) {
+            if (errno != ENOENT)
+                throw Poco::OpenFileException(path, std::strerror(errno), errno);
+            vanished(packing, path, name);
             continue;
         }
-        const auto inMemory = files.find(name);
-        if (inMemory != files.end()) {
-            packMemoryFile(compress, name, inMemory->second);
-            packed.insert(name);
+        if (S_ISDIR(status.st_mode)) {
+            packing.zip.addFolder(name + "/", status.st_mtime);
+            packTree(packing, path + "/", name + "/");
             continue;
         }
-        if (below(name, wholeFolders))
+        const auto inMemory = packing.files.find(name);
+        if (inMemory != packing.files.end()) {
+            packing.zip.addFile(name, inMemory->second.data(), inMemory->second.size(), std::time(nullptr));
+            packing.packed.insert(name);
             continue;
-        try {
-            compress.addFile(real, Poco::Path(name, Poco::Path::PATH_UNIX), Poco::Zip::ZipCommon::CM_DEFLATE,
-                             Poco::Zip::ZipCommon::CL_NORMAL);
-        } catch (const Poco::FileNotFoundException&) {
-            if (dangling(real))
-                throw;
-            if (strict)
-                throw MovedWhilePacking(name);
         }
+        if (below(name, packing.wholeFolders))
+            continue;
+        std::time_t modified = status.st_mtime;
+        std::string bytes;
+        if (!readWhole(path, bytes, modified)) {
+            vanished(packing, path, name);
+            continue;
+        }
+        packing.zip.addFile(name, std::move(bytes), modified);
     }
 }
 
 void packArchive(const std::string& source, const HostInterface::MemoryFiles& files, const std::string& archive,
                  const std::set<std::string>& wholeFolders, bool strict)
 {
-    Poco::FileOutputStream out(archive, std::ios::out | std::ios::binary | std::ios::trunc);
-    // A failed write then throws Poco's exception, which carries the system's reason, instead
-    // of only setting the stream's bad bit.
-    out.exceptions(std::ios::badbit);
-    Poco::Zip::Compress compress(out, true);
-    std::set<std::string> packed;
+    ZipWriter zip(archive);
+    Packing packing{zip, files, wholeFolders, strict, {}};
     if (!source.empty())
-        packTree(compress, Poco::Path::forDirectory(source), std::string(), files, wholeFolders, packed, strict);
-    // Parent folders that the source lacks get their entries from the zip library.
+        packTree(packing, source.back() == '/' ? source : source + "/", std::string());
+    // Their folders that the source lacks get entries of their own first.
+    const std::time_t now = std::time(nullptr);
     for (const auto& [name, bytes] : files) {
-        if (packed.count(name) == 0)
-            packMemoryFile(compress, name, bytes);
+        if (packing.packed.count(name) == 0)
+            zip.addFile(name, bytes.data(), bytes.size(), now);
     }
-    compress.close();
-    out.close();
-    if (!out.good())
-        throw Poco::WriteFileException(archive);
+    zip.finish();
 }
 
 } // namespace
@@ -276,40 +200,23 @@ HostInterface::~HostInterface() = default;
 
 bool HostInterface::exceedsUnpackLimit(const std::string& archive, std::string* reason)
 {
-    try {
-        quibel::common::RegularFile file(archive);
-        const std::string exceeded = limitExceeded(readIndex(file.stream(), archive));
-        if (reason)
-            *reason = exceeded;
-        return !exceeded.empty();
-    } catch (const std::exception&) {
-        return false; // a damaged archive: unzip says what is wrong with it
-    }
+    const ArchiveIndex index(archive);
+    if (reason)
+        *reason = index.limitExceeded();
+    return !index.limitExceeded().empty();
 }
 
 bool HostInterface::refusesArchive(const std::string& archive, std::string* reason)
 {
-    try {
-        quibel::common::RegularFile file(archive);
-        checkIndex(readIndex(file.stream(), archive), file, archive);
-        return false;
-    } catch (const std::exception& e) {
-        if (reason)
-            *reason = errorText(e);
-        return true;
-    }
+    const ArchiveIndex index(archive);
+    if (reason)
+        *reason = index.refusal();
+    return !index.refusal().empty();
 }
 
 std::map<std::string, std::uint64_t> HostInterface::declaredSizes(const std::string& archive)
 {
-    quibel::common::RegularFile file(archive);
-    const Poco::Zip::ZipArchive index = readIndex(file.stream(), archive);
-    checkIndex(index, file, archive);
-    std::map<std::string, std::uint64_t> sizes;
-    for (auto info = index.fileInfoBegin(); info != index.fileInfoEnd(); ++info)
-        if (!info->second.isDirectory())
-            sizes[forwardSlashes(info->first)] = info->second.getUncompressedSize();
-    return sizes;
+    return ArchiveIndex(archive).declaredSizes();
 }
 
 void HostInterface::unzip(const std::string& archive, const std::string& destination) const
@@ -321,42 +228,13 @@ void HostInterface::unzip(const std::string& archive, const std::string& destina
 void HostInterface::unzip(const std::string& archive, const std::string& destination,
                           const std::function<bool(const std::string& name)>& inMemory, MemoryFiles& memory) const
 {
-    quibel::common::RegularFile file(archive);
-    std::istream& in = file.stream();
-    const Poco::Zip::ZipArchive index = readIndex(in, archive);
-    checkIndex(index, file, archive);
-    const fs::path folder(destination);
-    // Local headers and central directory are both keyed by name: walked side by side, each
-    // entry finds the size its central record declares without a search.
-    auto info = index.fileInfoBegin();
-    for (auto it = index.headerBegin(); it != index.headerEnd(); ++it) {
-        const Poco::Zip::ZipLocalFileHeader& header = it->second;
-        const fs::path target = folder / toPath(it->first);
-        if (header.isDirectory()) {
-            fs::create_directories(target);
-            continue;
-        }
-        while (info != index.fileInfoEnd() && info->first < it->first)
-            ++info;
-        // An entry that inflates past its declared size is refused there, so the checked
-        // total bounds what really lands on disk or in memory.
-        if (info == index.fileInfoEnd() || info->first != it->first)
-            throw Poco::Zip::ZipException("entry missing from the central directory", it->first);
-        // Its folder is made either way, as a save packs it again.
-        fs::create_directories(target.parent_path());
-        in.clear();
-        const std::uint64_t declared = info->second.getUncompressedSize();
-        const std::string name = forwardSlashes(it->first);
-        if (inMemory(name)) {
-            std::string bytes;
-            // What the index declares is not trusted for more than a modest start.
-            bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(declared, std::uint64_t(1) << 20)));
-            inflateEntry(in, header, declared, [&bytes](const char* data, std::size_t n) { bytes.append(data, n); });
-            memory[name] = std::move(bytes);
-        } else {
-            unpackEntry(in, header, declared, target);
-        }
-    }
+    unzip(ArchiveIndex(archive), destination, inMemory, memory);
+}
+
+void HostInterface::unzip(const ArchiveIndex& index, const std::string& destination,
+                          const std::function<bool(const std::string& name)>& inMemory, MemoryFiles& memory) const
+{
+    index.unpack(destination, inMemory, memory);
 }
 
 void HostInterface::zip(const std::string& source, const std::string& archive) const
@@ -381,12 +259,9 @@ void HostInterface::zip(const std::string& source, const MemoryFiles& files, con
 
 std::vector<std::string> HostInterface::zipls(const std::string& archive) const
 {
-    quibel::common::RegularFile file(archive);
-    std::istream& in = file.stream();
-    const Poco::Zip::ZipArchive index = readIndex(in, archive);
-    std::vector<std::string> names;
-    for (auto it = index.headerBegin(); it != index.headerEnd(); ++it)
-        names.push_back(toPath(it->first));
+    std::vector<std::string> names = ArchiveIndex(archive).names();
+    for (std::string& name : names)
+        name = toPath(name);
     return names;
 }
 
@@ -402,16 +277,7 @@ void HostInterface::zipcp(const std::string&, const std::string&) const
 
 std::vector<char> HostInterface::zipread(const std::string& archive, const std::string& entry) const
 {
-    quibel::common::RegularFile file(archive);
-    std::istream& in = file.stream();
-    const Poco::Zip::ZipArchive index = readIndex(in, archive);
-    const auto header = index.findHeader(entry);
-    if (header == index.headerEnd())
-        throw std::runtime_error("File does not exist");
-    in.clear();
-    Poco::Zip::ZipInputStream zipIn(in, header->second);
-    std::vector<char> data((std::istreambuf_iterator<char>(zipIn)), std::istreambuf_iterator<char>());
-    return data;
+    return ArchiveIndex(archive).read(entry);
 }
 
 bool HostInterface::exists(const std::vector<std::string>& parts) const
@@ -436,6 +302,14 @@ std::vector<std::string> HostInterface::ls(const std::string& directory, bool fu
         entries.push_back(fullPaths ? p.generic_string() : p.filename().string());
     }
     return entries;
+}
+
+bool HostInterface::isEmptyDirectory(const std::string& directory) const
+{
+    // Throws for a missing directory, as ls does.
+    if (directory.empty())
+        return true;
+    return fs::directory_iterator(directory) == fs::directory_iterator();
 }
 
 bool HostInterface::isDirectory(const std::string& path) const

@@ -91,6 +91,16 @@ void ZippedContainer::removeStaleWorkingFolders()
 
 void ZippedContainer::open(const std::string& archivePath)
 {
+    open(archivePath, nullptr);
+}
+
+void ZippedContainer::open(const ArchiveIndex& archive)
+{
+    open(archive.path(), &archive);
+}
+
+void ZippedContainer::open(const std::string& archivePath, const ArchiveIndex* index)
+{
     if (open_)
         close(true);
 
@@ -100,10 +110,13 @@ void ZippedContainer::open(const std::string& archivePath)
     // Scratch: only the archive packed from it needs to reach the disk.
     auto workingDirectory = std::make_shared<FileContainer>(
         std::make_shared<HostInterface>(HostInterface::Writes::Scratch), workingDirectoryHandle->getPath(), true);
-    if (host_->isFile(archivePath)) {
+    if (index || host_->isFile(archivePath)) {
         try {
             HostInterface::MemoryFiles held;
-            host_->unzip(archivePath, workingDirectoryHandle->getPath(), isHeldInMemory, held);
+            if (index)
+                host_->unzip(*index, workingDirectoryHandle->getPath(), isHeldInMemory, held);
+            else
+                host_->unzip(archivePath, workingDirectoryHandle->getPath(), isHeldInMemory, held);
             for (auto& [name, bytes] : held)
                 workingDirectory->keepInMemory(name, std::move(bytes));
         } catch (const std::exception& e) {

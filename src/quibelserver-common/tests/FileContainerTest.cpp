@@ -145,6 +145,48 @@ TEST_F(FileContainerTest, BinaryFiles)
     EXPECT_EQ(c->ls(false).size(), 2u);
 }
 
+// empty() answers what ls(...).empty() would, files held in memory included, and a memory
+// file of a folder whose name starts alike does not count.
+TEST_F(FileContainerTest, EmptyAgreesWithTheListing)
+{
+    struct Case {
+        const char* what;
+        std::function<void(FileContainer& root, FileContainer& sub)> fill;
+        bool empty;
+    };
+    const Case cases[] = {
+        {"nothing", [](FileContainer&, FileContainer&) {}, true},
+        {"a file on disk", [](FileContainer&, FileContainer& sub) { sub.storeBinary("a.bin", "x", 1); }, false},
+        {"an empty folder", [](FileContainer&, FileContainer& sub) { sub.scopedContainer("inner"); }, false},
+        {"a file in memory", [](FileContainer&, FileContainer& sub) { sub.keepInMemory("a.bin", "x"); }, false},
+        {"a file in memory given by the root",
+         [](FileContainer& root, FileContainer&) { root.keepInMemory("sub/deep/a.bin", "x"); }, false},
+        {"memory files of folders named alike",
+         [](FileContainer& root, FileContainer&) {
+             root.keepInMemory("su/a.bin", "x");
+             root.keepInMemory("sub.bin", "x");
+             root.keepInMemory("subway/a.bin", "x");
+             root.keepInMemory("sub0", "x");
+         },
+         true},
+        {"a file in memory removed", [](FileContainer&, FileContainer& sub) {
+             sub.keepInMemory("a.bin", "x");
+             sub.rm("a.bin");
+         }, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        auto root = container("root" + std::to_string(n++));
+        auto sub = root->scopedContainer("sub");
+        c.fill(*root, *sub);
+        EXPECT_EQ(sub->empty(), c.empty) << c.what;
+        EXPECT_EQ(sub->ls(false).empty(), c.empty) << c.what;
+        EXPECT_FALSE(root->empty()) << c.what << ": the root holds the folder sub";
+    }
+    EXPECT_TRUE(HostInterface().isEmptyDirectory(""));
+    EXPECT_ANY_THROW(HostInterface().isEmptyDirectory(scratch.path("missing")));
+}
+
 // A file held in memory is what the container and every container on the same tree read in
 // place of the folder's; nothing of it reaches the disk. Storing its name writes the folder again.
 TEST_F(FileContainerTest, FilesHeldInMemoryAreReadInPlaceOfTheFoldersAndNeverWritten)

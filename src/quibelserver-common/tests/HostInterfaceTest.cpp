@@ -5,11 +5,14 @@
 #include <quibelserver-common/ArchiveEntries.h>
 #include <quibelserver-common/ArchiveFixtures.h>
 
+#include <quibelserver-common/ErrorText.h>
+
 #include <Poco/DateTime.h>
+#include <Poco/Delegate.h>
 #include <Poco/Exception.h>
 #include <Poco/FileStream.h>
 #include <Poco/Zip/Compress.h>
-#include <Poco/Zip/ZipException.h>
+#include <Poco/Zip/Decompress.h>
 
 #include <boost/filesystem.hpp>
 
@@ -41,8 +44,8 @@ std::uintmax_t unpackedBeforeRefusal(const HostInterface& host, const std::strin
     try {
         host.unzip(archive, target);
         ADD_FAILURE() << "unpacked";
-    } catch (const Poco::Zip::ZipException& e) {
-        EXPECT_NE(e.displayText().find(error), std::string::npos) << e.displayText();
+    } catch (const ArchiveError& e) {
+        EXPECT_NE(std::string(e.what()).find(error), std::string::npos) << e.what();
     }
     std::uintmax_t unpacked = 0;
     for (boost::filesystem::recursive_directory_iterator it(target), end; it != end; ++it) {
@@ -342,7 +345,7 @@ TEST(HostInterface, UnzipPutsTheChosenFilesIntoMemory)
 
     writeFile(archive, archivefixture::understatedEntry());
     memory.clear();
-    EXPECT_THROW(host.unzip(archive, target, [](const std::string&) { return true; }, memory), Poco::Zip::ZipException);
+    EXPECT_THROW(host.unzip(archive, target, [](const std::string&) { return true; }, memory), ArchiveError);
     EXPECT_EQ(memory.count("entities.json"), 0u);
 }
 
@@ -447,6 +450,184 @@ TEST(HostInterface, UnzipAcceptsAnArchiveWithoutEntries)
     host.mkdir_p(scratch.path("target"));
     EXPECT_NO_THROW(host.unzip(scratch.path("empty.zip"), scratch.path("target")));
     EXPECT_TRUE(host.ls(scratch.path("target"), false).empty());
+}
+
+// Projects saved before the archive writer moved to zlib were written by the zip library: they
+// unpack as they were; and what the writer makes now unpacks in the zip library's reader. Both
+// ways every file, empty folder and empty file comes back.
+TEST(HostInterface, ArchivesOpenBetweenThisWriterAndTheZipLibrary)
+{
+    ScratchFolder scratch;
+    HostInterface host;
+    const std::string source = scratch.path("source");
+    host.mkdir_p(source + "/sub/deeper");
+    host.mkdir_p(source + "/empty");
+    std::string noise;
+    for (unsigned i = 0; i < 300000; ++i)
+        noise += static_cast<char>((i * 2654435761u) >> 24);
+    host.writeAll(source + "/entities.json", std::string(200000, '{'));
+    host.writeAll(source + "/sub/noise.bin", noise);
+    host.writeAll(source + "/sub/deeper/empty", std::string());
+    host.writeAll(source + "/sub/Gr\xc3\xbc\xc3\x9f" "e.json", std::string("{}"));
+
+    const std::string library = scratch.path("library.zip");
+    {
+        Poco::FileOutputStream out(library, std::ios::out | std::ios::binary | std::ios::trunc);
+        Poco::Zip::Compress compress(out, true);
+        compress.addRecursive(Poco::Path::forDirectory(source), Poco::Zip::ZipCommon::CL_NORMAL, true);
+        compress.close();
+    }
+    EXPECT_FALSE(HostInterface::refusesArchive(library));
+    const std::string fromLibrary = scratch.path("from-library");
+    host.mkdir_p(fromLibrary);
+    host.unzip(library, fromLibrary);
+    EXPECT_EQ(snapshot(fromLibrary), snapshot(source));
+
+    const std::string ours = scratch.path("ours.zip");
+    host.zip(source, {{"sub/memory.bin", noise.substr(0, 1000)}}, ours);
+    const std::string byLibrary = scratch.path("by-library");
+    host.mkdir_p(byLibrary);
+    struct Failures {
+        std::vector<std::string> names;
+        void onError(const void*, std::pair<const Poco::Zip::ZipLocalFileHeader, const std::string>& failed)
+        {
+            names.push_back(failed.first.getFileName() + ": " + failed.second);
+        }
+    } failures;
+    {
+        std::ifstream in(ours, std::ios::binary);
+        Poco::Zip::Decompress decompress(in, Poco::Path::forDirectory(byLibrary));
+        decompress.EError += Poco::delegate(&failures, &Failures::onError);
+        decompress.decompressAllFiles();
+        decompress.EError -= Poco::delegate(&failures, &Failures::onError);
+    }
+    EXPECT_EQ(failures.names, std::vector<std::string>{});
+    auto expected = snapshot(source);
+    expected["sub/memory.bin"] = noise.substr(0, 1000);
+    EXPECT_EQ(snapshot(byLibrary), expected);
+}
+
+// Past 65535 entries the end record cannot count them: the zip64 end record does, and both this
+// reader and the zip library's find every entry.
+TEST(HostInterface, ZipCountsMoreEntriesThanTheEndRecordHolds)
+{
+    ScratchFolder scratch;
+    HostInterface host;
+    HostInterface::MemoryFiles files;
+    for (std::size_t i = 0; i < 70000; ++i)
+        files["d" + std::to_string(i / 50) + "/f" + std::to_string(i)] = "x";
+    const std::string archive = scratch.path("many.zip");
+    host.zip(std::string(), files, archive);
+    std::string reason;
+    EXPECT_FALSE(HostInterface::refusesArchive(archive, &reason)) << reason;
+    EXPECT_EQ(HostInterface::declaredSizes(archive).size(), files.size());
+    std::ifstream in(archive, std::ios::binary);
+    const Poco::Zip::ZipArchive index(in);
+    EXPECT_EQ(static_cast<std::size_t>(std::distance(index.fileInfoBegin(), index.fileInfoEnd())),
+              files.size() + 70000 / 50);
+}
+
+// Entries whose bytes do not match what the index says, and indexes that cannot be trusted: each
+// is refused with its reason, from the index alone where the index tells, else while unpacking;
+// nothing past a declared size lands.
+TEST(HostInterface, UnzipRefusesEntriesThatDoNotUnpackAsTheIndexSays)
+{
+    ScratchFolder scratch;
+    HostInterface host;
+    const std::string good =
+        zipfixture::deflatedZip({{"content.json", "{\"schemaVersion\": [1, 0, 0]}"}, {"sub/entities.json", std::string(5000, 'e')}});
+    const std::size_t central = good.find("PK\x01\x02");
+    const std::size_t end = good.find("PK\x05\x06");
+    // Local headers hold the flags at 6, the method at 8 and the CRC at 14; central ones two later.
+    const auto withByte = [&good](std::initializer_list<std::size_t> at, char value) {
+        std::string bytes = good;
+        for (const std::size_t pos : at)
+            bytes[pos] = value;
+        return bytes;
+    };
+    const auto declaring = [](zipfixture::Entry entry, std::uint32_t size) {
+        entry.declaredSize = size;
+        return zipfixture::archive({entry});
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* error;
+        bool fromIndex;
+        std::uintmax_t landedAtMost;
+    };
+    const Case cases[] = {
+        {"a CRC that does not match", withByte({14, central + 16}, static_cast<char>(good[14] ^ 0x5a)),
+         "fails its CRC check", false, 28},
+        {"a stored entry past its declared size", declaring(zipfixture::stored("a.json", "hello"), 3),
+         "past its declared size", false, 3},
+        {"a deflated entry past its declared size", archivefixture::understatedEntry(), "past its declared size",
+         false, 28 + 1024},
+        {"an entry short of its declared size", declaring(zipfixture::stored("a.json", "hello"), 10),
+         "short of its declared size", false, 10},
+        {"method 1, which this reader does not inflate", withByte({8, central + 10}, 1), "compression method 1", true, 0},
+        {"an encrypted entry", withByte({6, central + 8}, 1), "encrypted", true, 0},
+        {"a central directory cut short", good.substr(0, central + 30) + good.substr(end), "damaged zip archive", true, 0},
+        {"an end record cut short", good.substr(0, end + 10), "not a zip archive or truncated", true, 0},
+        {"a name reaching outside the folder", zipfixture::storedZip({{"sub/../../escaped.json", "{}"}}),
+         "unsafe entry name", true, 0},
+        {"a name given twice", zipfixture::storedZip({{"a.json", "1"}, {"a.json", "2"}}), "twice", true, 0},
+        {"a local header of another name", withByte({30}, 'x'), "does not match the central directory", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string archive = scratch.path("case.zip");
+        writeFile(archive, c.bytes);
+        std::string reason;
+        EXPECT_EQ(HostInterface::refusesArchive(archive, &reason), c.fromIndex) << reason;
+        if (c.fromIndex) {
+            EXPECT_NE(reason.find(c.error), std::string::npos) << reason;
+        }
+        EXPECT_LE(unpackedBeforeRefusal(host, archive, scratch.path("out"), c.error), c.landedAtMost);
+        EXPECT_FALSE(host.exists(scratch.path("escaped.json")));
+    }
+}
+
+// A pack that cannot hold everything fails with the reason, never leaving a short file that
+// passes for an archive: a full disk, a link to nothing (at the top or deeper in the tree), a
+// folder that is not there.
+TEST(HostInterface, ZipFailsWithTheReasonWhenItCannotPackEverything)
+{
+    ScratchFolder scratch;
+    HostInterface host;
+    const std::string plain = scratch.path("plain");
+    host.mkdir_p(plain + "/sub");
+    host.writeAll(plain + "/sub/entities.json", std::string(100000, 'e'));
+    const std::string top = scratch.path("top");
+    host.mkdir_p(top);
+    boost::filesystem::create_symlink(scratch.path("nowhere"), top + "/dead.json");
+    const std::string deep = scratch.path("deep");
+    host.mkdir_p(deep + "/sub/deeper");
+    host.writeAll(deep + "/a.json", std::string("{}"));
+    boost::filesystem::create_symlink(scratch.path("nowhere"), deep + "/sub/deeper/dead.bin");
+    struct Case {
+        const char* name;
+        std::string source;
+        std::string archive;
+        const char* error;
+    };
+    std::vector<Case> cases = {
+        {"a link to nothing at the top", top, scratch.path("top.zip"), "a link to nothing"},
+        {"a link to nothing deeper down", deep, scratch.path("deep.zip"), "a link to nothing"},
+        {"no such folder", scratch.path("missing"), scratch.path("missing.zip"), "File not found"},
+    };
+    if (boost::filesystem::exists("/dev/full"))
+        cases.push_back({"a full disk", plain, "/dev/full", "No space left on device"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            host.zip(c.source, c.archive);
+            ADD_FAILURE() << "packed";
+        } catch (const std::exception& e) {
+            EXPECT_NE(errorText(e).find(c.error), std::string::npos) << errorText(e);
+        }
+        EXPECT_TRUE(c.archive == "/dev/full" || HostInterface::refusesArchive(c.archive));
+    }
 }
 
 TEST(HostInterface, NotProvidedOperationsThrow)

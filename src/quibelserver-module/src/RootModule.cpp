@@ -10,6 +10,7 @@
 #include <quibelserver-common/ZippedContainer.h>
 
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 
 namespace quibel::server {
@@ -29,8 +30,9 @@ private:
 };
 
 // What a user is told of an archive refused from its index: the log keeps the technical reason.
-std::string archiveRefusalInWords(const std::string& path, const std::string& technical)
+std::string archiveRefusalInWords(const std::string& path, const ArchiveIndex& index)
 {
+    const std::string& technical = index.refusal();
     char head[4] = {};
     std::ifstream in(path, std::ios::binary);
     in.read(head, sizeof head);
@@ -39,13 +41,11 @@ std::string archiveRefusalInWords(const std::string& path, const std::string& te
     // Every zip archive starts with a local header, or with the end record when it is empty.
     if (in.gcount() < 4 || head[0] != 'P' || head[1] != 'K' || !((head[2] == 3 && head[3] == 4) || (head[2] == 5 && head[3] == 6)))
         return "not a VESK project (not a zip archive)";
-    std::string limit;
-    if (HostInterface::exceedsUnpackLimit(path, &limit))
-        return "too large: the " + limit;
+    if (!index.limitExceeded().empty())
+        return "too large: the " + index.limitExceeded();
     if (technical.find("unsafe entry name") != std::string::npos)
         return "not a VESK project (it names files outside its own folder)";
-    // The zip library names a method it does not know by the header field it checks.
-    if (technical.find("compression method") != std::string::npos || technical.find("COMPR_METHOD") != std::string::npos)
+    if (technical.find("compression method") != std::string::npos)
         return "damaged: an entry of the zip archive is packed by a method VESK does not read";
     return "damaged: the zip archive is cut short or its index is broken";
 }
@@ -111,6 +111,7 @@ const std::string& RootModule::projectPath() const
 bool RootModule::eventLoadProject(const std::string& path)
 {
     clearLoadRefusal();
+    std::optional<ArchiveIndex> index;
     // A path that names no project file must not open as a new, empty project.
     if (!path.empty()) {
         const auto registry = globals();
@@ -120,23 +121,25 @@ bool RootModule::eventLoadProject(const std::string& path)
             refuseLoad(host && host->exists(path) ? "it is not a file" : "the file does not exist");
             return false;
         }
-        // Refused before the open project is given up.
-        std::string reason;
-        if (HostInterface::refusesArchive(path, &reason)) {
-            QB_LOG_ERROR << "project \"" << path << "\" refused: " << reason;
-            refuseLoad(archiveRefusalInWords(path, reason));
+        // Refused before the open project is given up. The index is read once: the checks,
+        // the unpacking and what is left out afterwards all work from it.
+        index.emplace(path);
+        if (!index->refusal().empty()) {
+            QB_LOG_ERROR << "project \"" << path << "\" refused: " << index->refusal();
+            refuseLoad(archiveRefusalInWords(path, *index));
             return false;
         }
         // Each entry by what its kind can hold, before any is unpacked.
+        std::string reason;
         try {
-            if (!judgeEntries(HostInterface::declaredSizes(path), reason)) {
+            if (!judgeEntries(index->declaredSizes(), reason)) {
                 QB_LOG_ERROR << "project \"" << path << "\" refused: " << reason;
                 refuseLoad("too large: " + reason);
                 return false;
             }
         } catch (const std::exception& e) {
             QB_LOG_ERROR << "project \"" << path << "\" refused: " << errorText(e);
-            refuseLoad(archiveRefusalInWords(path, errorText(e)));
+            refuseLoad(archiveRefusalInWords(path, *index));
             return false;
         }
     }
@@ -145,7 +148,7 @@ bool RootModule::eventLoadProject(const std::string& path)
     // The file is unpacked and judged while the open project is still there: a file refused now
     // leaves it as it was, online or not.
     std::shared_ptr<ZippedContainer> incoming;
-    if (!path.empty() && !(incoming = stageProjectFile(path)))
+    if (index && !(incoming = stageProjectFile(*index)))
         return false;
     if (getCurrentState() == OPERATING_ONLINE)
         eventGoingOffline();
@@ -164,18 +167,19 @@ bool RootModule::eventLoadProject(const std::string& path)
     return eventStatechange(OPERATING_OFFLINE);
 }
 
-std::shared_ptr<ZippedContainer> RootModule::stageProjectFile(const std::string& path)
+std::shared_ptr<ZippedContainer> RootModule::stageProjectFile(const ArchiveIndex& archive)
 {
+    const std::string& path = archive.path();
     auto incoming = std::make_shared<ZippedContainer>(std::make_shared<HostInterface>());
     try {
-        incoming->open(path);
+        incoming->open(archive);
     } catch (const std::exception& e) {
         QB_LOG_ERROR << "project \"" << path << "\" refused: " << errorText(e);
         refuseLoad(unpackRefusalInWords(e));
         return nullptr;
     }
     const auto folder = incoming->getWorkingDirectory();
-    if (!folder->ls(false).empty())
+    if (!folder->empty())
         refuseIfNewer(*folder, path);
     std::string reason;
     try {
@@ -189,16 +193,17 @@ std::shared_ptr<ZippedContainer> RootModule::stageProjectFile(const std::string&
         return nullptr;
     }
     // After the migrations, which may read what no part reads any more.
-    leaveOutWhatNoModuleReads(*folder, path);
+    leaveOutWhatNoModuleReads(*folder, archive);
     return incoming;
 }
 
-void RootModule::leaveOutWhatNoModuleReads(const FileContainer& folder, const std::string& path)
+void RootModule::leaveOutWhatNoModuleReads(const FileContainer& folder, const ArchiveIndex& archive)
 {
+    const std::string& path = archive.path();
     std::size_t leftOut = 0;
     try {
         std::vector<std::string> names;
-        for (const auto& entry : HostInterface::declaredSizes(path))
+        for (const auto& entry : archive.declaredSizes())
             names.push_back(entry.first);
         for (const std::string& name : unread(names)) {
             folder.rm(name);
@@ -342,7 +347,7 @@ std::future<bool> RootModule::doEnterProjectLoad()
     setWorkingDir(m_projectFile->getWorkingDirectory());
 
     const auto workingDirectory = getWorkingDirectory();
-    if (m_projectPath.empty() || workingDirectory->ls(false).empty()) {
+    if (m_projectPath.empty() || workingDirectory->empty()) {
         workingDirectory->setVersion(m_version);
     } else {
         refuseIfNewer(*workingDirectory, m_projectPath);

@@ -53,6 +53,8 @@ public:
     // Copies a file from outside the container in under the name.
     void cp(const std::string& sourcePath, const std::string& name) const;
     std::vector<std::string> ls(bool fullPaths) const;
+    // ls(...).empty(), without listing the folder.
+    bool empty() const;
 
     nlohmann::json load(const std::string& name, const JsonBounds& bounds = {}) const;
     // One-space indentation, sorted keys, no final line break.

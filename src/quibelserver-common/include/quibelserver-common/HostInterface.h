@@ -1,6 +1,6 @@
 #pragma once
 
-// The host interface over the Poco file and zip classes and boost::filesystem; keeps no state
+// The host interface over the Poco file classes, boost::filesystem and zlib; keeps no state
 // but how it writes files.
 
 #include <quibelserver-common/IHostInterface.h>
@@ -9,11 +9,23 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace quibel {
 namespace server {
+
+// An archive that is damaged, foreign, unsafe or past the limits, or an entry that does not
+// unpack as its index says.
+class QUIBELSERVER_COMMON_EXPORT ArchiveError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class ArchiveIndex;
 
 class QUIBELSERVER_COMMON_EXPORT HostInterface : public IHostInterface {
 public:
@@ -55,6 +67,9 @@ public:
     // a throw, what memory holds is incomplete.
     void unzip(const std::string& archive, const std::string& destination,
                const std::function<bool(const std::string& name)>& inMemory, MemoryFiles& memory) const;
+    // As unzip, from an index read before: the bytes unpacked are those of the file it checked.
+    void unzip(const ArchiveIndex& index, const std::string& destination,
+               const std::function<bool(const std::string& name)>& inMemory, MemoryFiles& memory) const;
     void zip(const std::string& source, const std::string& archive) const override;
     // As zip, each of the files taken from memory in place of the source's file of its name, or
     // added where the source has none; the source's own file of that name is not read. An empty
@@ -70,6 +85,7 @@ public:
     bool exists(const std::vector<std::string>& parts) const override;
     bool exists(const std::string& path) const override;
     std::vector<std::string> ls(const std::string& directory, bool fullPaths) const override;
+    bool isEmptyDirectory(const std::string& directory) const override;
     bool isDirectory(const std::string& path) const override;
     bool isFile(const std::string& path) const override;
     bool isAccessible(const std::string& path) const override;
@@ -98,6 +114,42 @@ public:
 
 private:
     Writes writes_;
+};
+
+// An archive's index, read once with the file kept open: what a loader checks before it gives
+// up the open project, the entries' declared sizes and the unpacking all come from this one
+// reading. Use it from one thread at a time.
+class QUIBELSERVER_COMMON_EXPORT ArchiveIndex {
+public:
+    // Reads the end record and the central directory; never throws: what is wrong is kept.
+    explicit ArchiveIndex(const std::string& archive);
+    ~ArchiveIndex();
+    ArchiveIndex(ArchiveIndex&&) noexcept;
+    ArchiveIndex& operator=(ArchiveIndex&&) noexcept;
+
+    const std::string& path() const;
+    // Empty when unzip would unpack the archive; otherwise why it refuses it (HostInterface's
+    // refusesArchive).
+    const std::string& refusal() const;
+    // The entry count or the unpacked size past HostInterface's limits, as read from a readable
+    // index; empty otherwise, also for a damaged index.
+    const std::string& limitExceeded() const;
+    // Each file entry's '/'-separated name with the size the index declares; throws the refusal.
+    const std::map<std::string, std::uint64_t>& declaredSizes() const;
+    // The entries' names as stored, sorted; throws for an index that cannot be read.
+    std::vector<std::string> names() const;
+    // One entry's bytes, inflated and checked; throws for an index that cannot be read and, as
+    // a std::runtime_error "File does not exist", for a name it does not hold.
+    std::vector<char> read(const std::string& entry) const;
+
+    struct State;
+
+private:
+    friend class HostInterface;
+    void unpack(const std::string& destination, const std::function<bool(const std::string& name)>& inMemory,
+                HostInterface::MemoryFiles& memory) const;
+
+    std::unique_ptr<State> state_;
 };
 
 } // namespace server

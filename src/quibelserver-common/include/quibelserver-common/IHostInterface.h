@@ -30,6 +30,8 @@ public:
     virtual bool exists(const std::string& path) const = 0;
     // Everything below the directory, recursively; full generic paths or last components.
     virtual std::vector<std::string> ls(const std::string& directory, bool fullPaths) const = 0;
+    // True for a directory without entries; reads no more of it than its first entry.
+    virtual bool isEmptyDirectory(const std::string& directory) const = 0;
     virtual bool isDirectory(const std::string& path) const = 0;
     virtual bool isFile(const std::string& path) const = 0;
     // True for a path that does not exist yet.

@@ -30,6 +30,9 @@ public:
     // Saves and closes an open project first. A missing path opens an empty project; a damaged
     // or foreign archive throws and leaves the container closed.
     void open(const std::string& archivePath);
+    // As open, from the archive's index read before (and checked by the caller): the archive is
+    // unpacked from the file the index holds, without reading its index again.
+    void open(const ArchiveIndex& archive);
     // Replaces the archive only by a complete new one; a failed save leaves it as it was. The
     // working folder's files are packed as they are, with the files it holds in memory.
     void save();
@@ -62,6 +65,8 @@ public:
     static void save(const Held& workingDirectory, const ProjectFiles& files, const std::string& targetPath);
 
 private:
+    void open(const std::string& archivePath, const ArchiveIndex* index);
+
     bool open_ = false;
     std::shared_ptr<HostInterface> host_;
     std::shared_ptr<FileHandle> archive_;

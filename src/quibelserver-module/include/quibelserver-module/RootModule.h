@@ -64,10 +64,10 @@ private:
     bool saveTo(const std::string& path);
     // The project file unpacked into a working folder of its own and staged by every module;
     // null, with the reason kept, when it is refused.
-    std::shared_ptr<ZippedContainer> stageProjectFile(const std::string& path);
+    std::shared_ptr<ZippedContainer> stageProjectFile(const ArchiveIndex& archive);
     // Removes from the unpacked folder the archive's entries that no module reads, so that no
     // save carries them on.
-    void leaveOutWhatNoModuleReads(const FileContainer& folder, const std::string& path);
+    void leaveOutWhatNoModuleReads(const FileContainer& folder, const ArchiveIndex& archive);
     // Throws, with the reason given to the user, for a folder written by a newer version.
     void refuseIfNewer(const FileContainer& folder, const std::string& path);
 
