@@ -435,6 +435,22 @@ void AmplifierService::bindIncoming(Amplifier* amplifier, const DriverPtr& drive
                 link->onOutputSpeakerEqGainValueChanged(ch, band, gain(point->id()));
             }
         }
+        // A delay's time and bypass come as one record, the channel's as the crossover's. The
+        // amplifier holds the time as a float: its form of the entity's time keeps the entity's.
+        const auto delaySetting = [&](const Uuid& id) {
+            return post.to<Delay, quibel::common::Delay>(
+                id, [](Context& context, Delay* target, const quibel::common::Delay& value) {
+                    const auto delays = serviceOf<DelayService>(context);
+                    if (!delays)
+                        return;
+                    if (const auto kept = delays->get(target); kept.value == value.value && kept.unit == value.unit)
+                        delays->setBypass(target, value.bypass, true);
+                    else
+                        delays->set(target, value, true);
+                });
+        };
+        if (Delay* delay = channel->getDelay())
+            link->onOutputDelayValueChanged(ch, delaySetting(delay->id()));
         if (GEQFilterBank* geq = channel->getGeq())
             link->onOutputGraphicsEqValueChanged(
                 ch, post.to<GEQFilterBank, GEQ_PRM>(geq->id(), [](Context&, GEQFilterBank* bank, const GEQ_PRM& record) {
@@ -454,12 +470,7 @@ void AmplifierService::bindIncoming(Amplifier* amplifier, const DriverPtr& drive
                         xovers->setLopass(target, filter, true);
                 }));
             if (Delay* delay = xover->getDelay())
-                link->onOutputXoverDelayValueChanged(
-                    ch, post.to<Delay, quibel::common::Delay>(
-                            delay->id(), [](Context& context, Delay* target, const quibel::common::Delay& value) {
-                                if (const auto delays = serviceOf<DelayService>(context))
-                                    delays->set(target, value, true);
-                            }));
+                link->onOutputXoverDelayValueChanged(ch, delaySetting(delay->id()));
             link->onOutputTrimValueChanged(
                 ch, post.to<XOverFilter, float>(xoverId, [](Context& context, XOverFilter* target, float trim) {
                     if (const auto xovers = serviceOf<XOverFilterService>(context))

@@ -6,6 +6,7 @@
 
 #include <pelko-server/controller/WorkflowController.h>
 #include <pelko-server/driver/DriverService.h>
+#include <pelko-server/fbs/Pelko_generated.h>
 #include <pelko-server/service/StoreTimerServices.h>
 
 #include <quibelcommon-common/ZipFixture.h>
@@ -30,9 +31,11 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = boost::filesystem;
@@ -274,18 +277,44 @@ TEST_F(ProjectFileTest, AnOpenedShowShowsWhatItsAmplifiersHeldWhenSaved)
         });
         return made;
     };
-    // Values of every kind away from a new driver's, set as the amplifier would report them.
+    // Values of every kind away from a new driver's, set as the amplifier would report them
+    // (the n-th amplifier's own), and read back from the driver.
+    struct Reported {
+        std::function<void(PelkoDriver&, int n)> set;
+        std::function<std::string(PelkoDriver&)> read;
+    };
+    const auto text = [](auto value) { return std::to_string(value); };
+    const std::vector<Reported> reported = {
+        {[](PelkoDriver& d, int n) { d.setDeviceName("Stage " + std::to_string(n)); },
+         [](PelkoDriver& d) { return d.devicename(); }},
+        {[](PelkoDriver& d, int n) { d.setOutputLevel(0, -1.5f * float(n)); },
+         [&](PelkoDriver& d) { return text(d.outputlevel(0)); }},
+        {[](PelkoDriver& d, int) { d.setOutputMute(1, true); }, [&](PelkoDriver& d) { return text(d.outputmute(1)); }},
+        {[](PelkoDriver& d, int n) { d.setOutputUserEqGain(1, 2, 3.0f + float(n)); },
+         [&](PelkoDriver& d) { return text(d.outputusereqgain(1, 2)); }},
+        {[](PelkoDriver& d, int) { d.setOutputUserEqBypass(0, 4, true); },
+         [&](PelkoDriver& d) { return text(d.outputusereqbypass(0, 4)); }},
+        {[](PelkoDriver& d, int n) { d.setOutputXoverHipassFreq(0, 80.0f + float(n)); },
+         [&](PelkoDriver& d) { return text(d.outputxoverhipassfreq(0)); }},
+        {[](PelkoDriver& d, int n) { d.setBridged(n % 2 == 0); }, [&](PelkoDriver& d) { return text(d.bridged()); }},
+        // A channel's delay, its bypass alone and with its time, and a crossover's delay bypass,
+        // each away from a new driver's.
+        {[](PelkoDriver& d, int) { d.setOutputDelayBypass(0, !d.outputdelaybypass(0)); },
+         [&](PelkoDriver& d) { return text(d.outputdelaybypass(0)); }},
+        {[](PelkoDriver& d, int n) { d.setOutputDelay(1, {!d.outputdelaybypass(1), 0.5f * float(n), quibel::common::MS}); },
+         [&](PelkoDriver& d) { return text(d.outputdelay(1).value) + " " + text(d.outputdelaybypass(1)); }},
+        {[](PelkoDriver& d, int) { d.setOutputXoverDelayBypass(1, !d.outputxoverdelaybypass(1)); },
+         [&](PelkoDriver& d) { return text(d.outputxoverdelaybypass(1)); }},
+        {nullptr, [](PelkoDriver& d) { return d.presettitle(); }},
+        {nullptr, [](PelkoDriver& d) { return d.loadpreset(); }},
+    };
     int n = 0;
     for (const auto& [id, driver] : drivers()) {
         ASSERT_TRUE(driver);
         ++n;
-        driver->setDeviceName("Stage " + std::to_string(n));
-        driver->setOutputLevel(0, -1.5f * float(n));
-        driver->setOutputMute(1, true);
-        driver->setOutputUserEqGain(1, 2, 3.0f + float(n));
-        driver->setOutputUserEqBypass(0, 4, true);
-        driver->setOutputXoverHipassFreq(0, 80.0f + float(n));
-        driver->setBridged(n % 2 == 0);
+        for (const Reported& value : reported)
+            if (value.set)
+                value.set(*driver, n);
     }
     onWorker([] {}); // the reports land on their entities
 
@@ -312,20 +341,28 @@ TEST_F(ProjectFileTest, AnOpenedShowShowsWhatItsAmplifiersHeldWhenSaved)
         peer->events().clear();
         for (const auto& [id, driver] : drivers()) {
             now.files[id] = driver->savedFiles();
-            now.values[id] = {driver->devicename(),
-                              std::to_string(driver->outputlevel(0)),
-                              std::to_string(driver->outputmute(1)),
-                              std::to_string(driver->outputusereqgain(1, 2)),
-                              std::to_string(driver->outputusereqbypass(0, 4)),
-                              std::to_string(driver->outputxoverhipassfreq(0)),
-                              std::to_string(driver->bridged()),
-                              driver->presettitle(),
-                              driver->loadpreset()};
+            for (const Reported& value : reported)
+                now.values[id].push_back(value.read(*driver));
         }
         return now;
     };
     const Held saved = held();
     EXPECT_EQ(saved.files.size(), 8u);
+    // The client reads each channel's delay as its amplifier told it, before any save.
+    for (const auto& [id, driver] : drivers()) {
+        std::vector<std::string> delays;
+        onWorker([&, amplifierId = id] {
+            for (const AmplifierChannel* channel : context->db()->get<Amplifier>(amplifierId)->channels())
+                delays.push_back(boost::uuids::to_string(channel->getDelay()->id()));
+        });
+        ASSERT_EQ(delays.size(), 2u);
+        for (unsigned int ch = 0; ch < 2; ++ch) {
+            const std::string& bytes = saved.entities.at(std::string(Delay::CLASS_NAME) + " " + delays[ch]);
+            const auto* shown = flatbuffers::GetRoot<fbs::Delay>(bytes.data());
+            EXPECT_EQ(shown->bypass(), driver->outputdelaybypass(ch)) << ch;
+            EXPECT_DOUBLE_EQ(shown->delay(), double(driver->outputdelay(ch).value)) << ch;
+        }
+    }
     EXPECT_GT(saved.entities.size(), 8u * 20u);
     const std::string show = (folder / "show.vesk").string();
     ASSERT_EQ(project("/projectSave", show), 200);
@@ -349,6 +386,68 @@ TEST_F(ProjectFileTest, AnOpenedShowShowsWhatItsAmplifiersHeldWhenSaved)
     std::string name;
     onWorker([&] { name = context->db()->get<Amplifier>(amplifierId)->getName(); });
     EXPECT_EQ(name, "After the open");
+}
+
+// A recalled preset plays its channel delays on the amplifier: the client reads them from
+// then on, not only once the show is saved and opened again. The amplifier's preset, title and
+// delays, is still there to recall in the opened show.
+TEST_F(ProjectFileTest, ARecalledPresetsChannelDelaysReachTheClient)
+{
+    makeShow();
+    std::string amplifier, delay, preset, other;
+    onWorker([&] {
+        amplifier = boost::uuids::to_string(context->db()->first<Amplifier>()->id());
+        delay = boost::uuids::to_string(context->db()->first<Amplifier>()->channels()[0]->getDelay()->id());
+        for (const SystemPreset* stored : context->db()->all<SystemPreset>()) {
+            if (stored->getIndex() == 0)
+                preset = boost::uuids::to_string(stored->id());
+            if (stored->getIndex() == 1)
+                other = boost::uuids::to_string(stored->id());
+        }
+    });
+    ASSERT_FALSE(preset.empty() || other.empty());
+    using D = fbs::Delay;
+    // An entity's update is not answered; what follows on the link comes after it.
+    const auto setDelay = [&](bool bypass, double ms) {
+        peer->request(PUT, Delay::CLASS_NAME, "", table({{0, delay}, at(D::VT_BYPASS, bypass), at(D::VT_DELAY, ms)}));
+    };
+    using Shown = std::pair<bool, double>; // bypassed, in ms
+    const auto shown = [&] {
+        onWorker([] {}); // the driver's reports land on their entities
+        const auto answer = peer->respond(GET, Delay::CLASS_NAME, delay);
+        const auto* read = flatbuffers::GetRoot<D>(answer.payload.data());
+        peer->events().clear();
+        return Shown(read->bypass(), read->delay());
+    };
+    const auto title = [&] {
+        const auto answer = peer->respond(GET, Amplifier::CLASS_NAME, amplifier);
+        peer->events().clear();
+        const auto* read = flatbuffers::GetRoot<fbs::Amplifier>(answer.payload.data());
+        return read->presetTitle() ? read->presetTitle()->str() : std::string();
+    };
+    setDelay(false, 2.0);
+    ASSERT_EQ(shown(), Shown(false, 2.0));
+    ASSERT_EQ(workflow("/storeSystemPreset", {{0, preset}, {1, std::string("Show")}, {2, std::uint32_t(0)}}), 200);
+    setDelay(true, 5.0);
+    ASSERT_EQ(shown(), Shown(true, 5.0));
+
+    ASSERT_EQ(workflow("/recallSystemPreset", {{0, preset}}), 200);
+    EXPECT_EQ(shown(), Shown(false, 2.0));
+    EXPECT_EQ(title(), "Show");
+    const std::string show = (folder / "show.vesk").string();
+    ASSERT_EQ(project("/projectSave", show), 200);
+    ASSERT_EQ(project("/projectLoad", show), 200);
+    EXPECT_EQ(shown(), Shown(false, 2.0));
+    EXPECT_EQ(title(), "Show");
+
+    // Another preset played in between: the first comes back from the amplifier's own slot.
+    setDelay(true, 5.0);
+    ASSERT_EQ(workflow("/storeSystemPreset", {{0, other}, {1, std::string("Other")}, {2, std::uint32_t(0)}}), 200);
+    ASSERT_EQ(shown(), Shown(true, 5.0));
+    ASSERT_EQ(title(), "Other");
+    ASSERT_EQ(workflow("/recallSystemPreset", {{0, preset}}), 200);
+    EXPECT_EQ(shown(), Shown(false, 2.0));
+    EXPECT_EQ(title(), "Show");
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <pelko-server/fbs/Pelko_generated.h>
 #include <pelko-server/serializer/Serializers.h>
 #include <pelko-server/service/DiscoveryServices.h>
+#include <pelko-server/service/DelayXOverServices.h>
 #include <pelko-server/service/GroupServices.h>
 
 #include <quibelserver-application/HistoryController.h>
@@ -276,6 +277,41 @@ TEST_F(LiveBindingTest, SimulatorValuesRoundTripThroughTheBindings)
     onWorker([&] { EXPECT_DOUBLE_EQ(fader->getGain(), -6.0); });
 
     stop(amplifier, *discovery);
+}
+
+// A delay set online reaches the amplifier, and its confirmation, in the amplifier's own float
+// form, leaves the value as it was set.
+TEST_F(LiveBindingTest, ADelaySetOnlineStaysAsSet)
+{
+    const LiveAmplifier live = liveAtLevel("SIM00046", -9.0f);
+    ASSERT_TRUE(live.fader);
+    const struct Case {
+        const char* what;
+        std::function<Delay*(AmplifierChannel*)> delay;
+        std::uint32_t objectId; // channel 0's
+        double ms;
+    } cases[] = {
+        {"channel", [](AmplifierChannel* c) { return c->getDelay(); }, 0x30004, 2.1},
+        {"crossover", [](AmplifierChannel* c) { return c->getXover()->getDelay(); }, 0x30002, 0.7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Delay* delay = nullptr;
+        onWorker([&] { delay = c.delay(live.amplifier->channels()[0]); });
+        ASSERT_TRUE(delay);
+        const std::size_t before = writesOf(*live.simulator, c.objectId);
+        onWorker([&] {
+            service<DelayService>().setBypass(delay, false, false);
+            service<DelayService>().setDelay(delay, c.ms, false);
+        });
+        EXPECT_TRUE(eventually([&] { return writesOf(*live.simulator, c.objectId) > before; }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        onWorker([&] {
+            EXPECT_FALSE(delay->getBypass());
+            EXPECT_EQ(delay->getDelay(), c.ms) << "as set, not in the amplifier's float form";
+        });
+    }
+    stop(live.amplifier, *live.discovery);
 }
 
 // Undo while online writes the level from before to the amplifier, as any change does.

@@ -38,6 +38,7 @@ namespace pelko::server {
     X(OutputSpeakerEqSetting, SEQ, ::quibel::common::ParametricEq)                                 \
     X(OutputSpeakerEqFreq, SEQ, float)                                                             \
     X(OutputSpeakerEqGain, SEQ, float)                                                             \
+    X(OutputDelay, CH, ::quibel::common::Delay)                                                    \
     X(OutputGraphicsEq, CH, GEQ_PRM)                                                               \
     X(OutputXoverHipass, CH, ::quibel::common::XOver)                                              \
     X(OutputXoverLopass, CH, ::quibel::common::XOver)                                              \
