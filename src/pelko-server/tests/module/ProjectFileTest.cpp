@@ -31,10 +31,12 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -412,12 +414,23 @@ TEST_F(ProjectFileTest, ARecalledPresetsChannelDelaysReachTheClient)
         peer->request(PUT, Delay::CLASS_NAME, "", table({{0, delay}, at(D::VT_BYPASS, bypass), at(D::VT_DELAY, ms)}));
     };
     using Shown = std::pair<bool, double>; // bypassed, in ms
-    const auto shown = [&] {
-        onWorker([] {}); // the driver's reports land on their entities
+    const auto read = [&] {
         const auto answer = peer->respond(GET, Delay::CLASS_NAME, delay);
-        const auto* read = flatbuffers::GetRoot<D>(answer.payload.data());
+        const auto* delayRead = flatbuffers::GetRoot<D>(answer.payload.data());
         peer->events().clear();
-        return Shown(read->bypass(), read->delay());
+        return Shown(delayRead->bypass(), delayRead->delay());
+    };
+    // The driver reports a delay's bypass and its time as each is written, on the worker after
+    // the update: the entity may pass the first report on its way, so it is read once it settles.
+    const auto shows = [&](Shown want) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        Shown now = read();
+        while (now != want && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            now = read();
+        }
+        EXPECT_EQ(now, want);
+        return now == want;
     };
     const auto title = [&] {
         const auto answer = peer->respond(GET, Amplifier::CLASS_NAME, amplifier);
@@ -426,27 +439,27 @@ TEST_F(ProjectFileTest, ARecalledPresetsChannelDelaysReachTheClient)
         return read->presetTitle() ? read->presetTitle()->str() : std::string();
     };
     setDelay(false, 2.0);
-    ASSERT_EQ(shown(), Shown(false, 2.0));
+    ASSERT_TRUE(shows(Shown(false, 2.0)));
     ASSERT_EQ(workflow("/storeSystemPreset", {{0, preset}, {1, std::string("Show")}, {2, std::uint32_t(0)}}), 200);
     setDelay(true, 5.0);
-    ASSERT_EQ(shown(), Shown(true, 5.0));
+    ASSERT_TRUE(shows(Shown(true, 5.0)));
 
     ASSERT_EQ(workflow("/recallSystemPreset", {{0, preset}}), 200);
-    EXPECT_EQ(shown(), Shown(false, 2.0));
+    shows(Shown(false, 2.0));
     EXPECT_EQ(title(), "Show");
     const std::string show = (folder / "show.vesk").string();
     ASSERT_EQ(project("/projectSave", show), 200);
     ASSERT_EQ(project("/projectLoad", show), 200);
-    EXPECT_EQ(shown(), Shown(false, 2.0));
+    shows(Shown(false, 2.0));
     EXPECT_EQ(title(), "Show");
 
     // Another preset played in between: the first comes back from the amplifier's own slot.
     setDelay(true, 5.0);
     ASSERT_EQ(workflow("/storeSystemPreset", {{0, other}, {1, std::string("Other")}, {2, std::uint32_t(0)}}), 200);
-    ASSERT_EQ(shown(), Shown(true, 5.0));
+    ASSERT_TRUE(shows(Shown(true, 5.0)));
     ASSERT_EQ(title(), "Other");
     ASSERT_EQ(workflow("/recallSystemPreset", {{0, preset}}), 200);
-    EXPECT_EQ(shown(), Shown(false, 2.0));
+    shows(Shown(false, 2.0));
     EXPECT_EQ(title(), "Show");
 }
 
