@@ -1091,7 +1091,9 @@ TEST_F(RecoveryTest, AJournalEntryAloneIsCopied)
 // copy is being packed is answered before the packing ends.
 TEST_F(RecoveryTest, ARequestIsAnsweredWhileACopyIsPacked)
 {
-    // A project with a large file of its own (random, so that packing it takes a while).
+    // A project whose stored system presets hold much data (random text, slow to deflate). It is
+    // part of the project, so the open keeps it and every copy packs it; a file of the archive's
+    // own would be left out at the open.
     const fs::path stage = home / "stage.vesk";
     {
         Vesk vesk(home);
@@ -1103,15 +1105,35 @@ TEST_F(RecoveryTest, ARequestIsAnsweredWhileACopyIsPacked)
     const fs::path unpacked = home / "unpacked";
     fs::create_directories(unpacked);
     quibel::server::HostInterface().unzip(stage.string(), unpacked.string());
+    constexpr std::size_t kStored = 3;
+    constexpr std::size_t kDataBytes = std::size_t(15) << 20;
     {
-        std::ofstream big((unpacked / "recording.bin").string(), std::ios::binary);
+        fs::path file;
+        for (fs::recursive_directory_iterator it(unpacked), end; it != end; ++it)
+            if (it->path().filename() == "entities.json")
+                file = it->path();
+        ASSERT_FALSE(file.empty()) << "no entities.json in the saved project";
+        nlohmann::json document = nlohmann::json::parse(readFile(file));
         std::mt19937_64 random(42);
-        std::vector<std::uint64_t> block(1 << 16);
-        for (int i = 0; i < 96; ++i) {
-            for (auto& word : block)
-                word = random();
-            big.write(reinterpret_cast<const char*>(block.data()), std::streamsize(block.size() * sizeof block[0]));
+        const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        std::size_t stored = 0;
+        for (auto& [name, list] : document.items()) {
+            if (name.size() < 12 || name.compare(name.size() - 12, 12, "SystemPreset") != 0 || !list.is_array())
+                continue;
+            for (auto& preset : list) {
+                if (stored == kStored)
+                    break;
+                std::string data(kDataBytes, ' ');
+                for (char& c : data)
+                    c = digits[random() % 64];
+                preset["data"] = std::move(data);
+                preset["empty"] = false;
+                preset["description"] = "stored";
+                ++stored;
+            }
         }
+        ASSERT_EQ(stored, kStored) << "the saved project holds too few system presets";
+        std::ofstream(file.string(), std::ios::binary | std::ios::trunc) << document.dump();
     }
     fs::remove(stage);
     quibel::server::HostInterface().zip(unpacked.string(), stage.string());
@@ -1135,6 +1157,8 @@ TEST_F(RecoveryTest, ARequestIsAnsweredWhileACopyIsPacked)
     ASSERT_EQ(peer.respond(Put, "application", "/projectGoOnlineWriting").status, 200);
     EXPECT_TRUE(packing()) << "the answer waited for the copy";
     ASSERT_TRUE(waitForCopies(1));
+    // The presets' data went into the copy (random text deflates to three quarters at best).
+    EXPECT_GT(fs::file_size(copies().front()), kStored * kDataBytes / 2);
     vesk.signal(SIGKILL);
     vesk.wait();
 }
