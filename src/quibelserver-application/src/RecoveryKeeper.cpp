@@ -40,6 +40,12 @@ FileStamp FileStamp::of(const std::string& path)
 
 namespace {
 
+// Where a copy is written before it takes its place.
+fs::path staged(const fs::path& placed)
+{
+    return placed.string() + ".new";
+}
+
 std::int64_t modified(const fs::path& path)
 {
     boost::system::error_code error;
@@ -186,12 +192,14 @@ void RecoveryKeeper::finish()
     }
     if (copy) {
         // A save under way ends before the copy is taken.
-        const Attempt attempt = copyNow();
+        Attempt attempt = copyNow();
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (epoch != m_epoch)
+        if (epoch != m_epoch) {
             removeOwnCopy(); // saved meanwhile: the copy is of nothing unsaved
-        else
+        } else {
+            placeCopy(attempt);
             settle(attempt);
+        }
     }
     std::lock_guard<std::mutex> lock(m_mutex);
     const bool keep = keeping();
@@ -391,13 +399,14 @@ void RecoveryKeeper::run()
         // Changes from now on are for the next copy.
         m_pending = false;
         lock.unlock();
-        const Attempt attempt = copyNow();
+        Attempt attempt = copyNow();
         lock.lock();
         if (epoch != m_epoch) {
             // Saved, loaded or given up meanwhile: this copy is of nothing unsaved.
             removeOwnCopy();
             continue;
         }
+        placeCopy(attempt);
         settle(attempt);
     }
 }
@@ -440,8 +449,10 @@ RecoveryKeeper::Attempt RecoveryKeeper::copyNow()
             return attempt;
         const fs::path folder(m_ownFolder);
         QB_LOG_INFO << "Saving a recovery copy to " << (folder / ARCHIVE_NAME).string();
-        copy.write((folder / ARCHIVE_NAME).string());
-        writeOrigin(folder / ORIGIN_NAME, copy.origin);
+        // Written beside its place: it takes the place only if no save made it stale meanwhile
+        // (placeCopy), so a crash never leaves a copy older than the saved file on offer.
+        copy.write(staged(folder / ARCHIVE_NAME).string());
+        writeOrigin(staged(folder / ORIGIN_NAME), copy.origin);
         attempt.written = true;
         attempt.origin = copy.origin;
     } catch (const std::exception& e) {
@@ -459,6 +470,23 @@ void RecoveryKeeper::removeOwnCopy()
     const fs::path folder(m_ownFolder);
     fs::remove(folder / ARCHIVE_NAME, error);
     fs::remove(folder / ORIGIN_NAME, error);
+    fs::remove(staged(folder / ARCHIVE_NAME), error);
+    fs::remove(staged(folder / ORIGIN_NAME), error);
+}
+
+void RecoveryKeeper::placeCopy(Attempt& attempt)
+{
+    if (!attempt.written)
+        return;
+    const fs::path folder(m_ownFolder);
+    boost::system::error_code error;
+    fs::rename(staged(folder / ARCHIVE_NAME), folder / ARCHIVE_NAME, error);
+    if (!error)
+        fs::rename(staged(folder / ORIGIN_NAME), folder / ORIGIN_NAME, error);
+    if (error) {
+        attempt.written = false;
+        attempt.error = "cannot put the copy in its place: " + error.message();
+    }
 }
 
 void RecoveryKeeper::removeRestored()

@@ -36,6 +36,9 @@ public:
     std::atomic<int> failures{0};
     // Runs as the copy is taken (a save that completes first).
     std::function<void()> whileTaken;
+    // Run before and after the copy's finished file is renamed to the name it was given.
+    std::function<void()> whileWriting;
+    std::function<void()> whenWritten;
     RecoveryCopy takeRecoveryCopy() override
     {
         ++taken;
@@ -51,7 +54,11 @@ public:
             // Whole or not at all, as the product's archive writer renames its finished file.
             std::ofstream(archive + ".part") << count;
             ++copies;
+            if (whileWriting)
+                whileWriting();
             fs::rename(archive + ".part", archive);
+            if (whenWritten)
+                whenWritten();
         };
         return copy;
     }
@@ -144,6 +151,29 @@ TEST_F(RecoveryKeeperTest, ABurstIsCopiedOnceItRestsAndASaveRemovesTheCopy)
     keeper.finish();
     EXPECT_FALSE(fs::exists(own));
     EXPECT_EQ(project->taken, taken);
+}
+
+// A save that comes while a copy is written makes the copy stale: it never stands in its place,
+// where a crash at that moment would leave it on offer at the next start.
+TEST_F(RecoveryKeeperTest, ACopyOvertakenByASaveNeverTakesItsPlace)
+{
+    RecoveryKeeper keeper(folder.string(), project, quick);
+    keeper.start();
+    const fs::path copy = fs::path(keeper.ownFolder()) / RecoveryKeeper::ARCHIVE_NAME;
+    std::atomic<bool> written{false};
+    std::atomic<bool> inPlace{false};
+    // The user saves while the copy is written.
+    project->whileWriting = [&] { keeper.changed(false); };
+    project->whenWritten = [&] {
+        inPlace = fs::exists(copy);
+        written = true;
+    };
+    change(keeper);
+    ASSERT_TRUE(eventually([&] { return written.load(); }));
+    EXPECT_FALSE(inPlace) << "a copy older than the saved file stood in its place";
+    std::this_thread::sleep_for(200ms);
+    EXPECT_FALSE(fs::exists(copy));
+    keeper.finish();
 }
 
 // At exit, unsaved work is kept unless the user gave it up; a copy is taken only when the last

@@ -139,6 +139,8 @@ private:
         RecoveryOrigin origin;
     };
 
+    // Puts a written copy in its place; called with the mutex held, when no save came meanwhile.
+    void placeCopy(Attempt& attempt);
     void takeLeftovers();
     void run();
     // When the next copy is due; Clock::time_point::max() when none is.
