@@ -49,6 +49,11 @@ public:
         QMetaObject::invokeMethod(this, "onEventStored", Qt::QueuedConnection, Q_ARG(QString, key),
                                   Q_ARG(int, id));
     }
+    // Produces with one wake-up per burst.
+    void produceWoken(const QString& key, const QString& text)
+    {
+        storeAndWake(key, QSharedPointer<EventWrapper>(new TextWrapper(m_next++, text)));
+    }
     std::vector<std::pair<QString, QString>> delivered;
 
 private:
@@ -61,29 +66,44 @@ private:
 
 using Delivered = std::vector<std::pair<QString, QString>>;
 
-} // namespace
+struct CoalesceCase {
+    const char* name;
+    std::vector<std::pair<QString, QString>> produced;
+    Delivered expected;
+};
 
-TEST(ThrottledEventSource, KeepsOnlyTheNewestEventPerKey)
+std::vector<CoalesceCase> coalesceCases()
 {
-    app();
-    struct Case {
-        const char* name;
-        std::vector<std::pair<QString, QString>> produced;
-        Delivered expected;
-    };
-    const std::vector<Case> cases = {
+    return {
         {"three under one key", {{"k", "1"}, {"k", "2"}, {"k", "3"}}, {{"k", "3"}}},
         {"two keys", {{"a", "1"}, {"b", "2"}}, {{"a", "1"}, {"b", "2"}}},
         {"interleaved keys", {{"a", "1"}, {"b", "2"}, {"a", "3"}}, {{"b", "2"}, {"a", "3"}}},
     };
-    for (const auto& c : cases) {
+}
+
+void expectCoalesced(void (Source::*produce)(const QString&, const QString&))
+{
+    app();
+    for (const auto& c : coalesceCases()) {
         Source source;
         for (const auto& [key, text] : c.produced)
-            source.produce(key, text);
+            (source.*produce)(key, text);
         EXPECT_TRUE(source.delivered.empty()) << c.name;
         drain();
         EXPECT_EQ(source.delivered, c.expected) << c.name;
     }
+}
+
+} // namespace
+
+TEST(ThrottledEventSource, KeepsOnlyTheNewestEventPerKey)
+{
+    expectCoalesced(&Source::produce);
+}
+
+TEST(ThrottledEventSource, OneWakeUpPerBurstKeepsTheSameOrderAndCoalescing)
+{
+    expectCoalesced(&Source::produceWoken);
 }
 
 TEST(ThrottledEventSource, ProducerThreadEventsReachTheGuiThreadCoalesced)

@@ -2,7 +2,6 @@
 
 #include <quibelcommon-log/Log.h>
 
-#include <QMetaObject>
 #include <QTimer>
 
 #include <mutex>
@@ -70,7 +69,7 @@ void HuxReceiver::doStart()
         std::lock_guard<std::mutex> guard(strong->mutex);
         if (HuxReceiver* self = strong->receiver) {
             const qint32 id = self->m_sequenceId.fetch_add(1);
-            self->storeAndPost(responseKey(response->uuid),
+            self->storeAndWake(responseKey(response->uuid),
                                QSharedPointer<EventWrapper>(new HuxReceiverEventWrapper(id, response)));
         }
     });
@@ -81,7 +80,7 @@ void HuxReceiver::doStart()
         std::lock_guard<std::mutex> guard(strong->mutex);
         if (HuxReceiver* self = strong->receiver) {
             const qint32 id = self->m_sequenceId.fetch_add(1);
-            self->storeAndPost(eventKey(*event),
+            self->storeAndWake(eventKey(*event),
                                QSharedPointer<EventWrapper>(new HuxReceiverEventWrapper(id, event)));
         }
     });
@@ -99,14 +98,6 @@ void HuxReceiver::doStop()
         return;
     m_running = false;
     m_strategy->stop();
-}
-
-void HuxReceiver::storeAndPost(const QString& key, QSharedPointer<EventWrapper> wrapper)
-{
-    const int id = wrapper->getSequenceId();
-    storeEvent(key, wrapper);
-    QMetaObject::invokeMethod(this, "onEventStored", Qt::QueuedConnection, Q_ARG(QString, key),
-                              Q_ARG(int, id));
 }
 
 void HuxReceiver::createAction(const QString&, const QSharedPointer<EventWrapper>& wrapper)

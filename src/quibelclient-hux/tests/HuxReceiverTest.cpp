@@ -171,6 +171,89 @@ TEST(HuxReceiver, NothingQueuedReachesAHandlerAfterStop)
     EXPECT_EQ(calls, 0);
 }
 
+TEST(HuxReceiver, ABurstIsDeliveredInOrderOnceEachAroundNestedLoopsAndStop)
+{
+    constexpr int burst = 500;
+    constexpr int middle = burst / 2;
+    struct Case {
+        const char* name;
+        int nestAt;  // the handler of this event waits for the response in a nested loop (-1: none)
+        int stopAt;  // the handler of this event stops the receiver (-1: none)
+    };
+    const Case cases[] = {
+        {"plain burst", -1, -1},
+        {"nested loop early in the burst", 3, -1},
+        {"stop before the response", -1, 100},
+        {"stop after the response", -1, 400},
+        {"stop inside a nested loop", 3, 400},
+    };
+    for (const Case& c : cases) {
+        ReceiverRig rig;
+        QStringList seen;
+        bool nested = false;
+        const QUuid answered = QUuid::createUuid();
+        rig.receiver.addIncomingResponseHandler(answered, std::chrono::milliseconds(5000),
+                                                [&](QSharedPointer<HuxResponse> r) { seen << "response:" + QString::number(r->status); });
+        rig.receiver.addIncomingEventHandler(HuxEventType::ADDED, "r", [&](QSharedPointer<HuxEvent> e) {
+            const QString text = QString::fromUtf8(e->payload);
+            seen << text;
+            if (text.toInt() == c.stopAt)
+                rig.receiver.stop();
+            if (text.toInt() == c.nestAt && !nested) {
+                nested = true;
+                EXPECT_TRUE(processUntil([&] { return seen.contains("response:200"); }, 2000)) << c.name;
+            }
+        });
+        for (int i = 0; i < burst; ++i) {
+            if (i == middle)
+                rig.response(answered, 200, "");
+            rig.event(3, "r", QUuid::createUuid(), std::to_string(i));
+        }
+        // The whole burst is stored before the loop runs, so it arrives as one.
+        ASSERT_TRUE(rig.stored(burst + 1)) << c.name;
+        processFor(100);
+
+        QStringList expected;
+        for (int i = 0; i < burst; ++i) {
+            if (i == middle)
+                expected << "response:200";
+            expected << QString::number(i);
+            if (i == c.stopAt)
+                break;
+        }
+        EXPECT_EQ(seen, expected) << c.name;
+    }
+}
+
+TEST(HuxReceiver, DestroyedWithABurstPendingDeliversNothing)
+{
+    app();
+    Router router;
+    CountingStrategy strategy{std::make_unique<HuxZmqDealerStrategy>(router.endpoint)};
+    int calls = 0;
+    std::string identity;
+    {
+        HuxReceiver receiver;
+        receiver.setStrategy(&strategy);
+        receiver.start();
+        receiver.addIncomingEventHandler(HuxEventType::ADDED, "r", [&](QSharedPointer<HuxEvent>) { ++calls; });
+        auto hello = QSharedPointer<HuxRequest>::create();
+        hello->resource = "hello";
+        strategy.send(hello);
+        identity = router.receive().at(0);
+        for (int i = 0; i < 50; ++i)
+            router.send(identity, {"\x02", "\x03", "\x03", "r", uuidBytes(QUuid::createUuid()), one, "x"});
+        ASSERT_TRUE(waitUntil([&] { return strategy.delivered == 50; }));
+    }
+    // What the transport still reads finds the receiver gone.
+    for (int i = 0; i < 20; ++i)
+        router.send(identity, {"\x02", "\x03", "\x03", "r", uuidBytes(QUuid::createUuid()), one, "x"});
+    ASSERT_TRUE(waitUntil([&] { return strategy.delivered == 70; }));
+    processFor(50);
+    EXPECT_EQ(calls, 0);
+    strategy.stop();
+}
+
 TEST(HuxReceiver, KeysFollowTheirTextForms)
 {
     HuxEvent event;

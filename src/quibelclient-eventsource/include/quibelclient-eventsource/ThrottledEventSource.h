@@ -8,6 +8,9 @@
 #include <QSharedPointer>
 #include <QString>
 
+#include <deque>
+#include <utility>
+
 namespace quibel::client {
 
 class QUIBELCLIENT_EVENTSOURCE_EXPORT ThrottledEventSource : public EventSource {
@@ -21,18 +24,28 @@ public:
     void storeEvent(const QString& key, QSharedPointer<EventWrapper>& wrapper);
     // Takes the key's pending event out only if it still carries this sequence id.
     QSharedPointer<EventWrapper> retrieveEvent(const QString& key, int sequenceId);
+    // Any thread. Stores like storeEvent and wakes this object's thread only when no wake-up is on
+    // its way, so a burst costs one posted call rather than one per event.
+    void storeAndWake(const QString& key, QSharedPointer<EventWrapper> wrapper);
 
 protected slots:
     // Invoked queued by the producer after storeEvent; runs on this object's thread.
     void onEventStored(QString id, int sequenceId);
+    // Posted by storeAndWake: delivers what it stored, oldest first, each as onEventStored would.
+    void onEventsStored();
 
 private:
     void doStart() override;
     void doStop() override;
     // Processes one delivered event on the GUI thread.
     virtual void createAction(const QString& key, const QSharedPointer<EventWrapper>& wrapper) = 0;
+    QSharedPointer<EventWrapper> takeLocked(const QString& key, int sequenceId);
+    void wakeLocked();
 
     QHash<QString, QSharedPointer<EventWrapper>> m_pending;
+    // What storeAndWake stored, in order; entries whose event was superseded are skipped.
+    std::deque<std::pair<int, QString>> m_stored;
+    bool m_wakePosted = false;
     QMutex m_mutex;
 };
 

@@ -58,7 +58,6 @@ private:
 
     void createAction(const QString& key, const QSharedPointer<EventWrapper>& wrapper) override;
     void onResponseTimeout(const QUuid& uuid);
-    void storeAndPost(const QString& key, QSharedPointer<EventWrapper> wrapper);
 
     IHuxClientStrategy* m_strategy = nullptr;
     std::atomic<qint32> m_sequenceId{0};
