@@ -27,6 +27,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <functional>
@@ -538,6 +539,25 @@ std::size_t amplifiers(Peer& peer)
     return apptest::listedIds(peer.respond(Get, "pelko::server::Amplifier", "").payload).size();
 }
 
+// What the start offers to restore, as the client reads it; nothing when no offer is answered.
+struct Offered {
+    std::optional<std::string> projectPath;
+    std::optional<std::string> projectName;
+    std::optional<std::string> ending;
+};
+
+std::optional<Offered> offerOf(Peer& peer)
+{
+    const Response offer = peer.respond(Put, "recovery", "/offer");
+    if (offer.status != 200)
+        return std::nullopt;
+    const auto* read = flatbuffers::GetRoot<quibel::server::fbs::Recovery>(offer.payload.data());
+    const auto text = [](const flatbuffers::String* field) {
+        return field ? std::optional<std::string>(field->str()) : std::nullopt;
+    };
+    return Offered{text(read->projectPath()), text(read->projectName()), text(read->ending())};
+}
+
 } // namespace
 
 TEST_F(RecoveryTest, KilledRunsUnsavedWorkIsRestoredAsItWas)
@@ -566,12 +586,11 @@ TEST_F(RecoveryTest, KilledRunsUnsavedWorkIsRestoredAsItWas)
     }
     Vesk again(home);
     Peer peer(endpointOf(1));
-    const Response offer = peer.respond(Put, "recovery", "/offer");
-    ASSERT_EQ(offer.status, 200);
-    const auto* offered = flatbuffers::GetRoot<quibel::server::fbs::Recovery>(offer.payload.data());
-    ASSERT_TRUE(offered->projectPath());
-    EXPECT_EQ(offered->projectPath()->str(), stage.string());
-    EXPECT_TRUE(!offered->ending() || offered->ending()->str().empty()) << "killed: it ended unexpectedly";
+    const auto offered = offerOf(peer);
+    ASSERT_TRUE(offered);
+    ASSERT_TRUE(offered->projectPath);
+    EXPECT_EQ(*offered->projectPath, stage.string());
+    EXPECT_TRUE(!offered->ending || offered->ending->empty()) << "killed: it ended unexpectedly";
     EXPECT_EQ(amplifiers(peer), 0u);
     ASSERT_EQ(peer.respond(Put, "recovery", "/restore").status, 200);
     EXPECT_EQ(amplifiers(peer), 3u);
@@ -612,12 +631,11 @@ TEST_F(RecoveryTest, AnOpenedCopysWorkIsRestoredAsTheCopy)
     const std::string stageBytes = readFile(stage);
     Vesk again(home);
     Peer peer(endpointOf(1));
-    const Response offer = peer.respond(Put, "recovery", "/offer");
-    ASSERT_EQ(offer.status, 200);
-    const auto* offered = flatbuffers::GetRoot<quibel::server::fbs::Recovery>(offer.payload.data());
-    ASSERT_TRUE(offered->projectPath() && offered->projectName());
-    EXPECT_EQ(offered->projectPath()->str(), stage.string());
-    EXPECT_EQ(offered->projectName()->str(), "stage");
+    const auto offered = offerOf(peer);
+    ASSERT_TRUE(offered);
+    ASSERT_TRUE(offered->projectPath && offered->projectName);
+    EXPECT_EQ(*offered->projectPath, stage.string());
+    EXPECT_EQ(*offered->projectName, "stage");
     ASSERT_EQ(peer.respond(Put, "recovery", "/restore").status, 200);
     EXPECT_EQ(amplifiers(peer), 2u);
     const std::string stateResource = "quibel::server::ApplicationState";
@@ -630,7 +648,7 @@ TEST_F(RecoveryTest, AnOpenedCopysWorkIsRestoredAsTheCopy)
     EXPECT_EQ(state->projectName()->str(), "stage");
     EXPECT_EQ(state->projectSavePath()->str(), stage.string());
     // Saved where the offer said it belongs, as the window saves it.
-    ASSERT_EQ(peer.respond(Put, "application", "/projectSave", project(offered->projectPath()->str())).status, 200);
+    ASSERT_EQ(peer.respond(Put, "application", "/projectSave", project(*offered->projectPath)).status, 200);
     EXPECT_NE(readFile(stage), stageBytes);
     EXPECT_EQ(readFile(original), originalBytes) << "saved over the show it was copied from";
     again.signal(SIGTERM);
@@ -691,12 +709,11 @@ TEST_F(RecoveryTest, DiscardRemovesTheCopyAndAnExitWithoutSavingKeepsNone)
     {
         Vesk vesk(home);
         Peer peer(endpointOf(1));
-        const Response offer = peer.respond(Put, "recovery", "/offer");
-        ASSERT_EQ(offer.status, 200);
-        const auto* offered = flatbuffers::GetRoot<quibel::server::fbs::Recovery>(offer.payload.data());
+        const auto offered = offerOf(peer);
+        ASSERT_TRUE(offered);
         // Never saved: no file of its own, the name it had.
-        EXPECT_EQ(offered->projectPath()->str(), "");
-        EXPECT_EQ(offered->projectName()->str(), "Untitled");
+        EXPECT_EQ(offered->projectPath.value_or("(none)"), "");
+        EXPECT_EQ(offered->projectName.value_or("(none)"), "Untitled");
         ASSERT_EQ(peer.respond(Put, "recovery", "/discard").status, 200);
         EXPECT_TRUE(copies().empty());
         EXPECT_EQ(amplifiers(peer), 0u);
@@ -745,11 +762,10 @@ TEST_F(RecoveryTest, ASignalledExitKeepsTheUnsavedWork)
         ASSERT_EQ(copies().size(), 1u);
         Vesk vesk(home);
         Peer peer(nextEndpoint());
-        const Response offer = peer.respond(Put, "recovery", "/offer");
-        ASSERT_EQ(offer.status, 200);
-        const auto* offered = flatbuffers::GetRoot<quibel::server::fbs::Recovery>(offer.payload.data());
-        ASSERT_TRUE(offered->ending());
-        EXPECT_EQ(offered->ending()->str(), ending);
+        const auto offered = offerOf(peer);
+        ASSERT_TRUE(offered);
+        ASSERT_TRUE(offered->ending);
+        EXPECT_EQ(*offered->ending, ending);
         ASSERT_EQ(peer.respond(Put, "recovery", "/restore").status, 200);
         EXPECT_EQ(amplifiers(peer), 2u);
         vesk.signal(SIGKILL);
@@ -845,11 +861,10 @@ TEST_F(RecoveryTest, ALostDisplayKeepsTheUnsavedWork)
     ASSERT_EQ(copies().size(), 1u);
     Vesk vesk(home);
     Peer peer(nextEndpoint());
-    const Response offer = peer.respond(Put, "recovery", "/offer");
-    ASSERT_EQ(offer.status, 200);
-    const auto* offered = flatbuffers::GetRoot<quibel::server::fbs::Recovery>(offer.payload.data());
-    ASSERT_TRUE(offered->ending());
-    EXPECT_EQ(offered->ending()->str(), "display");
+    const auto offered = offerOf(peer);
+    ASSERT_TRUE(offered);
+    ASSERT_TRUE(offered->ending);
+    EXPECT_EQ(*offered->ending, "display");
     ASSERT_EQ(peer.respond(Put, "recovery", "/restore").status, 200);
     EXPECT_EQ(amplifiers(peer), 2u);
     vesk.signal(SIGKILL);
@@ -899,11 +914,10 @@ TEST_F(RecoveryTest, AChangeRightAfterASaveIsOfferedAfterASignal)
     ASSERT_EQ(copies().size(), 1u);
     Vesk vesk(home);
     Peer peer(nextEndpoint());
-    const Response offer = peer.respond(Put, "recovery", "/offer");
-    ASSERT_EQ(offer.status, 200);
-    const auto* offered = flatbuffers::GetRoot<quibel::server::fbs::Recovery>(offer.payload.data());
-    ASSERT_TRUE(offered->projectPath());
-    EXPECT_EQ(offered->projectPath()->str(), stage.string());
+    const auto offered = offerOf(peer);
+    ASSERT_TRUE(offered);
+    ASSERT_TRUE(offered->projectPath);
+    EXPECT_EQ(*offered->projectPath, stage.string());
     ASSERT_EQ(peer.respond(Put, "recovery", "/restore").status, 200);
     EXPECT_EQ(amplifiers(peer), 1u);
     vesk.signal(SIGTERM);
