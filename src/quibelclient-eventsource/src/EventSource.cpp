@@ -60,9 +60,7 @@ QSharedPointer<EventWrapper> ThrottledEventSource::takeLocked(const QString& key
 void ThrottledEventSource::storeAndWake(const QString& key, QSharedPointer<EventWrapper> wrapper)
 {
     QMutexLocker locker(&m_mutex);
-    const int id = wrapper->getSequenceId();
-    m_pending[key].swap(wrapper);
-    m_stored.emplace_back(id, key);
+    m_stored.emplace_back(key, std::move(wrapper));
     wakeLocked();
 }
 
@@ -76,21 +74,32 @@ void ThrottledEventSource::wakeLocked()
 
 void ThrottledEventSource::onEventsStored()
 {
-    QMutexLocker locker(&m_mutex);
-    m_wakePosted = false;
-    while (!m_stored.empty()) {
-        const auto [id, key] = std::move(m_stored.front());
-        m_stored.pop_front();
-        // Out of the store before it runs, so a nested event loop cannot deliver it again.
-        const QSharedPointer<EventWrapper> wrapper = takeLocked(key, id);
-        if (!wrapper)
+    {
+        QMutexLocker locker(&m_mutex);
+        m_wakePosted = false;
+        m_taken.swap(m_stored);
+    }
+    m_resumePosted = false;
+    for (Stored& stored : m_taken) {
+        m_newest.insert(stored.first, stored.second->getSequenceId());
+        m_ready.push_back(std::move(stored));
+    }
+    // Kept with its room for the next burst.
+    m_taken.clear();
+    while (!m_ready.empty()) {
+        // Out of the list before it runs, so a nested event loop cannot deliver it again.
+        const Stored stored = std::move(m_ready.front());
+        m_ready.pop_front();
+        const auto newest = m_newest.constFind(stored.first);
+        if (newest == m_newest.cend() || newest.value() != stored.second->getSequenceId())
             continue;
+        m_newest.remove(stored.first);
         // The handler may spin a nested event loop or throw; the next wake-up then carries the rest.
-        if (!m_stored.empty())
-            wakeLocked();
-        locker.unlock();
-        createAction(key, wrapper);
-        locker.relock();
+        if (!m_ready.empty() && !m_resumePosted) {
+            m_resumePosted = true;
+            QMetaObject::invokeMethod(this, "onEventsStored", Qt::QueuedConnection);
+        }
+        createAction(stored.first, stored.second);
     }
 }
 

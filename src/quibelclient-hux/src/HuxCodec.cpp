@@ -77,13 +77,28 @@ std::uint16_t readStatus(zmq::socket_t& socket, bool continuation = true)
 QUuid readUuid(zmq::socket_t& socket)
 {
     const zmq::message_t frame = readSized(socket, 16, true);
-    return QUuid::fromRfc4122(QByteArray(frame.data<char>(), 16));
+    return QUuid::fromRfc4122(QByteArray::fromRawData(frame.data<char>(), 16));
 }
 
 QString readString(zmq::socket_t& socket, bool continuation = true)
 {
     const zmq::message_t frame = readFrame(socket, continuation);
     return QString::fromUtf8(frame.data<char>(), static_cast<int>(frame.size()));
+}
+
+// An event's resource: a burst names the same few again and again, and each thread keeps the last
+// one it read, so that the text is decoded and allocated once for the lot.
+QString readResource(zmq::socket_t& socket, bool continuation)
+{
+    thread_local QByteArray lastBytes;
+    thread_local QString lastText;
+    const zmq::message_t frame = readFrame(socket, continuation);
+    const QByteArray bytes = QByteArray::fromRawData(frame.data<char>(), static_cast<int>(frame.size()));
+    if (bytes != lastBytes) {
+        lastText = QString::fromUtf8(bytes);
+        lastBytes = QByteArray(bytes.constData(), bytes.size());
+    }
+    return lastText;
 }
 
 QByteArray readPayload(zmq::socket_t& socket)
@@ -130,6 +145,16 @@ void sendControlMessage(HuxProtocolVersion version, zmq::socket_t& socket,
     writeString(socket, message->text, false);
 }
 
+QSharedPointer<HuxMessage> readHeaderAfter(const zmq::message_t& versionFrame, zmq::socket_t& socket)
+{
+    if (versionFrame.size() != 1)
+        throw HuxNetworkException("Couldn't read data");
+    auto message = QSharedPointer<HuxMessage>::create();
+    message->version = *versionFrame.data<std::uint8_t>();
+    message->type = readByte(socket);
+    return message;
+}
+
 QSharedPointer<HuxMessage> readHeader(HuxProtocolVersion version, zmq::socket_t& socket, bool withIdentity)
 {
     auto message = QSharedPointer<HuxMessage>::create();
@@ -167,13 +192,13 @@ QSharedPointer<HuxEvent> readEvent(HuxProtocolVersion version, zmq::socket_t& so
     switch (version) {
     case HuxProtocolVersion::V2:
         event->eventType = readByte(socket);
-        event->resource = readString(socket);
+        event->resource = readResource(socket, true);
         event->uuid = readUuid(socket);
         event->hasData = readByte(socket);
         event->payload = readPayload(socket);
         break;
     case HuxProtocolVersion::V1:
-        event->resource = readString(socket, false);
+        event->resource = readResource(socket, false);
         event->id = readString(socket);
         event->eventType = readByte(socket);
         event->hasData = readByte(socket);

@@ -2,6 +2,7 @@
 
 #include <quibelcommon-log/Log.h>
 
+#include <QStringBuilder>
 #include <QTimer>
 
 #include <mutex>
@@ -53,7 +54,9 @@ QString HuxReceiver::handlerKey(int eventType, const QString& resource)
 
 QString HuxReceiver::eventKey(const HuxEvent& event)
 {
-    return handlerKey(event.eventType, event.resource) + QLatin1Char('/') + event.uuid.toString();
+    // Built in one piece: the transport thread makes one for every event of a burst.
+    return QString::number(event.eventType) % QLatin1Char('#') % event.resource % QLatin1Char('/')
+        % event.uuid.toString();
 }
 
 void HuxReceiver::doStart()
@@ -121,7 +124,13 @@ void HuxReceiver::createAction(const QString&, const QSharedPointer<EventWrapper
             QB_LOG_WARNING << "Response handler failed";
         }
     } else if (message->event) {
-        const auto it = m_eventHandlers.constFind(handlerKey(message->event->eventType, message->event->resource));
+        // A burst mostly carries one resource: its key is made once for the lot.
+        if (message->event->eventType != m_lastEventType || message->event->resource != m_lastResource) {
+            m_lastEventType = message->event->eventType;
+            m_lastResource = message->event->resource;
+            m_lastHandlerKey = handlerKey(m_lastEventType, m_lastResource);
+        }
+        const auto it = m_eventHandlers.constFind(m_lastHandlerKey);
         if (it == m_eventHandlers.cend() || !it.value())
             return;
         const EventHandler handler = it.value();

@@ -151,10 +151,12 @@ void HuxZmqDealerStrategy::run()
             continue;
         }
         if (items[0].revents & ZMQ_POLLIN) {
-            // Drain everything waiting, so a burst of events never waits behind requests.
-            do {
-                readMessage(*dealer);
-            } while (retryInterrupted([&] { return dealer->get(zmq::sockopt::events); }) & ZMQ_POLLIN);
+            // Drain everything waiting, so a burst of events never waits behind requests. Each
+            // message's first frame is taken without waiting until none is left: asking the
+            // socket for its events after each one costs more than reading the message.
+            zmq::message_t first;
+            while (receiveRetrying(*dealer, first, zmq::recv_flags::dontwait))
+                readMessage(*dealer, first);
         }
         const bool commandWaiting = requestAvailable();
         if (items[1].revents & ZMQ_POLLIN) {
@@ -174,14 +176,14 @@ void HuxZmqDealerStrategy::run()
     QB_LOG_SUPPRESSED(*m_logLimiter, WARNING);
 }
 
-void HuxZmqDealerStrategy::readMessage(zmq::socket_t& dealer)
+void HuxZmqDealerStrategy::readMessage(zmq::socket_t& dealer, const zmq::message_t& first)
 {
     ++m_messageCount;
     if (m_messageCount % debugPeriod == 0)
         qDebug() << "MESSAGES: " << m_messageCount;
     // One bad message must not end the transport: skip its rest and go on with the next.
     try {
-        const QSharedPointer<HuxMessage> header = readHeader(HuxProtocolVersion::V2, dealer, false);
+        const QSharedPointer<HuxMessage> header = readHeaderAfter(first, dealer);
         if (header->type == 2) {
             const QSharedPointer<HuxResponse> response = readResponse(HuxProtocolVersion::V2, dealer);
             response->version = header->version;

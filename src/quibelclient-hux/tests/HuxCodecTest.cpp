@@ -141,6 +141,30 @@ TEST(HuxCodec, ReadsVersionTwoResponsesAndEvents)
     EXPECT_EQ(header->type, 2);
 }
 
+// Events read one after another, on one thread as the transport does, each with its own
+// resource: a burst of one resource, a change, a change back, an empty one and non-ASCII text.
+TEST(HuxCodec, EventsReadInARowKeepTheirOwnResource)
+{
+    const std::vector<std::string> resources = {"pelko::server::Vu", "pelko::server::Vu", "pelko::server::Delay",
+                                                "pelko::server::Vu", "", "pelko::server::D\xc3\xa9lay", "pelko::server::Vu"};
+    SocketPair pair;
+    for (const std::string& resource : resources)
+        sendFrames(pair.testEnd, {"\x02", "\x03", "\x01", resource, knownUuidBytes, "\x01", resource + "!"});
+    for (const std::string& resource : resources) {
+        zmq::message_t first;
+        ASSERT_TRUE(pair.codecEnd.recv(first));
+        EXPECT_EQ(readHeaderAfter(first, pair.codecEnd)->type, 3);
+        const auto event = readEvent(HuxProtocolVersion::V2, pair.codecEnd);
+        EXPECT_EQ(event->resource, QString::fromStdString(resource));
+        EXPECT_EQ(event->payload.toStdString(), resource + "!");
+    }
+    // A first frame that is no version byte is refused.
+    sendFrames(pair.testEnd, {"\x02\x02", "\x03"});
+    zmq::message_t first;
+    ASSERT_TRUE(pair.codecEnd.recv(first));
+    EXPECT_THROW(readHeaderAfter(first, pair.codecEnd), HuxNetworkException);
+}
+
 TEST(HuxCodec, ReadsVersionOneResponsesAndEventsWithoutHeader)
 {
     SocketPair pair;

@@ -10,6 +10,7 @@
 
 #include <deque>
 #include <utility>
+#include <vector>
 
 namespace quibel::client {
 
@@ -39,14 +40,23 @@ private:
     void doStop() override;
     // Processes one delivered event on the GUI thread.
     virtual void createAction(const QString& key, const QSharedPointer<EventWrapper>& wrapper) = 0;
+    using Stored = std::pair<QString, QSharedPointer<EventWrapper>>;
+
     QSharedPointer<EventWrapper> takeLocked(const QString& key, int sequenceId);
     void wakeLocked();
 
     QHash<QString, QSharedPointer<EventWrapper>> m_pending;
-    // What storeAndWake stored, in order; entries whose event was superseded are skipped.
-    std::deque<std::pair<int, QString>> m_stored;
+    // What storeAndWake stored since the last wake-up, in order. The producer only appends, so
+    // it holds the lock for no more than that.
+    std::vector<Stored> m_stored;
     bool m_wakePosted = false;
     QMutex m_mutex;
+    // This object's thread only: what the wake-ups took and have not delivered yet, in order, and
+    // the sequence id of each key's newest event among them; an older one of its key is skipped.
+    std::vector<Stored> m_taken;
+    std::deque<Stored> m_ready;
+    QHash<QString, int> m_newest;
+    bool m_resumePosted = false;
 };
 
 } // namespace quibel::client

@@ -15,6 +15,9 @@ QUIBELCLIENT_HUX_EXPORT void sendControlMessage(common::HuxProtocolVersion versi
                                                 const QSharedPointer<HuxControlMessage>& message);
 QUIBELCLIENT_HUX_EXPORT QSharedPointer<HuxMessage> readHeader(common::HuxProtocolVersion version,
                                                               zmq::socket_t& socket, bool withIdentity);
+// A version 2 header whose first frame, the version, the caller has already received.
+QUIBELCLIENT_HUX_EXPORT QSharedPointer<HuxMessage> readHeaderAfter(const zmq::message_t& versionFrame,
+                                                                   zmq::socket_t& socket);
 QUIBELCLIENT_HUX_EXPORT QSharedPointer<HuxResponse> readResponse(common::HuxProtocolVersion version,
                                                                  zmq::socket_t& socket);
 QUIBELCLIENT_HUX_EXPORT QSharedPointer<HuxEvent> readEvent(common::HuxProtocolVersion version,

@@ -64,6 +64,10 @@ private:
     bool m_running = false;
     QHash<QUuid, ResponseHandler> m_responseHandlers;
     QHash<QString, EventHandler> m_eventHandlers;
+    // The handler key of the last event delivered, and what it was made of.
+    int m_lastEventType = -1;
+    QString m_lastResource;
+    QString m_lastHandlerKey;
     // Tells the transport threads whether this receiver still exists.
     std::shared_ptr<Anchor> m_anchor;
 };

@@ -37,7 +37,8 @@ private:
     bool requestAvailable();
     char getNextRequest();
     QSharedPointer<HuxRequest> getNextHuxRequest();
-    void readMessage(zmq::socket_t& dealer);
+    // The rest of a message whose first frame has been received.
+    void readMessage(zmq::socket_t& dealer, const zmq::message_t& first);
     void sendNext(zmq::socket_t& dealer);
     static void setNoLinger(zmq::socket_t& socket);
 
