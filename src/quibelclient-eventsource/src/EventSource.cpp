@@ -16,9 +16,8 @@ void EventSource::doStart() {}
 
 void EventSource::doStop() {}
 
-EventWrapper::EventWrapper(qint32 sequenceId, QObject* parent)
-    : QObject(parent)
-    , m_sequenceId(sequenceId)
+EventWrapper::EventWrapper(qint32 sequenceId)
+    : m_sequenceId(sequenceId)
 {
 }
 
@@ -59,8 +58,9 @@ QSharedPointer<EventWrapper> ThrottledEventSource::takeLocked(const QString& key
 
 void ThrottledEventSource::storeAndWake(const QString& key, QSharedPointer<EventWrapper> wrapper)
 {
+    HashedKey hashed{key, qHash(key)};
     QMutexLocker locker(&m_mutex);
-    m_stored.emplace_back(key, std::move(wrapper));
+    m_stored.emplace_back(std::move(hashed), std::move(wrapper));
     wakeLocked();
 }
 
@@ -74,32 +74,37 @@ void ThrottledEventSource::wakeLocked()
 
 void ThrottledEventSource::onEventsStored()
 {
-    {
-        QMutexLocker locker(&m_mutex);
-        m_wakePosted = false;
-        m_taken.swap(m_stored);
-    }
     m_resumePosted = false;
-    for (Stored& stored : m_taken) {
-        m_newest.insert(stored.first, stored.second->getSequenceId());
-        m_ready.push_back(std::move(stored));
-    }
-    // Kept with its room for the next burst.
-    m_taken.clear();
-    while (!m_ready.empty()) {
-        // Out of the list before it runs, so a nested event loop cannot deliver it again.
-        const Stored stored = std::move(m_ready.front());
-        m_ready.pop_front();
-        const auto newest = m_newest.constFind(stored.first);
-        if (newest == m_newest.cend() || newest.value() != stored.second->getSequenceId())
-            continue;
-        m_newest.remove(stored.first);
-        // The handler may spin a nested event loop or throw; the next wake-up then carries the rest.
-        if (!m_ready.empty() && !m_resumePosted) {
-            m_resumePosted = true;
-            QMetaObject::invokeMethod(this, "onEventsStored", Qt::QueuedConnection);
+    // What comes while a burst is delivered is delivered with it, before the loop turns again.
+    for (;;) {
+        {
+            QMutexLocker locker(&m_mutex);
+            m_wakePosted = false;
+            m_taken.swap(m_stored);
         }
-        createAction(stored.first, stored.second);
+        if (m_taken.empty() && m_ready.empty())
+            return;
+        for (Stored& stored : m_taken) {
+            m_newest.insert_or_assign(stored.first, stored.second->getSequenceId());
+            m_ready.push_back(std::move(stored));
+        }
+        // Kept with its room for the next burst.
+        m_taken.clear();
+        while (!m_ready.empty()) {
+            // Out of the list before it runs, so a nested event loop cannot deliver it again.
+            const Stored stored = std::move(m_ready.front());
+            m_ready.pop_front();
+            const auto newest = m_newest.find(stored.first);
+            if (newest == m_newest.end() || newest->second != stored.second->getSequenceId())
+                continue;
+            m_newest.erase(newest);
+            // The handler may spin a nested event loop or throw; the next wake-up then carries the rest.
+            if (!m_ready.empty() && !m_resumePosted) {
+                m_resumePosted = true;
+                QMetaObject::invokeMethod(this, "onEventsStored", Qt::QueuedConnection);
+            }
+            createAction(stored.first.text, stored.second);
+        }
     }
 }
 

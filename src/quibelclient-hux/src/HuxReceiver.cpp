@@ -72,8 +72,7 @@ void HuxReceiver::doStart()
         std::lock_guard<std::mutex> guard(strong->mutex);
         if (HuxReceiver* self = strong->receiver) {
             const qint32 id = self->m_sequenceId.fetch_add(1);
-            self->storeAndWake(responseKey(response->uuid),
-                               QSharedPointer<EventWrapper>(new HuxReceiverEventWrapper(id, response)));
+            self->storeAndWake(responseKey(response->uuid), QSharedPointer<HuxReceiverEventWrapper>::create(id, response));
         }
     });
     m_strategy->onReceiveEvent([anchor](QSharedPointer<HuxEvent> event) {
@@ -83,8 +82,7 @@ void HuxReceiver::doStart()
         std::lock_guard<std::mutex> guard(strong->mutex);
         if (HuxReceiver* self = strong->receiver) {
             const qint32 id = self->m_sequenceId.fetch_add(1);
-            self->storeAndWake(eventKey(*event),
-                               QSharedPointer<EventWrapper>(new HuxReceiverEventWrapper(id, event)));
+            self->storeAndWake(eventKey(*event), QSharedPointer<HuxReceiverEventWrapper>::create(id, event));
         }
     });
     try {
@@ -107,7 +105,7 @@ void HuxReceiver::createAction(const QString&, const QSharedPointer<EventWrapper
 {
     if (!m_running)
         return;
-    const auto* message = qobject_cast<const HuxReceiverEventWrapper*>(wrapper.data());
+    const auto* message = dynamic_cast<const HuxReceiverEventWrapper*>(wrapper.data());
     if (!message)
         return;
     // Handlers run inside Qt's event loop, which must not see an exception.

@@ -21,12 +21,13 @@ private:
     virtual void doStop();
 };
 
-// Carries one event from its producer to the GUI thread; subclasses add the event itself.
-class QUIBELCLIENT_EVENTSOURCE_EXPORT EventWrapper : public QObject {
-    Q_OBJECT
+// Carries one event from its producer to the GUI thread; subclasses add the event itself. A
+// plain object: a burst makes thousands of them on one thread and drops them on another.
+class QUIBELCLIENT_EVENTSOURCE_EXPORT EventWrapper {
 public:
-    explicit EventWrapper(qint32 sequenceId, QObject* parent = nullptr);
-    ~EventWrapper() override;
+    explicit EventWrapper(qint32 sequenceId);
+    virtual ~EventWrapper();
+    Q_DISABLE_COPY(EventWrapper)
 
     qint32 getSequenceId() const { return m_sequenceId; }
 

@@ -8,7 +8,9 @@
 #include <QSharedPointer>
 #include <QString>
 
+#include <cstddef>
 #include <deque>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -40,7 +42,16 @@ private:
     void doStop() override;
     // Processes one delivered event on the GUI thread.
     virtual void createAction(const QString& key, const QSharedPointer<EventWrapper>& wrapper) = 0;
-    using Stored = std::pair<QString, QSharedPointer<EventWrapper>>;
+    // A key with its hash, worked out once by the producer's thread.
+    struct HashedKey {
+        QString text;
+        std::size_t hash;
+        bool operator==(const HashedKey& other) const { return hash == other.hash && text == other.text; }
+    };
+    struct KeyHash {
+        std::size_t operator()(const HashedKey& key) const { return key.hash; }
+    };
+    using Stored = std::pair<HashedKey, QSharedPointer<EventWrapper>>;
 
     QSharedPointer<EventWrapper> takeLocked(const QString& key, int sequenceId);
     void wakeLocked();
@@ -55,7 +66,7 @@ private:
     // the sequence id of each key's newest event among them; an older one of its key is skipped.
     std::vector<Stored> m_taken;
     std::deque<Stored> m_ready;
-    QHash<QString, int> m_newest;
+    std::unordered_map<HashedKey, int, KeyHash> m_newest;
     bool m_resumePosted = false;
 };
 

@@ -15,7 +15,6 @@
 namespace quibel::client {
 
 class QUIBELCLIENT_HUX_EXPORT HuxReceiverEventWrapper : public EventWrapper {
-    Q_OBJECT
 public:
     HuxReceiverEventWrapper(qint32 sequenceId, QSharedPointer<HuxResponse> response);
     HuxReceiverEventWrapper(qint32 sequenceId, QSharedPointer<HuxEvent> event);
