@@ -40,6 +40,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int Amplifiers = 8;
+constexpr int kSettleMs = 150;
 
 // How many of the rack screen's slots hold an amplifier; -1 while the screen is not shown.
 int filledSlots(WindowStack& s)
@@ -144,6 +145,11 @@ Opened openAndDraw(WindowStack& s, const OpenedWatch& watch, const fs::path& fil
         },
         kPatienceMs);
     QObject::disconnect(connection);
+    // Untimed: the rest of this open's messages are taken before the next open is asked for, so
+    // each open starts from a window at rest, as a user's would, and not inside the last one's
+    // trailing events.
+    if (done)
+        testsupport::processFor(kSettleMs);
     if (!done)
         std::fprintf(stderr, "the window shows \"%s\" with %d amplifiers\n", s.window->title().toStdString().c_str(),
                      filledSlots(s));
