@@ -208,6 +208,7 @@ bool FaultJournalService::load(const std::shared_ptr<quibel::server::FileContain
     m_order.clear();
     clearTexts();
     m_pending.clear();
+    m_pendingTexts.clear();
     m_leftOut = 0;
     m_unreadable = false;
     if (!container || !container->exists(FILENAME))
@@ -217,10 +218,11 @@ bool FaultJournalService::load(const std::shared_ptr<quibel::server::FileContain
     // thousands of entries are never held as one document.
     const auto serializer = db()->serializer<quibel::server::EntityJsonSerializer>(FaultJournalEntry::CLASS_NAME);
     std::size_t damaged = 0;
-    const auto entry = [&](json& element, std::size_t index) {
+    const auto entry = [&](json& element, std::size_t index, std::string_view text) {
         // The list given again: the last one counts.
         if (index == 0) {
             m_pending.clear();
+            m_pendingTexts.clear();
             damaged = 0;
         }
         try {
@@ -229,9 +231,12 @@ bool FaultJournalService::load(const std::shared_ptr<quibel::server::FileContain
                 const quibel::server::BoundJson bound(*serializer, &element);
                 entity = serializer->deserialize();
             }
-            if (auto read = std::dynamic_pointer_cast<FaultJournalEntry>(std::move(entity)))
-                m_pending.push_back(std::move(read));
-            else
+            if (auto read = std::dynamic_pointer_cast<FaultJournalEntry>(std::move(entity))) {
+                // Its text as read is what writing it would give (the next read takes the same
+                // entry from it): the file is not written anew entry by entry after a load.
+                m_pending.push_back({std::move(read), m_pendingTexts.size(), text.size()});
+                m_pendingTexts.append(text);
+            } else
                 ++damaged;
         } catch (const std::exception& e) {
             if (damaged++ == 0)
@@ -251,6 +256,7 @@ bool FaultJournalService::load(const std::shared_ptr<quibel::server::FileContain
         QB_LOG_ERROR << "Loading " << FILENAME << " failed, the fault journal starts empty: "
                      << quibel::server::fileProblem(FILENAME, e);
         m_pending.clear();
+        m_pendingTexts.clear();
         m_unreadable = true;
         return true;
     }
@@ -258,6 +264,7 @@ bool FaultJournalService::load(const std::shared_ptr<quibel::server::FileContain
     if (list == document.end() || !list->is_array()) {
         QB_LOG_ERROR << "Loading " << FILENAME << " failed, the fault journal starts empty: no list of entries";
         m_pending.clear();
+        m_pendingTexts.clear();
         m_unreadable = true;
         return true;
     }
@@ -272,28 +279,40 @@ bool FaultJournalService::load(const std::shared_ptr<quibel::server::FileContain
 void FaultJournalService::resolveReferences()
 {
     std::size_t taken = 0;
-    std::vector<std::shared_ptr<quibel::server::Entity>> kept;
-    kept.reserve(m_pending.size());
+    std::vector<Pending*> joining;
+    joining.reserve(m_pending.size());
     std::unordered_set<boost::uuids::uuid, quibel::server::UuidHash> ids;
     ids.reserve(m_pending.size());
-    for (auto& entry : m_pending) {
-        if (db()->get<quibel::server::Entity>(entry->id()) || !ids.insert(entry->id()).second)
+    for (auto& pending : m_pending) {
+        const boost::uuids::uuid& id = pending.entry->id();
+        if (db()->get<quibel::server::Entity>(id) || !ids.insert(id).second)
             ++taken;
         else
-            kept.push_back(std::move(entry));
+            joining.push_back(&pending);
+    }
+    // Past the journal's length only the newest would stay: the others are not added at all.
+    if (joining.size() > MAXIMUM_ENTRIES)
+        joining.erase(joining.begin(), joining.end() - std::ptrdiff_t(MAXIMUM_ENTRIES));
+    // Their texts as read, up to the first one that has none: the rest are written when asked for.
+    m_texts.reserve(m_pendingTexts.size() + 4 * joining.size());
+    std::vector<std::shared_ptr<quibel::server::Entity>> kept;
+    kept.reserve(joining.size());
+    for (Pending* pending : joining) {
+        Kept entry{pending->entry->id()};
+        if (m_written == m_order.size() && pending->bytes > 0) {
+            entry.at = m_texts.size();
+            m_texts += ",\n  ";
+            m_texts.append(m_pendingTexts, pending->at, pending->bytes);
+            ++m_written;
+        }
+        m_order.push_back(entry);
+        kept.push_back(std::move(pending->entry));
     }
     m_pending.clear();
-    // Past the journal's length only the newest would stay: the others are not added at all.
-    if (kept.size() > MAXIMUM_ENTRIES)
-        kept.erase(kept.begin(), kept.end() - std::ptrdiff_t(MAXIMUM_ENTRIES));
-    std::vector<boost::uuids::uuid> order;
-    order.reserve(kept.size());
-    for (const auto& entry : kept)
-        order.push_back(entry->id());
+    m_pendingTexts.clear();
+    m_pendingTexts.shrink_to_fit();
     // In one go: the database stores them side by side in its order.
     db()->add(std::move(kept));
-    for (const auto& id : order)
-        m_order.push_back({id});
     trim();
     if (taken > 0)
         QB_LOG_WARNING << "Loading " << FILENAME << ": " << taken
@@ -332,6 +351,7 @@ void FaultJournalService::unload()
     m_order.clear();
     clearTexts();
     m_pending.clear();
+    m_pendingTexts.clear();
     m_known.clear();
 }
 

@@ -163,6 +163,57 @@ TEST_F(FaultJournalTest, TheFileFollowsTheJournalThroughTrimsRemovalsAndLoads)
               std::vector<std::uint64_t>(times.begin() + 1, times.end()));
 }
 
+// A journal file as another writer may have laid it out is saved again with the same entries, and
+// the file saved is JSON the library reads (a repaired byte is written as U+FFFD).
+TEST_F(FaultJournalTest, AFileLaidOutOtherwiseIsSavedWithTheSameEntries)
+{
+    using Fields = std::vector<std::string>;
+    const auto fieldsOf = [](const FaultJournalEntry& e) {
+        return Fields{e.strId(), std::to_string(e.getTime()), e.getAmplifierName(), e.getSerialNumber(),
+                      e.getChannel(), e.getEvent(), e.getChange()};
+    };
+    const struct Case {
+        const char* what;
+        std::string file;
+        std::vector<Fields> entries;
+    } cases[] = {
+        {"compact, keys in another order",
+         R"({"entries":[{"time":5,"id":"0b7e0e9a-6f5e-4d5a-9d0e-1a2b3c4d5e6f","change":"rose","event":"clip","channel":"A","serialNumber":"S1","amplifierName":"L"}],"note":"","maximumEntries":1})",
+         {{"0b7e0e9a-6f5e-4d5a-9d0e-1a2b3c4d5e6f", "5", "L", "S1", "A", "clip", "rose"}}},
+        {"a key the journal does not read, and escapes",
+         "{\"entries\": [ {\"id\": \"1b7e0e9a-6f5e-4d5a-9d0e-1a2b3c4d5e6f\", \"time\": 7, \"later\": [1, {}],\n"
+         "  \"amplifierName\": \"B\\u00fchne \\\"1\\\"\", \"event\": \"open load\"}, {\"id\": \"2b7e0e9a-6f5e-4d5a-9d0e-1a2b3c4d5e6f\"}]}",
+         {{"1b7e0e9a-6f5e-4d5a-9d0e-1a2b3c4d5e6f", "7", "B\xC3\xBChne \"1\"", "", "", "open load", ""},
+          {"2b7e0e9a-6f5e-4d5a-9d0e-1a2b3c4d5e6f", "0", "", "", "", "", ""}}},
+        {"a byte that is no UTF-8",
+         "{\"entries\": [{\"id\": \"3b7e0e9a-6f5e-4d5a-9d0e-1a2b3c4d5e6f\", \"amplifierName\": \"B\xFChne\"},"
+         " {\"id\": \"4b7e0e9a-6f5e-4d5a-9d0e-1a2b3c4d5e6f\", \"time\": 9}]}",
+         {{"3b7e0e9a-6f5e-4d5a-9d0e-1a2b3c4d5e6f", "0", "B\xEF\xBF\xBDhne", "", "", "", ""},
+          {"4b7e0e9a-6f5e-4d5a-9d0e-1a2b3c4d5e6f", "9", "", "", "", "", ""}}},
+    };
+    const auto loaded = [&] {
+        std::vector<Fields> list;
+        for (const FaultJournalEntry* entry : entries())
+            list.push_back(fieldsOf(*entry));
+        return list;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        project->storeBinary(FaultJournalService::FILENAME, c.file.data(), c.file.size());
+        reloadFromProject();
+        EXPECT_EQ(loaded(), c.entries);
+        onWorker([&] { service<FaultJournalService>().save(project); });
+        const auto bytes = project->loadBinary(FaultJournalService::FILENAME);
+        const std::string saved(bytes.begin(), bytes.end());
+        nlohmann::json document;
+        ASSERT_NO_THROW(document = nlohmann::json::parse(saved)) << saved;
+        ASSERT_EQ(document["entries"].size(), c.entries.size()) << saved;
+        EXPECT_EQ(document["maximumEntries"], FaultJournalService::MAXIMUM_ENTRIES);
+        reloadFromProject();
+        EXPECT_EQ(loaded(), c.entries);
+    }
+}
+
 TEST_F(FaultJournalTest, AProjectWithoutTheFileOrWithADamagedOneLoadsWithNoEntryOfIt)
 {
     struct Case {

@@ -65,6 +65,13 @@ private:
         std::size_t at = 0;
     };
 
+    // An entry read, and where its text as the file held it lies in m_pendingTexts (none: 0 bytes).
+    struct Pending {
+        std::shared_ptr<FaultJournalEntry> entry;
+        std::size_t at = 0;
+        std::size_t bytes = 0;
+    };
+
     void add(const std::shared_ptr<FaultJournalEntry>& entry);
     // Forgets the oldest entries past the journal's length.
     void trim();
@@ -75,7 +82,8 @@ private:
     mutable std::deque<Kept> m_order;
     // The journaled flags as last recorded, by the id of their flags entity.
     std::map<boost::uuids::uuid, std::vector<bool>> m_known;
-    std::vector<std::shared_ptr<FaultJournalEntry>> m_pending;
+    std::vector<Pending> m_pending;
+    std::string m_pendingTexts;
     // The texts of the first m_written entries of m_order, one after another; what trimmed entries
     // left before m_order.front() is cut away now and then.
     mutable std::string m_texts;
