@@ -214,6 +214,53 @@ TEST_F(FaultJournalTest, AFileLaidOutOtherwiseIsSavedWithTheSameEntries)
     }
 }
 
+// The file read ahead of a load serves the load of its own folder only; dropped, or staged for
+// another folder, the load reads its folder itself.
+TEST_F(FaultJournalTest, AFileReadAheadServesOnlyTheLoadOfItsOwnFolder)
+{
+    ScratchDir scratch;
+    const auto folderWith = [&](const char* name, const std::string& event) {
+        const auto folder = std::make_shared<quibel::server::FileContainer>(
+            std::make_shared<quibel::server::HostInterface>(), scratch.file(name), true);
+        const std::string text = R"({"entries":[{"id":"5b7e0e9a-6f5e-4d5a-9d0e-1a2b3c4d5e6f","event":")" + event + R"("}]})";
+        folder->storeBinary(FaultJournalService::FILENAME, text.data(), text.size());
+        return folder;
+    };
+    const auto first = folderWith("first", "clip");
+    const auto second = folderWith("second", "protect");
+    const struct Case {
+        const char* what;
+        std::shared_ptr<quibel::server::FileContainer> staged;
+        bool dropped;
+        std::shared_ptr<quibel::server::FileContainer> loaded;
+        const char* event;
+    } cases[] = {
+        {"staged and loaded", first, false, first, "clip"},
+        {"staged for another folder", first, false, second, "protect"},
+        {"staged and dropped", second, true, second, "protect"},
+        {"nothing staged", nullptr, false, first, "clip"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> events;
+        onWorker([&] {
+            auto& journal = service<FaultJournalService>();
+            for (FaultJournalEntry* entry : journal.entries())
+                db().deleteEntity(boost::uuids::uuid(entry->id()));
+            journal.unload();
+            if (c.staged)
+                journal.stage(c.staged);
+            if (c.dropped)
+                journal.dropStaged();
+            EXPECT_TRUE(journal.load(c.loaded));
+            journal.resolveReferences();
+            for (const FaultJournalEntry* entry : journal.entries())
+                events.push_back(entry->getEvent());
+        });
+        EXPECT_EQ(events, std::vector<std::string>{c.event});
+    }
+}
+
 TEST_F(FaultJournalTest, AProjectWithoutTheFileOrWithADamagedOneLoadsWithNoEntryOfIt)
 {
     struct Case {
