@@ -267,7 +267,7 @@ FaultJournalService::Read FaultJournalService::readFile(const quibel::server::Fi
     }
 }
 
-void FaultJournalService::stage(const std::shared_ptr<quibel::server::FileContainer>& container)
+void FaultJournalService::readAhead(const std::shared_ptr<quibel::server::FileContainer>& container)
 {
     m_staged.reset();
     if (!container || !container->exists(FILENAME))

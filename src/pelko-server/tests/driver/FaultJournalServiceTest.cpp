@@ -214,7 +214,7 @@ TEST_F(FaultJournalTest, AFileLaidOutOtherwiseIsSavedWithTheSameEntries)
     }
 }
 
-// The file read ahead of a load serves the load of its own folder only; dropped, or staged for
+// The file read ahead of a load serves the load of its own folder only; dropped, or read for
 // another folder, the load reads its folder itself.
 TEST_F(FaultJournalTest, AFileReadAheadServesOnlyTheLoadOfItsOwnFolder)
 {
@@ -230,15 +230,15 @@ TEST_F(FaultJournalTest, AFileReadAheadServesOnlyTheLoadOfItsOwnFolder)
     const auto second = folderWith("second", "protect");
     const struct Case {
         const char* what;
-        std::shared_ptr<quibel::server::FileContainer> staged;
+        std::shared_ptr<quibel::server::FileContainer> readAhead;
         bool dropped;
         std::shared_ptr<quibel::server::FileContainer> loaded;
         const char* event;
     } cases[] = {
-        {"staged and loaded", first, false, first, "clip"},
-        {"staged for another folder", first, false, second, "protect"},
-        {"staged and dropped", second, true, second, "protect"},
-        {"nothing staged", nullptr, false, first, "clip"},
+        {"read ahead and loaded", first, false, first, "clip"},
+        {"read for another folder", first, false, second, "protect"},
+        {"read and dropped", second, true, second, "protect"},
+        {"nothing read ahead", nullptr, false, first, "clip"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -248,8 +248,8 @@ TEST_F(FaultJournalTest, AFileReadAheadServesOnlyTheLoadOfItsOwnFolder)
             for (FaultJournalEntry* entry : journal.entries())
                 db().deleteEntity(boost::uuids::uuid(entry->id()));
             journal.unload();
-            if (c.staged)
-                journal.stage(c.staged);
+            if (c.readAhead)
+                journal.readAhead(c.readAhead);
             if (c.dropped)
                 journal.dropStaged();
             EXPECT_TRUE(journal.load(c.loaded));

@@ -34,9 +34,9 @@ public:
     // Reads the file; its entries join once the project's entities are in (resolveReferences),
     // where what was left out of it is journaled and announced.
     bool load(const std::shared_ptr<quibel::server::FileContainer>& container) override;
-    // Starts reading the file of a project about to be opened, beside the work of giving up the
-    // open one; the load of that same folder takes what it read.
-    void stage(const std::shared_ptr<quibel::server::FileContainer>& container) override;
+    // Starts reading the file of a project about to be opened, beside the staging of the other
+    // parts and the work of giving up the open one; the load of that same folder takes what it read.
+    void readAhead(const std::shared_ptr<quibel::server::FileContainer>& container) override;
     void dropStaged() override;
     void resolveReferences() override;
     bool reads(const std::string& name) const override { return name == FILENAME; }
