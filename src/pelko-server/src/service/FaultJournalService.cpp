@@ -28,6 +28,9 @@ namespace {
 
 using nlohmann::json;
 
+// Some hundred entries.
+constexpr std::uint64_t kReadAheadBytes = 64 * 1024;
+
 std::uint64_t wallClockMs()
 {
     using namespace std::chrono;
@@ -279,7 +282,9 @@ void FaultJournalService::readAhead(const std::shared_ptr<quibel::server::FileCo
     if (!own)
         return;
     try {
-        if (std::uint64_t(container->size(FILENAME)) > quibel::server::HostInterface::kMaxUnpackedBytes)
+        // A short journal reads in less time than a thread takes to start.
+        const std::uint64_t size = std::uint64_t(container->size(FILENAME));
+        if (size < kReadAheadBytes || size > quibel::server::HostInterface::kMaxUnpackedBytes)
             return;
         auto bytes = std::make_shared<const std::vector<char>>(container->loadBinary(FILENAME));
         m_staged = Staged{container->path(), std::async(std::launch::async, [bytes, serializer = *own]() mutable {

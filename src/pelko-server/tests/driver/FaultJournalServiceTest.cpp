@@ -222,7 +222,9 @@ TEST_F(FaultJournalTest, AFileReadAheadServesOnlyTheLoadOfItsOwnFolder)
     const auto folderWith = [&](const char* name, const std::string& event) {
         const auto folder = std::make_shared<quibel::server::FileContainer>(
             std::make_shared<quibel::server::HostInterface>(), scratch.file(name), true);
-        const std::string text = R"({"entries":[{"id":"5b7e0e9a-6f5e-4d5a-9d0e-1a2b3c4d5e6f","event":")" + event + R"("}]})";
+        // Long enough to be read ahead: padded with whitespace.
+        const std::string text = R"({"entries":[{"id":"5b7e0e9a-6f5e-4d5a-9d0e-1a2b3c4d5e6f","event":")" + event +
+                                 R"("}])" + std::string(std::size_t(1) << 17, ' ') + "}";
         folder->storeBinary(FaultJournalService::FILENAME, text.data(), text.size());
         return folder;
     };
