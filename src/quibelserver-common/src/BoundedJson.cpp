@@ -38,7 +38,8 @@ public:
     {
     }
     BoundedInput(std::string_view text, const JsonBounds& bounds)
-        : pos_(reinterpret_cast<const unsigned char*>(text.data()))
+        : text_(text)
+        , pos_(reinterpret_cast<const unsigned char*>(text.data()))
         , end_(pos_ + text.size())
         , bounds_(bounds)
     {
@@ -47,6 +48,17 @@ public:
     bool atEnd() { return out_ == outEnd_ && !refill(); }
     char current() const { return static_cast<char>(*out_); }
     void advance() { ++out_; }
+
+    // How far into the text the parser has read; npos when it reads a stream or a repaired byte.
+    std::size_t offset() const
+    {
+        const auto* begin = reinterpret_cast<const unsigned char*>(text_.data());
+        if (source_ || !out_ || out_ < begin || out_ > begin + text_.size())
+            return std::string_view::npos;
+        return std::size_t(out_ - begin);
+    }
+    std::size_t repairs() const { return repairs_; }
+    std::string_view text() const { return text_; }
 
 private:
     static constexpr std::size_t kBlockBytes = 64 * 1024;
@@ -155,6 +167,7 @@ private:
                 throw JsonBoundsError(tooLongText(bounds_));
             case Pending::Repair:
                 pending_ = Pending::None;
+                ++repairs_;
                 ++pos_;
                 out_ = kReplacement;
                 outEnd_ = kReplacement + sizeof kReplacement;
@@ -180,6 +193,7 @@ private:
     enum class Pending { None, Refill, Repair, TooLong };
 
     std::streambuf* source_ = nullptr;
+    std::string_view text_;
     std::vector<unsigned char> block_;
     const unsigned char* pos_;
     const unsigned char* end_;
@@ -191,6 +205,7 @@ private:
     bool escaped_ = false;
     int hexLeft_ = 0;
     std::size_t textLength_ = 0;
+    std::size_t repairs_ = 0;
 };
 
 // What the parser walks: the input's bytes until its end.
@@ -226,10 +241,11 @@ private:
 // top-level list are built one at a time and handed on instead of kept.
 class DocumentBuilder final : public nlohmann::json_sax<Json> {
 public:
-    DocumentBuilder(Json& root, const JsonBounds& bounds, const std::string* listKey = nullptr,
-                    const JsonElement* element = nullptr)
+    DocumentBuilder(Json& root, const JsonBounds& bounds, const BoundedInput& input,
+                    const std::string* listKey = nullptr, const JsonElement* element = nullptr)
         : root_(root)
         , bounds_(bounds)
+        , input_(input)
         , listKey_(listKey)
         , element_(element)
     {
@@ -346,6 +362,12 @@ private:
     }
     bool push(Json::value_t kind)
     {
+        if (list_ && !stack_.empty() && stack_.back() == list_) {
+            // The bracket was the last byte read.
+            const std::size_t at = input_.offset();
+            elementFrom_ = at == std::string_view::npos || at == 0 ? at : at - 1;
+            elementRepairs_ = input_.repairs();
+        }
         stack_.push_back(put(kind));
         return true;
     }
@@ -353,18 +375,24 @@ private:
     {
         const bool element = stack_.back() == &current_;
         stack_.pop_back();
-        if (element)
-            handOn();
+        if (element) {
+            const std::size_t to = input_.offset();
+            handOn(elementFrom_ == std::string_view::npos || to == std::string_view::npos ||
+                           input_.repairs() != elementRepairs_
+                       ? std::string_view()
+                       : input_.text().substr(elementFrom_, to - elementFrom_));
+        }
         return true;
     }
-    void handOn()
+    void handOn(std::string_view text = {})
     {
-        (*element_)(current_, index_++);
+        (*element_)(current_, index_++, text);
         current_ = Json();
     }
 
     Json& root_;
     const JsonBounds& bounds_;
+    const BoundedInput& input_;
     const std::string* listKey_;
     const JsonElement* element_;
     // The list handed on while it is read, the last key's being listKey_, and the element read.
@@ -372,6 +400,9 @@ private:
     bool listNext_ = false;
     Json current_;
     std::size_t index_ = 0;
+    // Where the element being read began in the text, and the repairs made before it.
+    std::size_t elementFrom_ = std::string_view::npos;
+    std::size_t elementRepairs_ = 0;
     std::vector<Json*> stack_;
     Json* member_ = nullptr;
     std::size_t values_ = 0;
@@ -382,7 +413,7 @@ Json parseBounded(BoundedInput& input, const JsonBounds& bounds, const std::stri
                   const JsonElement* element = nullptr)
 {
     Json result;
-    DocumentBuilder builder(result, bounds, listKey, element);
+    DocumentBuilder builder(result, bounds, input, listKey, element);
     if (!Json::sax_parse(InputIterator(&input), InputIterator(), &builder) && !builder.refusal().empty())
         throw JsonBoundsError(builder.refusal());
     return result;

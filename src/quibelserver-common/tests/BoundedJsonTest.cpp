@@ -130,13 +130,27 @@ TEST(BoundedJson, DocumentsReadAsTheLibraryReadsThemAndKeysCanBeUnique)
 
 // A list handed on element by element: the elements are those the whole document holds, in
 // order, and the document keeps everything else, the list as an empty one. Only the top-level
-// object's member is handed on; a key given twice lists again from 0.
+// object's member is handed on; a key given twice lists again from 0. An object or a list comes
+// with its own bytes of the document, which read as the element.
 TEST(BoundedJson, AListHandedOnElementByElementReadsAsTheWholeDocument)
 {
     using Handed = std::vector<std::pair<std::size_t, nlohmann::json>>;
-    const auto read = [](const std::string& document, Handed& handed) {
-        return parseBoundedJsonList(document, "entries",
-                                    [&](nlohmann::json& element, std::size_t index) { handed.emplace_back(index, element); });
+    std::string document;
+    const auto read = [&document](const std::string& text, Handed& handed) {
+        document = text;
+        return parseBoundedJsonList(document, "entries", [&](nlohmann::json& element, std::size_t index, std::string_view bytes) {
+            handed.emplace_back(index, element);
+            if (!element.is_object() && !element.is_array()) {
+                EXPECT_TRUE(bytes.empty()) << bytes;
+                return;
+            }
+            ASSERT_FALSE(bytes.empty()) << element.dump();
+            EXPECT_GE(bytes.data(), document.data());
+            EXPECT_LE(bytes.data() + bytes.size(), document.data() + document.size());
+            EXPECT_EQ(nlohmann::json::parse(bytes), element) << bytes;
+            EXPECT_TRUE(bytes.front() == '{' || bytes.front() == '[') << bytes;
+            EXPECT_TRUE(bytes.back() == '}' || bytes.back() == ']') << bytes;
+        });
     };
     const struct Case {
         const char* what;
@@ -156,6 +170,9 @@ TEST(BoundedJson, AListHandedOnElementByElementReadsAsTheWholeDocument)
         {"a value that is no list", R"({"entries":{"entries":[1]}})", R"({"entries":{"entries":[1]}})", {}},
         {"the key deeper down", R"({"a":{"entries":[1]},"b":[{"entries":[2]}]})", R"({"a":{"entries":[1]},"b":[{"entries":[2]}]})", {}},
         {"a list at the top", R"([{"entries":[1]}])", R"([{"entries":[1]}])", {}},
+        {"objects as the journal writes them", "{\n \"entries\": [\n  {\n   \"n\": 5,\n   \"t\": \"\\u00e9\"\n  },\n  {\n   \"n\": 1.5}\n ]\n}",
+         R"({"entries":[]})",
+         {{0, nlohmann::json::parse(R"({"n":5,"t":"\u00e9"})")}, {1, nlohmann::json::parse(R"({"n":1.5})")}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -191,7 +208,7 @@ TEST(BoundedJson, AListHandedOnKeepsEveryBound)
         SCOPED_TRACE(c.what);
         const std::string whole = whatOf([&] { parseBoundedJson(c.document, few); });
         const std::string handedOn = whatOf([&] {
-            parseBoundedJsonList(c.document, "entries", [](nlohmann::json&, std::size_t) {}, few);
+            parseBoundedJsonList(c.document, "entries", [](nlohmann::json&, std::size_t, std::string_view) {}, few);
         });
         EXPECT_EQ(handedOn, whole);
         if (c.refusal)
@@ -200,10 +217,17 @@ TEST(BoundedJson, AListHandedOnKeepsEveryBound)
             EXPECT_EQ(handedOn, "read");
     }
 
+    // A repaired element's bytes are not what it reads as: none are handed with it.
     std::vector<nlohmann::json> handed;
-    const auto keep = [&](nlohmann::json& element, std::size_t) { handed.push_back(element); };
-    parseBoundedJsonList("{\"entries\":[{\"B\xFChne\":\"\xC3\"}]}", "entries", keep);
-    EXPECT_EQ(handed, std::vector<nlohmann::json>{nlohmann::json::parse("{\"B\xEF\xBF\xBDhne\":\"\xEF\xBF\xBD\"}")});
+    std::vector<std::string> texts;
+    const auto keep = [&](nlohmann::json& element, std::size_t, std::string_view text) {
+        handed.push_back(element);
+        texts.emplace_back(text);
+    };
+    parseBoundedJsonList("{\"entries\":[{\"B\xFChne\":\"\xC3\"},{\"a\":1}]}", "entries", keep);
+    EXPECT_EQ(handed, (std::vector<nlohmann::json>{nlohmann::json::parse("{\"B\xEF\xBF\xBDhne\":\"\xEF\xBF\xBD\"}"),
+                                                   nlohmann::json::parse(R"({"a":1})")}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"", R"({"a":1})"}));
     EXPECT_THROW(parseBoundedJsonList(R"({"entries":[{"a":1},{)", "entries", keep), nlohmann::json::parse_error);
 }
 

@@ -97,6 +97,8 @@ void EntityContext::stage(const std::shared_ptr<FileContainer>& container)
     const auto snapshot = services_->all();
     const auto serializer = services_->get<SerializeService>();
     try {
+        for (const auto& service : snapshot)
+            service->readAhead(container);
         if (serializer)
             serializer->stage(container);
         for (const auto& service : snapshot)

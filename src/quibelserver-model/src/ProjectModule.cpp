@@ -7,6 +7,8 @@ void ProjectModule::initialize() {}
 
 void ProjectModule::stage(const std::shared_ptr<FileContainer>&) {}
 
+void ProjectModule::readAhead(const std::shared_ptr<FileContainer>&) {}
+
 void ProjectModule::dropStaged() {}
 
 void ProjectModule::judgeEntry(const std::string&, std::uint64_t) {}

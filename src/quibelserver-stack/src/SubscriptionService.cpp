@@ -20,7 +20,7 @@ std::shared_ptr<HuxEvent> makeEvent(common::HuxEventType type, const Entity& ent
     event->type = 3;
     event->eventType = static_cast<std::uint8_t>(type);
     event->resource = entity.className();
-    event->id = entity.strId();
+    // The uuid travels; the id text is for no writer (version 2 sends none), so none is made.
     event->uuid = entity.id();
     event->hasData = 1;
     return event;

@@ -1,5 +1,7 @@
 #include <pelko-server/service/FaultJournalService.h>
 
+#include <pelko-server/serializer/Serializers.h>
+
 #include <quibelcommon-log/Log.h>
 #include <quibelserver-application/FrameworkServices.h>
 #include <quibelserver-common/ErrorText.h>
@@ -25,6 +27,9 @@ namespace pelko::server {
 namespace {
 
 using nlohmann::json;
+
+// Some hundred entries.
+constexpr std::uint64_t kReadAheadBytes = 64 * 1024;
 
 std::uint64_t wallClockMs()
 {
@@ -203,67 +208,129 @@ std::string FaultJournalService::text() const
     return text;
 }
 
+FaultJournalService::Read FaultJournalService::read(std::string_view bytes,
+                                                    quibel::server::EntityJsonSerializer& serializer)
+{
+    Read read;
+    const auto entry = [&](json& element, std::size_t index, std::string_view text) {
+        // The list given again: the last one counts.
+        if (index == 0) {
+            read.pending.clear();
+            read.texts.clear();
+            read.damaged = 0;
+        }
+        try {
+            std::shared_ptr<quibel::server::Entity> entity;
+            {
+                const quibel::server::BoundJson bound(serializer, &element);
+                entity = serializer.deserialize();
+            }
+            if (auto made = std::dynamic_pointer_cast<FaultJournalEntry>(std::move(entity))) {
+                // Its text as read is what writing it would give (the next read takes the same
+                // entry from it): the file is not written anew entry by entry after a load.
+                read.pending.push_back({std::move(made), read.texts.size(), text.size()});
+                read.texts.append(text);
+            } else
+                ++read.damaged;
+        } catch (const std::exception& e) {
+            if (read.damaged++ == 0)
+                read.damages.emplace_back(e.what());
+        }
+    };
+    try {
+        const json document = quibel::server::parseBoundedJsonList(bytes, "entries", entry);
+        const auto list = document.is_object() ? document.find("entries") : document.end();
+        if (list == document.end() || !list->is_array())
+            read.failure = "no list of entries";
+    } catch (const std::exception& e) {
+        read.failure = quibel::server::fileProblem(FILENAME, e);
+    }
+    if (!read.failure.empty()) {
+        read.pending.clear();
+        read.texts.clear();
+    }
+    return read;
+}
+
+FaultJournalService::Read FaultJournalService::readFile(const quibel::server::FileContainer& container) const
+{
+    try {
+        const auto serializer = db()->serializer<quibel::server::EntityJsonSerializer>(FaultJournalEntry::CLASS_NAME);
+        if (!serializer)
+            throw std::runtime_error("no reader of its entries");
+        if (std::uint64_t(container.size(FILENAME)) > quibel::server::HostInterface::kMaxUnpackedBytes)
+            throw std::runtime_error("larger than " +
+                                     std::to_string(quibel::server::HostInterface::kMaxUnpackedBytes) + " bytes");
+        const std::vector<char> bytes = container.loadBinary(FILENAME);
+        return read(std::string_view(bytes.data(), bytes.size()), *serializer);
+    } catch (const std::exception& e) {
+        Read failed;
+        failed.failure = quibel::server::fileProblem(FILENAME, e);
+        return failed;
+    }
+}
+
+void FaultJournalService::readAhead(const std::shared_ptr<quibel::server::FileContainer>& container)
+{
+    m_staged.reset();
+    if (!container || !container->exists(FILENAME))
+        return;
+    // The thread reads with a serializer of its own, and the bytes taken here; whatever stands in
+    // the way leaves the file to the load, which says what it is.
+    const auto registered = db()->serializer<quibel::server::EntityJsonSerializer>(FaultJournalEntry::CLASS_NAME);
+    const auto* own = dynamic_cast<const FaultJournalEntryJsonSerializer*>(registered.get());
+    if (!own)
+        return;
+    try {
+        // A short journal reads in less time than a thread takes to start.
+        const std::uint64_t size = std::uint64_t(container->size(FILENAME));
+        if (size < kReadAheadBytes || size > quibel::server::HostInterface::kMaxUnpackedBytes)
+            return;
+        auto bytes = std::make_shared<const std::vector<char>>(container->loadBinary(FILENAME));
+        m_staged = Staged{container->path(), std::async(std::launch::async, [bytes, serializer = *own]() mutable {
+                              return read(std::string_view(bytes->data(), bytes->size()), serializer);
+                          })};
+    } catch (const std::exception& e) {
+        m_staged.reset();
+        QB_LOG_WARNING << "Reading " << FILENAME << " ahead of the load failed, the load reads it: " << e.what();
+    }
+}
+
+void FaultJournalService::dropStaged()
+{
+    // Waits for the thread: what it reads goes with it.
+    m_staged.reset();
+}
+
 bool FaultJournalService::load(const std::shared_ptr<quibel::server::FileContainer>& container)
 {
     m_order.clear();
     clearTexts();
     m_pending.clear();
+    m_pendingTexts.clear();
     m_leftOut = 0;
     m_unreadable = false;
+    std::optional<Staged> staged = std::move(m_staged);
+    m_staged.reset();
     if (!container || !container->exists(FILENAME))
         return true;
     // A damaged journal costs the entries that are damaged only, and the user is told of them:
     // the project itself still loads. Each entry is made as soon as it is read, so the file's
     // thousands of entries are never held as one document.
-    const auto serializer = db()->serializer<quibel::server::EntityJsonSerializer>(FaultJournalEntry::CLASS_NAME);
-    std::size_t damaged = 0;
-    const auto entry = [&](json& element, std::size_t index) {
-        // The list given again: the last one counts.
-        if (index == 0) {
-            m_pending.clear();
-            damaged = 0;
-        }
-        try {
-            std::shared_ptr<quibel::server::Entity> entity;
-            {
-                const quibel::server::BoundJson bound(*serializer, &element);
-                entity = serializer->deserialize();
-            }
-            if (auto read = std::dynamic_pointer_cast<FaultJournalEntry>(std::move(entity)))
-                m_pending.push_back(std::move(read));
-            else
-                ++damaged;
-        } catch (const std::exception& e) {
-            if (damaged++ == 0)
-                QB_LOG_ERROR << "Loading " << FILENAME << ": an entry is damaged: " << e.what();
-        }
-    };
-    json document;
-    try {
-        if (!serializer)
-            throw std::runtime_error("no reader of its entries");
-        if (std::uint64_t(container->size(FILENAME)) > quibel::server::HostInterface::kMaxUnpackedBytes)
-            throw std::runtime_error("larger than " +
-                                     std::to_string(quibel::server::HostInterface::kMaxUnpackedBytes) + " bytes");
-        const std::vector<char> bytes = container->loadBinary(FILENAME);
-        document = quibel::server::parseBoundedJsonList(std::string_view(bytes.data(), bytes.size()), "entries", entry);
-    } catch (const std::exception& e) {
-        QB_LOG_ERROR << "Loading " << FILENAME << " failed, the fault journal starts empty: "
-                     << quibel::server::fileProblem(FILENAME, e);
-        m_pending.clear();
+    Read read = staged && staged->path == container->path() ? staged->read.get() : readFile(*container);
+    staged.reset();
+    for (const std::string& damage : read.damages)
+        QB_LOG_ERROR << "Loading " << FILENAME << ": an entry is damaged: " << damage;
+    if (!read.failure.empty()) {
+        QB_LOG_ERROR << "Loading " << FILENAME << " failed, the fault journal starts empty: " << read.failure;
         m_unreadable = true;
         return true;
     }
-    const auto list = document.is_object() ? document.find("entries") : document.end();
-    if (list == document.end() || !list->is_array()) {
-        QB_LOG_ERROR << "Loading " << FILENAME << " failed, the fault journal starts empty: no list of entries";
-        m_pending.clear();
-        m_unreadable = true;
-        return true;
-    }
-    if (damaged > 0)
-        QB_LOG_WARNING << "Loading " << FILENAME << ": " << damaged << " damaged entries left out";
-    m_leftOut = damaged;
+    if (read.damaged > 0)
+        QB_LOG_WARNING << "Loading " << FILENAME << ": " << read.damaged << " damaged entries left out";
+    m_pending = std::move(read.pending);
+    m_pendingTexts = std::move(read.texts);
+    m_leftOut = read.damaged;
     return true;
 }
 
@@ -272,28 +339,40 @@ bool FaultJournalService::load(const std::shared_ptr<quibel::server::FileContain
 void FaultJournalService::resolveReferences()
 {
     std::size_t taken = 0;
-    std::vector<std::shared_ptr<quibel::server::Entity>> kept;
-    kept.reserve(m_pending.size());
+    std::vector<Pending*> joining;
+    joining.reserve(m_pending.size());
     std::unordered_set<boost::uuids::uuid, quibel::server::UuidHash> ids;
     ids.reserve(m_pending.size());
-    for (auto& entry : m_pending) {
-        if (db()->get<quibel::server::Entity>(entry->id()) || !ids.insert(entry->id()).second)
+    for (auto& pending : m_pending) {
+        const boost::uuids::uuid& id = pending.entry->id();
+        if (db()->get<quibel::server::Entity>(id) || !ids.insert(id).second)
             ++taken;
         else
-            kept.push_back(std::move(entry));
+            joining.push_back(&pending);
+    }
+    // Past the journal's length only the newest would stay: the others are not added at all.
+    if (joining.size() > MAXIMUM_ENTRIES)
+        joining.erase(joining.begin(), joining.end() - std::ptrdiff_t(MAXIMUM_ENTRIES));
+    // Their texts as read, up to the first one that has none: the rest are written when asked for.
+    m_texts.reserve(m_pendingTexts.size() + 4 * joining.size());
+    std::vector<std::shared_ptr<quibel::server::Entity>> kept;
+    kept.reserve(joining.size());
+    for (Pending* pending : joining) {
+        Kept entry{pending->entry->id()};
+        if (m_written == m_order.size() && pending->bytes > 0) {
+            entry.at = m_texts.size();
+            m_texts += ",\n  ";
+            m_texts.append(m_pendingTexts, pending->at, pending->bytes);
+            ++m_written;
+        }
+        m_order.push_back(entry);
+        kept.push_back(std::move(pending->entry));
     }
     m_pending.clear();
-    // Past the journal's length only the newest would stay: the others are not added at all.
-    if (kept.size() > MAXIMUM_ENTRIES)
-        kept.erase(kept.begin(), kept.end() - std::ptrdiff_t(MAXIMUM_ENTRIES));
-    std::vector<boost::uuids::uuid> order;
-    order.reserve(kept.size());
-    for (const auto& entry : kept)
-        order.push_back(entry->id());
+    m_pendingTexts.clear();
+    m_pendingTexts.shrink_to_fit();
     // In one go: the database stores them side by side in its order.
     db()->add(std::move(kept));
-    for (const auto& id : order)
-        m_order.push_back({id});
     trim();
     if (taken > 0)
         QB_LOG_WARNING << "Loading " << FILENAME << ": " << taken
@@ -332,6 +411,7 @@ void FaultJournalService::unload()
     m_order.clear();
     clearTexts();
     m_pending.clear();
+    m_pendingTexts.clear();
     m_known.clear();
 }
 

@@ -163,6 +163,106 @@ TEST_F(FaultJournalTest, TheFileFollowsTheJournalThroughTrimsRemovalsAndLoads)
               std::vector<std::uint64_t>(times.begin() + 1, times.end()));
 }
 
+// A journal file as another writer may have laid it out is saved again with the same entries, and
+// the file saved is JSON the library reads (a repaired byte is written as U+FFFD).
+TEST_F(FaultJournalTest, AFileLaidOutOtherwiseIsSavedWithTheSameEntries)
+{
+    using Fields = std::vector<std::string>;
+    const auto fieldsOf = [](const FaultJournalEntry& e) {
+        return Fields{e.strId(), std::to_string(e.getTime()), e.getAmplifierName(), e.getSerialNumber(),
+                      e.getChannel(), e.getEvent(), e.getChange()};
+    };
+    const struct Case {
+        const char* what;
+        std::string file;
+        std::vector<Fields> entries;
+    } cases[] = {
+        {"compact, keys in another order",
+         R"({"entries":[{"time":5,"id":"0b7e0e9a-6f5e-4d5a-9d0e-1a2b3c4d5e6f","change":"rose","event":"clip","channel":"A","serialNumber":"S1","amplifierName":"L"}],"note":"","maximumEntries":1})",
+         {{"0b7e0e9a-6f5e-4d5a-9d0e-1a2b3c4d5e6f", "5", "L", "S1", "A", "clip", "rose"}}},
+        {"a key the journal does not read, and escapes",
+         "{\"entries\": [ {\"id\": \"1b7e0e9a-6f5e-4d5a-9d0e-1a2b3c4d5e6f\", \"time\": 7, \"later\": [1, {}],\n"
+         "  \"amplifierName\": \"B\\u00fchne \\\"1\\\"\", \"event\": \"open load\"}, {\"id\": \"2b7e0e9a-6f5e-4d5a-9d0e-1a2b3c4d5e6f\"}]}",
+         {{"1b7e0e9a-6f5e-4d5a-9d0e-1a2b3c4d5e6f", "7", "B\xC3\xBChne \"1\"", "", "", "open load", ""},
+          {"2b7e0e9a-6f5e-4d5a-9d0e-1a2b3c4d5e6f", "0", "", "", "", "", ""}}},
+        {"a byte that is no UTF-8",
+         "{\"entries\": [{\"id\": \"3b7e0e9a-6f5e-4d5a-9d0e-1a2b3c4d5e6f\", \"amplifierName\": \"B\xFChne\"},"
+         " {\"id\": \"4b7e0e9a-6f5e-4d5a-9d0e-1a2b3c4d5e6f\", \"time\": 9}]}",
+         {{"3b7e0e9a-6f5e-4d5a-9d0e-1a2b3c4d5e6f", "0", "B\xEF\xBF\xBDhne", "", "", "", ""},
+          {"4b7e0e9a-6f5e-4d5a-9d0e-1a2b3c4d5e6f", "9", "", "", "", "", ""}}},
+    };
+    const auto loaded = [&] {
+        std::vector<Fields> list;
+        for (const FaultJournalEntry* entry : entries())
+            list.push_back(fieldsOf(*entry));
+        return list;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        project->storeBinary(FaultJournalService::FILENAME, c.file.data(), c.file.size());
+        reloadFromProject();
+        EXPECT_EQ(loaded(), c.entries);
+        onWorker([&] { service<FaultJournalService>().save(project); });
+        const auto bytes = project->loadBinary(FaultJournalService::FILENAME);
+        const std::string saved(bytes.begin(), bytes.end());
+        nlohmann::json document;
+        ASSERT_NO_THROW(document = nlohmann::json::parse(saved)) << saved;
+        ASSERT_EQ(document["entries"].size(), c.entries.size()) << saved;
+        EXPECT_EQ(document["maximumEntries"], FaultJournalService::MAXIMUM_ENTRIES);
+        reloadFromProject();
+        EXPECT_EQ(loaded(), c.entries);
+    }
+}
+
+// The file read ahead of a load serves the load of its own folder only; dropped, or read for
+// another folder, the load reads its folder itself.
+TEST_F(FaultJournalTest, AFileReadAheadServesOnlyTheLoadOfItsOwnFolder)
+{
+    ScratchDir scratch;
+    const auto folderWith = [&](const char* name, const std::string& event) {
+        const auto folder = std::make_shared<quibel::server::FileContainer>(
+            std::make_shared<quibel::server::HostInterface>(), scratch.file(name), true);
+        // Long enough to be read ahead: padded with whitespace.
+        const std::string text = R"({"entries":[{"id":"5b7e0e9a-6f5e-4d5a-9d0e-1a2b3c4d5e6f","event":")" + event +
+                                 R"("}])" + std::string(std::size_t(1) << 17, ' ') + "}";
+        folder->storeBinary(FaultJournalService::FILENAME, text.data(), text.size());
+        return folder;
+    };
+    const auto first = folderWith("first", "clip");
+    const auto second = folderWith("second", "protect");
+    const struct Case {
+        const char* what;
+        std::shared_ptr<quibel::server::FileContainer> readAhead;
+        bool dropped;
+        std::shared_ptr<quibel::server::FileContainer> loaded;
+        const char* event;
+    } cases[] = {
+        {"read ahead and loaded", first, false, first, "clip"},
+        {"read for another folder", first, false, second, "protect"},
+        {"read and dropped", second, true, second, "protect"},
+        {"nothing read ahead", nullptr, false, first, "clip"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> events;
+        onWorker([&] {
+            auto& journal = service<FaultJournalService>();
+            for (FaultJournalEntry* entry : journal.entries())
+                db().deleteEntity(boost::uuids::uuid(entry->id()));
+            journal.unload();
+            if (c.readAhead)
+                journal.readAhead(c.readAhead);
+            if (c.dropped)
+                journal.dropStaged();
+            EXPECT_TRUE(journal.load(c.loaded));
+            journal.resolveReferences();
+            for (const FaultJournalEntry* entry : journal.entries())
+                events.push_back(entry->getEvent());
+        });
+        EXPECT_EQ(events, std::vector<std::string>{c.event});
+    }
+}
+
 TEST_F(FaultJournalTest, AProjectWithoutTheFileOrWithADamagedOneLoadsWithNoEntryOfIt)
 {
     struct Case {

@@ -49,8 +49,10 @@ QUIBELSERVER_COMMON_EXPORT nlohmann::json parseBoundedJsonFile(const std::string
                                                                const nlohmann::json& emptyDocument = nlohmann::json::value_t::discarded,
                                                                const JsonBounds& bounds = {});
 
-// Each element of a list read as it ends: index counts from 0 in the list.
-using JsonElement = std::function<void(nlohmann::json& element, std::size_t index)>;
+// Each element of a list read as it ends: index counts from 0 in the list. text is the
+// element's bytes in the input, an object's or a list's from its bracket to the closing one;
+// empty for any other value and for one whose bytes are not what was read (a byte repaired).
+using JsonElement = std::function<void(nlohmann::json& element, std::size_t index, std::string_view text)>;
 
 // Parses text as parseBoundedJson does, but hands each element of the list under listKey in the
 // top-level object to element once it is read, so a long list is never held whole: the document

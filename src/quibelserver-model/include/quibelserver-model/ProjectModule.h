@@ -23,6 +23,10 @@ public:
     // Throws the reason the file is refused, in words for the user; nothing of the open project
     // changes.
     virtual void stage(const std::shared_ptr<FileContainer>& container);
+    // Before any module stages the container: starts reading what takes nothing of the other
+    // modules (on a thread of its own), so the reading goes on beside their staging; stage and
+    // load take it from there, dropStaged forgets it too.
+    virtual void readAhead(const std::shared_ptr<FileContainer>& container);
     // Forgets what stage kept: the staged file was refused.
     virtual void dropStaged();
     // Before a project file is unpacked: throws the reason, in words for the user, when the entry

@@ -12,9 +12,12 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pelko::server {
@@ -31,6 +34,10 @@ public:
     // Reads the file; its entries join once the project's entities are in (resolveReferences),
     // where what was left out of it is journaled and announced.
     bool load(const std::shared_ptr<quibel::server::FileContainer>& container) override;
+    // Starts reading the file of a project about to be opened, beside the staging of the other
+    // parts and the work of giving up the open one; the load of that same folder takes what it read.
+    void readAhead(const std::shared_ptr<quibel::server::FileContainer>& container) override;
+    void dropStaged() override;
     void resolveReferences() override;
     bool reads(const std::string& name) const override { return name == FILENAME; }
     void save(const std::shared_ptr<quibel::server::FileContainer>& container) override;
@@ -65,6 +72,31 @@ private:
         std::size_t at = 0;
     };
 
+    // An entry read, and where its text as the file held it lies in m_pendingTexts (none: 0 bytes).
+    struct Pending {
+        std::shared_ptr<FaultJournalEntry> entry;
+        std::size_t at = 0;
+        std::size_t bytes = 0;
+    };
+
+    // What reading the file gave: its entries, their texts, and what went wrong.
+    struct Read {
+        std::vector<Pending> pending;
+        std::string texts;
+        std::size_t damaged = 0;
+        std::vector<std::string> damages;
+        // Why no entry of the file could be taken; empty when it was read.
+        std::string failure;
+    };
+    struct Staged {
+        std::string path;
+        std::future<Read> read;
+    };
+
+    // Uses nothing of the service: it may run on a thread of its own.
+    static Read read(std::string_view bytes, quibel::server::EntityJsonSerializer& serializer);
+    Read readFile(const quibel::server::FileContainer& container) const;
+
     void add(const std::shared_ptr<FaultJournalEntry>& entry);
     // Forgets the oldest entries past the journal's length.
     void trim();
@@ -75,7 +107,9 @@ private:
     mutable std::deque<Kept> m_order;
     // The journaled flags as last recorded, by the id of their flags entity.
     std::map<boost::uuids::uuid, std::vector<bool>> m_known;
-    std::vector<std::shared_ptr<FaultJournalEntry>> m_pending;
+    std::vector<Pending> m_pending;
+    std::string m_pendingTexts;
+    std::optional<Staged> m_staged;
     // The texts of the first m_written entries of m_order, one after another; what trimmed entries
     // left before m_order.front() is cut away now and then.
     mutable std::string m_texts;
