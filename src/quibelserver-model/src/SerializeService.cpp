@@ -278,11 +278,25 @@ SerializeService::Entities SerializeService::read(nlohmann::json document)
 
 void SerializeService::add(Entities entities)
 {
+    // Resolved before they are stored: the client is told of each one as it is added, targets and
+    // all. A file entity's id is taken by no stored one (the add refuses it), so each id finds the
+    // same entity as once all are in.
+    std::unordered_map<boost::uuids::uuid, Entity*, UuidHash> added;
+    added.reserve(entities.size());
+    for (const auto& entity : entities)
+        added.emplace(entity->id(), entity.get());
+    const auto early = [this, &added](const boost::uuids::uuid& id) -> Entity* {
+        const auto found = added.find(id);
+        return found != added.end() ? found->second : db()->get<Entity>(id);
+    };
+    for (const auto& entity : entities)
+        entity->resolvePointers(early);
     db()->add(std::move(entities));
-    // References may point at entities of any class, so they are resolved once all are in.
+    // Those stored before may point at the new ones.
     const auto lookup = [this](const boost::uuids::uuid& id) { return db()->get<Entity>(id); };
     for (Entity* entity : db()->all())
-        entity->resolvePointers(lookup);
+        if (added.count(entity->id()) == 0)
+            entity->resolvePointers(lookup);
 }
 
 void SerializeService::deserialize(nlohmann::json document)

@@ -393,11 +393,16 @@ wireTargets(flatbuffers::FlatBufferBuilder& builder, const std::vector<Target*>&
     if (JsonKeys<C>::has(#name))                                                                   \
         text.putId(#name, e->name##Id().value_or(boost::uuids::nil_uuid()));
 
-// One search per key: find, where contains and operator[] would search twice.
+// One search per key: find, where contains and operator[] would search twice. A value read from
+// the file is the requested one, and the device's as far as it is known: the driver loaded from
+// the same file holds it, so reading back an equal value after the load changes nothing.
 #define PELKO_JSON_GET(C, Name, field, FIELD, Type, uuidText)                                      \
     if (readsKey(key, C::FIELD_##FIELD) && JsonKeys<C>::has(C::FIELD_##FIELD))                     \
-        if (const auto found = input.find(C::FIELD_##FIELD); found != input.end())                 \
-            e->set##Name(readField<C, Type>(*found, C::FIELD_##FIELD), false);
+        if (const auto found = input.find(C::FIELD_##FIELD); found != input.end()) {               \
+            const auto value = readField<C, Type>(*found, C::FIELD_##FIELD);                       \
+            e->set##Name(value, true);                                                             \
+            e->set##Name(value, false);                                                            \
+        }
 #define PELKO_JSON_GET_MANY(C, Name, name, Target)                                                 \
     if (readsKey(key, #name) && JsonKeys<C>::has(#name))                                           \
         if (const auto found = input.find(#name); found != input.end())                            \
@@ -427,6 +432,14 @@ wireTargets(flatbuffers::FlatBufferBuilder& builder, const std::vector<Target*>&
         key = listed;                                                                              \
         readKeys();                                                                                \
     }
+
+// What was read into a batched entity is no change to publish: it is told whole when added.
+template <typename E>
+void settled(E& entity)
+{
+    if constexpr (std::is_base_of_v<BatchedEntity, E>)
+        entity.notifyChanged(false);
+}
 
 // Builds the class's table into the builder: strings first, then the fields.
 #define PELKO_WIRE_BUILD(Class)                                                                    \
@@ -485,6 +498,7 @@ wireTargets(flatbuffers::FlatBufferBuilder& builder, const std::vector<Target*>&
         };                                                                                                     \
         PELKO_JSON_READ_##jsonKeys(Class)                                                                      \
         acceptedEntity(*e);                                                                                    \
+        settled(*e);                                                                                           \
         return e;                                                                                              \
     }                                                                                                          \
                                                                                                                \

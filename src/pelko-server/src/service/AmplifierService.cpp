@@ -106,8 +106,12 @@ void AmplifierService::attach(Amplifier* amplifier, bool readValues)
             readBack(amplifier, driver);
         bindOutgoing(amplifier, driver);
     }
-    amplifier->setState(NOT_DISCOVERED, false);
-    amplifier->setOnline(false, false);
+    // A value set as requested is announced even when it is the one held: an opened show holds
+    // these already.
+    if (amplifier->getState() != NOT_DISCOVERED)
+        amplifier->setState(NOT_DISCOVERED, false);
+    if (amplifier->getOnline())
+        amplifier->setOnline(false, false);
 }
 
 void AmplifierService::unload()
@@ -633,7 +637,8 @@ void AmplifierService::readBack(Amplifier* amplifier, const DriverPtr& driver)
 {
     if (!amplifier || !driver)
         return;
-    amplifier->setDriver(driver->getId(), false);
+    if (amplifier->getDriver() != driver->getId())
+        amplifier->setDriver(driver->getId(), false);
     amplifier->setName(quibel::common::utf8::within(driver->devicename(), maxTextBytes(Amplifier::FIELD_NAME)), true);
     // The project file holds the version; the driver knows one only once it has read the device.
     const std::string revision = driver->revision();
@@ -662,7 +667,8 @@ void AmplifierService::readBack(Amplifier* amplifier, const DriverPtr& driver)
         if (!channel)
             continue;
         const unsigned int ch = channel->getIndex();
-        channels.setInputRouting(channel, driver->outputrouting(ch));
+        if (const std::string routing = driver->outputrouting(ch); routing != channel->getInputRouting())
+            channels.setInputRouting(channel, routing);
         faders.setGain(channel->getFader(), double(driver->outputlevel(ch)), true);
         faders.setMute(channel->getFader(), driver->outputmute(ch), true);
         delays.set(channel->getDelay(), driver->outputdelay(ch), true);

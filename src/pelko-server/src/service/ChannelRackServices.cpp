@@ -122,18 +122,32 @@ PELKO_FIELDS(AmplifierChannelErrorFlags, AmplifierChannelErrorFlags, PELKO_CHANN
 
 void AmplifierChannelErrorFlagsService::setWord(AmplifierChannelErrorFlags* flags, std::uint32_t word, bool fromDevice)
 {
-    using Setter = void (AmplifierChannelErrorFlagsService::*)(AmplifierChannelErrorFlags*, bool, bool);
-    static constexpr Setter kBits[] = {
-        &AmplifierChannelErrorFlagsService::setClip,         &AmplifierChannelErrorFlagsService::setOpenFlag,
-        &AmplifierChannelErrorFlagsService::setShortFlag,    &AmplifierChannelErrorFlagsService::setInputpilot,
-        &AmplifierChannelErrorFlagsService::setLimitpeak,    &AmplifierChannelErrorFlagsService::setLimitpower,
-        &AmplifierChannelErrorFlagsService::setLimitspeaker, &AmplifierChannelErrorFlagsService::setLimitvoltage,
-        &AmplifierChannelErrorFlagsService::setLimitamp,
+    if (!flags)
+        return;
+    using Flags = AmplifierChannelErrorFlags;
+    struct Bit {
+        bool (Flags::*get)() const;
+        void (Flags::*set)(bool, bool);
     };
-    // Walked by element: an indexed call through this table is miscompiled by GCC 12's bounds sanitizer.
+    static constexpr Bit kBits[] = {
+        {&Flags::getClip, &Flags::setClip},
+        {&Flags::getOpenFlag, &Flags::setOpenFlag},
+        {&Flags::getShortFlag, &Flags::setShortFlag},
+        {&Flags::getInputpilot, &Flags::setInputpilot},
+        {&Flags::getLimitpeak, &Flags::setLimitpeak},
+        {&Flags::getLimitpower, &Flags::setLimitpower},
+        {&Flags::getLimitspeaker, &Flags::setLimitspeaker},
+        {&Flags::getLimitvoltage, &Flags::setLimitvoltage},
+        {&Flags::getLimitamp, &Flags::setLimitamp},
+    };
+    // Walked by element: an indexed call through this table is miscompiled by GCC 12's bounds
+    // sanitizer. A flag the word leaves as it is stays unannounced: each report holds all nine.
     unsigned int bit = 31;
-    for (const Setter setter : kBits)
-        (this->*setter)(flags, ((word >> bit--) & 1u) != 0, fromDevice);
+    for (const Bit& flag : kBits) {
+        const bool value = ((word >> bit--) & 1u) != 0;
+        if ((flags->*flag.get)() != value)
+            (flags->*flag.set)(value, fromDevice);
+    }
 }
 
 AmplifierErrorFlagsService::~AmplifierErrorFlagsService() = default;

@@ -300,7 +300,9 @@ void RelativeFaderService::walkMute(RelativeFader* fader, bool mute, bool fromDe
         return;
     fader->setMute(mute, fromDevice);
     if (fader->childrens().empty()) {
-        fader->setMuteConsistent(true, false);
+        // Set as requested, it would be told again each time the mute is reported.
+        if (!fader->getMuteConsistent())
+            fader->setMuteConsistent(true, false);
     } else {
         for (RelativeFader* child : std::vector<RelativeFader*>(fader->childrens())) {
             child->setMute(mute, fromDevice);

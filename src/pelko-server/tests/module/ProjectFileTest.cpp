@@ -368,9 +368,28 @@ TEST_F(ProjectFileTest, AnOpenedShowShowsWhatItsAmplifiersHeldWhenSaved)
     EXPECT_GT(saved.entities.size(), 8u * 20u);
     const std::string show = (folder / "show.vesk").string();
     ASSERT_EQ(project("/projectSave", show), 200);
-    ASSERT_EQ(project("/projectLoad", show), 200);
+    peer->events().clear();
+    ASSERT_EQ(peer->respond(PUT, "application", "/projectLoad", projectPayload(show)).status, 200);
+    const std::vector<apptest::Event> told = peer->events();
     const Held opened = held();
     EXPECT_EQ(opened.values, saved.values);
+    // What the client was told during the open ends as what it reads, and no change it was told
+    // repeats what it held already.
+    std::map<std::string, std::string> shown;
+    std::vector<std::string> repeated;
+    for (const apptest::Event& event : told) {
+        const std::string key = event.resource + " " + boost::uuids::to_string(event.uuid);
+        const auto before = shown.find(key);
+        if (event.type == 1 && before != shown.end() && before->second == event.payload)
+            repeated.push_back(key);
+        shown[key] = event.payload;
+    }
+    EXPECT_EQ(repeated, std::vector<std::string>{});
+    std::vector<std::string> untold;
+    for (const auto& [key, bytes] : opened.entities)
+        if (const auto it = shown.find(key); it == shown.end() || it->second != bytes)
+            untold.push_back(key);
+    EXPECT_EQ(untold, std::vector<std::string>{});
     EXPECT_TRUE(opened.files == saved.files);
     std::vector<std::string> changed;
     for (const auto& [key, bytes] : saved.entities) {

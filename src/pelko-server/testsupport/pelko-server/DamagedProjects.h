@@ -386,6 +386,19 @@ inline std::vector<ArchiveDamage> refusingArchiveEdits()
          "too large: a speaker setting holds 200000 bytes, more than the 100000 a speaker setting file holds"},
         {"user-preset-short", [](Entries& e) { firstDriverFile(e, "U01.bin").resize(3); },
          "{driver}: U01.bin holds 3 bytes, where a preset holds "},
+        {"two-drivers-damaged",
+         [](Entries& e) {
+             // A later driver's folder is gone too: the first driver the index names is the reason.
+             const json index = documentOf(e, "driver/content.json").at("index");
+             if (index.size() > 1) {
+                 const std::string later = "driver/" + index.back().get<std::string>() + "/";
+                 e.erase(std::remove_if(e.begin(), e.end(),
+                                        [&](const auto& entry) { return entry.first.find(later) != std::string::npos; }),
+                         e.end());
+             }
+             firstDriverFile(e, "audible.bin").resize(10);
+         },
+         "{driver}: audible.bin holds 10 bytes, where a preset holds "},
         {"driver-index-not-a-list", driverIndex([](json& c) { c["index"] = "all"; }),
          "the drivers' index is not a list of driver ids"},
         {"driver-index-outside-its-folder", driverIndex([](json& c) { c["index"][0] = "../../../x"; }),
