@@ -205,6 +205,9 @@ void ApplicationActionHandler::handle(const ServerApplicationStateAddedOrChanged
     const auto* p = action.payload();
     if (!p)
         return;
+    m_serverState = action;
+    if (m_projectCommandWaiting)
+        return;
     // The server alone knows what is unsaved: the title's mark and the exit question follow it.
     applicationState->setProjectDirtyFlag(p->getUnsaved());
     const ServerApplicationStatus::Type before = applicationState->serverApplicationState();
@@ -264,6 +267,7 @@ void ApplicationActionHandler::handle(const ServerApplicationStateAddedOrChanged
 
 void ApplicationActionHandler::handle(const ServerApplicationStateRemovedAction&)
 {
+    m_serverState.reset();
     applicationState->setServerApplicationId(QUuid());
     applicationState->setServerApplicationState(ServerApplicationStatus::UNLOADED);
     applicationState->setProjectTitle(QStringLiteral(""));
@@ -272,6 +276,19 @@ void ApplicationActionHandler::handle(const ServerApplicationStateRemovedAction&
 }
 
 // Project commands --------------------------------------------------------------------------
+
+void ApplicationActionHandler::projectCommandAnswered(bool succeeded)
+{
+    if (!m_projectCommandWaiting)
+        return;
+    m_projectCommandWaiting = false;
+    // The answer comes after the command's own states: the newest seen is the server's now. A
+    // failed command asks for the state anew.
+    if (succeeded && m_serverState) {
+        const ServerApplicationStateAddedOrChangedAction state = *m_serverState;
+        dispatch(state);
+    }
+}
 
 void ApplicationActionHandler::handle(const CreateNewProjectAction&)
 {
@@ -283,6 +300,7 @@ void ApplicationActionHandler::handle(const CreateNewProjectAction&)
     applicationState->setProjectFileUriPending(QStringLiteral(""));
     applicationState->setProjectFileUri(QStringLiteral(""));
     m_loadInFlight = false;
+    m_projectCommandWaiting = true;
     api->projectNew();
 }
 
@@ -299,6 +317,7 @@ void ApplicationActionHandler::handle(const LoadProjectAction& action)
     else
         applicationState->setProjectFileUriPending(uri);
     m_loadInFlight = true;
+    m_projectCommandWaiting = true;
     api->projectLoad(applicationState->projectFileUriPending());
 }
 
@@ -337,6 +356,7 @@ void ApplicationActionHandler::handle(const ProjectChangedAction& action)
     applicationState->setModelLoadingMessage(QStringLiteral(""));
     bool createNew = false;
     if (auto* response = dynamic_cast<quibel::client::HuxResponse*>(action.message())) {
+        projectCommandAnswered(response->status == 200);
         if (response->status != 200) {
             applicationState->setProjectFileUriPending(QStringLiteral(""));
             if (m_loadInFlight) {
@@ -422,6 +442,7 @@ void ApplicationActionHandler::handle(const RestoreRecoveryAction&)
     applicationState->setModelLoadingMessage(AppConstants::TEXT_LOADING_MESSAGE_PROJECT_LOAD);
     applicationState->setServerApplicationState(ServerApplicationStatus::UNLOADED);
     m_recoveryRestoring = true;
+    m_projectCommandWaiting = true;
     api->recoveryRestore();
 }
 
@@ -440,6 +461,7 @@ void ApplicationActionHandler::handle(const RecoveryAnsweredAction& action)
         return;
     m_recoveryRestoring = false;
     const auto* response = dynamic_cast<quibel::client::HuxResponse*>(action.message());
+    projectCommandAnswered(response && response->status == 200);
     applicationState->setModelLoadingMessage(QStringLiteral(""));
     if (!response || response->status != 200) {
         // The server keeps the project it had: ask for the state that releases the block.

@@ -261,16 +261,22 @@ QString oneLine(const QString& text)
 
 } // namespace
 
-// After the application handler: a project that has just become available lists its journal.
+// After the application handler: the journal goes with its project, and a project that has just
+// become available lists its own. The entries a load sends come between, in their order; the
+// index's answer, in no order, then adds none of them again.
 void SupervisionScreenActionHandler::handle(const ServerApplicationStateAddedOrChangedAction&)
 {
     const bool loaded = applicationState->serverApplicationState() == ServerApplicationStatus::LOADED;
-    if (loaded && !m_journalProject)
-        startJournal();
+    if (!loaded && m_journalProject)
+        clearJournal();
+    if (loaded && !m_journalProject) {
+        m_journalSince = quint64(QDateTime::currentMSecsSinceEpoch());
+        api->indexFaultJournalEntrys();
+    }
     m_journalProject = loaded;
 }
 
-void SupervisionScreenActionHandler::startJournal()
+void SupervisionScreenActionHandler::clearJournal()
 {
     screenState->faultJournalEntrys()->clear();
     for (const QUuid& id : m_journal)
@@ -282,7 +288,6 @@ void SupervisionScreenActionHandler::startJournal()
     screenState->setJournalFilter(QString());
     applicationState->setUnseenFaultCount(0);
     m_journalSince = quint64(QDateTime::currentMSecsSinceEpoch());
-    api->indexFaultJournalEntrys();
 }
 
 bool SupervisionScreenActionHandler::passesFilter(const FaultJournalEntry& entry) const

@@ -59,6 +59,15 @@ bool waitForBlock(Scenario& s, bool blocked)
     return testsupport::processUntil([&] { return s.app->blockInteraction() == blocked; });
 }
 
+// Answers the start's question with a copy of "stage" kept by a run that ended so.
+void offerRecovery(Scenario& s, const apitest::SeenRequest& offer, const char* ending)
+{
+    flatbuffers::FlatBufferBuilder b;
+    b.Finish(quibel::server::fbs::CreateRecoveryDirect(b, "vesk-recovery-0000-0000-0000-0000", "stage",
+                                                       "/shows/stage.vesk", 1767225600, ending));
+    s.peer.respond(offer, 200, 1, QByteArray(reinterpret_cast<const char*>(b.GetBufferPointer()), int(b.GetSize())));
+}
+
 } // namespace
 
 TEST(ApplicationHandler, ProjectAvailableRunsItsSequenceOnce)
@@ -581,11 +590,7 @@ TEST(ApplicationHandler, RecoveryOfferIsAskedOnceAndARestoreTakesTheOriginalsPla
                 offer = r;
         ASSERT_TRUE(offer);
         EXPECT_EQ(offer->target, QStringLiteral("/offer"));
-        flatbuffers::FlatBufferBuilder b;
-        b.Finish(quibel::server::fbs::CreateRecoveryDirect(b, "vesk-recovery-0000-0000-0000-0000", "stage",
-                                                           "/shows/stage.vesk", 1767225600,
-                                                           restore ? "logout" : nullptr));
-        s.peer.respond(*offer, 200, 1, QByteArray(reinterpret_cast<const char*>(b.GetBufferPointer()), int(b.GetSize())));
+        offerRecovery(s, *offer, restore ? "logout" : nullptr);
         ASSERT_TRUE(testsupport::processUntil([&] { return s.app->recoveryOffered(); }));
         EXPECT_EQ(s.app->recoveryProjectName(), QStringLiteral("stage"));
         EXPECT_EQ(s.app->recoverySavedAt(), QDateTime::fromSecsSinceEpoch(1767225600).toString("yyyy-MM-dd HH:mm"));
@@ -658,4 +663,88 @@ TEST(ApplicationHandler, UndoAndRedoAskTheHistoryAndShowItsLabels)
     s.serverState(6, QStringLiteral("Other"));
     EXPECT_EQ(s.app->undoLabel(), QString());
     EXPECT_EQ(s.app->redoLabel(), QString());
+}
+
+// A state of the old show that comes after the user asked for another project, before the server
+// began on it (a late "offline", an unsaved mark from an alarm), is not the new project: the
+// project is taken as available at the command's answer, which follows the new project's states,
+// coalesced here to its last one. A failed command leaves it to the state read anew.
+TEST(ApplicationHandler, AProjectCommandsAnswerMakesTheNewProjectAvailable)
+{
+    struct Case {
+        const char* name;
+        std::function<void(quibel::client::ActionDispatcher&)> ask;
+        QString request;
+        std::uint16_t status;
+    };
+    const auto load = [](auto& d) { d.dispatch(LoadProjectAction(QStringLiteral("/shows/new.vesk"))); };
+    const auto restore = [](auto& d) { d.dispatch(RestoreRecoveryAction()); };
+    const QString loadRequest = AppConstants::RESOURCE_APPLICATIONCTRL + QStringLiteral(" /projectLoad");
+    const QString restoreRequest = AppConstants::RESOURCE_RECOVERY + QStringLiteral(" /restore");
+    const Case cases[] = {
+        {"load", load, loadRequest, 200},
+        {"new", [](auto& d) { d.dispatch(CreateNewProjectAction()); },
+         AppConstants::RESOURCE_APPLICATIONCTRL + QStringLiteral(" /projectNew"), 200},
+        {"restore", restore, restoreRequest, 200},
+        {"load that fails", load, loadRequest, 500},
+        {"restore not answered in time", restore, restoreRequest, 408},
+    };
+    // What the client reads of a project that has become available.
+    const QStringList reads = {AppConstants::RESOURCE_AMPLIFIERTYPE, AppConstants::RESOURCE_AMPLIFIERRACK,
+                               AppConstants::RESOURCE_AMPLIFIER, AppConstants::RESOURCE_AMPLIFIERCHANNEL,
+                               AppConstants::RESOURCE_FAULTJOURNALENTRY};
+    const auto timesRead = [&](const QStringList& sent, qsizetype times) {
+        for (const QString& resource : reads)
+            EXPECT_EQ(sent.count(resource), times) << resource.toStdString() << " in " << sent.join(", ").toStdString();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scenario s;
+        s.serverState(5, QStringLiteral("Show"));
+        for (const auto& r : s.requests())
+            if (describe(r) == AppConstants::RESOURCE_RECOVERY + QStringLiteral(" /offer"))
+                offerRecovery(s, r, nullptr);
+        ASSERT_TRUE(testsupport::processUntil([&] { return s.app->recoveryOffered(); }));
+        const QUuid old = QUuid::createUuid();
+        s.changed(AppConstants::RESOURCE_AMPLIFIER, old, amplifier(old, 2, QStringLiteral("SN-2")));
+        ASSERT_EQ(s.slot(2)->amplifierId(), old);
+
+        c.ask(s.dispatcher);
+        const auto command = s.peer.next();
+        ASSERT_TRUE(command);
+        EXPECT_EQ(describe(*command), c.request);
+        s.serverState(6, QStringLiteral("Show"), Scenario::fixedApplicationId(), true);
+        EXPECT_EQ(s.app->serverApplicationState(), ServerApplicationStatus::UNLOADED);
+        s.serverState(6, QStringLiteral("New"));
+        timesRead(s.requestTexts(), 0);
+        EXPECT_EQ(s.slot(2)->amplifierId(), old);
+        EXPECT_TRUE(s.app->blockInteraction());
+
+        s.peer.respond(*command, c.status, 0, {});
+        ASSERT_TRUE(waitForBlock(s, false));
+        if (c.status != 200) {
+            EXPECT_EQ(s.app->serverApplicationState(), ServerApplicationStatus::UNLOADED);
+            const auto reread = s.peer.next();
+            ASSERT_TRUE(reread);
+            EXPECT_EQ(describe(*reread), AppConstants::RESOURCE_APPLICATION + QLatin1Char(' ')
+                                             + Scenario::fixedApplicationId().toString(QUuid::WithoutBraces));
+            auto state = quibel::server::fbs::ApplicationStateQBean::create();
+            state->setId(Scenario::fixedApplicationId());
+            state->setState(6);
+            state->setProjectName(QStringLiteral("New"));
+            s.peer.respond(*reread, 200, 1, state->toByteArray());
+            ASSERT_TRUE(testsupport::processUntil(
+                [&] { return s.app->serverApplicationState() == ServerApplicationStatus::LOADED; }));
+        }
+        timesRead(s.requestTexts(), 1);
+        EXPECT_EQ(s.app->serverApplicationState(), ServerApplicationStatus::LOADED);
+        EXPECT_EQ(s.app->projectTitle(), QStringLiteral("New"));
+        EXPECT_FALSE(s.app->projectDirtyFlag());
+        EXPECT_EQ(s.slot(2)->state(), AmplifierRackSlotState::EMPTY);
+        EXPECT_TRUE(s.slot(2)->amplifierId().isNull());
+        EXPECT_EQ(s.slot(2)->index(), 2);
+        // Its own later states start nothing again.
+        s.serverState(5, QStringLiteral("New"));
+        timesRead(s.requestTexts(), 0);
+    }
 }

@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <optional>
+
 namespace pelko::client {
 
 #define PELKO_HANDLER_BASE(Name) , public quibel::client::ActionHandler<Name##Action>
@@ -52,6 +54,11 @@ private:
     bool m_createNewAfterSave = false;
     // The project command in flight is a load: when it fails the server holds another project.
     bool m_loadInFlight = false;
+    // A load, new project or restore awaits its answer. Until then a server state may still be
+    // the old project's, so none is applied: the answer applies the newest one seen.
+    bool m_projectCommandWaiting = false;
+    std::optional<ServerApplicationStateAddedOrChangedAction> m_serverState;
+    void projectCommandAnswered(bool succeeded);
     // What a run that died left is asked about once, when the first project is there.
     bool m_recoveryAsked = false;
     bool m_recoveryRestoring = false;
@@ -130,8 +137,8 @@ protected:
     void doLeaveScreen() override;
 
 private:
-    // A new project: the journal is listed afresh from the server's.
-    void startJournal();
+    // The project went: its entries go with it, and what counts as unseen starts again.
+    void clearJournal();
     bool m_journalProject = false;
     // The journal's rows, listed again for the filter; entries of every amplifier are kept.
     void listJournal();
