@@ -20,19 +20,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include <QThread>
-
 #include <algorithm>
-#include <atomic>
 #include <cctype>
-#include <exception>
-#include <future>
 #include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace pelko::server {
@@ -126,37 +119,6 @@ quibel::devices::vanto::IVantoService* DriverService::vanto()
 void DriverService::setFactory(Factory factory)
 {
     m_factory = std::move(factory);
-    m_factoryRunsSideBySide = false;
-}
-
-void DriverService::buildSideBySide(std::size_t count, const std::function<void(std::size_t)>& build)
-{
-    const std::size_t threads =
-        m_factoryRunsSideBySide ? std::min<std::size_t>(count, std::max(1u, std::thread::hardware_concurrency())) : 1;
-    if (threads <= 1) {
-        for (std::size_t i = 0; i < count; ++i)
-            build(i);
-        return;
-    }
-    vanto(); // looked up once, before the drivers ask for it
-    std::atomic<std::size_t> next{0};
-    const auto work = [&next, count, &build] {
-        for (std::size_t i = next++; i < count; i = next++)
-            build(i);
-    };
-    std::vector<std::future<void>> helpers;
-    for (std::size_t t = 1; t < threads; ++t) {
-        try {
-            helpers.push_back(std::async(std::launch::async, work));
-        } catch (const std::system_error& e) {
-            // Fewer helpers: this thread builds what is left.
-            QB_LOG_WARNING << "drivers built with " << t << " threads: " << e.what();
-            break;
-        }
-    }
-    work();
-    for (auto& helper : helpers)
-        helper.get();
 }
 
 void DriverService::setDiscoveryService(std::shared_ptr<quibel::devices::SerialDeviceDiscoveryService> discovery)
@@ -262,68 +224,27 @@ DriverService::Drivers DriverService::readDrivers(const std::shared_ptr<quibel::
             throw std::runtime_error("the drivers' index names the driver " + quibel::server::UuidToS(id) + " twice");
         parsed.push_back(id);
     }
-    // Each driver's folder is found, opened and migrated here, one after the other; then the
-    // drivers are built and loaded side by side, each from its own folder. The first driver in
-    // the index that fails gives the reason, as when they are read one by one.
-    struct Reading {
-        std::string whose;
-        std::shared_ptr<quibel::server::FileContainer> own;
-        int protocol = 0;
-        DriverPtr driver;
-        std::exception_ptr failure;
-        bool inFolder = false; // the failure lies in the driver's files
-    };
-    std::vector<Reading> readings(parsed.size());
-    std::size_t prepared = 0;
-    for (; prepared < parsed.size(); ++prepared) {
-        Reading& reading = readings[prepared];
-        const std::string folder = index[prepared].get<std::string>();
-        const auto name = named.find(parsed[prepared]);
-        reading.whose = "driver of " + (name == named.end() ? folder : name->second) + ": ";
-        if (!drivers->exists(folder)) {
-            reading.failure = std::make_exception_ptr(std::runtime_error("its folder is missing"));
-            break;
-        }
+    for (std::size_t i = 0; i < parsed.size(); ++i) {
+        const std::string folder = index[i].get<std::string>();
+        const auto name = named.find(parsed[i]);
+        const std::string whose = "driver of " + (name == named.end() ? folder : name->second) + ": ";
+        if (!drivers->exists(folder))
+            throw std::runtime_error(whose + "its folder is missing");
         // A missing entry counts as the serial link, as a missing list does.
-        reading.protocol = prepared < links.size() && links[prepared] == "OCA" ? 1 : 0;
-        reading.own = drivers->scopedContainer(folder);
-        reading.inFolder = true;
+        const int protocol = i < links.size() && links[i] == "OCA" ? 1 : 0;
+        const auto own = drivers->scopedContainer(folder);
         try {
-            const quibel::server::Version ownVersion = reading.own->getVersion();
+            const quibel::server::Version ownVersion = own->getVersion();
             if (ownVersion > kDriverVersion)
                 throw newerDriverFormat("it was", ownVersion);
-            m_migrations.migrate(reading.own, version, kDriverVersion);
-        } catch (const std::exception&) {
-            reading.failure = std::current_exception();
-            break;
+            m_migrations.migrate(own, version, kDriverVersion);
+            DriverPtr driver = makeDriver(parsed[i], protocol);
+            driver->load(own);
+            made.emplace(parsed[i], std::move(driver));
+        } catch (const std::exception& e) {
+            QB_LOG_ERROR << "driver files in " << own->path() << " not loaded: " << e.what();
+            throw std::runtime_error(whose + e.what());
         }
-    }
-    QThread* const home = QThread::currentThread();
-    const auto build = [this, &readings, &parsed, home](std::size_t i) {
-        try {
-            DriverPtr driver = makeDriver(parsed[i], readings[i].protocol);
-            driver->load(readings[i].own);
-            // The driver's thread object belongs to the worker, as one made there does.
-            if (auto* object = dynamic_cast<QObject*>(driver.get()); object && object->thread() != home)
-                object->moveToThread(home);
-            readings[i].driver = std::move(driver);
-        } catch (...) {
-            readings[i].failure = std::current_exception();
-        }
-    };
-    buildSideBySide(prepared, build);
-    for (std::size_t i = 0; i < readings.size(); ++i) {
-        Reading& reading = readings[i];
-        if (reading.failure) {
-            try {
-                std::rethrow_exception(reading.failure);
-            } catch (const std::exception& e) {
-                if (reading.inFolder)
-                    QB_LOG_ERROR << "driver files in " << reading.own->path() << " not loaded: " << e.what();
-                throw std::runtime_error(reading.whose + e.what());
-            }
-        }
-        made.emplace(parsed[i], std::move(reading.driver));
     }
     return made;
 }

@@ -67,9 +67,7 @@ public:
     void removeDriver(const boost::uuids::uuid& id);
     std::shared_ptr<quibel::devices::SerialDeviceDiscoveryService> discoveryService() const;
 
-    // Set-up before the first project: tests and the end-to-end run give their own. A factory
-    // given here is called for one driver at a time, on the worker; the service's own builds
-    // the drivers of an opened file side by side.
+    // Set-up before the first project: tests and the end-to-end run give their own.
     void setFactory(Factory factory);
     void setDiscoveryService(std::shared_ptr<quibel::devices::SerialDeviceDiscoveryService> discovery);
     void setVantoService(quibel::devices::vanto::IVantoService* vanto);
@@ -95,8 +93,6 @@ private:
     // reason for the user. named gives the amplifier each driver belongs to, by its id.
     Drivers readDrivers(const std::shared_ptr<quibel::server::FileContainer>& container,
                         const std::map<boost::uuids::uuid, std::string>& named);
-    // build(0) .. build(count - 1), on helper threads too where the factory allows it.
-    void buildSideBySide(std::size_t count, const std::function<void(std::size_t)>& build);
     // The content of the "driver" folder: the drivers' ids and protocols, in one order.
     nlohmann::json index() const;
     nlohmann::json protocols() const;
@@ -108,7 +104,6 @@ private:
     std::shared_ptr<quibel::devices::SerialDeviceDiscoveryService> m_discovery;
     quibel::server::Migrations m_migrations;
     Factory m_factory;
-    bool m_factoryRunsSideBySide = true;
     quibel::devices::vanto::IVantoService* m_vanto = nullptr;
 };
 
