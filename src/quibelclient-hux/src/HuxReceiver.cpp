@@ -49,14 +49,12 @@ QString HuxReceiver::responseKey(const QUuid& uuid)
 
 QString HuxReceiver::handlerKey(int eventType, const QString& resource)
 {
-    return QString::number(eventType) + QLatin1Char('#') + resource;
+    return QString::number(eventType) % QLatin1Char('#') % resource;
 }
 
 QString HuxReceiver::eventKey(const HuxEvent& event)
 {
-    // Built in one piece: the transport thread makes one for every event of a burst.
-    return QString::number(event.eventType) % QLatin1Char('#') % event.resource % QLatin1Char('/')
-        % event.uuid.toString();
+    return handlerKey(event.eventType, event.resource) % QLatin1Char('/') % event.uuid.toString();
 }
 
 void HuxReceiver::doStart()
