@@ -443,13 +443,15 @@ void ArchiveIndex::unpack(const std::string& destination, const std::function<bo
     };
     for (const State::Entry& entry : s.entries) {
         const std::string name = forwardSlashes(entry.name);
+        // A folder held in memory is its name, '/' and all; the disk gets it with a file.
         if (entry.folder) {
-            makeFolder(folder / name.substr(0, name.size() - 1));
+            if (inMemory(name))
+                memory[name];
+            else
+                makeFolder(folder / name.substr(0, name.size() - 1));
             continue;
         }
         const fs::path target = folder / name;
-        // Its folder is made either way, as a save packs it again.
-        makeFolder(target.parent_path());
         if (inMemory(name)) {
             std::string bytes;
             // What the index declares is not trusted for more than a modest start.
@@ -457,6 +459,7 @@ void ArchiveIndex::unpack(const std::string& destination, const std::function<bo
             s.inflate(entry, inflater, [&bytes](const char* data, std::size_t size) { bytes.append(data, size); });
             memory[name] = std::move(bytes);
         } else {
+            makeFolder(target.parent_path());
             OutputFile out(target.string());
             s.inflate(entry, inflater, [&out](const char* data, std::size_t size) { out.write(data, size); });
             out.close();

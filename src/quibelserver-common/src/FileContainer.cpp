@@ -44,6 +44,21 @@ bool isBelow(const std::string& key, const std::string& folder)
     return key.size() > folder.size() && key.compare(0, folder.size(), folder) == 0;
 }
 
+bool isFolderKey(const std::string& key)
+{
+    return !key.empty() && key.back() == '/';
+}
+
+// The first memory key below the folder ("" or ending in '/'): the folder's own key is passed.
+template <typename Files>
+auto firstBelow(Files& files, const std::string& folder)
+{
+    auto it = files.lower_bound(folder);
+    if (it != files.end() && !folder.empty() && it->first == folder)
+        ++it;
+    return it;
+}
+
 } // namespace
 
 // Written on the entity worker and read where the archive is packed.
@@ -53,15 +68,21 @@ struct FileContainer::MemoryFiles {
 };
 
 FileContainer::FileContainer(std::shared_ptr<IHostInterface> host, const std::string& path, bool root)
-    : root_(root)
+    : FileContainer(std::move(host), path, Unmade{})
+{
+    root_ = root;
+    if (!host_->exists(path_))
+        host_->mkdir_p(path_);
+}
+
+FileContainer::FileContainer(std::shared_ptr<IHostInterface> host, const std::string& path, Unmade)
+    : root_(false)
+    , memory_(std::make_shared<MemoryFiles>())
     , host_(std::move(host))
     , path_(path)
     , contentName_(kContentName)
     , contentPath_(host_->concat({path_, contentName_}))
 {
-    memory_ = std::make_shared<MemoryFiles>();
-    if (!host_->exists(path_))
-        host_->mkdir_p(path_);
 }
 
 FileContainer::~FileContainer() = default;
@@ -72,11 +93,21 @@ std::string FileContainer::fullPath(const std::string& name) const
     return host_->concat({path_, name});
 }
 
-std::shared_ptr<FileContainer> FileContainer::scopedContainer(const std::string& name)
+void FileContainer::makeFoldersFor(const std::string& fullPath) const
 {
-    auto container = std::make_shared<FileContainer>(host_, fullPath(name), false);
+    const std::string folder = fullPath.substr(0, fullPath.size() - host_->filename(fullPath).size());
+    if (!folder.empty() && !host_->exists(folder))
+        host_->mkdir_p(folder);
+}
+
+std::shared_ptr<FileContainer> FileContainer::scopedContainer(const std::string& name, bool makeNow)
+{
+    // A folder of an opened project is in memory: the disk gets it only with a file to hold.
+    std::shared_ptr<FileContainer> container(new FileContainer(host_, fullPath(name), Unmade{}));
     container->memory_ = memory_;
     container->memoryPrefix_ = memoryKey(name) + "/";
+    if (makeNow && !host_->exists(container->path_))
+        host_->mkdir_p(container->path_);
     containers_.push_back(container);
     return container;
 }
@@ -119,6 +150,7 @@ void FileContainer::forget(const std::string& name, bool below) const
     if (!below)
         return;
     const std::string folder = key + "/";
+    files.erase(folder);
     for (auto it = files.lower_bound(folder); it != files.end() && isBelow(it->first, folder);)
         it = files.erase(it);
 }
@@ -135,7 +167,7 @@ std::map<std::string, std::string> FileContainer::memoryFiles() const
 {
     std::map<std::string, std::string> files;
     std::lock_guard<std::mutex> lock(memory_->mutex);
-    for (auto it = memory_->files.lower_bound(memoryPrefix_);
+    for (auto it = firstBelow(memory_->files, memoryPrefix_);
          it != memory_->files.end() && (memoryPrefix_.empty() || isBelow(it->first, memoryPrefix_)); ++it)
         files.emplace_hint(files.end(), it->first.substr(memoryPrefix_.size()), *it->second);
     return files;
@@ -224,7 +256,7 @@ bool FileContainer::exists(const std::string& name) const
         if (files.count(key) != 0)
             return true;
         const auto below = files.lower_bound(folder);
-        if (below != files.end() && isBelow(below->first, folder))
+        if (below != files.end() && (below->first == folder || isBelow(below->first, folder)))
             return true;
     }
     return host_->exists(path);
@@ -241,15 +273,18 @@ void FileContainer::rm(const std::string& name) const
 
 void FileContainer::cp(const std::string& sourcePath, const std::string& name) const
 {
-    host_->cp(sourcePath, fullPath(name));
+    const std::string path = fullPath(name);
+    makeFoldersFor(path);
+    host_->cp(sourcePath, path);
     forget(name, false);
 }
 
 std::vector<std::string> FileContainer::ls(bool fullPaths) const
 {
-    std::vector<std::string> entries = host_->ls(path_, fullPaths);
+    std::vector<std::string> entries = host_->exists(path_) ? host_->ls(path_, fullPaths) : std::vector<std::string>();
     for (const auto& file : memoryFiles()) {
-        const std::string path = host_->concat({path_, file.first});
+        const std::string name = isFolderKey(file.first) ? file.first.substr(0, file.first.size() - 1) : file.first;
+        const std::string path = host_->concat({path_, name});
         if (!host_->exists(path))
             entries.push_back(fullPaths ? path : host_->filename(path));
     }
@@ -260,11 +295,11 @@ bool FileContainer::empty() const
 {
     {
         std::lock_guard<std::mutex> lock(memory_->mutex);
-        const auto held = memory_->files.lower_bound(memoryPrefix_);
+        const auto held = firstBelow(memory_->files, memoryPrefix_);
         if (held != memory_->files.end() && (memoryPrefix_.empty() || isBelow(held->first, memoryPrefix_)))
             return false;
     }
-    return host_->isEmptyDirectory(path_);
+    return !host_->exists(path_) || host_->isEmptyDirectory(path_);
 }
 
 nlohmann::json FileContainer::load(const std::string& name, const JsonBounds& bounds) const
@@ -283,7 +318,9 @@ nlohmann::json FileContainer::load(const std::string& name, const JsonBounds& bo
 
 void FileContainer::store(const std::string& name, const nlohmann::json& value) const
 {
-    host_->writeAll(fullPath(name), value.dump(1));
+    const std::string path = fullPath(name);
+    makeFoldersFor(path);
+    host_->writeAll(path, value.dump(1));
     forget(name, false);
 }
 
@@ -310,7 +347,9 @@ std::vector<char> FileContainer::loadBinary(const std::string& name) const
 
 void FileContainer::storeBinary(const std::string& name, const std::vector<char>& data) const
 {
-    host_->writeAll(fullPath(name), data);
+    const std::string path = fullPath(name);
+    makeFoldersFor(path);
+    host_->writeAll(path, data);
     forget(name, false);
 }
 
@@ -324,7 +363,9 @@ void FileContainer::loadBinary(const std::string& name, char* destination, std::
 
 void FileContainer::storeBinary(const std::string& name, const char* data, std::uint64_t length) const
 {
-    host_->writeAll(fullPath(name), data, static_cast<std::int64_t>(length));
+    const std::string path = fullPath(name);
+    makeFoldersFor(path);
+    host_->writeAll(path, data, static_cast<std::int64_t>(length));
     forget(name, false);
 }
 

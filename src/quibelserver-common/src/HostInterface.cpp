@@ -181,7 +181,9 @@ void packArchive(const std::string& source, const HostInterface::MemoryFiles& fi
     // Their folders that the source lacks get entries of their own first.
     const std::time_t now = std::time(nullptr);
     for (const auto& [name, bytes] : files) {
-        if (packing.packed.count(name) == 0)
+        if (!name.empty() && name.back() == '/')
+            zip.addFolder(name, now);
+        else if (packing.packed.count(name) == 0)
             zip.addFile(name, bytes.data(), bytes.size(), now);
     }
     zip.finish();

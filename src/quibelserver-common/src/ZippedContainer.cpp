@@ -40,13 +40,12 @@ void syncPath(const std::string& path, int flags)
         throw std::system_error(error, std::generic_category(), "cannot sync " + path);
 }
 
-// Binary files (a driver's records, speaker settings) are read whole where they are used and
-// written back whole: they stay in memory while the project is open, instead of going to disk
-// and back. JSON documents are unpacked, for the loader parses them as it reads them.
-bool isHeldInMemory(const std::string& name)
+// An opened project's files are read whole where they are used and saved from where they are:
+// they stay in memory while it is open, instead of going to a disk whose every file and folder
+// would cost as much again to make and remove as to read.
+bool isHeldInMemory(const std::string&)
 {
-    static const std::string document = ".json";
-    return name.size() < document.size() || name.compare(name.size() - document.size(), document.size(), document) != 0;
+    return true;
 }
 
 const char kWorkingFolderPrefix[] = "vesk-project-";

@@ -101,8 +101,14 @@ TEST_F(FileContainerTest, ScopedContainersAreNewObjectsOnTheSameFolder)
     EXPECT_EQ(first->path(), second->path());
     first->set("k", 1);
     EXPECT_EQ(second->get("k"), 1);
+    // A folder reaches the disk with its first file.
     auto grandChild = first->scopedContainer("grand");
+    EXPECT_FALSE(host->exists(scratch.path("root/child/grand")));
+    grandChild->storeBinary("f.bin", "f", 1);
     EXPECT_TRUE(host->isDirectory(scratch.path("root/child/grand")));
+    EXPECT_FALSE(host->exists(scratch.path("root/made/now")));
+    root->scopedContainer("made")->scopedContainer("now", true);
+    EXPECT_TRUE(host->isDirectory(scratch.path("root/made/now")));
     root->close();
 }
 
@@ -153,14 +159,31 @@ TEST_F(FileContainerTest, EmptyAgreesWithTheListing)
         const char* what;
         std::function<void(FileContainer& root, FileContainer& sub)> fill;
         bool empty;
+        bool rootEmpty;
     };
     const Case cases[] = {
-        {"nothing", [](FileContainer&, FileContainer&) {}, true},
-        {"a file on disk", [](FileContainer&, FileContainer& sub) { sub.storeBinary("a.bin", "x", 1); }, false},
-        {"an empty folder", [](FileContainer&, FileContainer& sub) { sub.scopedContainer("inner"); }, false},
-        {"a file in memory", [](FileContainer&, FileContainer& sub) { sub.keepInMemory("a.bin", "x"); }, false},
+        {"nothing", [](FileContainer&, FileContainer&) {}, true, true},
+        {"a file on disk", [](FileContainer&, FileContainer& sub) { sub.storeBinary("a.bin", "x", 1); }, false, false},
+        {"an inner container, nothing written", [](FileContainer&, FileContainer& sub) { sub.scopedContainer("inner"); },
+         true, true},
+        {"an empty folder made", [](FileContainer&, FileContainer& sub) { sub.scopedContainer("inner", true); }, false,
+         false},
+        {"a file in memory", [](FileContainer&, FileContainer& sub) { sub.keepInMemory("a.bin", "x"); }, false, false},
+        {"a folder in memory", [](FileContainer&, FileContainer& sub) { sub.keepInMemory("inner/", ""); }, false, false},
+        {"the container's own folder in memory, and a file below it",
+         [](FileContainer& root, FileContainer&) {
+             root.keepInMemory("sub/", "");
+             root.keepInMemory("sub/a.bin", "x");
+         },
+         false, false},
+        {"the container's own folder in memory alone", [](FileContainer& root, FileContainer&) { root.keepInMemory("sub/", ""); },
+         true, false},
+        {"a folder in memory removed", [](FileContainer&, FileContainer& sub) {
+             sub.keepInMemory("inner/", "");
+             sub.rm("inner");
+         }, true, true},
         {"a file in memory given by the root",
-         [](FileContainer& root, FileContainer&) { root.keepInMemory("sub/deep/a.bin", "x"); }, false},
+         [](FileContainer& root, FileContainer&) { root.keepInMemory("sub/deep/a.bin", "x"); }, false, false},
         {"memory files of folders named alike",
          [](FileContainer& root, FileContainer&) {
              root.keepInMemory("su/a.bin", "x");
@@ -168,11 +191,11 @@ TEST_F(FileContainerTest, EmptyAgreesWithTheListing)
              root.keepInMemory("subway/a.bin", "x");
              root.keepInMemory("sub0", "x");
          },
-         true},
+         true, false},
         {"a file in memory removed", [](FileContainer&, FileContainer& sub) {
              sub.keepInMemory("a.bin", "x");
              sub.rm("a.bin");
-         }, true},
+         }, true, true},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -181,7 +204,7 @@ TEST_F(FileContainerTest, EmptyAgreesWithTheListing)
         c.fill(*root, *sub);
         EXPECT_EQ(sub->empty(), c.empty) << c.what;
         EXPECT_EQ(sub->ls(false).empty(), c.empty) << c.what;
-        EXPECT_FALSE(root->empty()) << c.what << ": the root holds the folder sub";
+        EXPECT_EQ(root->empty(), c.rootEmpty) << c.what;
     }
     EXPECT_TRUE(HostInterface().isEmptyDirectory(""));
     EXPECT_ANY_THROW(HostInterface().isEmptyDirectory(scratch.path("missing")));
@@ -212,8 +235,8 @@ TEST_F(FileContainerTest, FilesHeldInMemoryAreReadInPlaceOfTheFoldersAndNeverWri
     EXPECT_EQ(root->memoryFiles(), (std::map<std::string, std::string>{
                                        {"sub/a.bin", "memory"}, {"sub/c.bin", "c"}, {"sub/new/b.json", "{\"k\": 1}"}}));
     EXPECT_EQ(sub->memoryFiles().count("new/b.json"), 1u);
-    // The folder "new" is made by its container.
-    EXPECT_EQ(sorted(sub->ls(false)), (std::vector<std::string>{"a.bin", "b.json", "c.bin", "new"}));
+    // A folder with nothing but memory files is not on disk: the listing names its files.
+    EXPECT_EQ(sorted(sub->ls(false)), (std::vector<std::string>{"a.bin", "b.json", "c.bin"}));
 
     sub->storeBinary("a.bin", "again", 5);
     EXPECT_EQ(readFile(scratch.path("root/sub/a.bin")), "again");

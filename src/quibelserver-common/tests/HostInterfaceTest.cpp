@@ -327,21 +327,24 @@ TEST(HostInterface, ZipCompletesWhileFilesAndFoldersAreRenamed)
 }
 
 // The chosen files are inflated into memory under the same checks as those unpacked to disk;
-// their folders are made all the same.
+// the disk gets the folders of the files written there, and of the folder entries not chosen.
 TEST(HostInterface, UnzipPutsTheChosenFilesIntoMemory)
 {
     ScratchFolder scratch;
     HostInterface host;
-    const auto binaries = [](const std::string& name) { return name.size() > 4 && name.substr(name.size() - 4) == ".bin"; };
+    const auto binaries = [](const std::string& name) {
+        return name == "held/" || (name.size() > 4 && name.substr(name.size() - 4) == ".bin");
+    };
     const std::string archive = scratch.path("mixed.zip");
     writeFile(archive, zipfixture::archive({zipfixture::stored("x.json", "{}"), zipfixture::stored("d/e/y.bin", "y"),
-                                            zipfixture::repeated("z.bin", 100000, 'z')}));
+                                            zipfixture::repeated("z.bin", 100000, 'z'), zipfixture::stored("f/g/", ""),
+                                            zipfixture::stored("held/", "")}));
     const std::string target = scratch.path("target");
     host.mkdir_p(target);
     HostInterface::MemoryFiles memory;
     host.unzip(archive, target, binaries, memory);
-    EXPECT_EQ(snapshot(target), (std::map<std::string, std::string>{{"d", "<dir>"}, {"d/e", "<dir>"}, {"x.json", "{}"}}));
-    EXPECT_EQ(memory, (HostInterface::MemoryFiles{{"d/e/y.bin", "y"}, {"z.bin", std::string(100000, 'z')}}));
+    EXPECT_EQ(snapshot(target), (std::map<std::string, std::string>{{"f", "<dir>"}, {"f/g", "<dir>"}, {"x.json", "{}"}}));
+    EXPECT_EQ(memory, (HostInterface::MemoryFiles{{"d/e/y.bin", "y"}, {"held/", ""}, {"z.bin", std::string(100000, 'z')}}));
 
     writeFile(archive, archivefixture::understatedEntry());
     memory.clear();

@@ -21,12 +21,17 @@ using namespace quibel::server;
 
 namespace {
 
-// What the container holds: the files in its folder and those it holds in memory.
+// What the container holds: the files and folders in its folder and those it holds in memory,
+// as the folder's snapshot names them.
 std::map<std::string, std::string> holding(const FileContainer& container)
 {
     std::map<std::string, std::string> files = snapshot(container.path());
-    for (const auto& [name, bytes] : container.memoryFiles())
-        files[name] = bytes;
+    for (const auto& [name, bytes] : container.memoryFiles()) {
+        if (name.back() == '/')
+            files[name.substr(0, name.size() - 1)] = "<dir>";
+        else
+            files[name] = bytes;
+    }
     return files;
 }
 
@@ -96,10 +101,9 @@ TEST_F(ZippedContainerTest, ProjectTreeSavesAndReopensByteIdentical)
               std::vector<char>(binary.begin(), binary.end()));
 }
 
-// A driver's records and the speaker settings are read whole and written back whole: an opened
-// project keeps them in memory, not on disk, and saves them as they came. JSON documents are
-// unpacked for the loader to parse; every folder is made, empty ones too.
-TEST_F(ZippedContainerTest, BinaryFilesOfAnOpenedProjectAreHeldInMemoryAndSavedAsTheyCame)
+// An opened project's files are read whole and written back whole: they stay in memory, not on
+// disk, folders (empty ones too) included, and are saved as they came.
+TEST_F(ZippedContainerTest, AnOpenedProjectIsHeldInMemoryAndSavedAsItCame)
 {
     std::string record;
     for (int i = 0; i < 1000; ++i)
@@ -124,16 +128,16 @@ TEST_F(ZippedContainerTest, BinaryFilesOfAnOpenedProjectAreHeldInMemoryAndSavedA
     project.open(archive);
     const auto root = project.getWorkingDirectory();
     const std::string folder = root->path();
-    for (const std::string unpacked : {"content.json", "m/entities.json", "m/driver/d1/device.json"})
-        EXPECT_TRUE(host->isFile(folder + "/" + unpacked)) << unpacked;
-    for (const std::string made : {"empty", "m/SpsStore", "m/driver/d1"})
-        EXPECT_TRUE(host->isDirectory(folder + "/" + made)) << made;
-    for (const std::string held : {"m/driver/d1/audible.bin", "m/driver/d1/U01.bin", "m/SpsStore/g.sps", "top.bin"})
-        EXPECT_FALSE(host->exists(folder + "/" + held)) << held;
+    EXPECT_EQ(snapshot(folder), (std::map<std::string, std::string>{}));
+    EXPECT_EQ(root->getVersion(), (Version{1, 0, 2}));
+    for (const std::string held : {"empty", "m/SpsStore", "m/driver/d1", "m/entities.json", "top.bin"})
+        EXPECT_TRUE(root->exists(held)) << held;
+    EXPECT_FALSE(root->empty());
+    EXPECT_TRUE(root->scopedContainer("empty")->empty());
     const auto driver = root->scopedContainer("m")->scopedContainer("driver")->scopedContainer("d1");
     EXPECT_EQ(driver->loadBinary("audible.bin"), std::vector<char>(record.begin(), record.end()));
     EXPECT_EQ(driver->load("device.json"), (nlohmann::json{{"schema", "Pelko"}}));
-    EXPECT_EQ(holding(*root).size(), snapshot(folder).size() + 4);
+    EXPECT_EQ(root->scopedContainer("m")->scopedContainer("driver")->memoryFiles().count("d1/device.json"), 1u);
 
     const std::string saved = scratch.path("saved.vesk");
     project.save(saved);

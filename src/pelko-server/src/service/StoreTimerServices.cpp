@@ -43,7 +43,9 @@ bool SpeakerSettingService::reads(const std::string& name) const
 
 bool SpeakerSettingService::load(const std::shared_ptr<quibel::server::FileContainer>& container)
 {
-    m_store = container->scopedContainer(kStore);
+    // Its folder is in every saved project, stored files or not: a save before the first store
+    // and one after that store is undone are alike.
+    m_store = container->scopedContainer(kStore, true);
     // The files the project reads: one per configuration group with a speaker setting.
     std::set<std::string> read;
     for (const ConfigGroup* group : db()->all<ConfigGroup>())
@@ -53,7 +55,8 @@ bool SpeakerSettingService::load(const std::shared_ptr<quibel::server::FileConta
     for (const std::string& name : m_store->ls(false))
         files.insert(name);
     for (const auto& file : m_store->memoryFiles())
-        files.insert(file.first);
+        if (file.first.back() != '/')
+            files.insert(file.first);
     std::size_t leftOut = 0;
     for (const std::string& name : files) {
         if (read.count(name) != 0)

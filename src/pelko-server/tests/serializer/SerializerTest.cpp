@@ -415,8 +415,8 @@ TEST(PelkoSerializers, AProjectOfEveryClassSurvivesItsArchive)
     const auto entitiesOf = [&](const std::string& archive) {
         quibel::server::ZippedContainer project(host);
         project.open(archive);
-        std::ifstream in(project.getWorkingDirectory()->path() + "/entities.json", std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        const std::vector<char> bytes = project.getWorkingDirectory()->loadBinary("entities.json");
+        return std::string(bytes.begin(), bytes.end());
     };
 
     World saving;

@@ -31,8 +31,9 @@ public:
     FileContainer& operator=(const FileContainer&) = default;
     virtual ~FileContainer();
 
-    // A new container on the sub-directory, held by this one for its whole life.
-    std::shared_ptr<FileContainer> scopedContainer(const std::string& name);
+    // A new container on the sub-directory, held by this one for its whole life. The
+    // sub-directory is made when a file is first written to it, or now when asked.
+    std::shared_ptr<FileContainer> scopedContainer(const std::string& name, bool makeNow = false);
 
     // Null for an absent key; throws when "content.json" is missing or not a JSON object.
     nlohmann::json get(const std::string& key) const;
@@ -72,6 +73,7 @@ public:
     // belongs to and its sub-containers read it in place of a file of that name in the folder
     // (exists, size, load, loadBinary, ls, rm; not loadHandle), and a project archive packs it
     // from memory. Storing the name again writes the folder and lets go of the memory copy.
+    // A name that ends in '/' holds a folder, which exists without a file in it.
     void keepInMemory(const std::string& name, std::string bytes) const;
     // The files held in memory below this container, by their '/'-separated names relative to
     // it; a copy, safe to use on another thread.
@@ -83,6 +85,12 @@ public:
 
 private:
     struct MemoryFiles;
+    struct Unmade {};
+
+    // Makes no directory.
+    FileContainer(std::shared_ptr<IHostInterface> host, const std::string& path, Unmade);
+    // Makes the folders a file of the name is written to.
+    void makeFoldersFor(const std::string& fullPath) const;
 
     std::string fullPath(const std::string& name) const;
     // The name's key among the memory files, which are shared with the root container.

@@ -63,8 +63,10 @@ public:
 
     void unzip(const std::string& archive, const std::string& destination) const override;
     // As unzip, with the files for which inMemory is true put into memory instead (by their
-    // '/'-separated names); their folders are made below the destination all the same. After
-    // a throw, what memory holds is incomplete.
+    // '/'-separated names). A folder entry for which inMemory is true (asked with the name's
+    // final '/') goes into memory as that name with no bytes; the disk gets the folders of the
+    // files written there and of the other folder entries. After a throw, what memory holds is
+    // incomplete.
     void unzip(const std::string& archive, const std::string& destination,
                const std::function<bool(const std::string& name)>& inMemory, MemoryFiles& memory) const;
     // As unzip, from an index read before: the bytes unpacked are those of the file it checked.
@@ -74,7 +76,7 @@ public:
     // As zip, each of the files taken from memory in place of the source's file of its name, or
     // added where the source has none; the source's own file of that name is not read. An empty
     // source name packs the files alone. The source's files below wholeFolders are left out:
-    // files holds all there is of them.
+    // files holds all there is of them. A name in files that ends in '/' is a folder's entry.
     void zip(const std::string& source, const MemoryFiles& files, const std::string& archive,
              const std::set<std::string>& wholeFolders = {}) const;
     std::vector<std::string> zipls(const std::string& archive) const override;
