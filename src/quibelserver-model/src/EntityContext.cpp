@@ -97,8 +97,12 @@ void EntityContext::stage(const std::shared_ptr<FileContainer>& container)
     const auto snapshot = services_->all();
     const auto serializer = services_->get<SerializeService>();
     try {
+        // The entities' parse first: it runs beside what the others read ahead on the worker.
+        if (serializer)
+            serializer->readAhead(container);
         for (const auto& service : snapshot)
-            service->readAhead(container);
+            if (service != serializer)
+                service->readAhead(container);
         if (serializer)
             serializer->stage(container);
         for (const auto& service : snapshot)

@@ -7,10 +7,12 @@
 #include <quibelserver-database/JsonObjectText.h>
 
 #include <quibelserver-common/ErrorText.h>
+#include <quibelserver-common/HostInterface.h>
 
 #include <quibelcommon-log/Log.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <map>
 #include <stdexcept>
@@ -26,6 +28,9 @@ namespace server {
 const char* const SerializeService::FILENAME_ENTITIES_JSON = "entities.json";
 
 namespace {
+
+// Parsed in less time than a thread takes to start: a show of an amplifier or two.
+constexpr std::uint64_t kReadAheadBytes = 16 * 1024;
 
 // The JSON library opens its texts with its own tag ("[json.exception.parse_error.101] "),
 // which tells a user nothing.
@@ -304,13 +309,40 @@ void SerializeService::deserialize(nlohmann::json document)
     add(read(std::move(document)));
 }
 
+void SerializeService::readAhead(const std::shared_ptr<FileContainer>& container)
+{
+    parsing_.reset();
+    if (!container || !container->exists(FILENAME_ENTITIES_JSON))
+        return;
+    try {
+        // Whatever stands in the way leaves the file to the stage, which says what it is.
+        const std::uint64_t size = std::uint64_t(container->size(FILENAME_ENTITIES_JSON));
+        if (size < kReadAheadBytes || size > HostInterface::kMaxUnpackedBytes)
+            return;
+        auto bytes = std::make_shared<std::string>(size, '\0');
+        container->loadBinary(FILENAME_ENTITIES_JSON, bytes->data(), size);
+        // The thread takes the bytes and the bounds only: nothing of the service or the database.
+        parsing_ = Parsing{container->path(), std::async(std::launch::async, [bytes, bounds = fileBounds()] {
+                               return parseBoundedJson(*bytes, bounds);
+                           })};
+    } catch (const std::exception& e) {
+        parsing_.reset();
+        QB_LOG_WARNING << "Parsing " << FILENAME_ENTITIES_JSON << " ahead of the stage failed, the stage parses it: "
+                       << e.what();
+    }
+}
+
 void SerializeService::stage(const std::shared_ptr<FileContainer>& container)
 {
     staged_.reset();
+    std::optional<Parsing> parsing = std::move(parsing_);
+    parsing_.reset();
     if (!container->exists(FILENAME_ENTITIES_JSON))
         return;
     try {
-        Entities entities = read(container->load(FILENAME_ENTITIES_JSON, fileBounds()));
+        Entities entities = read(parsing && parsing->path == container->path()
+                                     ? parsing->document.get()
+                                     : container->load(FILENAME_ENTITIES_JSON, fileBounds()));
         // What the program makes itself stays through the load: a file entity under its id would
         // fail the load after the open project is given up.
         for (const auto& entity : entities) {
@@ -327,6 +359,8 @@ void SerializeService::stage(const std::shared_ptr<FileContainer>& container)
 
 void SerializeService::dropStaged()
 {
+    // Waits for the thread: what it parses goes with it.
+    parsing_.reset();
     staged_.reset();
 }
 

@@ -22,6 +22,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <exception>
+#include <map>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -69,6 +71,31 @@ std::runtime_error newerDriverFormat(const std::string& what, const quibel::serv
     using quibel::server::Module;
     return std::runtime_error(what + " made by a newer version of VESK (driver format " + Module::versionText(version) +
                               "; this version reads up to " + Module::versionText(kDriverVersion) + ")");
+}
+
+// A driver's folder refused. Whose driver it is, is said where the amplifiers are known.
+class DriverRefused : public std::runtime_error {
+public:
+    DriverRefused(const boost::uuids::uuid& id, const std::string& folder, const std::string& reason)
+        : std::runtime_error(reason)
+        , id(id)
+        , folder(folder)
+    {
+    }
+    boost::uuids::uuid id;
+    std::string folder;
+};
+
+// Throws the refusal for the user; a driver's names the amplifier it belongs to by the driver's id
+// in named, or else its folder.
+[[noreturn]] void refuse(const std::exception_ptr& refusal, const std::map<boost::uuids::uuid, std::string>& named)
+{
+    try {
+        std::rethrow_exception(refusal);
+    } catch (const DriverRefused& e) {
+        const auto name = named.find(e.id);
+        throw std::runtime_error("driver of " + (name == named.end() ? e.folder : name->second) + ": " + e.what());
+    }
 }
 
 std::string lower(std::string text)
@@ -184,8 +211,18 @@ DriverPtr DriverService::createDriver(const boost::uuids::uuid& id, int protocol
     return driver;
 }
 
-DriverService::Drivers DriverService::readDrivers(const std::shared_ptr<quibel::server::FileContainer>& container,
-                                                  const std::map<boost::uuids::uuid, std::string>& named)
+DriverService::Staged DriverService::readDrivers(const std::shared_ptr<quibel::server::FileContainer>& container)
+{
+    Staged read{container->path(), {}, nullptr};
+    try {
+        read.drivers = readFolders(container);
+    } catch (...) {
+        read.refusal = std::current_exception();
+    }
+    return read;
+}
+
+DriverService::Drivers DriverService::readFolders(const std::shared_ptr<quibel::server::FileContainer>& container)
 {
     Drivers made;
     // The folder is looked at before it is opened: opening makes it.
@@ -226,10 +263,8 @@ DriverService::Drivers DriverService::readDrivers(const std::shared_ptr<quibel::
     }
     for (std::size_t i = 0; i < parsed.size(); ++i) {
         const std::string folder = index[i].get<std::string>();
-        const auto name = named.find(parsed[i]);
-        const std::string whose = "driver of " + (name == named.end() ? folder : name->second) + ": ";
         if (!drivers->exists(folder))
-            throw std::runtime_error(whose + "its folder is missing");
+            throw DriverRefused(parsed[i], folder, "its folder is missing");
         // A missing entry counts as the serial link, as a missing list does.
         const int protocol = i < links.size() && links[i] == "OCA" ? 1 : 0;
         const auto own = drivers->scopedContainer(folder);
@@ -243,14 +278,22 @@ DriverService::Drivers DriverService::readDrivers(const std::shared_ptr<quibel::
             made.emplace(parsed[i], std::move(driver));
         } catch (const std::exception& e) {
             QB_LOG_ERROR << "driver files in " << own->path() << " not loaded: " << e.what();
-            throw std::runtime_error(whose + e.what());
+            throw DriverRefused(parsed[i], folder, e.what());
         }
     }
     return made;
 }
 
+void DriverService::readAhead(const std::shared_ptr<quibel::server::FileContainer>& container)
+{
+    m_staged.reset();
+    if (container)
+        m_staged = readDrivers(container);
+}
+
 void DriverService::stage(const std::shared_ptr<quibel::server::FileContainer>& container)
 {
+    std::optional<Staged> ahead = std::move(m_staged);
     m_staged.reset();
     // The amplifiers the file holds, each with the driver it names.
     std::map<boost::uuids::uuid, std::string> named;
@@ -264,7 +307,10 @@ void DriverService::stage(const std::shared_ptr<quibel::server::FileContainer>& 
             }
         }
     }
-    Staged staged{container->path(), readDrivers(container, named)};
+    Staged staged = ahead && ahead->path == container->path() ? std::move(*ahead) : readDrivers(container);
+    ahead.reset();
+    if (staged.refusal)
+        refuse(staged.refusal, named);
     // An amplifier without its driver would play nothing the project says, and be saved so.
     for (const Amplifier* amplifier : amplifiers)
         if (staged.drivers.count(amplifier->getDriver()) == 0)
@@ -311,9 +357,11 @@ bool DriverService::load(const std::shared_ptr<quibel::server::FileContainer>& c
 {
     std::optional<Staged> staged = std::move(m_staged);
     m_staged.reset();
-    Drivers drivers =
-        staged && staged->path == container->path() ? std::move(staged->drivers) : readDrivers(container, {});
-    for (auto& [id, driver] : drivers) {
+    Staged read = staged && staged->path == container->path() ? std::move(*staged) : readDrivers(container);
+    staged.reset();
+    if (read.refusal)
+        refuse(read.refusal, {});
+    for (auto& [id, driver] : read.drivers) {
         getDriver(id); // tells the witness of the driver this one replaces
         m_drivers[id] = std::move(driver);
     }

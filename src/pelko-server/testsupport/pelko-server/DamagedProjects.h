@@ -399,6 +399,21 @@ inline std::vector<ArchiveDamage> refusingArchiveEdits()
              firstDriverFile(e, "audible.bin").resize(10);
          },
          "{driver}: audible.bin holds 10 bytes, where a preset holds "},
+        // entities.json is judged before any driver, however far the drivers are read by then.
+        {"entities-json-cut-and-a-driver-damaged",
+         [](Entries& e) {
+             std::string& text = entry(e, "entities.json");
+             text.resize(text.size() / 2);
+             firstDriverFile(e, "audible.bin").resize(10);
+         },
+         "damaged: entities.json: parse error at line "},
+        {"entities-json-with-a-class-key-twice-and-a-driver-damaged",
+         [](Entries& e) {
+             std::string& text = entry(e, "entities.json");
+             text = classKeyTwice(text);
+             eraseEntry(e, "driver/" + firstDriver(e) + "/audible.bin");
+         },
+         "damaged: entities.json: the key \"pelko::server::Amplifier\" appears twice in one object"},
         {"driver-index-not-a-list", driverIndex([](json& c) { c["index"] = "all"; }),
          "the drivers' index is not a list of driver ids"},
         {"driver-index-outside-its-folder", driverIndex([](json& c) { c["index"][0] = "../../../x"; }),

@@ -37,8 +37,8 @@ public:
     // is logged and skipped; in load it counts as a failure, and the first refusal's reason is
     // the context's loadRefusal().
     void initialize() noexcept override;
-    // Every service stages the container, the entities' serializer first (the others may judge
-    // against what it read); the first refusal is thrown.
+    // Every service reads the container ahead, then stages it, the entities' serializer first in
+    // both (the others may judge against what it read); the first refusal is thrown.
     void stage(const std::shared_ptr<FileContainer>& container) override;
     // Every service judges the entry; the first refusal is thrown.
     void judgeEntry(const std::string& name, std::uint64_t declaredSize) override;

@@ -24,8 +24,9 @@ public:
     // changes.
     virtual void stage(const std::shared_ptr<FileContainer>& container);
     // Before any module stages the container: starts reading what takes nothing of the other
-    // modules (on a thread of its own), so the reading goes on beside their staging; stage and
-    // load take it from there, dropStaged forgets it too.
+    // modules (on a thread of its own, or on the worker beside the threads started before), so
+    // the reading goes on beside theirs; stage and load take it from there, dropStaged forgets it
+    // too. A refusal found here waits for the stage, so the order of reasons stays the stages'.
     virtual void readAhead(const std::shared_ptr<FileContainer>& container);
     // Forgets what stage kept: the staged file was refused.
     virtual void dropStaged();

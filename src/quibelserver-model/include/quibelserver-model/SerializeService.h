@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,6 +52,9 @@ public:
     // The next load of that container adds them without reading the file again.
     // An entity under the id of one the program makes itself (an amplifier type) refuses it too.
     void stage(const std::shared_ptr<FileContainer>& container) override;
+    // Starts parsing the container's "entities.json" on a thread of its own, so the other modules
+    // read their files meanwhile; the stage of that container takes the document.
+    void readAhead(const std::shared_ptr<FileContainer>& container) override;
     void dropStaged() override;
     bool reads(const std::string& name) const override;
     // What stage read from the container at path, not added yet; null when it staged none there.
@@ -73,6 +77,10 @@ private:
         std::string path;
         Entities entities;
     };
+    struct Parsing {
+        std::string path;
+        std::future<nlohmann::json> document;
+    };
 
     // The document's entities in its order, judged; nothing is added.
     Entities read(nlohmann::json document);
@@ -89,6 +97,7 @@ private:
     // The JSON values of the last text written, as a reader counts them.
     std::size_t lastTextValues_ = 0;
     std::optional<Staged> staged_;
+    std::optional<Parsing> parsing_;
 };
 
 } // namespace server

@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -43,6 +44,9 @@ public:
     // that every amplifier the staged entities hold names a driver there. Throws the reason,
     // naming the amplifier ("driver of Stage 3: audible.bin is missing").
     void stage(const std::shared_ptr<quibel::server::FileContainer>& container) override;
+    // Reads the drivers, on the worker, while the entities are parsed beside it; a refusal waits
+    // for the stage, which names the amplifier and tells a damaged entities.json first.
+    void readAhead(const std::shared_ptr<quibel::server::FileContainer>& container) override;
     void dropStaged() override;
     // A driver's record files declared larger than their kind refuse the file.
     void judgeEntry(const std::string& name, std::uint64_t declaredSize) override;
@@ -84,15 +88,17 @@ private:
     struct Staged {
         std::string path;
         Drivers drivers;
+        // Why the folder is refused, when it is; a driver's refusal is told once its amplifier is known.
+        std::exception_ptr refusal;
     };
 
     quibel::devices::vanto::IVantoService* vanto();
     // A driver of the factory, set up for its link, that the service does not hold yet.
     DriverPtr makeDriver(const boost::uuids::uuid& id, int protocol);
-    // The drivers the container's "driver" folder holds, each loaded from its folder; throws the
-    // reason for the user. named gives the amplifier each driver belongs to, by its id.
-    Drivers readDrivers(const std::shared_ptr<quibel::server::FileContainer>& container,
-                        const std::map<boost::uuids::uuid, std::string>& named);
+    // The drivers the container's "driver" folder holds, each loaded from its folder, or why
+    // they are refused.
+    Staged readDrivers(const std::shared_ptr<quibel::server::FileContainer>& container);
+    Drivers readFolders(const std::shared_ptr<quibel::server::FileContainer>& container);
     // The content of the "driver" folder: the drivers' ids and protocols, in one order.
     nlohmann::json index() const;
     nlohmann::json protocols() const;
