@@ -15,9 +15,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <exception>
+#include <future>
 #include <set>
+#include <thread>
 
 namespace fs = boost::filesystem;
 
@@ -31,6 +35,11 @@ namespace {
 // Far above a project's index (some hundred bytes an entry), far below what would strain memory.
 constexpr std::uint64_t kMaxDirectoryBytes = std::uint64_t(64) << 20;
 constexpr std::size_t kChunk = 65536;
+// An unpack into memory inflates on a few threads once the packed bytes make it worth their
+// start, from a copy of the archive's data of at most this size.
+constexpr std::uint64_t kParallelPackedBytes = 64 * 1024;
+constexpr std::uint64_t kMaxImageBytes = std::uint64_t(64) << 20;
+constexpr unsigned kMaxInflaters = 4;
 
 std::string forwardSlashes(std::string path)
 {
@@ -132,11 +141,20 @@ struct ArchiveIndex::State {
     std::uint64_t dataEnd = 0;
     std::vector<Entry> entries;
     std::map<std::string, std::uint64_t> sizes;
+    // The archive's data, read whole while the entries are inflated on several threads: then
+    // readAt reads from here and touches nothing else.
+    const std::string* image = nullptr;
 
     [[noreturn]] void damaged(const std::string& what) const { throw ArchiveError(path + ": " + what); }
 
     void readAt(std::uint64_t offset, char* to, std::size_t size)
     {
+        if (image) {
+            if (offset > image->size() || image->size() - offset < size)
+                damaged("not a zip archive or truncated");
+            std::memcpy(to, image->data() + offset, size);
+            return;
+        }
         std::istream& in = file->stream();
         if (!positioned || position != offset) {
             in.clear();
@@ -156,6 +174,9 @@ struct ArchiveIndex::State {
     std::string unsafeEntry() const;
     const Entry* find(const std::string& name) const;
     void inflate(const Entry& entry, Inflater& inflater, const std::function<void(const char*, std::size_t)>& out);
+    std::string inflate(const Entry& entry, Inflater& inflater);
+    // Each entry's bytes, in the entries' order; throws what the first damaged one met.
+    std::vector<std::string> inflateAll(const std::vector<const Entry*>& entries);
 };
 
 // The end record (zip64's when the plain one cannot hold the values), then the central
@@ -427,12 +448,97 @@ std::vector<char> ArchiveIndex::read(const std::string& name) const
     return bytes;
 }
 
+std::string ArchiveIndex::State::inflate(const Entry& entry, Inflater& inflater)
+{
+    std::string bytes;
+    // What the index declares is not trusted for more than a modest start.
+    bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(entry.size, std::uint64_t(1) << 20)));
+    inflate(entry, inflater, [&bytes](const char* data, std::size_t size) { bytes.append(data, size); });
+    return bytes;
+}
+
+std::vector<std::string> ArchiveIndex::State::inflateAll(const std::vector<const Entry*>& chosen)
+{
+    std::vector<std::string> bytes(chosen.size());
+    std::uint64_t packed = 0;
+    for (const Entry* entry : chosen)
+        packed += entry->packed;
+    const unsigned threads = std::min<unsigned>({kMaxInflaters, std::max(1u, std::thread::hardware_concurrency()),
+                                                 static_cast<unsigned>(chosen.size())});
+    if (packed < kParallelPackedBytes || threads < 2 || dataEnd > kMaxImageBytes) {
+        Inflater inflater;
+        for (std::size_t i = 0; i < chosen.size(); ++i)
+            bytes[i] = inflate(*chosen[i], inflater);
+        return bytes;
+    }
+    std::string data(static_cast<std::size_t>(dataEnd), '\0');
+    readAt(0, data.data(), data.size());
+    // Entries are taken in order; each keeps what its inflate threw, and the first is thrown.
+    std::vector<std::exception_ptr> failures(chosen.size());
+    std::exception_ptr failed;
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        try {
+            Inflater inflater;
+            for (std::size_t i; (i = next.fetch_add(1)) < chosen.size();) {
+                try {
+                    bytes[i] = inflate(*chosen[i], inflater);
+                } catch (...) {
+                    failures[i] = std::current_exception();
+                }
+            }
+        } catch (...) {
+            return std::current_exception(); // no inflater: the others take its share
+        }
+        return std::exception_ptr();
+    };
+    image = &data;
+    std::vector<std::future<std::exception_ptr>> helpers;
+    try {
+        for (unsigned t = 1; t < threads; ++t)
+            helpers.push_back(std::async(std::launch::async, work));
+    } catch (...) {
+        // No thread to be had: this one does the rest.
+    }
+    failed = work();
+    for (auto& helper : helpers)
+        if (const std::exception_ptr e = helper.get(); e && !failed)
+            failed = e;
+    image = nullptr;
+    for (const auto& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+    // Entries no inflater took, when none could be made at all.
+    if (failed && next.load() < chosen.size())
+        std::rethrow_exception(failed);
+    return bytes;
+}
+
 void ArchiveIndex::unpack(const std::string& destination, const std::function<bool(const std::string& name)>& inMemory,
                           HostInterface::MemoryFiles& memory) const
 {
     State& s = *state_;
     if (!s.refusal.empty())
         throw ArchiveError(s.refusal);
+    // All of an opened project goes into memory: its files are inflated side by side.
+    const bool allInMemory = std::all_of(s.entries.begin(), s.entries.end(),
+                                         [&inMemory](const State::Entry& entry) { return inMemory(forwardSlashes(entry.name)); });
+    if (allInMemory) {
+        std::vector<const State::Entry*> files;
+        std::vector<std::string> names;
+        for (const State::Entry& entry : s.entries) {
+            if (entry.folder) {
+                memory[forwardSlashes(entry.name)];
+            } else {
+                files.push_back(&entry);
+                names.push_back(forwardSlashes(entry.name));
+            }
+        }
+        std::vector<std::string> bytes = s.inflateAll(files);
+        for (std::size_t i = 0; i < files.size(); ++i)
+            memory[names[i]] = std::move(bytes[i]);
+        return;
+    }
     Inflater inflater;
     const fs::path folder(destination);
     // Paths compare as strings here: comparing them as paths walks their components.
@@ -453,11 +559,7 @@ void ArchiveIndex::unpack(const std::string& destination, const std::function<bo
         }
         const fs::path target = folder / name;
         if (inMemory(name)) {
-            std::string bytes;
-            // What the index declares is not trusted for more than a modest start.
-            bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(entry.size, std::uint64_t(1) << 20)));
-            s.inflate(entry, inflater, [&bytes](const char* data, std::size_t size) { bytes.append(data, size); });
-            memory[name] = std::move(bytes);
+            memory[name] = s.inflate(entry, inflater);
         } else {
             makeFolder(target.parent_path());
             OutputFile out(target.string());

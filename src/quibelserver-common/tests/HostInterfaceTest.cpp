@@ -352,6 +352,45 @@ TEST(HostInterface, UnzipPutsTheChosenFilesIntoMemory)
     EXPECT_EQ(memory.count("entities.json"), 0u);
 }
 
+// A project large enough is inflated into memory on several threads: the bytes are the same, and
+// of the damaged entries the first in the archive is the one refused, whichever thread met it.
+TEST(HostInterface, ALargeUnzipIntoMemoryKeepsEveryEntryAndRefusesByTheFirstDamage)
+{
+    ScratchFolder scratch;
+    HostInterface host;
+    std::vector<zipfixture::Entry> entries;
+    HostInterface::MemoryFiles expected;
+    for (int i = 0; i < 300; ++i) {
+        std::string content;
+        for (int k = 0; k < 1000; ++k)
+            content += static_cast<char>((i * 31 + k * (i % 7 + 1)) & 0xff);
+        const std::string name = "e/" + std::to_string(1000 + i) + ".bin";
+        entries.push_back(zipfixture::stored(name, content));
+        entries.back().deflate = i % 2 == 0;
+        expected[name] = content;
+    }
+    const std::string archive = scratch.path("large.zip");
+    writeFile(archive, zipfixture::archive(entries));
+    const auto all = [](const std::string&) { return true; };
+    HostInterface::MemoryFiles memory;
+    host.unzip(archive, scratch.path("unused"), all, memory);
+    EXPECT_EQ(memory, expected);
+    EXPECT_FALSE(host.exists(scratch.path("unused/e")));
+
+    for (const int damaged : {200, 250, 299})
+        entries[std::size_t(damaged)].declaredSize = entries[std::size_t(damaged)].content.size() + 1;
+    writeFile(archive, zipfixture::archive(entries));
+    for (int round = 0; round < 5; ++round) {
+        memory.clear();
+        try {
+            host.unzip(archive, scratch.path("unused"), all, memory);
+            ADD_FAILURE() << "a damaged archive unpacked";
+        } catch (const ArchiveError& e) {
+            EXPECT_NE(std::string(e.what()).find("short of its declared size: e/1200.bin"), std::string::npos) << e.what();
+        }
+    }
+}
+
 TEST(HostInterface, UnzipRefusesDamagedAndForeignArchives)
 {
     ScratchFolder scratch;
