@@ -403,10 +403,9 @@ RecoveryCopy Application::takeRecoveryCopy()
     auto files = std::make_shared<ProjectFiles>();
     m_applicationModule->saveInMemory(*files);
     files->files["content.json"] = top->contentWithVersion(root->version());
-    // What the working folder holds in memory only (an opened project's binary files) is not on
-    // its disk; what the services just gave is newer.
-    for (auto& [name, bytes] : top->memoryFiles())
-        files->files.emplace(name, std::move(bytes));
+    // What the working folder holds in memory only (an opened project's files) is not on its
+    // disk; what the services just gave is newer, and is not copied over.
+    top->addMemoryFiles(files->files);
     // Named by the file it belongs to; a project never saved by the name it has.
     if (!copy.origin.projectPath.empty())
         copy.origin.projectName = ApplicationState::projectNameOfFile(copy.origin.projectPath);

@@ -166,11 +166,16 @@ void FileContainer::keepInMemory(const std::string& name, std::string bytes) con
 std::map<std::string, std::string> FileContainer::memoryFiles() const
 {
     std::map<std::string, std::string> files;
+    addMemoryFiles(files);
+    return files;
+}
+
+void FileContainer::addMemoryFiles(std::map<std::string, std::string>& files) const
+{
     std::lock_guard<std::mutex> lock(memory_->mutex);
     for (auto it = firstBelow(memory_->files, memoryPrefix_);
          it != memory_->files.end() && (memoryPrefix_.empty() || isBelow(it->first, memoryPrefix_)); ++it)
-        files.emplace_hint(files.end(), it->first.substr(memoryPrefix_.size()), *it->second);
-    return files;
+        files.try_emplace(it->first.substr(memoryPrefix_.size()), *it->second);
 }
 
 bool FileContainer::has(const std::string& key) const

@@ -235,6 +235,10 @@ TEST_F(FileContainerTest, FilesHeldInMemoryAreReadInPlaceOfTheFoldersAndNeverWri
     EXPECT_EQ(root->memoryFiles(), (std::map<std::string, std::string>{
                                        {"sub/a.bin", "memory"}, {"sub/c.bin", "c"}, {"sub/new/b.json", "{\"k\": 1}"}}));
     EXPECT_EQ(sub->memoryFiles().count("new/b.json"), 1u);
+    // A name given already keeps what it was given.
+    std::map<std::string, std::string> given{{"a.bin", "given"}};
+    sub->addMemoryFiles(given);
+    EXPECT_EQ(given, (std::map<std::string, std::string>{{"a.bin", "given"}, {"c.bin", "c"}, {"new/b.json", "{\"k\": 1}"}}));
     // A folder with nothing but memory files is not on disk: the listing names its files.
     EXPECT_EQ(sorted(sub->ls(false)), (std::vector<std::string>{"a.bin", "b.json", "c.bin"}));
 

@@ -78,6 +78,8 @@ public:
     // The files held in memory below this container, by their '/'-separated names relative to
     // it; a copy, safe to use on another thread.
     std::map<std::string, std::string> memoryFiles() const;
+    // Adds to files each of those that it does not hold yet; a name it holds is not copied.
+    void addMemoryFiles(std::map<std::string, std::string>& files) const;
 
     const std::string path() const;
     // Closes every sub-container, recursively.
