@@ -29,9 +29,14 @@ std::string ApplicationState::projectNameOfFile(const std::string& path)
 
 void ApplicationState::setProjectFile(const std::string& path)
 {
-    setProjectSavePath(path, false);
-    if (!path.empty())
-        setProjectName(projectNameOfFile(path), false);
+    // A show opened from the file it names holds both already: a client is told of no change.
+    if (path != getProjectSavePath())
+        setProjectSavePath(path, false);
+    if (path.empty())
+        return;
+    const std::string name = projectNameOfFile(path);
+    if (name != getProjectName())
+        setProjectName(name, false);
 }
 
 void ApplicationState::resolvePointers(const Lookup&) {}
