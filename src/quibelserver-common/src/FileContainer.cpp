@@ -350,6 +350,14 @@ std::vector<char> FileContainer::loadBinary(const std::string& name) const
     return host_->readAll(path);
 }
 
+std::shared_ptr<const std::string> FileContainer::loadShared(const std::string& name) const
+{
+    const std::string path = fullPath(name);
+    if (auto held = inMemory(name))
+        return held;
+    return std::make_shared<const std::string>(host_->readAllstring(path));
+}
+
 void FileContainer::storeBinary(const std::string& name, const std::vector<char>& data) const
 {
     const std::string path = fullPath(name);

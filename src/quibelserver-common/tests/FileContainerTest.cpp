@@ -242,7 +242,11 @@ TEST_F(FileContainerTest, FilesHeldInMemoryAreReadInPlaceOfTheFoldersAndNeverWri
     // A folder with nothing but memory files is not on disk: the listing names its files.
     EXPECT_EQ(sorted(sub->ls(false)), (std::vector<std::string>{"a.bin", "b.json", "c.bin"}));
 
+    // Shared bytes are those of their time, from memory or from the disk.
+    const auto shared = sub->loadShared("a.bin");
     sub->storeBinary("a.bin", "again", 5);
+    EXPECT_EQ(*shared, "memory");
+    EXPECT_EQ(*sub->loadShared("a.bin"), "again");
     EXPECT_EQ(readFile(scratch.path("root/sub/a.bin")), "again");
     EXPECT_EQ(sub->loadBinary("a.bin"), (std::vector<char>{'a', 'g', 'a', 'i', 'n'}));
     sub->rm("c.bin");

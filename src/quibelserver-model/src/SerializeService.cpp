@@ -319,8 +319,7 @@ void SerializeService::readAhead(const std::shared_ptr<FileContainer>& container
         const std::uint64_t size = std::uint64_t(container->size(FILENAME_ENTITIES_JSON));
         if (size < kReadAheadBytes || size > HostInterface::kMaxUnpackedBytes)
             return;
-        auto bytes = std::make_shared<std::string>(size, '\0');
-        container->loadBinary(FILENAME_ENTITIES_JSON, bytes->data(), size);
+        auto bytes = container->loadShared(FILENAME_ENTITIES_JSON);
         // The thread takes the bytes and the bounds only: nothing of the service or the database.
         parsing_ = Parsing{container->path(), std::async(std::launch::async, [bytes, bounds = fileBounds()] {
                                return parseBoundedJson(*bytes, bounds);

@@ -261,8 +261,7 @@ FaultJournalService::Read FaultJournalService::readFile(const quibel::server::Fi
         if (std::uint64_t(container.size(FILENAME)) > quibel::server::HostInterface::kMaxUnpackedBytes)
             throw std::runtime_error("larger than " +
                                      std::to_string(quibel::server::HostInterface::kMaxUnpackedBytes) + " bytes");
-        const std::vector<char> bytes = container.loadBinary(FILENAME);
-        return read(std::string_view(bytes.data(), bytes.size()), *serializer);
+        return read(*container.loadShared(FILENAME), *serializer);
     } catch (const std::exception& e) {
         Read failed;
         failed.failure = quibel::server::fileProblem(FILENAME, e);
@@ -286,9 +285,9 @@ void FaultJournalService::readAhead(const std::shared_ptr<quibel::server::FileCo
         const std::uint64_t size = std::uint64_t(container->size(FILENAME));
         if (size < kReadAheadBytes || size > quibel::server::HostInterface::kMaxUnpackedBytes)
             return;
-        auto bytes = std::make_shared<const std::vector<char>>(container->loadBinary(FILENAME));
+        auto bytes = container->loadShared(FILENAME);
         m_staged = Staged{container->path(), std::async(std::launch::async, [bytes, serializer = *own]() mutable {
-                              return read(std::string_view(bytes->data(), bytes->size()), serializer);
+                              return read(*bytes, serializer);
                           })};
     } catch (const std::exception& e) {
         m_staged.reset();

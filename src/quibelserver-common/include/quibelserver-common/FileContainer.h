@@ -64,6 +64,9 @@ public:
 
     virtual std::int64_t size(const std::string& name) const;
     std::vector<char> loadBinary(const std::string& name) const;
+    // The file's bytes, shared with the memory copy when there is one: nothing is copied, and
+    // they stay as they are whatever is stored under the name later.
+    std::shared_ptr<const std::string> loadShared(const std::string& name) const;
     void storeBinary(const std::string& name, const std::vector<char>& data) const;
     // Copies at most length bytes; destination bytes beyond the file's size stay untouched.
     void loadBinary(const std::string& name, char* destination, std::uint64_t length) const;
