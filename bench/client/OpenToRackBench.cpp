@@ -5,8 +5,12 @@
 // Beside it, in the same iteration: its floor, the same screen drawn for an empty project opened
 // the same way; and the server's part of the same open, to the moment it answers (its root
 // module's last state change of the load, told by its log). Aim: ratio_to_server within 2.
+// And a show whose full journal names a new amplifier in every entry, timed from the request to
+// the first frame that shows the journal opened with all its entries and a filter choice for
+// each amplifier; its floor, in the same iteration, the same journal of eight amplifiers. Aim:
+// within 1 s, and ratio_to_floor within 2: the filter's amplifiers cost no more than the entries.
 
-#include "WindowStack.h"
+#include "JournalShow.h"
 
 #include "../support/RackWorkflow.h"
 
@@ -28,6 +32,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -118,12 +123,14 @@ struct Opened {
     double served = -1; // to the server's end of the open
 };
 
-// Seconds from asking the window to open file to the first frame swapped with the rack screen
-// showing filled amplifiers and the file's name in the title, and to the server's end of it.
-Opened openAndDraw(WindowStack& s, const OpenedWatch& watch, const fs::path& file, int filled)
+// Seconds from asking the window to open file to the first frame swapped while shows() holds;
+// between the two, until it holds, then() (false: it failed). Negative when it never came.
+// Untimed after it: the rest of this open's messages are taken before the next open is asked
+// for, so each open starts from a window at rest, as a user's would, and not inside the last
+// one's trailing events.
+double openToFrame(WindowStack& s, const fs::path& file, const std::function<bool()>& then,
+                   const std::function<bool()>& shows)
 {
-    const QString title = QString::fromStdString(titleOf(file));
-    const auto shows = [&] { return s.window->title() == title && filledSlots(s) == filled; };
     bool swapped = false;
     Clock::time_point drawn;
     // The basic render loop swaps on this thread: a frame shows the items as they are here.
@@ -135,28 +142,37 @@ Opened openAndDraw(WindowStack& s, const OpenedWatch& watch, const fs::path& fil
     });
     const auto t0 = Clock::now();
     s.ask("loadProject", Q_ARG(QString, QUrl::fromLocalFile(QString::fromStdString(file.string())).toString()));
-    // The tiles' change asks for its frame; one more is asked for in case the last change came
-    // with the title, which the scene does not draw.
-    const bool done = testsupport::processUntil(
-        [&] {
-            if (!swapped && shows())
-                s.window->update();
-            return swapped;
-        },
-        kPatienceMs);
+    // The change asks for its frame; one more is asked for in case the last change came with
+    // the title, which the scene does not draw.
+    const bool done = then() && testsupport::processUntil(
+                                    [&] {
+                                        if (!swapped && shows())
+                                            s.window->update();
+                                        return swapped;
+                                    },
+                                    kPatienceMs);
     QObject::disconnect(connection);
-    // Untimed: the rest of this open's messages are taken before the next open is asked for, so
-    // each open starts from a window at rest, as a user's would, and not inside the last one's
-    // trailing events.
-    if (done)
-        testsupport::processFor(kSettleMs);
     if (!done)
+        return -1;
+    testsupport::processFor(kSettleMs);
+    return std::chrono::duration<double>(drawn - t0).count();
+}
+
+// Seconds from asking the window to open file to the first frame swapped with the rack screen
+// showing filled amplifiers and the file's name in the title, and to the server's end of it.
+Opened openAndDraw(WindowStack& s, const OpenedWatch& watch, const fs::path& file, int filled)
+{
+    const QString title = QString::fromStdString(titleOf(file));
+    const auto asked = Clock::now();
+    const double drawn = openToFrame(
+        s, file, [] { return true; }, [&] { return s.window->title() == title && filledSlots(s) == filled; });
+    if (drawn < 0)
         std::fprintf(stderr, "the window shows \"%s\" with %d amplifiers\n", s.window->title().toStdString().c_str(),
                      filledSlots(s));
     Opened opened;
-    if (done && watch.last() > t0) {
-        opened.drawn = std::chrono::duration<double>(drawn - t0).count();
-        opened.served = std::chrono::duration<double>(watch.last() - t0).count();
+    if (drawn >= 0 && watch.last() > asked) {
+        opened.drawn = drawn;
+        opened.served = std::chrono::duration<double>(watch.last() - asked).count();
     }
     return opened;
 }
@@ -218,6 +234,84 @@ void BM_OpenToRackTiles(benchmark::State& state)
     });
 }
 BENCHMARK(BM_OpenToRackTiles)->Arg(0)->Arg(10000)->ArgNames({"journal"})->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A full journal of one amplifier per entry, as a show that has gathered amplifiers over the
+// years leaves it, against its floor: the same number of entries of eight amplifiers.
+constexpr int kJournalEntries = 10000;
+constexpr int kFewAmplifiers = 8;
+
+JournalLine journalLine(int i, int amplifiers)
+{
+    const int amplifier = i % amplifiers;
+    return {1768478400000 + 1000 * std::int64_t(i), "Amp " + std::to_string(amplifiers - 1 - amplifier),
+            "SN" + std::to_string(amplifier), "A", "clip", i % 2 ? "fell" : "rose"};
+}
+
+// Seconds from asking the window to open file to the first frame that shows its journal,
+// opened on the supervision screen as the user opens it, with all its entries and a filter
+// choice for each of its amplifiers; negative when it never came.
+double openToJournal(WindowStack& s, const fs::path& file, int amplifiers)
+{
+    const QString title = QString::fromStdString(titleOf(file));
+    const auto listed = [&] {
+        QQuickItem* list = s.item(QStringLiteral("journalList"));
+        return list ? list->property("count").toInt() : -1;
+    };
+    const double drawn = openToFrame(
+        s, file,
+        [&] {
+            return until([&] { return s.window->title() == title && s.screen(QStringLiteral("rack")); })
+                   && openJournal(s) != nullptr;
+        },
+        [&] {
+            QQuickItem* filter = s.item(QStringLiteral("journalFilter"));
+            return filter && filter->property("count").toInt() == amplifiers + 1 && listed() == kJournalEntries;
+        });
+    if (drawn < 0)
+        std::fprintf(stderr, "the window shows \"%s\" and %d journal entries\n", s.window->title().toStdString().c_str(),
+                     listed());
+    return drawn;
+}
+
+void BM_OpenJournalOfManyAmplifiers(benchmark::State& state)
+{
+    WindowStack s({});
+    const fs::path many = s.home / "many.vesk";
+    const fs::path few = s.home / "few.vesk";
+    s.run([&] {
+        if (!until([&] { return s.screen(QStringLiteral("rack")) != nullptr; })) {
+            state.SkipWithError("no rack screen");
+            return;
+        }
+        // Two projects the product saved, their journals then written anew.
+        for (const auto& [file, amplifiers] : {std::pair{few, kFewAmplifiers}, std::pair{many, kJournalEntries}}) {
+            const int n = amplifiers;
+            if (!saveAs(s, file)
+                || !writeJournal(file, kJournalEntries, [n](int i) { return journalLine(i, n); })) {
+                state.SkipWithError("the project could not be saved with its journal");
+                return;
+            }
+        }
+        double figure = 0;
+        double floor = 0;
+        for (auto _ : state) {
+            const double fewOpened = openToJournal(s, few, kFewAmplifiers);
+            const double manyOpened = openToJournal(s, many, kJournalEntries);
+            if (fewOpened < 0 || manyOpened < 0) {
+                state.SkipWithError("the window never showed the journal");
+                break;
+            }
+            state.SetIterationTime(manyOpened);
+            figure += manyOpened;
+            floor += fewOpened;
+        }
+        const double n = static_cast<double>(state.iterations());
+        state.counters["ms"] = figure * 1e3 / n;
+        state.counters["floor_ms"] = floor * 1e3 / n;
+        state.counters["ratio_to_floor"] = floor > 0 ? figure / floor : 0.0;
+    });
+}
+BENCHMARK(BM_OpenJournalOfManyAmplifiers)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -22,6 +22,9 @@ constexpr double OutputFloorDb = -50.0;
 SupervisionScreenActionHandler::SupervisionScreenActionHandler(HandlerContext context)
     : ScreenBaseActionHandler(Screen::SUPERVISION, context)
 {
+    m_journalAmplifiersPublish.setSingleShot(true);
+    m_journalAmplifiersPublish.setInterval(0);
+    QObject::connect(&m_journalAmplifiersPublish, &QTimer::timeout, [this] { publishJournalAmplifiers(); });
 }
 
 void SupervisionScreenActionHandler::doEnterScreen()
@@ -279,12 +282,12 @@ void SupervisionScreenActionHandler::handle(const ServerApplicationStateAddedOrC
 void SupervisionScreenActionHandler::clearJournal()
 {
     screenState->faultJournalEntrys()->clear();
-    for (const QUuid& id : m_journal)
+    for (const auto& [arrival, id] : m_journal)
         entities()->detach(id);
     m_journal.clear();
     m_journalIds.clear();
     m_journalAmplifiers.clear();
-    publishJournalAmplifiers();
+    m_journalAmplifiersPublish.start();
     screenState->setJournalFilter(QString());
     applicationState->setUnseenFaultCount(0);
     m_journalSince = quint64(QDateTime::currentMSecsSinceEpoch());
@@ -299,7 +302,7 @@ void SupervisionScreenActionHandler::listJournal()
 {
     auto* rows = screenState->faultJournalEntrys();
     rows->clear();
-    for (const QUuid& id : m_journal) {
+    for (const auto& [arrival, id] : m_journal) {
         const auto entry = entities()->getById<FaultJournalEntry>(id);
         if (entry && passesFilter(*entry))
             rows->add(entities(), id);
@@ -321,7 +324,7 @@ void SupervisionScreenActionHandler::noteJournalAmplifier(const FaultJournalEntr
     it->entries += entries;
     if (it->entries <= 0) {
         m_journalAmplifiers.erase(it);
-        publishJournalAmplifiers();
+        m_journalAmplifiersPublish.start();
         return;
     }
     if (entries > 0 && entry.time() >= it->time) {
@@ -329,7 +332,7 @@ void SupervisionScreenActionHandler::noteJournalAmplifier(const FaultJournalEntr
         it->text = entry.amplifierText();
     }
     if (it->text != before)
-        publishJournalAmplifiers();
+        m_journalAmplifiersPublish.start();
 }
 
 void SupervisionScreenActionHandler::publishJournalAmplifiers()
@@ -368,8 +371,8 @@ void SupervisionScreenActionHandler::handle(const FaultJournalEntryAddedOrChange
     noteJournalAmplifier(*entry, 1);
     if (known)
         return;
-    m_journal.append(entry->getId());
-    m_journalIds.insert(entry->getId());
+    m_journal.emplace(++m_journalArrivals, entry->getId());
+    m_journalIds.insert(entry->getId(), m_journalArrivals);
     if (passesFilter(*entry))
         screenState->faultJournalEntrys()->add(entities(), entry->getId());
     if (!m_journalShown && entry->time() >= m_journalSince)
@@ -379,9 +382,11 @@ void SupervisionScreenActionHandler::handle(const FaultJournalEntryAddedOrChange
 void SupervisionScreenActionHandler::handle(const FaultJournalEntryRemovedAction& action)
 {
     const QUuid id = action.entityId();
-    if (!m_journalIds.remove(id))
+    const auto known = m_journalIds.constFind(id);
+    if (known == m_journalIds.cend())
         return;
-    m_journal.removeOne(id);
+    m_journal.erase(known.value());
+    m_journalIds.erase(known);
     if (const auto entry = entities()->getById<FaultJournalEntry>(id))
         noteJournalAmplifier(*entry, -1);
     screenState->faultJournalEntrys()->remove(id);
@@ -413,7 +418,7 @@ void SupervisionScreenActionHandler::handle(const ExportFaultJournalAction& acti
         path += QLatin1Char('.') + AppConstants::CSV_FILE_EXTENSION;
     // The listed entries, oldest first, with the time as the screen shows it.
     QString text = QStringLiteral("time,amplifier,serial number,channel,event,change\r\n");
-    for (const QUuid& id : m_journal) {
+    for (const auto& [arrival, id] : m_journal) {
         const auto entry = entities()->getById<FaultJournalEntry>(id);
         if (!entry || !passesFilter(*entry))
             continue;

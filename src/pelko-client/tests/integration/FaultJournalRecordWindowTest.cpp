@@ -4,21 +4,14 @@
 // journal names, shows and exports one time base with its zone, and exports names from devices
 // as plain text where the user is told.
 
-#include "WindowStack.h"
-
-#include <quibelserver-common/HostInterface.h>
-#include <quibelserver-common/Uuid.h>
-
-#include <nlohmann/json.hpp>
+#include "JournalShow.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QUrl>
 
 #include <ctime>
-#include <fstream>
 
 using namespace integration;
 using namespace integration::window;
@@ -60,59 +53,11 @@ private:
     std::string m_before;
 };
 
-// The saved project's journal.json, written anew with the test's entries.
-void writeJournal(const fs::path& project)
+// The test's entries: one a second, the three amplifiers in turn, clip rising and falling.
+JournalLine entry(int i)
 {
-    const quibel::server::HostInterface host;
-    const fs::path folder = host.createTemporaryDirectory();
-    host.unzip(project.string(), folder.string());
-    fs::path journal;
-    for (fs::recursive_directory_iterator it(folder), end; it != end; ++it)
-        if (it->path().filename() == "journal.json")
-            journal = it->path();
-    ASSERT_FALSE(journal.empty()) << "the saved project has no journal.json";
-    nlohmann::json entries = nlohmann::json::array();
-    for (int i = 0; i < kEntries; ++i) {
-        const Named& amplifier = kAmplifiers[i % 3];
-        entries.push_back({{"id", quibel::server::UuidToS(quibel::server::random_uuid())},
-                           {"time", kFirstMs + 1000 * i},
-                           {"amplifierName", amplifier.name},
-                           {"serialNumber", amplifier.serial},
-                           {"channel", "A"},
-                           {"event", "clip"},
-                           {"change", i % 2 ? "fell" : "rose"}});
-    }
-    std::ofstream(journal.string()) << nlohmann::json{{"maximumEntries", 10000}, {"entries", entries}}.dump();
-    fs::remove(project);
-    host.zip(folder.string(), project.string());
-    host.remove(folder.string());
-}
-
-// Saves the empty project at project, gives it the journal, and loads it again.
-void openShowWithJournal(WindowStack& s, const fs::path& project)
-{
-    const QString path = QString::fromStdString(project.string());
-    ASSERT_TRUE(until([&] { return s.screen(QStringLiteral("rack")) || s.screen(QStringLiteral("supervision")); }));
-    ASSERT_TRUE(s.ask("saveProjectAs", Q_ARG(QString, QUrl::fromLocalFile(path).toString()), Q_ARG(bool, false),
-                      Q_ARG(bool, false)));
-    ASSERT_TRUE(until([&] { return fs::exists(project) && s.window->title() == QLatin1String("Show - Helvanor VESK"); }));
-    writeJournal(project);
-    ASSERT_TRUE(s.ask("createNewProject"));
-    ASSERT_TRUE(until([&] {
-        return s.window->title() == QLatin1String("Untitled - Helvanor VESK") && s.screen(QStringLiteral("rack"));
-    }));
-    ASSERT_TRUE(s.ask("loadProject", Q_ARG(QString, QUrl::fromLocalFile(path).toString())));
-    ASSERT_TRUE(until([&] {
-        return s.window->title() == QLatin1String("Show - Helvanor VESK") && s.screen(QStringLiteral("rack"));
-    }));
-    ASSERT_TRUE(s.ask("switchToSupervisionScreen"));
-    QQuickItem* open = nullptr;
-    ASSERT_TRUE(until([&] { return (open = s.item(QStringLiteral("journalOpen"))) != nullptr; }));
-    click(s.window, open);
-    ASSERT_TRUE(until([&] {
-        QQuickItem* list = s.item(QStringLiteral("journalList"));
-        return list && list->property("count").toInt() >= kEntries;
-    })) << "the journal did not come";
+    const Named& amplifier = kAmplifiers[i % 3];
+    return {kFirstMs + 1000 * i, amplifier.name, amplifier.serial, "A", "clip", i % 2 ? "fell" : "rose"};
 }
 
 // The journal's rows in view, top down, each as its text.
@@ -135,7 +80,7 @@ TEST(FaultJournalRecordWindow, TheViewStaysWhereTheUserScrolledAndEveryEntryKeep
     const EastOfUtc zone;
     WindowStack s({});
     s.run([&] {
-        openShowWithJournal(s, s.home / "Show.vesk");
+        openShowWithJournal(s, s.home / "Show.vesk", kEntries, entry);
         QQuickItem* list = s.item(QStringLiteral("journalList"));
         QStringList rows;
         ASSERT_TRUE(until([&] { return !(rows = shownRows(s)).isEmpty(); }));
@@ -236,7 +181,7 @@ TEST(FaultJournalRecordWindow, TheExportIsOneTimeBaseWithPlainNamesInTheProjects
         QTest::keyClick(dialog, Qt::Key_Escape);
         ASSERT_TRUE(until([&] { return shownFileDialog(QStringLiteral("Export the fault journal")) == nullptr; }));
 
-        openShowWithJournal(s, show / "Show.vesk");
+        openShowWithJournal(s, show / "Show.vesk", kEntries, entry);
         dialog = openExportDialog(s);
         ASSERT_NE(dialog, nullptr);
         // Beside the project.

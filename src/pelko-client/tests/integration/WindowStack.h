@@ -26,9 +26,16 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace integration::window {
@@ -214,6 +221,64 @@ private:
         return nullptr;
     }
     QList<QUuid> usedFound;
+};
+
+// While it lives, the window's thread is asked over and over to run a queued call, as every
+// input and every frame of the window waits to be run. One that is not run within kPatienceMs
+// fails the test, which then ends the process: a window that froze is not waited for.
+class WindowAnswers {
+public:
+    WindowAnswers()
+        : m_thread([state = m_state] { watch(state); })
+    {
+    }
+    ~WindowAnswers()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_state->mutex);
+            m_state->stopped = true;
+        }
+        m_state->changed.notify_all();
+        m_thread.join();
+    }
+    WindowAnswers(const WindowAnswers&) = delete;
+    WindowAnswers& operator=(const WindowAnswers&) = delete;
+
+private:
+    // Shared with the calls still queued when the watch ends.
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool stopped = false;
+        std::uint64_t answered = 0;
+    };
+
+    static void watch(const std::shared_ptr<State>& shared)
+    {
+        State& state = *shared;
+        std::unique_lock<std::mutex> lock(state.mutex);
+        for (std::uint64_t asked = 1; !state.stopped; ++asked) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [shared, asked] {
+                    const std::lock_guard<std::mutex> answer(shared->mutex);
+                    shared->answered = asked;
+                    shared->changed.notify_all();
+                },
+                Qt::QueuedConnection);
+            if (!state.changed.wait_for(lock, std::chrono::milliseconds(kPatienceMs),
+                                        [&] { return state.stopped || state.answered >= asked; })) {
+                ADD_FAILURE() << "the window's thread ran nothing queued to it for " << kPatienceMs / 1000 << " s";
+                std::fflush(stdout);
+                std::fflush(stderr);
+                std::_Exit(1);
+            }
+            state.changed.wait_for(lock, std::chrono::milliseconds(50), [&] { return state.stopped; });
+        }
+    }
+
+    const std::shared_ptr<State> m_state = std::make_shared<State>();
+    std::thread m_thread;
 };
 
 // The test_text of the shown items with that test key below root, top down; with inside given,

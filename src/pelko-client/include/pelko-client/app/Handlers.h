@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <map>
 #include <optional>
 
 namespace pelko::client {
@@ -143,10 +144,12 @@ private:
     // The journal's rows, listed again for the filter; entries of every amplifier are kept.
     void listJournal();
     bool passesFilter(const FaultJournalEntry& entry) const;
-    // Every journal entry the server has, in the order it sent them.
-    QList<QUuid> m_journal;
-    // The same, to tell a known entry from a new one without a walk through thousands.
-    QSet<QUuid> m_journalIds;
+    // Every journal entry the server has, in the order it sent them: by the number of its arrival.
+    std::map<quint64, QUuid> m_journal;
+    // The same by id, to tell a known entry from a new one and to find one that goes, without a
+    // walk through thousands.
+    QHash<QUuid, quint64> m_journalIds;
+    quint64 m_journalArrivals = 0;
     // The amplifiers the journal names, by serial number: the text of its newest entry and
     // how many entries name it.
     struct JournalAmplifier {
@@ -156,6 +159,9 @@ private:
     };
     QHash<QString, JournalAmplifier> m_journalAmplifiers;
     void noteJournalAmplifier(const FaultJournalEntry& entry, int entries);
+    // The amplifiers are published once the events that came together are all taken in: a
+    // journal of thousands comes in one go, and each publication sorts them all.
+    QTimer m_journalAmplifiersPublish;
     void publishJournalAmplifiers();
     // Entries older than this came with a project, not while it ran: they are not unseen.
     quint64 m_journalSince = 0;
