@@ -155,6 +155,18 @@ void installTerminationSignals(QObject* owner)
         ::sigaction(signal, &action, nullptr);
 }
 
+// Qt's own connection to the display failed after vesk's look at it (the X server went, or
+// refused Qt): said as any display that cannot be opened, and no crash.
+std::string g_displayReason;
+
+void onDisplayRefused()
+{
+    QB_LOG_ERROR << "Qt could not connect to the display, so vesk ends with 1: " << g_displayReason;
+    log::terminateDefaultSink();
+    std::cerr << "vesk: " << g_displayReason << "." << std::endl;
+    ::_exit(1);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -172,10 +184,13 @@ int main(int argc, char** argv)
         std::cout << answer << std::flush;
         return 0;
     }
-    if (std::string reason; !vesk::displayOpens(argc, argv, reason)) {
-        std::cerr << "vesk: " << reason << "." << std::endl;
+    vesk::DisplayCheck display(argc, argv);
+    if (!display.opens()) {
+        std::cerr << "vesk: " << display.reason() << "." << std::endl;
         return 1;
     }
+    g_displayReason = display.reason();
+    vesk::setDisplayRefusedHandler(onDisplayRefused);
     printBanner();
 
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
@@ -206,6 +221,8 @@ int main(int argc, char** argv)
     int exitCode = 0;
     {
         pelko::client::GuiApplication client(argc, argv);
+        // Qt holds its own connection to the display now.
+        display.release();
         // Before the server, whose serial discovery reads the setting once.
         const std::string temporary = QDir::tempPath().toStdString();
         vesk::removeSimulatorLeftovers(temporary);

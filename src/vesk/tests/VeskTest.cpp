@@ -1,6 +1,7 @@
 // Black-box tests of the built vesk program: banner, log file, Hux endpoint, SIGTERM, crash dump.
 
 #include "LogFiles.h"
+#include "RelayDisplay.h"
 #include "VeskProcess.h"
 
 #include "TestPeer.h"
@@ -72,6 +73,14 @@ bool waitForText(const fs::path& file, const std::string& text, std::chrono::sec
         std::this_thread::sleep_for(50ms);
     }
     return false;
+}
+
+// The last line of a text, without its line end.
+std::string lastLine(const std::string& text)
+{
+    const std::string lines = !text.empty() && text.back() == '\n' ? text.substr(0, text.size() - 1) : text;
+    const auto start = lines.rfind('\n');
+    return start == std::string::npos ? lines : lines.substr(start + 1);
 }
 
 const char* const kBanner = " _    _ _______ _______ _     _ \n"
@@ -829,6 +838,57 @@ private:
 };
 
 } // namespace
+
+// An X server that resets once its last client has gone (Xvfb and Xorg do, unless told not
+// to) refuses a client that comes during the reset: vesk's own look at the display before Qt
+// must not leave it without clients just as Qt connects. And a display that is gone by the
+// time Qt connects is told as any display that cannot be opened: on standard error, with exit
+// code 1 and no crash report.
+TEST_F(VeskTest, ADisplayThatRefusesQtIsToldWithoutACrashReport)
+{
+    using vesk::testing::RelayDisplay;
+    const struct Case {
+        const char* what;
+        RelayDisplay::Refuse refuse;
+        bool runs;
+    } cases[] = {
+        {"it resets when its last client leaves", RelayDisplay::Refuse::WhenNoOtherIsConnected, true},
+        {"it goes away after vesk's look", RelayDisplay::Refuse::AllButTheFirst, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(appData);
+        OwnDisplay server;
+        ASSERT_FALSE(server.name().empty()) << "no Xvfb";
+        RelayDisplay display(server.name(), c.refuse);
+        ASSERT_FALSE(display.name().empty()) << "no display number free";
+        Vesk vesk(home, {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + display.name()});
+        // Standard output closes when vesk ends, whichever comes first.
+        const bool running = vesk.readUntil([&](const std::string&) {
+            return fs::exists(logFile(0)) && readFile(logFile(0)).find("Application running") != std::string::npos;
+        });
+        EXPECT_EQ(running, c.runs);
+        if (running)
+            vesk.signal(SIGTERM);
+        const int status = vesk.wait();
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        const std::string errors = readFile(home / "stderr.txt");
+        if (c.runs) {
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+            EXPECT_EQ(lastLine(vesk.out()), "Exit with RESULTCODE 0") << vesk.out();
+            EXPECT_EQ(display.refused(), 0);
+        } else {
+            EXPECT_EQ(WEXITSTATUS(status), 1);
+            EXPECT_NE(errors.find("vesk: cannot open the display \"" + display.name() + "\""), std::string::npos)
+                << errors;
+            EXPECT_GT(display.refused(), 0);
+        }
+        boost::system::error_code error;
+        for (fs::recursive_directory_iterator it(appData / "dumps", error), end; !error && it != end; it.increment(error))
+            if (fs::is_regular_file(it->path()))
+                ADD_FAILURE() << "dump left: " << it->path();
+    }
+}
 
 // A logout as desktops do it takes the display away before the program: Qt then ends the
 // process itself. The unsaved work is kept as after a signal, the server stops in order, and the
