@@ -55,10 +55,22 @@ void printBanner()
 // is kept.
 int g_signalPipe[2] = {-1, -1};
 std::atomic<bool> g_ending{false};
-// 0: no signal waits; a signal's number: it came before the work was kept; -1: the work is kept.
-std::atomic<int> g_endNow{0};
 // The signal that began the end, for the recovery question of the next start.
 std::atomic<int> g_firstSignal{0};
+
+// Where the end is, for a signal that comes meanwhile; a signal's number: it came before the
+// work was kept and ends the program once it is.
+enum EndState : int {
+    // The unsaved work is not kept yet.
+    kWorking = 0,
+    kWorkKept = -1,
+    // The exit line is being written, by the normal end or by a signal's: its status stands.
+    kLineBeingWritten = -2,
+    // The exit line is out, with g_exitCode: a signal ends the program with that code.
+    kLineWritten = -3,
+};
+std::atomic<int> g_endState{kWorking};
+std::atomic<int> g_exitCode{0};
 
 // How the run ends, for the recovery copy of unsaved work.
 const char* endingOf(int signal)
@@ -75,13 +87,63 @@ const char* endingOf(int signal)
     }
 }
 
+// Writes the exit line of an end by the signal, with the code a shell gives it (128 + the
+// signal), and ends the program by that signal; in that signal's own handler, once the handler
+// returns. Async-signal-safe.
 void endBySignal(int signal)
 {
+    const int code = 128 + signal;
+    g_exitCode = code;
+    char line[48] = "Exit with RESULTCODE ";
+    std::size_t length = sizeof "Exit with RESULTCODE " - 1;
+    char digits[12];
+    int count = 0;
+    for (int rest = code; rest > 0 || count == 0; rest /= 10)
+        digits[count++] = char('0' + rest % 10);
+    while (count > 0)
+        line[length++] = digits[--count];
+    line[length++] = '\n';
+    for (std::size_t written = 0; written < length;) {
+        const ssize_t n = ::write(STDOUT_FILENO, line + written, length - written);
+        if (n <= 0 && errno != EINTR)
+            break;
+        written += n > 0 ? std::size_t(n) : 0;
+    }
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
     ::sigaction(signal, &action, nullptr);
     ::raise(signal);
+}
+
+// The exit line is a signal's, written on another thread, which ends the program in a moment.
+[[noreturn]] void awaitTheSignalsEnd()
+{
+    for (int i = 0; i < 100; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ::_exit(g_exitCode);
+}
+
+// A signal while the program is ending. Async-signal-safe.
+void onSignalWhileEnding(int signal)
+{
+    int state = g_endState.load();
+    for (;;) {
+        if (state == kWorking) {
+            if (g_endState.compare_exchange_weak(state, signal))
+                return;
+        } else if (state == kWorkKept) {
+            if (g_endState.compare_exchange_weak(state, kLineBeingWritten)) {
+                endBySignal(signal);
+                return;
+            }
+        } else if (state == kLineWritten) {
+            ::_exit(g_exitCode);
+        } else {
+            // One waits for the work already, or the exit line is on its way.
+            return;
+        }
+    }
 }
 
 void onTerminationSignal(int signal)
@@ -92,9 +154,7 @@ void onTerminationSignal(int signal)
         const char byte = 1;
         [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
     } else {
-        int waiting = 0;
-        if (!g_endNow.compare_exchange_strong(waiting, signal) && waiting == -1)
-            endBySignal(signal);
+        onSignalWhileEnding(signal);
     }
     errno = savedErrno;
 }
@@ -102,8 +162,36 @@ void onTerminationSignal(int signal)
 // Told by teardown once the unsaved work is kept: a signal that came meanwhile ends the program.
 void workKept()
 {
-    if (const int waiting = g_endNow.exchange(-1); waiting > 0)
-        endBySignal(waiting);
+    int state = g_endState.load();
+    while (state >= kWorking) {
+        if (state == kWorking) {
+            if (g_endState.compare_exchange_weak(state, kWorkKept))
+                return;
+        } else if (g_endState.compare_exchange_weak(state, kLineBeingWritten)) {
+            endBySignal(state);
+            return;
+        }
+    }
+}
+
+// The exit line of the normal end; once it is out, no signal changes the status it says.
+void writeExitLine(int exitCode)
+{
+    int state = g_endState.load();
+    for (;;) {
+        if (state == kLineBeingWritten || state == kLineWritten)
+            awaitTheSignalsEnd();
+        const bool signalWaits = state > kWorking;
+        if (g_endState.compare_exchange_weak(state, kLineBeingWritten)) {
+            if (!signalWaits)
+                break;
+            endBySignal(state);
+            awaitTheSignalsEnd();
+        }
+    }
+    std::cout << "Exit with RESULTCODE " << exitCode << std::endl;
+    g_exitCode = exitCode;
+    g_endState = kLineWritten;
 }
 
 // Teardown, in the order of the normal end: the server stack, the log, the exit line.
@@ -113,7 +201,7 @@ void endRun(pelko::server::Application& server, int exitCode, const std::string&
     server.setEnding(ending);
     server.teardown();
     log::terminateDefaultSink();
-    std::cout << "Exit with RESULTCODE " << exitCode << std::endl;
+    writeExitLine(exitCode);
 }
 
 // Qt ends the process with exit() from inside its event loop when the display goes away (the X

@@ -75,6 +75,14 @@ bool waitForText(const fs::path& file, const std::string& text, std::chrono::sec
     return false;
 }
 
+// The exit line that a process ending with the wait status should print last: its exit code,
+// or for a signal the code a shell gives it (128 + the signal).
+std::string exitLineOf(int status)
+{
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+    return "Exit with RESULTCODE " + std::to_string(code);
+}
+
 // The last line of a text, without its line end.
 std::string lastLine(const std::string& text)
 {
@@ -946,7 +954,8 @@ TEST_F(RecoveryTest, ASecondSignalEndsTheProgramOnceTheWorkIsKept)
         const int status = vesk.wait();
         ASSERT_TRUE(WIFSIGNALED(status)) << status;
         EXPECT_TRUE(WTERMSIG(status) == SIGTERM || WTERMSIG(status) == SIGINT) << WTERMSIG(status);
-        EXPECT_EQ(vesk.out().find("Exit with RESULTCODE"), std::string::npos) << "ended in full";
+        // Ended by the signal, and says so: 130 or 143, as a shell tells it.
+        EXPECT_EQ(lastLine(vesk.out()), exitLineOf(status));
     }
     ASSERT_EQ(copies().size(), 1u);
     Vesk vesk(home);
@@ -956,6 +965,30 @@ TEST_F(RecoveryTest, ASecondSignalEndsTheProgramOnceTheWorkIsKept)
     EXPECT_EQ(amplifiers(peer), 2u);
     vesk.signal(SIGKILL);
     vesk.wait();
+}
+
+// A second signal at any point of the end, as the work is kept, as the server stops, as the
+// exit line is written or after it: the last line always says the status the process ends with.
+TEST_F(RecoveryTest, TheExitLineSaysTheStatusWhenASecondSignalComes)
+{
+    // How long after the first signal the second comes; none: as soon as the exit line is out.
+    const std::vector<std::optional<std::chrono::microseconds>> seconds{
+        0us, 100us, 300us, 1ms, 3ms, 10ms, 30ms, 100ms,
+        std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+    for (const auto& after : seconds) {
+        SCOPED_TRACE(after ? std::to_string(after->count()) + " us" : std::string("after the exit line"));
+        Vesk vesk(home);
+        nextEndpoint();
+        vesk.signal(SIGTERM);
+        if (after)
+            std::this_thread::sleep_for(*after);
+        else
+            vesk.readUntil([](const std::string& out) { return out.find("Exit with RESULTCODE ") != std::string::npos; });
+        vesk.signal(SIGTERM);
+        const int status = vesk.wait();
+        ASSERT_NE(status, -1) << "vesk did not end";
+        EXPECT_EQ(lastLine(vesk.out()), exitLineOf(status)) << vesk.out();
+    }
 }
 
 // A change made right after a save, within its second, and a signal at once: the copy taken
