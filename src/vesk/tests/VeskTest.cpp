@@ -2,6 +2,7 @@
 
 #include "LogFiles.h"
 #include "RelayDisplay.h"
+#include "StoppedWindowThread.h"
 #include "VeskProcess.h"
 
 #include "TestPeer.h"
@@ -965,6 +966,57 @@ TEST_F(RecoveryTest, ASecondSignalEndsTheProgramOnceTheWorkIsKept)
     EXPECT_EQ(amplifiers(peer), 2u);
     vesk.signal(SIGKILL);
     vesk.wait();
+}
+
+// A logout's signal that comes while the window's thread is busy (here it is stopped where it
+// waits for events, so it never answers): vesk still keeps the unsaved work and ends by itself
+// after a short wait for the window, with the exit line of the status it ends with. A second
+// signal meanwhile ends it at once, as ever only once the work is kept.
+TEST_F(RecoveryTest, ASignalWhileTheWindowIsBusyKeepsTheWorkAndEnds)
+{
+    const struct Case {
+        const char* what;
+        std::vector<int> signals;
+        // Said at the next start: the signal taken first (of two pending, the lower number).
+        std::set<std::string> endings;
+    } cases[] = {
+        {"a logout", {SIGTERM}, {"logout"}},
+        {"a second signal at once", {SIGTERM, SIGINT}, {"logout", "interrupt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(recovery());
+        {
+            Vesk vesk(home);
+            Peer peer(nextEndpoint());
+            ASSERT_EQ(place(peer, 1), 200);
+            ASSERT_EQ(place(peer, 2), 200);
+            const vesk::testing::StoppedWindowThread busy(vesk.pid());
+            ASSERT_EQ(busy.error(), "");
+            for (const int signal : c.signals)
+                vesk.signal(signal);
+            const int status = vesk.wait();
+            ASSERT_NE(status, -1) << "vesk did not end";
+            if (c.signals.size() == 1)
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            else
+                EXPECT_TRUE(WIFSIGNALED(status)) << status;
+            EXPECT_EQ(lastLine(vesk.out()), exitLineOf(status)) << vesk.out();
+            const std::string log = readFile(logFile(runs() - 1));
+            EXPECT_NE(log.find("The window did not answer"), std::string::npos) << log;
+        }
+        ASSERT_EQ(copies().size(), 1u);
+        Vesk vesk(home);
+        Peer peer(nextEndpoint());
+        const auto offered = offerOf(peer);
+        ASSERT_TRUE(offered);
+        ASSERT_TRUE(offered->ending);
+        EXPECT_EQ(c.endings.count(*offered->ending), 1u) << *offered->ending;
+        ASSERT_EQ(peer.respond(Put, "recovery", "/restore").status, 200);
+        EXPECT_EQ(amplifiers(peer), 2u);
+        vesk.signal(SIGKILL);
+        vesk.wait();
+    }
 }
 
 // A second signal at any point of the end, as the work is kept, as the server stops, as the
