@@ -29,7 +29,6 @@ const char* const kHelp =
     "window closes, and on SIGTERM, SIGINT or SIGHUP. Its log and crash reports are in\n"
     "$XDG_DATA_HOME/Helvanor/Helvanor VESK (~/.local/share/...).\n";
 
-#ifdef VESK_HAVE_XCB
 // The value of Qt's option name ("-platform" or "--platform", then the value), or null.
 const char* qtOption(int argc, char** argv, const char* name)
 {
@@ -42,7 +41,6 @@ const char* qtOption(int argc, char** argv, const char* name)
     }
     return nullptr;
 }
-#endif
 
 } // namespace
 
@@ -57,8 +55,14 @@ std::string commandLineAnswer(int argc, char** argv)
     return {};
 }
 
-bool displayOpens(int argc, char** argv, std::string& reason)
+DisplayCheck::DisplayCheck(int argc, char** argv)
 {
+    const char* display = qtOption(argc, argv, "-display");
+    if (!display)
+        display = std::getenv("DISPLAY");
+    m_reason = display && *display ? "cannot open the display \"" + std::string(display) + "\""
+                                   : std::string("cannot open a display: DISPLAY is not set");
+    m_reason += "; start vesk on a desktop, or without one under xvfb-run (as ./run.sh does)";
 #ifdef VESK_HAVE_XCB
     // Qt's choice: the option, else the variable, else X11. A list of platforms to fall back
     // on ("xcb;offscreen") is Qt's to try.
@@ -68,28 +72,31 @@ bool displayOpens(int argc, char** argv, std::string& reason)
     // "xcb:OPTIONS" is X11 with options of its own.
     const std::string name = platform ? std::string(platform).substr(0, std::string(platform).find(':')) : "";
     if (!name.empty() && name != "xcb")
-        return true;
+        return;
     // In a Wayland session Qt may choose Wayland by itself.
     if (!platform && std::getenv("WAYLAND_DISPLAY"))
-        return true;
-    const char* display = qtOption(argc, argv, "-display");
-    if (!display)
-        display = std::getenv("DISPLAY");
+        return;
     xcb_connection_t* connection = xcb_connect(display, nullptr);
-    const bool opens = xcb_connection_has_error(connection) == 0;
-    xcb_disconnect(connection);
-    if (!opens) {
-        reason = display && *display ? "cannot open the display \"" + std::string(display) + "\""
-                                     : std::string("cannot open a display: DISPLAY is not set");
-        reason += "; start vesk on a desktop, or without one under xvfb-run (as ./run.sh does)";
-    }
-    return opens;
-#else
-    (void)argc;
-    (void)argv;
-    (void)reason;
-    return true;
+    m_opens = xcb_connection_has_error(connection) == 0;
+    if (m_opens)
+        m_connection = connection;
+    else
+        xcb_disconnect(connection);
 #endif
+}
+
+DisplayCheck::~DisplayCheck()
+{
+    release();
+}
+
+void DisplayCheck::release()
+{
+#ifdef VESK_HAVE_XCB
+    if (m_connection)
+        xcb_disconnect(m_connection);
+#endif
+    m_connection = nullptr;
 }
 
 } // namespace vesk

@@ -92,7 +92,8 @@ public:
     {
         const auto end = std::chrono::steady_clock::now() + timeout;
         int status = 0;
-        while (::waitpid(m_pid, &status, WNOHANG) == 0) {
+        // A stop is no end: a test that traces a thread of the process is told of its stops too.
+        for (pid_t got; (got = ::waitpid(m_pid, &status, WNOHANG)) == 0 || (got == m_pid && WIFSTOPPED(status));) {
             readUntil([](const std::string&) { return false; }, 0s);
             if (std::chrono::steady_clock::now() > end)
                 return -1;
@@ -104,6 +105,7 @@ public:
     }
 
     void signal(int sig) { ::kill(m_pid, sig); }
+    pid_t pid() const { return m_pid; }
     const std::string& out() const { return m_stdout; }
 
 private:

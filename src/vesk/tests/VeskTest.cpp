@@ -1,6 +1,8 @@
 // Black-box tests of the built vesk program: banner, log file, Hux endpoint, SIGTERM, crash dump.
 
 #include "LogFiles.h"
+#include "RelayDisplay.h"
+#include "StoppedWindowThread.h"
 #include "VeskProcess.h"
 
 #include "TestPeer.h"
@@ -72,6 +74,22 @@ bool waitForText(const fs::path& file, const std::string& text, std::chrono::sec
         std::this_thread::sleep_for(50ms);
     }
     return false;
+}
+
+// The exit line that a process ending with the wait status should print last: its exit code,
+// or for a signal the code a shell gives it (128 + the signal).
+std::string exitLineOf(int status)
+{
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+    return "Exit with RESULTCODE " + std::to_string(code);
+}
+
+// The last line of a text, without its line end.
+std::string lastLine(const std::string& text)
+{
+    const std::string lines = !text.empty() && text.back() == '\n' ? text.substr(0, text.size() - 1) : text;
+    const auto start = lines.rfind('\n');
+    return start == std::string::npos ? lines : lines.substr(start + 1);
 }
 
 const char* const kBanner = " _    _ _______ _______ _     _ \n"
@@ -830,6 +848,57 @@ private:
 
 } // namespace
 
+// An X server that resets once its last client has gone (Xvfb and Xorg do, unless told not
+// to) refuses a client that comes during the reset: vesk's own look at the display before Qt
+// must not leave it without clients just as Qt connects. And a display that is gone by the
+// time Qt connects is told as any display that cannot be opened: on standard error, with exit
+// code 1 and no crash report.
+TEST_F(VeskTest, ADisplayThatRefusesQtIsToldWithoutACrashReport)
+{
+    using vesk::testing::RelayDisplay;
+    const struct Case {
+        const char* what;
+        RelayDisplay::Refuse refuse;
+        bool runs;
+    } cases[] = {
+        {"it resets when its last client leaves", RelayDisplay::Refuse::WhenNoOtherIsConnected, true},
+        {"it goes away after vesk's look", RelayDisplay::Refuse::AllButTheFirst, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(appData);
+        OwnDisplay server;
+        ASSERT_FALSE(server.name().empty()) << "no Xvfb";
+        RelayDisplay display(server.name(), c.refuse);
+        ASSERT_FALSE(display.name().empty()) << "no display number free";
+        Vesk vesk(home, {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + display.name()});
+        // Standard output closes when vesk ends, whichever comes first.
+        const bool running = vesk.readUntil([&](const std::string&) {
+            return fs::exists(logFile(0)) && readFile(logFile(0)).find("Application running") != std::string::npos;
+        });
+        EXPECT_EQ(running, c.runs);
+        if (running)
+            vesk.signal(SIGTERM);
+        const int status = vesk.wait();
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        const std::string errors = readFile(home / "stderr.txt");
+        if (c.runs) {
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+            EXPECT_EQ(lastLine(vesk.out()), "Exit with RESULTCODE 0") << vesk.out();
+            EXPECT_EQ(display.refused(), 0);
+        } else {
+            EXPECT_EQ(WEXITSTATUS(status), 1);
+            EXPECT_NE(errors.find("vesk: cannot open the display \"" + display.name() + "\""), std::string::npos)
+                << errors;
+            EXPECT_GT(display.refused(), 0);
+        }
+        boost::system::error_code error;
+        for (fs::recursive_directory_iterator it(appData / "dumps", error), end; !error && it != end; it.increment(error))
+            if (fs::is_regular_file(it->path()))
+                ADD_FAILURE() << "dump left: " << it->path();
+    }
+}
+
 // A logout as desktops do it takes the display away before the program: Qt then ends the
 // process itself. The unsaved work is kept as after a signal, the server stops in order, and the
 // next start offers the copy.
@@ -886,7 +955,8 @@ TEST_F(RecoveryTest, ASecondSignalEndsTheProgramOnceTheWorkIsKept)
         const int status = vesk.wait();
         ASSERT_TRUE(WIFSIGNALED(status)) << status;
         EXPECT_TRUE(WTERMSIG(status) == SIGTERM || WTERMSIG(status) == SIGINT) << WTERMSIG(status);
-        EXPECT_EQ(vesk.out().find("Exit with RESULTCODE"), std::string::npos) << "ended in full";
+        // Ended by the signal, and says so: 130 or 143, as a shell tells it.
+        EXPECT_EQ(lastLine(vesk.out()), exitLineOf(status));
     }
     ASSERT_EQ(copies().size(), 1u);
     Vesk vesk(home);
@@ -896,6 +966,81 @@ TEST_F(RecoveryTest, ASecondSignalEndsTheProgramOnceTheWorkIsKept)
     EXPECT_EQ(amplifiers(peer), 2u);
     vesk.signal(SIGKILL);
     vesk.wait();
+}
+
+// A logout's signal that comes while the window's thread is busy (here it is stopped where it
+// waits for events, so it never answers): vesk still keeps the unsaved work and ends by itself
+// after a short wait for the window, with the exit line of the status it ends with. A second
+// signal meanwhile ends it at once, as ever only once the work is kept.
+TEST_F(RecoveryTest, ASignalWhileTheWindowIsBusyKeepsTheWorkAndEnds)
+{
+    const struct Case {
+        const char* what;
+        std::vector<int> signals;
+        // Said at the next start: the signal taken first (of two pending, the lower number).
+        std::set<std::string> endings;
+    } cases[] = {
+        {"a logout", {SIGTERM}, {"logout"}},
+        {"a second signal at once", {SIGTERM, SIGINT}, {"logout", "interrupt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(recovery());
+        {
+            Vesk vesk(home);
+            Peer peer(nextEndpoint());
+            ASSERT_EQ(place(peer, 1), 200);
+            ASSERT_EQ(place(peer, 2), 200);
+            const vesk::testing::StoppedWindowThread busy(vesk.pid());
+            ASSERT_EQ(busy.error(), "");
+            for (const int signal : c.signals)
+                vesk.signal(signal);
+            const int status = vesk.wait();
+            ASSERT_NE(status, -1) << "vesk did not end";
+            if (c.signals.size() == 1)
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            else
+                EXPECT_TRUE(WIFSIGNALED(status)) << status;
+            EXPECT_EQ(lastLine(vesk.out()), exitLineOf(status)) << vesk.out();
+            const std::string log = readFile(logFile(runs() - 1));
+            EXPECT_NE(log.find("The window did not answer"), std::string::npos) << log;
+        }
+        ASSERT_EQ(copies().size(), 1u);
+        Vesk vesk(home);
+        Peer peer(nextEndpoint());
+        const auto offered = offerOf(peer);
+        ASSERT_TRUE(offered);
+        ASSERT_TRUE(offered->ending);
+        EXPECT_EQ(c.endings.count(*offered->ending), 1u) << *offered->ending;
+        ASSERT_EQ(peer.respond(Put, "recovery", "/restore").status, 200);
+        EXPECT_EQ(amplifiers(peer), 2u);
+        vesk.signal(SIGKILL);
+        vesk.wait();
+    }
+}
+
+// A second signal at any point of the end, as the work is kept, as the server stops, as the
+// exit line is written or after it: the last line always says the status the process ends with.
+TEST_F(RecoveryTest, TheExitLineSaysTheStatusWhenASecondSignalComes)
+{
+    // How long after the first signal the second comes; none: as soon as the exit line is out.
+    const std::vector<std::optional<std::chrono::microseconds>> seconds{
+        0us, 100us, 300us, 1ms, 3ms, 10ms, 30ms, 100ms,
+        std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+    for (const auto& after : seconds) {
+        SCOPED_TRACE(after ? std::to_string(after->count()) + " us" : std::string("after the exit line"));
+        Vesk vesk(home);
+        nextEndpoint();
+        vesk.signal(SIGTERM);
+        if (after)
+            std::this_thread::sleep_for(*after);
+        else
+            vesk.readUntil([](const std::string& out) { return out.find("Exit with RESULTCODE ") != std::string::npos; });
+        vesk.signal(SIGTERM);
+        const int status = vesk.wait();
+        ASSERT_NE(status, -1) << "vesk did not end";
+        EXPECT_EQ(lastLine(vesk.out()), exitLineOf(status)) << vesk.out();
+    }
 }
 
 // A change made right after a save, within its second, and a signal at once: the copy taken
