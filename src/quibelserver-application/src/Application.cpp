@@ -246,6 +246,14 @@ bool Application::loadBack(const GivenUp& project)
     return true;
 }
 
+bool Application::doProjectNewIfNoneOpen()
+{
+    const auto tree = root->getLock();
+    if (m_treeTornDown || hasOpenProject())
+        return false;
+    return doProjectLoad(std::string());
+}
+
 bool Application::hasOpenProject()
 {
     switch (root->getCurrentState()) {
@@ -332,6 +340,10 @@ void Application::doTeardown()
     if (m_workKept)
         m_workKept();
     try {
+        // One step of the tree: no project command comes between these changes, nor starts a
+        // project after them. Let go before the server thread is stopped: it may wait for it.
+        const auto tree = root->getLock();
+        m_treeTornDown = true;
         doProjectGoOffline();
         // Only OPERATING_OFFLINE leads on to deregistration: come back there from the states
         // that going offline cannot leave.

@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -681,6 +682,63 @@ TEST_F(ApplicationTest, ALoadRefusedBeforeUnpackingKeepsTheOpenProject)
         context()->work([&](EntityContext& c) { name = c.db()->first<ApplicationState>()->getProjectName(); });
         EXPECT_EQ(name, "Main hall");
     }
+}
+
+// A teardown that starts while a refused load is being answered: the new empty project that
+// follows a refusal is no step of the teardown, whichever of the two reaches the tree first.
+TEST_F(ApplicationTest, ALoadRefusedWhileTearingDownStartsNoProjectInTheTeardown)
+{
+    // Once the refusal is known, the launcher tears down; the refusal is answered only when the
+    // teardown has taken the tree past its operating states.
+    class TornDuringRefusal : public TestApplication {
+    public:
+        bool doProjectLoad(const std::string& path) override
+        {
+            if (path.empty() && refused)
+                ++loadsAfterTheRefusal;
+            const bool loaded = TestApplication::doProjectLoad(path);
+            if (!path.empty() && !loaded) {
+                refused = true;
+                std::promise<void> pastOperating;
+                boost::signals2::scoped_connection watch = getRoot()->onStateChange([&, root = getRoot().get()] {
+                    if (root->getCurrentState() == Module::DEREGISTER_PLUGINS)
+                        pastOperating.set_value();
+                });
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    tearing = std::thread([this] { teardown(); });
+                }
+                started.notify_all();
+                pastOperating.get_future().wait();
+            }
+            return loaded;
+        }
+        std::atomic<bool> refused{false};
+        std::atomic<int> loadsAfterTheRefusal{0};
+        std::mutex mutex;
+        std::condition_variable started;
+        std::thread tearing;
+    };
+    peer.reset();
+    app->teardown();
+    const auto torn = std::make_shared<TornDuringRefusal>();
+    app = torn;
+    app->create();
+    app->run();
+    peer = std::make_unique<Peer>(app->getEndpoint());
+    peer->hello();
+
+    EXPECT_EQ(peer->respond(PUT, "application", "/projectLoad", projectPayload(path("missing.vesk"))).status, 403);
+    std::thread tearing;
+    {
+        std::unique_lock<std::mutex> lock(torn->mutex);
+        ASSERT_TRUE(torn->started.wait_for(lock, 10s, [&] { return torn->tearing.joinable(); }));
+        tearing = std::move(torn->tearing);
+    }
+    // Teardown ends with the server thread, after the refusal's handler has returned.
+    tearing.join();
+    EXPECT_EQ(torn->loadsAfterTheRefusal, 0);
+    EXPECT_EQ(state(), Module::SHUTDOWN);
 }
 
 // The working folders of the projects go into a folder of the test's own, so the ones left
