@@ -77,6 +77,8 @@ private:
     virtual void doLoadModules();
 
     void notify(const std::string& message);
+    // doProjectLoad, the user told "Couldn't " + told and the reason when it is refused.
+    bool loadProject(const std::string& path, const std::string& told);
     // Whether a project is open and in use: still true after a load that was refused before the
     // open project was given up. Under the tree lock.
     bool hasOpenProject();
