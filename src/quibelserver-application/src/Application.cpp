@@ -136,6 +136,11 @@ void Application::notify(const std::string& message)
 
 bool Application::doProjectLoad(const std::string& path)
 {
+    return loadProject(path, "load project " + path);
+}
+
+bool Application::loadProject(const std::string& path, const std::string& told)
+{
     // A recovery copy is taken before the load or after it is complete, file name included.
     const auto tree = root->getLock();
     bool loaded = false;
@@ -159,7 +164,7 @@ bool Application::doProjectLoad(const std::string& path)
     }
     // The user is told why, where a module said so.
     const std::string reason = root->loadRefusal();
-    std::string text = "Couldn't load project " + path + (reason.empty() ? "" : ": " + reason);
+    std::string text = "Couldn't " + told + (reason.empty() ? "" : ": " + reason);
     if (givenUp && !hasOpenProject()) {
         if (loadBack(*givenUp))
             text += ". The project that was open is loaded back, without its undo history.";
@@ -244,6 +249,14 @@ bool Application::loadBack(const GivenUp& project)
         }
     });
     return true;
+}
+
+bool Application::doProjectNewIfNoneOpen()
+{
+    const auto tree = root->getLock();
+    if (m_treeTornDown || hasOpenProject())
+        return false;
+    return doProjectLoad(std::string());
 }
 
 bool Application::hasOpenProject()
@@ -332,6 +345,10 @@ void Application::doTeardown()
     if (m_workKept)
         m_workKept();
     try {
+        // One step of the tree: no project command comes between these changes, nor starts a
+        // project after them. Let go before the server thread is stopped: it may wait for it.
+        const auto tree = root->getLock();
+        m_treeTornDown = true;
         doProjectGoOffline();
         // Only OPERATING_OFFLINE leads on to deregistration: come back there from the states
         // that going offline cannot leave.
@@ -423,7 +440,11 @@ RecoveryCopy Application::takeRecoveryCopy()
 bool Application::openRecoveryCopy(const std::string& archive, const RecoveryOrigin& origin)
 {
     const auto tree = root->getLock();
-    if (!Application::doProjectLoad(archive))
+    // The user knows the project, not where its copy was kept.
+    const std::string named = !origin.projectPath.empty() ? origin.projectPath
+                               : !origin.projectName.empty() ? origin.projectName
+                                                             : ApplicationState::UNTITLED;
+    if (!loadProject(archive, "restore project " + named))
         return false;
     {
         std::lock_guard<std::mutex> lock(m_projectFileMutex);

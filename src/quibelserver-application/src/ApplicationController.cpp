@@ -97,16 +97,14 @@ void ApplicationController::projectLoad(Replier replier, Request request)
         echo(replier, request, false);
         answered = true;
         // A file refused before anything was unpacked leaves the open project as it was.
-        if (!application->hasOpenProject())
-            application->doProjectLoad(std::string());
+        application->doProjectNewIfNoneOpen();
     } catch (const std::exception& e) {
         QB_LOG_ERROR << "Project load ended up in an exception: " << e.what();
         if (!answered)
             echo(replier, request, false);
         // A second failure here must not become a second answer.
         try {
-            if (!application->hasOpenProject())
-                application->doProjectLoad(std::string());
+            application->doProjectNewIfNoneOpen();
         } catch (const std::exception& again) {
             QB_LOG_ERROR << "Project load ended up in an exception: " << again.what();
         }

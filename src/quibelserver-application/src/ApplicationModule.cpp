@@ -124,8 +124,9 @@ bool ApplicationModule::doStageProject(const std::shared_ptr<FileContainer>& con
             c.stage(container);
             staged = true;
         } catch (const std::exception& e) {
+            QB_LOG_WARNING << "The project file's part of the application is refused: " << errorText(e);
             // A part made by a newer version says so, as the whole file does.
-            const std::string what = e.what();
+            const std::string what = projectProblem(e);
             reason = what.find("made by a newer version") != std::string::npos ? what : "damaged: " + what;
         }
     });
@@ -142,7 +143,7 @@ bool ApplicationModule::doJudgeEntries(const std::map<std::string, std::uint64_t
             for (const auto& [name, size] : entries)
                 c.judgeEntry(name, size);
         } catch (const std::exception& e) {
-            reason = e.what();
+            reason = projectProblem(e);
             judged = false;
         }
     });
@@ -214,7 +215,7 @@ std::future<bool> ApplicationModule::doEnterProjectLoad()
         } catch (const std::exception& e) {
             // A failing migration or a corrupt file: the load fails instead of half-loading.
             QB_LOG_ERROR << "Loading the application state failed: " << e.what();
-            refusal = std::string("damaged: ") + e.what();
+            refusal = "damaged: " + projectProblem(e);
             result = false;
         }
     });

@@ -5,11 +5,13 @@
 #include <quibelserver-application/ApplicationState.h>
 #include <quibelserver-application/FrameworkServices.h>
 #include <quibelserver-application/HistoryService.h>
+#include <quibelserver-application/RecoveryKeeper.h>
 
 #include <quibelserver-common/ArchiveFixtures.h>
 #include <quibelserver-common/FileContainer.h>
 #include <quibelserver-common/HostInterface.h>
 #include <quibelserver-common/Migration.h>
+#include <quibelserver-common/UserWords.h>
 #include <quibelserver-hux/HuxServer.h>
 #include <quibelserver-model/EntityContext.h>
 #include <quibelserver-module/RootModule.h>
@@ -33,6 +35,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -485,7 +488,7 @@ TEST_F(ApplicationTest, RefusedLoadsAnswer403AndKeepTheOpenProject)
         {truncated, "damaged: the zip archive is cut short or its index is broken"},
         {newer, "made by a newer version of VESK (project format 1.1.0; this version reads up to 1.0.1)"},
         {newerModule, "made by a newer version of VESK (project format 1.1.0; this version reads up to 1.0.1)"},
-        {corrupt, "damaged: entities.json: "},
+        {corrupt, "damaged: entities.json holds a value that is not an id"},
     };
     std::vector<Event> seen;
     for (const auto& [file, reason] : cases) {
@@ -498,8 +501,9 @@ TEST_F(ApplicationTest, RefusedLoadsAnswer403AndKeepTheOpenProject)
         EXPECT_EQ(answer.payload, payload);
         EXPECT_EQ(state(), Module::OPERATING_OFFLINE);
 
-        // The user is told: a notification comes and goes.
-        const std::string text = "Couldn't load project " + file + ": " + reason;
+        // The user is told, in words: a notification comes and goes.
+        const std::string told = "Couldn't load project " + file + ": ";
+        const std::string text = told + reason;
         boost::uuids::uuid notice{};
         ASSERT_TRUE(peer->awaitEvent([&](const Event& e) {
             const auto* table = e.type == ADDED ? tableOf<fbs::Notification>(e.payload) : nullptr;
@@ -507,6 +511,7 @@ TEST_F(ApplicationTest, RefusedLoadsAnswer403AndKeepTheOpenProject)
                 return false;
             EXPECT_EQ(e.resource, NotificationResource);
             EXPECT_EQ(table->type(), 0);
+            EXPECT_EQ(userwords::notForTheUser(table->message()->str().substr(told.size())), "") << table->message()->str();
             notice = e.uuid;
             return true;
         }));
@@ -534,6 +539,57 @@ TEST_F(ApplicationTest, RefusedLoadsAnswer403AndKeepTheOpenProject)
     const HostInterface host;
     const auto content = host.zipread(newerModule, ModuleFolder + "/entities.json");
     EXPECT_NE(std::string(content.begin(), content.end()).find(foreignId), std::string::npos);
+}
+
+// A recovery copy that cannot be opened is refused by the name the user knows its project by,
+// never by the place the copy was kept in.
+TEST_F(ApplicationTest, ARefusedRestoreNamesTheProjectNotItsCopy)
+{
+    const std::string saved = path("Main hall.vesk");
+    const struct Case {
+        const char* what;
+        std::string projectPath;
+        std::string named;
+    } cases[] = {
+        {"a saved project", saved, saved},
+        {"a project never saved", "", "Main hall"},
+    };
+    const boost::filesystem::path recovery = folder / "recovery";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The copy a run that died left, damaged since.
+        boost::filesystem::remove_all(recovery);
+        const boost::filesystem::path copy = recovery / (std::string(RecoveryKeeper::FOLDER_PREFIX) + "aaaa-0000-0000-0001");
+        boost::filesystem::create_directories(copy);
+        writeArchive((copy / RecoveryKeeper::ARCHIVE_NAME).string(),
+                     {{"content.json", R"({"schemaVersion":[1,0,1]})"},
+                      {ModuleFolder + "/content.json", R"({"schemaVersion":[1,0,1]})"},
+                      {ModuleFolder + "/entities.json", R"({"quibel::server::ApplicationState":[{"id":"x"}]})"}});
+        std::ofstream((copy / RecoveryKeeper::ORIGIN_NAME).string())
+            << nlohmann::json{{"projectName", "Main hall"}, {"projectPath", c.projectPath}}.dump();
+        peer.reset();
+        app->teardown();
+        app = std::make_shared<TestApplication>();
+        app->setRecoveryFolder(recovery.string());
+        app->create();
+        app->run();
+        peer = std::make_unique<Peer>(app->getEndpoint());
+        peer->hello();
+
+        EXPECT_EQ(peer->respond(PUT, "recovery", "/restore").status, 403);
+        const std::string told = "Couldn't restore project " + c.named + ": ";
+        std::string message;
+        ASSERT_TRUE(peer->awaitEvent([&](const Event& e) {
+            const auto* table = e.type == ADDED ? tableOf<fbs::Notification>(e.payload) : nullptr;
+            if (!table || table->message()->str().rfind("Couldn't ", 0) != 0)
+                return false;
+            message = table->message()->str();
+            return true;
+        }));
+        EXPECT_EQ(message, told + "damaged: entities.json holds a value that is not an id");
+        EXPECT_EQ(message.find(recovery.string()), std::string::npos) << message;
+        EXPECT_EQ(state(), Module::OPERATING_OFFLINE);
+    }
 }
 
 // An upgrade step that fails on a container with a damaged record.
@@ -681,6 +737,63 @@ TEST_F(ApplicationTest, ALoadRefusedBeforeUnpackingKeepsTheOpenProject)
         context()->work([&](EntityContext& c) { name = c.db()->first<ApplicationState>()->getProjectName(); });
         EXPECT_EQ(name, "Main hall");
     }
+}
+
+// A teardown that starts while a refused load is being answered: the new empty project that
+// follows a refusal is no step of the teardown, whichever of the two reaches the tree first.
+TEST_F(ApplicationTest, ALoadRefusedWhileTearingDownStartsNoProjectInTheTeardown)
+{
+    // Once the refusal is known, the launcher tears down; the refusal is answered only when the
+    // teardown has taken the tree past its operating states.
+    class TornDuringRefusal : public TestApplication {
+    public:
+        bool doProjectLoad(const std::string& path) override
+        {
+            if (path.empty() && refused)
+                ++loadsAfterTheRefusal;
+            const bool loaded = TestApplication::doProjectLoad(path);
+            if (!path.empty() && !loaded) {
+                refused = true;
+                std::promise<void> pastOperating;
+                boost::signals2::scoped_connection watch = getRoot()->onStateChange([&, root = getRoot().get()] {
+                    if (root->getCurrentState() == Module::DEREGISTER_PLUGINS)
+                        pastOperating.set_value();
+                });
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    tearing = std::thread([this] { teardown(); });
+                }
+                started.notify_all();
+                pastOperating.get_future().wait();
+            }
+            return loaded;
+        }
+        std::atomic<bool> refused{false};
+        std::atomic<int> loadsAfterTheRefusal{0};
+        std::mutex mutex;
+        std::condition_variable started;
+        std::thread tearing;
+    };
+    peer.reset();
+    app->teardown();
+    const auto torn = std::make_shared<TornDuringRefusal>();
+    app = torn;
+    app->create();
+    app->run();
+    peer = std::make_unique<Peer>(app->getEndpoint());
+    peer->hello();
+
+    EXPECT_EQ(peer->respond(PUT, "application", "/projectLoad", projectPayload(path("missing.vesk"))).status, 403);
+    std::thread tearing;
+    {
+        std::unique_lock<std::mutex> lock(torn->mutex);
+        ASSERT_TRUE(torn->started.wait_for(lock, 10s, [&] { return torn->tearing.joinable(); }));
+        tearing = std::move(torn->tearing);
+    }
+    // Teardown ends with the server thread, after the refusal's handler has returned.
+    tearing.join();
+    EXPECT_EQ(torn->loadsAfterTheRefusal, 0);
+    EXPECT_EQ(state(), Module::SHUTDOWN);
 }
 
 // The working folders of the projects go into a folder of the test's own, so the ones left

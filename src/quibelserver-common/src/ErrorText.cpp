@@ -5,10 +5,16 @@
 #include <Poco/Exception.h>
 
 #include <boost/lexical_cast.hpp>
+#include <boost/system/system_error.hpp>
+#include <boost/uuid/uuid.hpp>
 
 #include <nlohmann/json.hpp>
 
+#include <cctype>
 #include <cstring>
+#include <new>
+#include <system_error>
+#include <typeinfo>
 
 namespace quibel {
 namespace server {
@@ -29,26 +35,70 @@ std::string errorText(const std::exception& e)
     return e.what();
 }
 
-std::string fileProblem(const std::string& name, const std::exception& e)
+namespace {
+
+// The line a parse error of the JSON library names ("parse error at line 12, column 4: ...").
+std::string lineOf(const nlohmann::json::parse_error& e)
 {
-    if (dynamic_cast<const Poco::FileNotFoundException*>(&e) || dynamic_cast<const Poco::PathNotFoundException*>(&e))
-        return name + " is missing";
-    if (dynamic_cast<const nlohmann::json::parse_error*>(&e))
-        return name + " is cut short or not JSON";
-    if (dynamic_cast<const nlohmann::json::type_error*>(&e) || dynamic_cast<const nlohmann::json::out_of_range*>(&e)
-        || dynamic_cast<const nlohmann::json::invalid_iterator*>(&e))
-        return name + " holds a value of the wrong kind";
-    if (dynamic_cast<const boost::bad_lexical_cast*>(&e))
-        return name + " holds a value that is not a number";
-    if (dynamic_cast<const Poco::Exception*>(&e))
-        return name + " cannot be read";
+    const char marker[] = " at line ";
+    const char* at = std::strstr(e.what(), marker);
+    if (!at)
+        return {};
+    at += sizeof marker - 1;
+    std::size_t digits = 0;
+    while (std::isdigit(static_cast<unsigned char>(at[digits])))
+        ++digits;
+    return std::string(at, digits);
+}
+
+// The program's own text; a bound's text names the file by its path in the working folder.
+std::string ownText(const std::exception& e, const std::string& name = {})
+{
     std::string what = e.what();
-    // A bound's text names the file by its path in the working folder.
-    if (dynamic_cast<const JsonBoundsError*>(&e) && !what.empty() && what[0] == '/') {
+    if (!dynamic_cast<const JsonBoundsError*>(&e))
+        return what;
+    if (const auto at = what.find("/" + name + ": "); !name.empty() && at != std::string::npos)
+        return what.substr(at + name.size() + 3);
+    if (!what.empty() && what[0] == '/') {
         if (const auto at = what.find(": "); at != std::string::npos)
             what = what.substr(at + 2);
     }
-    return name + ": " + what;
+    return what;
+}
+
+} // namespace
+
+std::string libraryProblem(const std::exception& e)
+{
+    if (dynamic_cast<const Poco::FileNotFoundException*>(&e) || dynamic_cast<const Poco::PathNotFoundException*>(&e))
+        return "is missing";
+    if (const auto* parse = dynamic_cast<const nlohmann::json::parse_error*>(&e)) {
+        const std::string line = lineOf(*parse);
+        return "is cut short or not JSON" + (line.empty() ? std::string() : " (line " + line + ")");
+    }
+    // Reading a value as what it is not: type_error, out_of_range, invalid_iterator and the rest.
+    if (dynamic_cast<const nlohmann::json::exception*>(&e))
+        return "holds a value of the wrong kind";
+    if (const auto* cast = dynamic_cast<const boost::bad_lexical_cast*>(&e))
+        return cast->target_type() == typeid(boost::uuids::uuid) ? "holds a value that is not an id"
+                                                                  : "holds a value that is not a number";
+    // Their texts name paths in the working folder.
+    if (dynamic_cast<const Poco::Exception*>(&e) || dynamic_cast<const std::system_error*>(&e)
+        || dynamic_cast<const boost::system::system_error*>(&e) || dynamic_cast<const std::bad_alloc*>(&e))
+        return "cannot be read";
+    return {};
+}
+
+std::string fileProblem(const std::string& name, const std::exception& e)
+{
+    const std::string problem = libraryProblem(e);
+    return problem.empty() ? name + ": " + ownText(e, name) : name + " " + problem;
+}
+
+std::string projectProblem(const std::exception& e)
+{
+    const std::string problem = libraryProblem(e);
+    return problem.empty() ? ownText(e) : "a file of the project " + problem;
 }
 
 } // namespace server

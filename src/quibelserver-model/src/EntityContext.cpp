@@ -4,6 +4,8 @@
 
 #include <quibelserver-model/SerializeService.h>
 
+#include <quibelserver-common/ErrorText.h>
+
 #include <quibelcommon-log/Log.h>
 
 #include <boost/core/demangle.hpp>
@@ -139,7 +141,7 @@ bool EntityContext::load(const std::shared_ptr<FileContainer>& container) noexce
             loaded = s.load(container);
         } catch (const std::exception& e) {
             if (loadRefusal().empty())
-                setLoadRefusal(std::string("damaged: ") + e.what());
+                setLoadRefusal("damaged: " + projectProblem(e));
             throw;
         }
         if (!loaded && loadRefusal().empty())

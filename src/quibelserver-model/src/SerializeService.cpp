@@ -32,29 +32,6 @@ namespace {
 // Parsed in less time than a thread takes to start: a show of an amplifier or two.
 constexpr std::uint64_t kReadAheadBytes = 16 * 1024;
 
-// The JSON library opens its texts with its own tag ("[json.exception.parse_error.101] "),
-// which tells a user nothing.
-std::string withoutLibraryTag(const std::string& text)
-{
-    if (text.rfind("[json.exception.", 0) == 0) {
-        const auto end = text.find("] ");
-        if (end != std::string::npos)
-            return text.substr(end + 2);
-    }
-    return text;
-}
-
-// Why the entities' file is refused, named by the file's own name, not by the working folder it
-// was unpacked to, in words for the user.
-std::string refusalOf(const std::exception& e)
-{
-    std::string what = e.what();
-    const std::string named = SerializeService::FILENAME_ENTITIES_JSON + std::string(": ");
-    if (const auto at = what.find(named); dynamic_cast<const JsonBoundsError*>(&e) && at != std::string::npos)
-        what = what.substr(at + named.size());
-    return named + withoutLibraryTag(what);
-}
-
 } // namespace
 
 ProjectEntities::ProjectEntities(std::vector<Entity*> entities, bool fromFile)
@@ -352,7 +329,9 @@ void SerializeService::stage(const std::shared_ptr<FileContainer>& container)
         }
         staged_ = Staged{container->path(), std::move(entities)};
     } catch (const std::exception& e) {
-        throw std::runtime_error(refusalOf(e));
+        // The library's own words are for whoever reads the log; the user is told the file's.
+        QB_LOG_WARNING << "Staging " << FILENAME_ENTITIES_JSON << " failed: " << errorText(e);
+        throw std::runtime_error(fileProblem(FILENAME_ENTITIES_JSON, e));
     }
 }
 
@@ -386,7 +365,7 @@ bool SerializeService::load(const std::shared_ptr<FileContainer>& container)
             deserialize(container->load(FILENAME_ENTITIES_JSON, fileBounds()));
     } catch (const std::exception& e) {
         QB_LOG_ERROR << "Loading " << FILENAME_ENTITIES_JSON << " failed: " << e.what();
-        setLoadRefusal("damaged: " + refusalOf(e));
+        setLoadRefusal("damaged: " + fileProblem(FILENAME_ENTITIES_JSON, e));
         return false;
     } catch (...) {
         QB_LOG_ERROR << "Loading " << FILENAME_ENTITIES_JSON << " failed";

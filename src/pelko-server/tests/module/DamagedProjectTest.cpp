@@ -21,6 +21,7 @@
 #include <quibelserver-application/Notification.h>
 #include <quibelserver-application/FrameworkSerializers.h>
 #include <quibelserver-common/HostInterface.h>
+#include <quibelserver-common/UserWords.h>
 #include <quibelserver-common/Uuid.h>
 #include <quibelserver-model/EntityContext.h>
 #include <quibelserver-model/SerializeService.h>
@@ -56,6 +57,13 @@ using damagedproject::idOf;
 using damagedproject::TextEdit;
 using damagedproject::throughJson;
 using nlohmann::json;
+
+// What a log line says after told; the whole line when it does not hold told.
+std::string reasonIn(const std::string& line, const std::string& told)
+{
+    const auto at = line.find(told);
+    return at == std::string::npos ? line : line.substr(at + told.size());
+}
 
 Bytes projectPayload(const std::string& path)
 {
@@ -245,9 +253,11 @@ TEST_F(DamagedProjectTest, RelationsTheProductCannotMakeRefuseTheFile)
         SCOPED_TRACE(damage.name);
         LogCapture log;
         EXPECT_EQ(put("/projectLoad", changed(damage.entities)), 403);
-        // The notification's line: the file and why.
-        const std::string line = log.waitFor("Couldn't load project " + dir.file("changed.vesk") + ": damaged: ");
+        // The notification's line: the file and why, in the user's words.
+        const std::string told = "Couldn't load project " + dir.file("changed.vesk") + ": ";
+        const std::string line = log.waitFor(told + "damaged: ");
         EXPECT_NE(line.find(damage.reason), std::string::npos) << line;
+        EXPECT_EQ(userwords::notForTheUser(reasonIn(line, told)), "") << line;
         expectTheOpenProjectKept();
     }
     EXPECT_EQ(put("/projectLoad", saved), 200);
@@ -531,11 +541,11 @@ TEST_F(DamagedDriverFilesTest, ARefusedFileLeavesTheOpenProjectAsItWas)
         const std::string file = write("changed.vesk", bytes);
         LogCapture log;
         EXPECT_EQ(put("/projectLoad", file), 403);
-        const std::string line = log.waitFor("Couldn't load project " + file + ": ");
+        const std::string told = "Couldn't load project " + file + ": ";
+        const std::string line = log.waitFor(told);
         EXPECT_NE(line.find(reason), std::string::npos) << line;
-        // Nothing of the working folder, the parser's wording or the loaded-back path.
-        EXPECT_EQ(line.find("vesk-project-"), std::string::npos) << line;
-        EXPECT_EQ(line.find("json.exception"), std::string::npos) << line;
+        // Nothing of the working folder, a library's wording or the loaded-back path.
+        EXPECT_EQ(userwords::notForTheUser(reasonIn(line, told)), "") << line;
         EXPECT_EQ(line.find("loaded back"), std::string::npos) << line;
         expectTheOpenProjectIs(before);
     };

@@ -406,7 +406,7 @@ inline std::vector<ArchiveDamage> refusingArchiveEdits()
              text.resize(text.size() / 2);
              firstDriverFile(e, "audible.bin").resize(10);
          },
-         "damaged: entities.json: parse error at line "},
+         "damaged: entities.json is cut short or not JSON (line "},
         {"entities-json-with-a-class-key-twice-and-a-driver-damaged",
          [](Entries& e) {
              std::string& text = entry(e, "entities.json");
@@ -414,6 +414,28 @@ inline std::vector<ArchiveDamage> refusingArchiveEdits()
              eraseEntry(e, "driver/" + firstDriver(e) + "/audible.bin");
          },
          "damaged: entities.json: the key \"pelko::server::Amplifier\" appears twice in one object"},
+        // What the libraries met reading entities.json, in words.
+        {"entities-json-empty", [](Entries& e) { entry(e, "entities.json").clear(); },
+         "damaged: entities.json is cut short or not JSON (line 1)"},
+        {"entities-json-a-list", [](Entries& e) { entry(e, "entities.json") = "[1]"; },
+         "damaged: entities.json holds a value of the wrong kind"},
+        {"delay-as-text", entitiesEdit([](json& d) { objects(d, Delay::CLASS_NAME).at(0)["delay"] = "5 ms"; }),
+         "damaged: entities.json holds a value of the wrong kind"},
+        {"amplifier-without-its-id", entitiesEdit([](json& d) { objects(d, Amplifier::CLASS_NAME).at(0).erase("id"); }),
+         "damaged: entities.json holds a value of the wrong kind"},
+        {"delay-list-an-object", entitiesEdit([](json& d) { objects(d, Delay::CLASS_NAME) = {{"delay", 1}}; }),
+         "damaged: entities.json holds a value of the wrong kind"},
+        {"channel-id-that-is-no-id", entitiesEdit([](json& d) { objects(d, Amplifier::CLASS_NAME).at(0)["channel"][0] = "x"; }),
+         "damaged: entities.json holds a value that is not an id"},
+        {"entities-json-a-folder",
+         [](Entries& e) {
+             for (auto& [name, bytes] : e)
+                 if (endsWith(name, "/entities.json")) {
+                     name += "/notes.txt";
+                     break;
+                 }
+         },
+         "damaged: entities.json is missing"},
         {"driver-index-not-a-list", driverIndex([](json& c) { c["index"] = "all"; }),
          "the drivers' index is not a list of driver ids"},
         {"driver-index-outside-its-folder", driverIndex([](json& c) { c["index"][0] = "../../../x"; }),

@@ -56,7 +56,7 @@ public:
     const std::string& getEndpoint() const;
 
     bool doProjectLoad(const std::string& path) override;
-    bool hasOpenProject() override;
+    bool doProjectNewIfNoneOpen() override;
     bool doProjectSave(const std::string& path) override;
     bool doProjectUnload() override;
     bool doProjectGoOffline() override;
@@ -77,6 +77,11 @@ private:
     virtual void doLoadModules();
 
     void notify(const std::string& message);
+    // doProjectLoad, the user told "Couldn't " + told and the reason when it is refused.
+    bool loadProject(const std::string& path, const std::string& told);
+    // Whether a project is open and in use: still true after a load that was refused before the
+    // open project was given up. Under the tree lock.
+    bool hasOpenProject();
     // What a load takes of the open project just before giving it up, so that a failure later
     // on loads it back rather than leaving an empty one.
     struct GivenUp {
@@ -107,6 +112,8 @@ private:
     std::string m_projectFile;
     std::mutex m_teardownMutex;
     bool m_tornDown = false;
+    // Set under the tree lock once teardown takes the tree down: no project is started after.
+    bool m_treeTornDown = false;
     // Held by the running load, on its thread under the tree's lock.
     std::unique_ptr<GivenUp> m_givenUp;
     bool m_loadingBack = false;

@@ -15,9 +15,11 @@ public:
 
     // An empty path starts a new project.
     virtual bool doProjectLoad(const std::string& path) = 0;
-    // Whether a project is open and in use: still true after a load that was refused before the
-    // open project was given up.
-    virtual bool hasOpenProject() = 0;
+    // After a refused load: starts a new project when none is open (the refused file was taken
+    // after the open project was given up, and that could not be loaded back), and none once
+    // teardown has begun. The check and the load are one step of the module tree. True when a
+    // new project was started and loaded.
+    virtual bool doProjectNewIfNoneOpen() = 0;
     virtual bool doProjectSave(const std::string& path) = 0;
     virtual bool doProjectUnload() = 0;
     virtual bool doProjectGoOffline() = 0;

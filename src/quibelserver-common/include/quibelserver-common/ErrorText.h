@@ -12,10 +12,20 @@ namespace server {
 // error", "Cannot write file"); its display text adds the file and the system's reason.
 QUIBELSERVER_COMMON_EXPORT std::string errorText(const std::exception& e);
 
+// What is wrong with a file that a library failed to read, in words for the user ("is cut short
+// or not JSON (line 12)", "holds a value of the wrong kind", "is missing"); empty for the
+// program's own exceptions, whose texts are in those words already. The library's own text is
+// the caller's to log.
+QUIBELSERVER_COMMON_EXPORT std::string libraryProblem(const std::exception& e);
+
 // What a user is told of a project's file that could not be read: its name and what is wrong
 // with it ("audible.bin is missing", "device.json is cut short or not JSON"), never a path in
 // the working folder or the parser's own wording.
 QUIBELSERVER_COMMON_EXPORT std::string fileProblem(const std::string& name, const std::exception& e);
+
+// The same where the file is not known: the program's own text, or what is wrong with "a file of
+// the project".
+QUIBELSERVER_COMMON_EXPORT std::string projectProblem(const std::exception& e);
 
 } // namespace server
 } // namespace quibel
