@@ -262,6 +262,21 @@ std::string productShow(Running& running, const std::string& path)
     return readBytes(path);
 }
 
+// The open project's journal filled to its length by the product and saved: long enough that a
+// load reads it ahead on a thread of its own.
+std::string withFullJournal(Running& running, const std::string& path)
+{
+    running.context()->work([](server::EntityContext& c) {
+        auto& journal = *c.services()->get<pk::FaultJournalService>();
+        const pk::Amplifier* amplifier = c.db()->first<pk::Amplifier>();
+        for (std::size_t i = journal.entries().size(); i < pk::FaultJournalService::MAXIMUM_ENTRIES; ++i)
+            journal.record(amplifier, i % 4 < 2 ? "A" : "B", i % 2 ? "clip" : "peak limit", i % 4 < 2 ? "rose" : "fell");
+    });
+    if (!running.app->doProjectSave(path))
+        fail("the application did not save a seed project");
+    return readBytes(path);
+}
+
 VESK_FUZZ_SEEDS(project_archive)
 {
     Running& running = productApplication();
@@ -286,6 +301,8 @@ VESK_FUZZ_SEEDS(project_archive)
 
     const std::string show = folder + "/show.vesk";
     seeds.emplace_back("show", productShow(running, show));
+    const std::string fullJournal = folder + "/full-journal.vesk";
+    seeds.emplace_back("journal-of-10000-entries", withFullJournal(running, fullJournal));
     app.doProjectLoad(std::string());
     using namespace damagedproject;
     // Of the relations the product cannot make, those that once overflowed the worker's stack
@@ -314,6 +331,24 @@ VESK_FUZZ_SEEDS(project_archive)
     seeds.emplace_back("journal-entry-cut", changed(show, {}, [](const std::string& text) {
         return text.substr(0, text.size() / 2);
     }));
+    // The full journal's first entries, still long enough to be read ahead: cut short within the
+    // entry after them, and with one of them of the wrong shape (the whole journal would make
+    // each of these seeds a third of a megabyte).
+    constexpr std::size_t kReadAheadEntries = 500;
+    seeds.emplace_back("journal-cut-within-an-entry", changed(fullJournal, {}, [](const std::string& text) {
+        std::size_t at = 0;
+        for (std::size_t i = 0; i <= kReadAheadEntries && at != std::string::npos; ++i)
+            at = text.find("\n  {", at + 1);
+        if (at == std::string::npos)
+            fail("the full journal has fewer entries than a seed cuts");
+        // Within the entry's first key.
+        return text.substr(0, at + 12);
+    }));
+    seeds.emplace_back("journal-with-an-entry-of-the-wrong-shape", changed(fullJournal, {}, throughJson([](json& journal) {
+        json& entries = journal.at("entries");
+        entries.erase(entries.begin() + kReadAheadEntries, entries.end());
+        entries.at(kReadAheadEntries / 2)["time"] = "soon";
+    })));
     return seeds;
 }
 

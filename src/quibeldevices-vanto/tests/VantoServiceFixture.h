@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -103,7 +104,14 @@ public:
     {
         std::deque<Pending> pending;
         {
-            std::lock_guard<std::mutex> lock(m_mutex);
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (m_hold) {
+                // As a read of the DNS-SD daemon's replies that never comes back.
+                m_held = true;
+                m_changed.notify_all();
+                m_changed.wait(lock, [&] { return !m_hold; });
+                m_held = false;
+            }
             pending.swap(m_pending);
         }
         for (auto& p : pending) {
@@ -159,6 +167,29 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_givenBack;
     }
+    std::size_t taken()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_browsers.size();
+    }
+    // The worker's next pass stays in run() until releasePass().
+    void holdPass()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_hold = true;
+    }
+    // The worker has entered the held pass.
+    bool waitPassHeld()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, 10s, [&] { return m_held; });
+    }
+    void releasePass()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_hold = false;
+        m_changed.notify_all();
+    }
 
 private:
     struct Pending {
@@ -181,12 +212,16 @@ private:
     std::size_t m_stopped = 0;
     std::size_t m_givenBack = 0;
     int m_browseResult = 0;
+    std::condition_variable m_changed;
+    bool m_hold = false;
+    bool m_held = false;
 };
 
 // The service with its constructor open to the test (the process uses getInstance).
 class TestService : public quibel::devices::vanto::VantoService {
 public:
     using VantoService::nrOfDeviceInforamtionThreadsRunning;
+    using VantoService::setStopPatience;
 };
 
 // Every (record, present) the service reports, in order.
@@ -257,6 +292,8 @@ protected:
     }
     void TearDown() override
     {
+        // A test that failed while it held the worker must not leave it stuck.
+        browsers->releasePass();
         service.stop();
         std::error_code ec;
         std::filesystem::remove_all(m_dir, ec);

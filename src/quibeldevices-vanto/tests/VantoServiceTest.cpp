@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <future>
 #include <optional>
 
 using namespace vanto_test;
@@ -674,6 +675,80 @@ TEST_F(VantoServiceTest, StopEndsTheWorkerAtAnyMomentAndTheServiceStartsAgain)
     browsers->announce(kInsecure, serviceAt("Amp-last", kInsecure, sim.port()));
     ASSERT_TRUE(recorder.waitFor(true, found + 1));
     EXPECT_EQ(service.getServiceInformation("Amp-last._oca._tcp.local.").serialnumber(), "SN-0042");
+}
+
+namespace {
+// Tells the test when its last holder lets it go.
+class WatchedBrowserSource : public TestBrowserSource {
+public:
+    explicit WatchedBrowserSource(std::promise<void>& gone) : m_gone(gone) {}
+    ~WatchedBrowserSource() override { m_gone.set_value(); }
+
+private:
+    std::promise<void>& m_gone;
+};
+} // namespace
+
+// A worker that outlasts the stop's patience is not joined by a second one: starts are refused
+// until it has ended, and the service then starts and finds devices as before.
+TEST_F(VantoServiceTest, WorkerStuckPastTheStopRefusesStartsUntilItHasEnded)
+{
+    startService();
+    service.setStopPatience(50ms);
+    browsers->holdPass();
+    ASSERT_TRUE(browsers->waitPassHeld());
+    EXPECT_FALSE(service.stop());
+    EXPECT_FALSE(log.find("did not stop within").empty());
+    ASSERT_FALSE(service.start());
+    EXPECT_FALSE(service.isRunning());
+    EXPECT_FALSE(log.find("not started: its worker from before has not ended").empty());
+    EXPECT_EQ(browsers->taken(), 2u) << "no second worker took browsers";
+
+    browsers->releasePass();
+    // Now the patience only bounds a hang: the stop returns once the released worker has ended.
+    service.setStopPatience(30s);
+    ASSERT_TRUE(service.stop());
+    EXPECT_EQ(browsers->givenBack(), 2u);
+    startService();
+    browsers->announce(kInsecure, serviceAt("Amp-1", kInsecure, sim.port()));
+    ASSERT_TRUE(recorder.waitFor(true));
+    EXPECT_EQ(service.getServiceInformation("Amp-1._oca._tcp.local.").serialnumber(), "SN-0042");
+}
+
+// A service destroyed while its worker is stuck lets the worker go with what it uses: released,
+// the worker ends on its own and touches nothing of the service (the sanitizer build checks it).
+TEST_F(VantoServiceTest, ServiceDestroyedWhileItsWorkerIsStuckLeavesTheWorkerWhatItUses)
+{
+    std::promise<void> gone;
+    const std::future<void> sourceGone = gone.get_future();
+    auto source = std::make_shared<WatchedBrowserSource>(gone);
+    auto owned = std::make_unique<TestService>();
+    owned->setConfigFileWidthFullPathName(settingsFile());
+    owned->setServiceBrowserSource(source);
+    owned->setStopPatience(50ms);
+    ASSERT_TRUE(owned->start());
+    // A failed step below still lets the worker go on.
+    struct ReleaseAtExit {
+        TestBrowserSource* source;
+        ~ReleaseAtExit()
+        {
+            if (source)
+                source->releasePass();
+        }
+    } releaseAtExit{source.get()};
+    ASSERT_TRUE(source->waitBrowsing());
+    source->holdPass();
+    ASSERT_TRUE(source->waitPassHeld());
+
+    owned.reset();
+    EXPECT_FALSE(log.find("did not stop within").empty());
+    TestBrowserSource& held = *source;
+    releaseAtExit.source = nullptr;
+    source.reset();
+    held.releasePass();
+    ASSERT_EQ(sourceGone.wait_for(30s), std::future_status::ready) << "the worker ended";
+    // The next service finds the node free again.
+    startService();
 }
 
 namespace {

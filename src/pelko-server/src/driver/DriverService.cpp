@@ -163,7 +163,8 @@ void DriverService::initialize()
     quibel::devices::pelko::registerMigrations(m_migrations);
     if (m_discovery)
         m_discovery->start();
-    vanto()->start();
+    if (!vanto()->start())
+        QB_LOG_ERROR << "The network service did not start: network amplifiers cannot connect";
 }
 
 void DriverService::uninitialize()

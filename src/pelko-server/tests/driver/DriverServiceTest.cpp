@@ -1,6 +1,7 @@
 // The driver service over driver containers written by the test, with fake and real drivers.
 
 #include "DriverFixture.h"
+#include "VantoServiceFixture.h"
 
 #include <quibelserver-common/Uuid.h>
 
@@ -170,6 +171,38 @@ TEST_F(DriverServiceTest, RemoveAndUnloadTakeDriversOffline)
     });
     EXPECT_EQ(savedDocument()["index"], json::array());
     EXPECT_EQ(savedDocument()["protocol"], json::array());
+}
+
+// A network service whose worker from before has not ended refuses to start; the drivers'
+// start-up says so instead of going on as if the network were up.
+TEST_F(DriverServiceTest, ARefusedStartOfTheNetworkServiceIsLogged)
+{
+    using namespace std::chrono_literals;
+    vanto_test::LogCapture log;
+    auto browsers = std::make_shared<vanto_test::TestBrowserSource>();
+    vanto_test::TestService network;
+    network.setConfigFileWidthFullPathName(dir.file("quibeldevices-vanto.ini"));
+    network.setServiceBrowserSource(browsers);
+    network.setStopPatience(50ms);
+    ASSERT_TRUE(network.start());
+    ASSERT_TRUE(browsers->waitBrowsing());
+    browsers->holdPass();
+    ASSERT_TRUE(browsers->waitPassHeld());
+    EXPECT_FALSE(network.stop());
+
+    onWorker([&] {
+        auto& drivers = service<DriverService>();
+        drivers.setDiscoveryService(nullptr);
+        drivers.setVantoService(&network);
+        drivers.initialize();
+    });
+    EXPECT_FALSE(log.find("The network service did not start").empty());
+
+    browsers->releasePass();
+    network.setStopPatience(30s);
+    onWorker([&] { service<DriverService>().uninitialize(); });
+    EXPECT_FALSE(network.isRunning());
+    EXPECT_TRUE(network.stop());
 }
 
 // The real driver, offline: the service's default factory and the state carried by save and load.

@@ -12,23 +12,22 @@
 #include <boost/any.hpp>
 #include <boost/signals2/signal.hpp>
 
-#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <future>
 #include <list>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
-#include <tuple>
 #include <vector>
 
 class IOcp1ServiceBrowser;
 
 namespace quibel::devices::vanto {
+
+struct VantoServiceState;
 
 // Where the worker takes its DNS-SD browsers. Without one it uses the OCP.1 host interface's
 // browsers over dns_sd.h; tests hand in browsers of their own.
@@ -89,43 +88,27 @@ protected:
     VantoService();
     std::size_t nrOfDeviceInforamtionThreadsRunning();
     void getServiceInformationWorker(ServicePtr record);
+    // How long a stop waits for the worker to end.
+    void setStopPatience(std::chrono::milliseconds patience);
 
 private:
-    friend class VantoSessionEvents;
-    void Worker();
-    // Tells the device of the session, under the session lock so it cannot be removed meanwhile.
-    void notifySessionHandler(std::uint16_t session, bool up);
-    // The library may report a session before its device has entered itself as the handler;
-    // such news is kept briefly and handed over in a later pass of the worker.
-    // Whether news is still waiting for its device.
-    bool deliverUnclaimedSessionNews();
+    friend class BaseBrowseCallback;
+    // The worker threads' side: they reach the service only through the state they share with it.
+    static void Worker(VantoServiceState& state);
+    static void addService(VantoServiceState& state, const ServicePtr& record);
+    static void removeService(VantoServiceState& state, std::string fullServiceName);
+    static void getServiceInformationWorker(VantoServiceState& state, ServicePtr record);
+    // Joins the worker if it ends within wait; true when no worker is left.
+    bool joinWorker(std::chrono::milliseconds wait);
 
-    std::recursive_mutex m_servicesMutex;
-    std::map<std::string, ServicePtr> m_services;
-    std::recursive_mutex m_sessionMutex;
-    std::map<std::uint16_t, IOcaDevice*> m_sessions;
-    struct SessionNews {
-        bool up = false;
-        std::chrono::steady_clock::time_point at;
-    };
-    std::map<std::uint16_t, SessionNews> m_unclaimedSessionNews;
-    std::recursive_mutex m_eventMutex;
-    std::map<EventObjectKey, boost::any> m_events;
-    std::recursive_mutex m_workerMutex;
-    std::list<std::future<void>> m_workers;
+    // Tables, signals and settings; the worker holds them too, for as long as it runs.
+    const std::shared_ptr<VantoServiceState> m_state;
     std::unique_ptr<std::thread> m_worker;
     // Ready once the worker has shut the controller node down.
     std::future<void> m_workerEnded;
     // Longer than a connect and its handshake (the calls a stop cannot cut short).
     static constexpr std::chrono::seconds kStopPatience{30};
-    std::atomic<bool> m_running{false};
-    mutable std::mutex m_settingsMutex;
-    std::string m_configFile;
-    std::shared_ptr<IServiceBrowserSource> m_browserSource;
-    // Guarded by m_servicesMutex.
-    std::map<std::string, ServicePtr> m_removals;
-    FirstDeviceFoundSignal m_firstDeviceFound;
-    DeviceStatusSignal m_deviceStatusChanged;
+    std::chrono::milliseconds m_stopPatience{kStopPatience};
     // Serialises start and stop.
     std::mutex m_lifeMutex;
 };

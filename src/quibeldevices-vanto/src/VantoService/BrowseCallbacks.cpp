@@ -4,19 +4,19 @@
 
 namespace quibel::devices::vanto {
 
-BaseBrowseCallback::BaseBrowseCallback(VantoService& service, VantoOcp1Network& network,
+BaseBrowseCallback::BaseBrowseCallback(VantoServiceState& state, VantoOcp1Network& network,
                                        IOcp1ServiceBrowser* browser, bool secure)
-    : m_service(service), m_network(network), m_browser(browser), m_secure(secure)
+    : m_state(state), m_network(network), m_browser(browser), m_secure(secure)
 {
 }
 
 void BaseBrowseCallback::Reply(void*, bool added, const Ocp1ServiceBrowseResult& result)
 {
     if (!added) {
-        m_service.removeService(result.fullServiceName);
+        VantoService::removeService(m_state, result.fullServiceName);
         return;
     }
-    m_service.addService(std::make_shared<OcaServiceInformation>(
+    VantoService::addService(m_state, std::make_shared<OcaServiceInformation>(
         m_network.GetObjectNumber(), m_browser, result.serviceName, result.fullServiceName, result.hostName,
         result.hostIpAddress, std::string(), std::string(), std::string(), result.port, m_secure));
 }

@@ -6,15 +6,15 @@
 
 namespace quibel::devices::vanto {
 
-class VantoService;
+struct VantoServiceState;
 
 class BaseBrowseCallback : public IOcp1ServiceBrowser::IOcp1ServiceBrowseReply {
 public:
-    BaseBrowseCallback(VantoService& service, VantoOcp1Network& network, IOcp1ServiceBrowser* browser, bool secure);
+    BaseBrowseCallback(VantoServiceState& state, VantoOcp1Network& network, IOcp1ServiceBrowser* browser, bool secure);
     void Reply(void* unused, bool added, const Ocp1ServiceBrowseResult& result) override;
 
 private:
-    VantoService& m_service;
+    VantoServiceState& m_state;
     VantoOcp1Network& m_network;
     IOcp1ServiceBrowser* m_browser;
     const bool m_secure;
@@ -22,16 +22,16 @@ private:
 
 class InsecureBrowseCallback : public BaseBrowseCallback {
 public:
-    InsecureBrowseCallback(VantoService& service, VantoOcp1Network& network, IOcp1ServiceBrowser* browser)
-        : BaseBrowseCallback(service, network, browser, false)
+    InsecureBrowseCallback(VantoServiceState& state, VantoOcp1Network& network, IOcp1ServiceBrowser* browser)
+        : BaseBrowseCallback(state, network, browser, false)
     {
     }
 };
 
 class SecureBrowseCallback : public BaseBrowseCallback {
 public:
-    SecureBrowseCallback(VantoService& service, VantoOcp1Network& network, IOcp1ServiceBrowser* browser)
-        : BaseBrowseCallback(service, network, browser, true)
+    SecureBrowseCallback(VantoServiceState& state, VantoOcp1Network& network, IOcp1ServiceBrowser* browser)
+        : BaseBrowseCallback(state, network, browser, true)
     {
     }
 };

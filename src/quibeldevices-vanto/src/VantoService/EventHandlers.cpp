@@ -2,9 +2,9 @@
 
 namespace quibel::devices::vanto {
 
-ProtoDeviceManagerEventHandler::ProtoDeviceManagerEventHandler(IVantoService& service, OcaONo objectNumber,
+ProtoDeviceManagerEventHandler::ProtoDeviceManagerEventHandler(VantoServiceState& state, OcaONo objectNumber,
                                                                OcaBoolean flag)
-    : ServiceEventHandler(service, objectNumber, flag, "DeviceManagerEventHandler")
+    : ServiceEventHandler(state, objectNumber, flag, "DeviceManagerEventHandler")
 {
 }
 
@@ -14,8 +14,8 @@ bool ProtoDeviceManagerEventHandler::OnPropertyChanged(OcaSessionID, const OcaBl
     return true;
 }
 
-MuteEventHandler::MuteEventHandler(IVantoService& service, OcaONo objectNumber, OcaBoolean flag)
-    : ServiceEventHandler(service, objectNumber, flag, "MuteEventHandler")
+MuteEventHandler::MuteEventHandler(VantoServiceState& state, OcaONo objectNumber, OcaBoolean flag)
+    : ServiceEventHandler(state, objectNumber, flag, "MuteEventHandler")
 {
 }
 
@@ -24,8 +24,8 @@ void MuteEventHandler::OnStateChanged(OcaSessionID session, const OcaBlob&, OcaO
     dispatch<OcaMuteState>(session, emitter, state);
 }
 
-GainEventHandler::GainEventHandler(IVantoService& service, OcaONo objectNumber, OcaBoolean flag)
-    : ServiceEventHandler(service, objectNumber, flag, "GainEventHandler")
+GainEventHandler::GainEventHandler(VantoServiceState& state, OcaONo objectNumber, OcaBoolean flag)
+    : ServiceEventHandler(state, objectNumber, flag, "GainEventHandler")
 {
 }
 
@@ -34,9 +34,9 @@ void GainEventHandler::OnGainChanged(OcaSessionID session, const OcaBlob&, OcaON
     dispatch<float>(session, emitter, gain);
 }
 
-AudioLevelSensorEventHandler::AudioLevelSensorEventHandler(IVantoService& service, OcaONo objectNumber,
+AudioLevelSensorEventHandler::AudioLevelSensorEventHandler(VantoServiceState& state, OcaONo objectNumber,
                                                            OcaBoolean flag)
-    : ServiceEventHandler(service, objectNumber, flag, "AudioLevelEventHandler")
+    : ServiceEventHandler(state, objectNumber, flag, "AudioLevelEventHandler")
 {
 }
 
@@ -49,9 +49,9 @@ void AudioLevelSensorEventHandler::OnReadingChanged(OcaSessionID session, const 
     dispatch<float>(session, emitter, reading);
 }
 
-BooleanActuatorEventHandler::BooleanActuatorEventHandler(IVantoService& service, OcaONo objectNumber,
+BooleanActuatorEventHandler::BooleanActuatorEventHandler(VantoServiceState& state, OcaONo objectNumber,
                                                          OcaBoolean flag)
-    : ServiceEventHandler(service, objectNumber, flag, "BooleanEventHandler")
+    : ServiceEventHandler(state, objectNumber, flag, "BooleanEventHandler")
 {
 }
 

@@ -2,7 +2,7 @@
 // The node's local event handlers: each receives the property-change notifications of one AES70
 // class and hands the new value to the callback the subscribing object wrapper stored.
 
-#include <quibeldevices-vanto/IVantoService.h>
+#include "VantoService/VantoServiceState.h"
 
 #include <aes70/OcaProxies.h>
 
@@ -10,12 +10,12 @@
 
 namespace quibel::devices::vanto {
 
-// The service and the hand-over shared by the handlers of every class.
+// The service's event table and the hand-over shared by the handlers of every class.
 template <typename Base>
 class ServiceEventHandler : public Base {
 protected:
-    ServiceEventHandler(IVantoService& service, OcaONo objectNumber, OcaBoolean flag, const char* name)
-        : Base(objectNumber, flag, name), m_service(service)
+    ServiceEventHandler(VantoServiceState& state, OcaONo objectNumber, OcaBoolean flag, const char* name)
+        : Base(objectNumber, flag, name), m_state(state)
     {
     }
 
@@ -24,19 +24,19 @@ protected:
     void dispatch(OcaSessionID session, OcaONo emitter, const T& value)
     {
         boost::any callback;
-        if (!m_service.EventObject(EventObjectKey(session, emitter), callback))
+        if (!m_state.eventObject(EventObjectKey(session, emitter), callback))
             return;
         if (auto* f = boost::any_cast<std::function<void(T)>>(&callback); f && *f)
             (*f)(value);
     }
 
 private:
-    IVantoService& m_service;
+    VantoServiceState& m_state;
 };
 
 class ProtoDeviceManagerEventHandler : public ServiceEventHandler<OcaDeviceManagerProxy::EventHandler> {
 public:
-    ProtoDeviceManagerEventHandler(IVantoService& service, OcaONo objectNumber, OcaBoolean flag);
+    ProtoDeviceManagerEventHandler(VantoServiceState& state, OcaONo objectNumber, OcaBoolean flag);
 
 protected:
     // Device-manager notifications are not used.
@@ -45,7 +45,7 @@ protected:
 
 class MuteEventHandler : public ServiceEventHandler<OcaMuteProxy::EventHandler> {
 public:
-    MuteEventHandler(IVantoService& service, OcaONo objectNumber, OcaBoolean flag);
+    MuteEventHandler(VantoServiceState& state, OcaONo objectNumber, OcaBoolean flag);
 
 protected:
     void OnStateChanged(OcaSessionID session, const OcaBlob& context, OcaONo emitter, OcaMuteState state) override;
@@ -53,7 +53,7 @@ protected:
 
 class GainEventHandler : public ServiceEventHandler<OcaGainProxy::EventHandler> {
 public:
-    GainEventHandler(IVantoService& service, OcaONo objectNumber, OcaBoolean flag);
+    GainEventHandler(VantoServiceState& state, OcaONo objectNumber, OcaBoolean flag);
 
 protected:
     void OnGainChanged(OcaSessionID session, const OcaBlob& context, OcaONo emitter, OcaDB gain) override;
@@ -61,7 +61,7 @@ protected:
 
 class AudioLevelSensorEventHandler : public ServiceEventHandler<OcaAudioLevelSensorProxy::EventHandler> {
 public:
-    AudioLevelSensorEventHandler(IVantoService& service, OcaONo objectNumber, OcaBoolean flag);
+    AudioLevelSensorEventHandler(VantoServiceState& state, OcaONo objectNumber, OcaBoolean flag);
 
 protected:
     void OnReadingChanged(OcaSessionID session, const OcaBlob& context, OcaONo emitter, OcaDB reading) override;
@@ -69,7 +69,7 @@ protected:
 
 class BooleanActuatorEventHandler : public ServiceEventHandler<OcaBooleanActuatorProxy::EventHandler> {
 public:
-    BooleanActuatorEventHandler(IVantoService& service, OcaONo objectNumber, OcaBoolean flag);
+    BooleanActuatorEventHandler(VantoServiceState& state, OcaONo objectNumber, OcaBoolean flag);
 
 protected:
     void OnSettingChanged(OcaSessionID session, const OcaBlob& context, OcaONo emitter, OcaBoolean setting) override;

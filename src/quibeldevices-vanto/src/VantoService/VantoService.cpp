@@ -2,6 +2,7 @@
 
 #include "VantoService/LibraryLog.h"
 #include "VantoService/PreSharedKey.h"
+#include "VantoService/VantoServiceState.h"
 
 #include <quibelcommon-log/Log.h>
 
@@ -18,8 +19,9 @@ namespace quibel::devices::vanto {
 
 IServiceBrowserSource::~IServiceBrowserSource() = default;
 
-VantoService::VantoService() : m_configFile(defaultSettingsFile())
+VantoService::VantoService() : m_state(std::make_shared<VantoServiceState>())
 {
+    m_state->m_configFile = defaultSettingsFile();
     // The library's process-wide objects are built first, so they outlive the service and its
     // worker's shut-down at process exit; so are the loggers and what the log makes at its
     // first record, which the worker would otherwise make on its own thread.
@@ -31,8 +33,10 @@ VantoService::VantoService() : m_configFile(defaultSettingsFile())
 
 VantoService::~VantoService()
 {
-    // A worker left running would outlive the tables it uses.
-    stop();
+    // A worker that does not stop in time is let go: it holds the state it shares with the
+    // service and ends on its own.
+    if (!stop())
+        m_worker->detach();
 }
 
 VantoService& VantoService::getInstance()
@@ -43,12 +47,12 @@ VantoService& VantoService::getInstance()
 
 boost::signals2::connection VantoService::onFirstDeviceFound(const FirstDeviceFoundSignal::slot_type& slot) noexcept
 {
-    return m_firstDeviceFound.connect(slot);
+    return m_state->m_firstDeviceFound.connect(slot);
 }
 
 boost::signals2::connection VantoService::onDeviceStatusChanged(const DeviceStatusSignal::slot_type& slot) noexcept
 {
-    auto connection = m_deviceStatusChanged.connect(slot);
+    auto connection = m_state->m_deviceStatusChanged.connect(slot);
     // A late subscriber learns the present devices, replayed outside the lock.
     for (const auto& record : getServices())
         slot(std::static_pointer_cast<IDiscoveredDeviceInformation>(record), true);
@@ -57,93 +61,117 @@ boost::signals2::connection VantoService::onDeviceStatusChanged(const DeviceStat
 
 void VantoService::setConfigFileWidthFullPathName(const std::string& path)
 {
-    std::lock_guard<std::mutex> lock(m_settingsMutex);
-    m_configFile = path;
+    std::lock_guard<std::mutex> lock(m_state->m_settingsMutex);
+    m_state->m_configFile = path;
 }
 
 std::string VantoService::configFileName() const
 {
-    std::lock_guard<std::mutex> lock(m_settingsMutex);
-    return m_configFile;
+    std::lock_guard<std::mutex> lock(m_state->m_settingsMutex);
+    return m_state->m_configFile;
 }
 
 void VantoService::setServiceBrowserSource(std::shared_ptr<IServiceBrowserSource> source)
 {
-    std::lock_guard<std::mutex> lock(m_settingsMutex);
-    m_browserSource = std::move(source);
+    std::lock_guard<std::mutex> lock(m_state->m_settingsMutex);
+    m_state->m_browserSource = std::move(source);
+}
+
+void VantoService::setStopPatience(std::chrono::milliseconds patience)
+{
+    std::lock_guard<std::mutex> life(m_lifeMutex);
+    m_stopPatience = patience;
 }
 
 bool VantoService::start()
 {
     std::lock_guard<std::mutex> life(m_lifeMutex);
-    if (!m_running && !m_worker) {
-        m_running = true;
-        std::promise<void> ended;
-        m_workerEnded = ended.get_future();
-        m_worker = std::make_unique<std::thread>([this, ended = std::move(ended)]() mutable {
-            Worker();
-            ended.set_value();
-        });
+    if (m_state->m_running)
+        return true;
+    // A worker that outlasted its stop still holds the controller node: a second one beside it
+    // would take the node from under it.
+    if (!joinWorker(std::chrono::milliseconds(0))) {
+        QB_LOG_ERROR << "The network service was not started: its worker from before has not ended yet";
+        return false;
     }
+    m_state->m_running = true;
+    std::promise<void> ended;
+    m_workerEnded = ended.get_future();
+    m_worker = std::make_unique<std::thread>([state = m_state, ended = std::move(ended)]() mutable {
+        Worker(*state);
+        ended.set_value();
+    });
     return true;
 }
 
 bool VantoService::stop()
 {
     std::lock_guard<std::mutex> life(m_lifeMutex);
-    m_running = false;
+    m_state->m_running = false;
+    // The worker's passes are short and a stop cuts the information workers' calls off, so it
+    // ends within a connect's time-outs; one stuck beyond that is not waited for.
+    if (joinWorker(m_stopPatience))
+        return true;
+    QB_LOG_ERROR << "The network service's worker did not stop within "
+                 << std::chrono::duration<double>(m_stopPatience).count()
+                 << " s: the service starts again once it has ended";
+    return false;
+}
+
+bool VantoService::joinWorker(std::chrono::milliseconds wait)
+{
     if (!m_worker)
         return true;
-    // The worker's passes are short and a stop cuts the information workers' calls off, so it
-    // ends within a connect's time-outs; one stuck beyond that is left behind, not waited for.
-    if (m_workerEnded.wait_for(kStopPatience) != std::future_status::ready) {
-        QB_LOG_ERROR << "The network service's worker did not stop within "
-                     << std::chrono::duration_cast<std::chrono::seconds>(kStopPatience).count()
-                     << " s: left behind";
-        m_worker->detach();
-        m_worker.reset();
-        // Their futures would wait in their destructors: they go with the process.
-        std::lock_guard<std::recursive_mutex> lock(m_workerMutex);
-        new std::list<std::future<void>>(std::move(m_workers));
-        m_workers.clear();
+    if (m_workerEnded.wait_for(wait) != std::future_status::ready)
         return false;
-    }
     m_worker->join();
     m_worker.reset();
     // The worker waited for the information workers; what is left of them has ended.
-    std::lock_guard<std::recursive_mutex> lock(m_workerMutex);
-    m_workers.clear();
+    std::lock_guard<std::recursive_mutex> lock(m_state->m_workerMutex);
+    m_state->m_workers.clear();
     return true;
 }
 
-bool VantoService::isRunning() const { return m_running; }
+bool VantoService::isRunning() const { return m_state->m_running; }
 
-void VantoService::addService(const ServicePtr& record)
+void VantoService::addService(const ServicePtr& record) { addService(*m_state, record); }
+
+void VantoService::addService(VantoServiceState& state, const ServicePtr& record)
 {
-    if (!m_running || !record)
+    if (!record)
         return;
-    std::lock_guard<std::recursive_mutex> lock(m_workerMutex);
-    m_workers.push_back(std::async(std::launch::async, [this, record] { getServiceInformationWorker(record); }));
+    // The information worker reaches the state through the worker, which holds it: the running
+    // flag is read under the lock the worker reads it under before it ends, so no information
+    // worker starts after the worker's last look.
+    std::lock_guard<std::recursive_mutex> lock(state.m_workerMutex);
+    if (!state.m_running)
+        return;
+    state.m_workers.push_back(
+        std::async(std::launch::async, [&state, record] { getServiceInformationWorker(state, record); }));
 }
 
-void VantoService::removeService(std::string fullServiceName)
+void VantoService::removeService(std::string fullServiceName) { removeService(*m_state, std::move(fullServiceName)); }
+
+void VantoService::removeService(VantoServiceState& state, std::string fullServiceName)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_servicesMutex);
-    auto it = m_services.find(fullServiceName);
-    if (it == m_services.end())
+    std::lock_guard<std::recursive_mutex> lock(state.m_servicesMutex);
+    auto it = state.m_services.find(fullServiceName);
+    if (it == state.m_services.end())
         return;
     QB_LOG_TRACE << fullServiceName << " marked for removing " << boost::uuids::to_string(it->second->id());
     it->second->setActive(false);
-    m_removals[fullServiceName] = it->second;
+    state.m_removals[fullServiceName] = it->second;
 }
 
 bool VantoService::servicefound(std::string fullServiceName)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_servicesMutex);
-    return m_services.count(fullServiceName) == 1;
+    std::lock_guard<std::recursive_mutex> lock(m_state->m_servicesMutex);
+    return m_state->m_services.count(fullServiceName) == 1;
 }
 
-std::vector<VantoService::ServicePtr> VantoService::getServices()
+std::vector<VantoService::ServicePtr> VantoService::getServices() { return m_state->services(); }
+
+std::vector<VantoService::ServicePtr> VantoServiceState::services()
 {
     std::lock_guard<std::recursive_mutex> lock(m_servicesMutex);
     std::vector<ServicePtr> records;
@@ -154,50 +182,50 @@ std::vector<VantoService::ServicePtr> VantoService::getServices()
 
 ServiceInformation VantoService::getServiceInformation(std::string fullServiceName)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_servicesMutex);
-    auto it = m_services.find(fullServiceName);
-    if (it == m_services.end())
+    std::lock_guard<std::recursive_mutex> lock(m_state->m_servicesMutex);
+    auto it = m_state->m_services.find(fullServiceName);
+    if (it == m_state->m_services.end())
         return ServiceInformation();
     return *it->second;
 }
 
 std::list<ServiceInformation> VantoService::getServiceInformationList()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_servicesMutex);
+    std::lock_guard<std::recursive_mutex> lock(m_state->m_servicesMutex);
     std::list<ServiceInformation> records;
-    for (const auto& [name, record] : m_services)
+    for (const auto& [name, record] : m_state->m_services)
         records.push_back(*record);
     return records;
 }
 
 std::shared_ptr<OcaServiceInformation> VantoService::getOcaServiceInformation(std::string fullServiceName)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_servicesMutex);
-    auto it = m_services.find(fullServiceName);
-    return it == m_services.end() ? nullptr : it->second;
+    std::lock_guard<std::recursive_mutex> lock(m_state->m_servicesMutex);
+    auto it = m_state->m_services.find(fullServiceName);
+    return it == m_state->m_services.end() ? nullptr : it->second;
 }
 
 void VantoService::AddSessionHandlerObject(std::uint16_t session, IOcaDevice* device)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_sessionMutex);
-    m_sessions[session] = device;
+    std::lock_guard<std::recursive_mutex> lock(m_state->m_sessionMutex);
+    m_state->m_sessions[session] = device;
 }
 
 void VantoService::RemoveSessionHandlerObject(std::uint16_t session)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_sessionMutex);
-    m_sessions.erase(session);
-    m_unclaimedSessionNews.erase(session);
+    std::lock_guard<std::recursive_mutex> lock(m_state->m_sessionMutex);
+    m_state->m_sessions.erase(session);
+    m_state->m_unclaimedSessionNews.erase(session);
 }
 
 IOcaDevice* VantoService::SessionHandlerObject(std::uint16_t session)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_sessionMutex);
-    auto it = m_sessions.find(session);
-    return it == m_sessions.end() ? nullptr : it->second;
+    std::lock_guard<std::recursive_mutex> lock(m_state->m_sessionMutex);
+    auto it = m_state->m_sessions.find(session);
+    return it == m_state->m_sessions.end() ? nullptr : it->second;
 }
 
-void VantoService::notifySessionHandler(std::uint16_t session, bool up)
+void VantoServiceState::notifySessionHandler(std::uint16_t session, bool up)
 {
     std::lock_guard<std::recursive_mutex> lock(m_sessionMutex);
     auto it = m_sessions.find(session);
@@ -207,7 +235,7 @@ void VantoService::notifySessionHandler(std::uint16_t session, bool up)
         m_unclaimedSessionNews[session] = SessionNews{up, std::chrono::steady_clock::now()};
 }
 
-bool VantoService::deliverUnclaimedSessionNews()
+bool VantoServiceState::deliverUnclaimedSessionNews()
 {
     // Long enough for a Connect to enter its device; sessions nobody claims (the information
     // workers' own) are forgotten after it.
@@ -230,17 +258,22 @@ bool VantoService::deliverUnclaimedSessionNews()
 
 void VantoService::AddEventObject(const EventObjectKey& key, boost::any callback)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_eventMutex);
-    m_events[key] = std::move(callback);
+    std::lock_guard<std::recursive_mutex> lock(m_state->m_eventMutex);
+    m_state->m_events[key] = std::move(callback);
 }
 
 void VantoService::RemoveEventObject(const EventObjectKey& key)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_eventMutex);
-    m_events.erase(key);
+    std::lock_guard<std::recursive_mutex> lock(m_state->m_eventMutex);
+    m_state->m_events.erase(key);
 }
 
 bool VantoService::EventObject(const EventObjectKey& key, boost::any& callback)
+{
+    return m_state->eventObject(key, callback);
+}
+
+bool VantoServiceState::eventObject(const EventObjectKey& key, boost::any& callback)
 {
     std::lock_guard<std::recursive_mutex> lock(m_eventMutex);
     auto it = m_events.find(key);
@@ -260,7 +293,9 @@ bool VantoService::AddOcaObject(OcaRoot& object)
 
 void VantoService::RemoveOcaObject(std::uint32_t objectNumber) { OcaBlock::GetRootBlock().RemoveObject(objectNumber); }
 
-std::size_t VantoService::nrOfDeviceInforamtionThreadsRunning()
+std::size_t VantoService::nrOfDeviceInforamtionThreadsRunning() { return m_state->informationWorkersRunning(); }
+
+std::size_t VantoServiceState::informationWorkersRunning()
 {
     std::lock_guard<std::recursive_mutex> lock(m_workerMutex);
     for (auto it = m_workers.begin(); it != m_workers.end();) {
@@ -274,23 +309,28 @@ std::size_t VantoService::nrOfDeviceInforamtionThreadsRunning()
 
 void VantoService::getServiceInformationWorker(ServicePtr record)
 {
+    getServiceInformationWorker(*m_state, std::move(record));
+}
+
+void VantoService::getServiceInformationWorker(VantoServiceState& state, ServicePtr record)
+{
     const auto discovered = std::static_pointer_cast<IDiscoveredDeviceInformation>(record);
-    m_firstDeviceFound(discovered);
+    state.m_firstDeviceFound(discovered);
     const std::string name = record->fullservicename();
     {
-        std::lock_guard<std::recursive_mutex> lock(m_servicesMutex);
-        auto it = m_services.find(name);
-        if (it != m_services.end()) {
+        std::lock_guard<std::recursive_mutex> lock(state.m_servicesMutex);
+        auto it = state.m_services.find(name);
+        if (it != state.m_services.end()) {
             // Back again: the known record stays, and is no longer up for removal.
             it->second->setActive(true);
-            m_removals.erase(name);
+            state.m_removals.erase(name);
             return;
         }
-        m_services[name] = record;
+        state.m_services[name] = record;
         QB_LOG_TRACE << name << "added " << boost::uuids::to_string(record->id());
     }
     getOcaServiceInformation(record);
-    m_deviceStatusChanged(discovered, true);
+    state.m_deviceStatusChanged(discovered, true);
 }
 
 bool VantoService::getOcaServiceInformation(const ServicePtr& record)

@@ -5,6 +5,7 @@
 #include "VantoService/EventHandlers.h"
 #include "VantoService/LibraryLog.h"
 #include "VantoService/PreSharedKey.h"
+#include "VantoService/VantoServiceState.h"
 
 #include <quibelcommon-log/Log.h>
 
@@ -18,14 +19,6 @@
 #include <chrono>
 
 namespace quibel::devices::vanto {
-
-class VantoSessionEvents {
-public:
-    static void notify(VantoService& service, std::uint16_t session, bool up)
-    {
-        service.notifySessionHandler(session, up);
-    }
-};
 
 namespace {
 constexpr OcaONo kOcp1NetworkONo = 9000;
@@ -45,20 +38,20 @@ const OcaUint8 kDeviceId[3] = {'k', 'q', '7'};
 // Session events of the controller go to the device that owns the session.
 class EstablishedDelegate : public IConnectionEstablishedDelegate {
 public:
-    explicit EstablishedDelegate(VantoService& service) : m_service(service) {}
-    void ConnectionEstablished(OcaSessionID session) override { VantoSessionEvents::notify(m_service, session, true); }
+    explicit EstablishedDelegate(VantoServiceState& state) : m_state(state) {}
+    void ConnectionEstablished(OcaSessionID session) override { m_state.notifySessionHandler(session, true); }
 
 private:
-    VantoService& m_service;
+    VantoServiceState& m_state;
 };
 
 class LostDelegate : public IConnectionLostDelegate {
 public:
-    explicit LostDelegate(VantoService& service) : m_service(service) {}
-    void ConnectionLost(OcaSessionID session) override { VantoSessionEvents::notify(m_service, session, false); }
+    explicit LostDelegate(VantoServiceState& state) : m_state(state) {}
+    void ConnectionLost(OcaSessionID session) override { m_state.notifySessionHandler(session, false); }
 
 private:
-    VantoService& m_service;
+    VantoServiceState& m_state;
 };
 
 class KeepAliveDelegate : public IKeepAliveDelegate {
@@ -102,14 +95,15 @@ void addPreSharedKey(OcfHostInterface& ocf, const std::string& configFile)
 }
 } // namespace
 
-void VantoService::Worker()
+void VantoService::Worker(VantoServiceState& state)
 {
     std::shared_ptr<IServiceBrowserSource> browserSource;
     std::string configFile;
     {
-        std::lock_guard<std::mutex> lock(m_settingsMutex);
-        browserSource = m_browserSource ? m_browserSource : std::make_shared<HostInterfaceBrowserSource>();
-        configFile = m_configFile;
+        std::lock_guard<std::mutex> lock(state.m_settingsMutex);
+        browserSource =
+            state.m_browserSource ? state.m_browserSource : std::make_shared<HostInterfaceBrowserSource>();
+        configFile = state.m_configFile;
     }
 
     // Start-up.
@@ -153,8 +147,8 @@ void VantoService::Worker()
     std::unique_ptr<std::vector<OcaUint32>> interfaceIds;
     std::unique_ptr<std::vector<OcaUint32>> deviceTypes;
     std::unique_ptr<VantoOcp1Network> network;
-    EstablishedDelegate establishedDelegate(*this);
-    LostDelegate lostDelegate(*this);
+    EstablishedDelegate establishedDelegate(state);
+    LostDelegate lostDelegate(state);
     KeepAliveDelegate keepAliveDelegate;
     IOcp1ServiceBrowser* insecureBrowser = nullptr;
     IOcp1ServiceBrowser* secureBrowser = nullptr;
@@ -181,12 +175,12 @@ void VantoService::Worker()
                                                            std::vector<OcaUint32>());
         setUpDanteNetwork(*danteNetwork);
 
-        gainHandler = std::make_unique<GainEventHandler>(*this, GAIN_EVENT_HANDLER_ONO, false);
-        muteHandler = std::make_unique<MuteEventHandler>(*this, MUTE_EVENT_HANDLER_ONO, false);
-        levelHandler = std::make_unique<AudioLevelSensorEventHandler>(*this, AUDIO_LEVEL_SENSOR_EVENT_HANDLER_ONO, false);
-        booleanHandler = std::make_unique<BooleanActuatorEventHandler>(*this, BOOLEAN_ACTUATOR_EVENT_HANDLER_ONO, false);
+        gainHandler = std::make_unique<GainEventHandler>(state, GAIN_EVENT_HANDLER_ONO, false);
+        muteHandler = std::make_unique<MuteEventHandler>(state, MUTE_EVENT_HANDLER_ONO, false);
+        levelHandler = std::make_unique<AudioLevelSensorEventHandler>(state, AUDIO_LEVEL_SENSOR_EVENT_HANDLER_ONO, false);
+        booleanHandler = std::make_unique<BooleanActuatorEventHandler>(state, BOOLEAN_ACTUATOR_EVENT_HANDLER_ONO, false);
         deviceManagerHandler =
-            std::make_unique<ProtoDeviceManagerEventHandler>(*this, DEVICE_MANAGER_EVENT_HANDLER_ONO, false);
+            std::make_unique<ProtoDeviceManagerEventHandler>(state, DEVICE_MANAGER_EVENT_HANDLER_ONO, false);
         root.AddObject(*gainHandler);
         root.AddObject(*muteHandler);
         root.AddObject(*levelHandler);
@@ -229,13 +223,13 @@ void VantoService::Worker()
         }
 
         insecureBrowser = browserSource->takeServiceBrowser();
-        insecureCallback = std::make_unique<InsecureBrowseCallback>(*this, *network, insecureBrowser);
+        insecureCallback = std::make_unique<InsecureBrowseCallback>(state, *network, insecureBrowser);
         if (!insecureBrowser ||
             insecureBrowser->Browse(Ocp1Network::INSECURE_REGISTRATION_TYPE, Ocp1Network::LOCAL_REGISTRATION_DOMAIN,
                                     true, insecureCallback.get()) != 0)
             VANTO_LIBRARY_LOG(kNodeLogLevel, "Browsing for insecure devices failed\n");
         secureBrowser = browserSource->takeServiceBrowser();
-        secureCallback = std::make_unique<SecureBrowseCallback>(*this, *network, secureBrowser);
+        secureCallback = std::make_unique<SecureBrowseCallback>(state, *network, secureBrowser);
         if (!secureBrowser ||
             secureBrowser->Browse(Ocp1Network::SECURE_REGISTRATION_TYPE, Ocp1Network::LOCAL_REGISTRATION_DOMAIN, true,
                                   secureCallback.get()) != 0)
@@ -245,7 +239,7 @@ void VantoService::Worker()
     } while (false);
 
     // Run loop: passes of the library, then the sweep of devices gone for good.
-    bool keepRunning = shutDownFrom == 1 && m_running;
+    bool keepRunning = shutDownFrom == 1 && state.m_running;
     bool busy = true;
     while (keepRunning) {
         ocf.Run();
@@ -254,25 +248,33 @@ void VantoService::Worker()
         vanto.Run();
         browserSource->run();
         controller.Run(busy ? kPassTimeoutMs : kIdlePassTimeoutMs);
-        busy = deliverUnclaimedSessionNews();
+        busy = state.deliverUnclaimedSessionNews();
         {
-            std::lock_guard<std::recursive_mutex> lock(m_servicesMutex);
-            for (auto it = m_removals.begin(); it != m_removals.end();) {
+            std::lock_guard<std::recursive_mutex> lock(state.m_servicesMutex);
+            for (auto it = state.m_removals.begin(); it != state.m_removals.end();) {
                 const ServicePtr record = it->second;
                 if (record->isActive() || record->lastActiveStateChange() <= kRemovalGrace) {
                     ++it;
                     continue;
                 }
-                m_deviceStatusChanged(std::static_pointer_cast<IDiscoveredDeviceInformation>(record), false);
-                m_services.erase(it->first);
+                state.m_deviceStatusChanged(std::static_pointer_cast<IDiscoveredDeviceInformation>(record), false);
+                state.m_services.erase(it->first);
                 QB_LOG_TRACE << it->first << " removed " << boost::uuids::to_string(record->id());
-                it = m_removals.erase(it);
+                it = state.m_removals.erase(it);
             }
-            busy = busy || !m_removals.empty();
+            busy = busy || !state.m_removals.empty();
         }
-        const bool informationWorkers = nrOfDeviceInforamtionThreadsRunning() != 0;
-        busy = busy || informationWorkers || !m_running;
-        if (!m_running) {
+        // Read together under the lock addService starts information workers under: none
+        // starts after the last look, so none outlives the worker.
+        bool running = true;
+        bool informationWorkers = false;
+        {
+            std::lock_guard<std::recursive_mutex> lock(state.m_workerMutex);
+            informationWorkers = state.informationWorkersRunning() != 0;
+            running = state.m_running;
+        }
+        busy = busy || informationWorkers || !running;
+        if (!running) {
             // A query under way ends at once instead of after its time-outs: its calls fail and
             // no new session opens.
             if (informationWorkers && controller.IsInitialized())
@@ -337,8 +339,8 @@ void VantoService::Worker()
     default:
         {
             // The sessions went down with the controller; news of them belongs to nobody now.
-            std::lock_guard<std::recursive_mutex> lock(m_sessionMutex);
-            m_unclaimedSessionNews.clear();
+            std::lock_guard<std::recursive_mutex> lock(state.m_sessionMutex);
+            state.m_unclaimedSessionNews.clear();
         }
         if (!ocf.GetLog().RemoveLogger(logger.get()))
             VANTO_LIBRARY_LOG(kNodeLogLevel, "Unable to remove the logger from the host interface\n");
