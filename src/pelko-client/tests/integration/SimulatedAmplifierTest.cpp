@@ -70,12 +70,13 @@ std::unique_ptr<sim::PtyAmplifierSimulator> simulatedAmplifier(const fs::path& h
     return simulator;
 }
 
-// The Hux endpoint vesk logs once its server runs; empty when it never does.
+// The Hux endpoint vesk logs once its server runs; empty when it never does. Only a whole line
+// counts: the log reaches the file in pieces, and a line cut short names another port.
 std::string huxEndpoint(const fs::path& home)
 {
     std::string endpoint;
     until([&] {
-        const auto match = QRegularExpression(QStringLiteral("Hux server endpoint (tcp://\\S+)")).match(logText(home));
+        const auto match = QRegularExpression(QStringLiteral("Hux server endpoint (tcp://\\S+)\\n")).match(logText(home));
         endpoint = match.captured(1).toStdString();
         return match.hasMatch();
     });
