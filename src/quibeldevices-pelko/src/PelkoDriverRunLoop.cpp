@@ -369,8 +369,12 @@ void PelkoDriver::RunLoop(bool readConfiguration)
             } else {
                 if (OcaDeviceEx::Connect(currentConnection())) {
                     loggedNoService = false;
-                    if (state != common::SESSION_CREATED)
-                        stateChanged(common::WAIT_SESSION, std::string(), 0.0f);
+                    // The network worker reports the session up on its own thread, at any moment
+                    // from here on: the wait begins only if that report has not moved the state
+                    // on already, else it would be overwritten and the loop wait for it for ever.
+                    common::State connecting = common::CONNECTING;
+                    if (state.compare_exchange_strong(connecting, common::WAIT_SESSION))
+                        stateSignal(common::WAIT_SESSION, std::string(), 0.0f);
                 } else {
                     if (!loggedNoService) {
                         // Retried every pass; one line is enough.

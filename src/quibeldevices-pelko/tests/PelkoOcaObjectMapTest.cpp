@@ -10,6 +10,7 @@
 
 #include <quibeldevices-common/PresetFingerprint.h>
 
+#include <aes70/OcaCommandHandlerController.h>
 #include <aes70/OcaMethods.h>
 
 #include <boost/uuid/random_generator.hpp>
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -871,10 +873,14 @@ private:
 } // namespace
 
 // An amplifier that stops answering while its TCP connection stays open: going offline, and
-// destroying the driver as closing vesk does, end within one time-out of a transfer (5 s),
-// whether the loop is online or in the steps of a connect.
+// destroying the driver as closing vesk does, end within one time-out of a transfer, whether the
+// loop is online or in the steps of a connect. Measured from the freeze: one transfer that waits
+// out the time-out ends before two time-outs have passed, a second one would not.
 TEST_F(OnlineDriverTest, GoingOfflineFromAFrozenAmplifierEndsWithinOneTimeOut)
 {
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kTimeOut = std::chrono::seconds(5);
+    OcaCommandHandlerController::GetInstance().SetResponseTimeout(kTimeOut);
     struct Case {
         const char* name;
         bool connecting; // frozen in the connect-time reads, else once online
@@ -896,27 +902,33 @@ TEST_F(OnlineDriverTest, GoingOfflineFromAFrozenAmplifierEndsWithinOneTimeOut)
         auto frozen = networkDriver();
         frozen->registerVantoService(&VantoService::getInstance());
         frozen->setConnection(name);
+        std::atomic<bool> freezing{false};
+        std::atomic<Clock::time_point> frozenAt{Clock::time_point()};
+        // Timed before the signal: the time measured is never shorter than the wait.
+        const auto freeze = [&] {
+            if (freezing.exchange(true))
+                return;
+            frozenAt = Clock::now();
+            amplifier.freeze();
+        };
+        const auto isFrozen = [&] { return frozenAt.load() != Clock::time_point(); };
         // The first connect-time read that brings a new value (the label) freezes the amplifier.
-        std::atomic<bool> isFrozen{false};
         boost::signals2::scoped_connection freezer;
         if (c.connecting) {
             const auto label = std::find_if(frozen->objects.begin(), frozen->objects.end(),
                                             [](const auto& o) { return o->objectId() == 10001; });
             ASSERT_NE(label, frozen->objects.end());
-            freezer = (*label)->changed.connect([&] {
-                if (!isFrozen.exchange(true))
-                    amplifier.freeze();
-            });
+            freezer = (*label)->changed.connect(freeze);
         }
         frozen->goOnline(true);
         if (c.connecting) {
-            ASSERT_TRUE(waitUntil([&] { return isFrozen.load(); }, std::chrono::seconds(20)));
+            ASSERT_TRUE(waitUntil(isFrozen, std::chrono::seconds(60))) << "state " << int(frozen->state.load());
         } else {
-            ASSERT_TRUE(waitUntil([&] { return frozen->state == st::ONLINE; }, std::chrono::seconds(20)));
-            amplifier.freeze();
+            ASSERT_TRUE(waitUntil([&] { return frozen->state == st::ONLINE; }, std::chrono::seconds(60)))
+                << "state " << int(frozen->state.load());
+            freeze();
         }
 
-        const auto start = std::chrono::steady_clock::now();
         if (c.destroy) {
             frozen.reset();
         } else {
@@ -924,8 +936,7 @@ TEST_F(OnlineDriverTest, GoingOfflineFromAFrozenAmplifierEndsWithinOneTimeOut)
             ASSERT_TRUE(waitUntil([&] { return !frozen->isRunning(); }, std::chrono::seconds(90)));
             EXPECT_EQ(frozen->state, st::OFFLINE);
         }
-        const auto took = std::chrono::steady_clock::now() - start;
-        EXPECT_LE(took, std::chrono::seconds(6))
-            << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+        const auto took = Clock::now() - frozenAt.load();
+        EXPECT_LT(took, 2 * kTimeOut) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
     }
 }

@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <optional>
 
 #include <functional>
 #include <sstream>
@@ -69,12 +70,13 @@ std::unique_ptr<sim::PtyAmplifierSimulator> simulatedAmplifier(const fs::path& h
     return simulator;
 }
 
-// The Hux endpoint vesk logs once its server runs; empty when it never does.
+// The Hux endpoint vesk logs once its server runs; empty when it never does. Only a whole line
+// counts: the log reaches the file in pieces, and a line cut short names another port.
 std::string huxEndpoint(const fs::path& home)
 {
     std::string endpoint;
     until([&] {
-        const auto match = QRegularExpression(QStringLiteral("Hux server endpoint (tcp://\\S+)")).match(logText(home));
+        const auto match = QRegularExpression(QStringLiteral("Hux server endpoint (tcp://\\S+)\\n")).match(logText(home));
         endpoint = match.captured(1).toStdString();
         return match.hasMatch();
     });
@@ -162,8 +164,9 @@ TEST_F(SimulatedAmplifier, VeskFindsTheAmplifierOnThePtyTheSettingNames)
 
 // Online, what the user sets reaches the amplifier and stays there: a control group's fader
 // (the channel's level) and mute, and a band of the configuration group's equaliser, still held
-// by the simulator and shown by the client after the driver has polled the amplifier's preset
-// fingerprint three times since the last of those writes.
+// by the simulator and shown on the client's screens after the driver has polled the amplifier's
+// preset fingerprint three times since the last of those writes: the fader on the operate
+// screen, the band on the group's speaker-setting screen opened again.
 TEST_F(SimulatedAmplifier, OnlineChangesStayOnTheAmplifierPastThePresetPolls)
 {
     const auto found = start("SIM70003");
@@ -237,8 +240,32 @@ TEST_F(SimulatedAmplifier, OnlineChangesStayOnTheAmplifierPastThePresetPolls)
     EXPECT_TRUE(held()) << "the amplifier lost a change";
     EXPECT_DOUBLE_EQ(fader->gain(), -20.0);
     EXPECT_TRUE(fader->mute());
-    EXPECT_DOUBLE_EQ(filter->gain(), 6.0);
     EXPECT_TRUE(slot->online());
+
+    // The band's screen loads the bank anew and then asks for each band: the first answer for
+    // the band after that is what the screen shows. (The entity the screen showed before is
+    // nobody's view while other screens are up: it takes no events then.)
+    const QUuid band = filter->eqFilterServerId();
+    std::optional<std::size_t> bankShownAt;
+    const QMetaObject::Connection bankShown = QObject::connect(peq, &Equalizer::showChanged, [&](bool shown) {
+        if (shown)
+            bankShownAt = c.watch.pointGains.size();
+    });
+    c.dispatch(SwitchToConfigGroupPeqScreenAction(group, QStringLiteral("peq")));
+    ASSERT_TRUE(until([&] {
+        return bankShownAt && std::any_of(c.watch.pointGains.begin() + std::ptrdiff_t(*bankShownAt),
+                                          c.watch.pointGains.end(), [&](const auto& v) { return v.id == band; });
+    })) << "the speaker-setting screen did not show the band again";
+    QObject::disconnect(bankShown);
+    QSharedPointer<EqualizerFilter> shownBand;
+    for (const auto& row : peq->getEqualizerFilters()) {
+        auto f = c.entities.getById<EqualizerFilter>(row.id());
+        if (f && f->eqFilterServerId() == band)
+            shownBand = f;
+    }
+    ASSERT_TRUE(shownBand) << "the band is not in the screen's list";
+    EXPECT_TRUE(shownBand->visible());
+    EXPECT_DOUBLE_EQ(shownBand->gain(), 6.0);
 }
 
 // An amplifier lost while online, then SIGTERM: the drivers have ended before the log closes,
