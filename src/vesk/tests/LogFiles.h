@@ -18,7 +18,8 @@ inline std::string logLinesWhere(const boost::filesystem::path& folder, const st
         if (it->path().extension() != ".log")
             continue;
         std::ifstream in(it->path().string());
-        for (std::string line; std::getline(in, line);) {
+        // A last line without its newline is still being written: it is not a line yet.
+        for (std::string line; std::getline(in, line) && !in.eof();) {
             if (keep(line))
                 out += line + "\n";
         }

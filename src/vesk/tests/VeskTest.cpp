@@ -76,6 +76,22 @@ bool waitForText(const fs::path& file, const std::string& text, std::chrono::sec
     return false;
 }
 
+// The Hux endpoint a run logs, once its line is whole (the log reaches the file in pieces, and a
+// line cut short names another port); empty when none comes.
+std::string endpointIn(const fs::path& file, std::chrono::seconds timeout = 60s)
+{
+    static const std::regex line("Hux server endpoint (tcp://localhost:[0-9]+)\n");
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+        std::smatch match;
+        const std::string text = fs::exists(file) ? readFile(file) : std::string();
+        if (std::regex_search(text, match, line))
+            return match[1].str();
+        std::this_thread::sleep_for(50ms);
+    }
+    return {};
+}
+
 // The exit line that a process ending with the wait status should print last: its exit code,
 // or for a signal the code a shell gives it (128 + the signal).
 std::string exitLineOf(int status)
@@ -153,12 +169,9 @@ TEST_F(VeskTest, StartsServesAndStopsOnSigterm)
         EXPECT_EQ(vesk.out().substr(0, std::strlen(kBanner)), kBanner);
 
         ASSERT_TRUE(waitForText(logFile(0), "Application running")) << "no log " << logFile(0);
-        ASSERT_TRUE(waitForText(logFile(0), "Hux server endpoint "));
+        endpoint = endpointIn(logFile(0));
+        ASSERT_FALSE(endpoint.empty());
         EXPECT_TRUE(fs::is_directory(appData / "dumps" / "1_0_2_62"));
-        std::smatch match;
-        const std::string log = readFile(logFile(0));
-        ASSERT_TRUE(std::regex_search(log, match, std::regex("Hux server endpoint (tcp://localhost:[0-9]+)")));
-        endpoint = match[1].str();
         EXPECT_EQ(versionQuery(endpoint), "HUXServer v0.1");
 
         vesk.signal(SIGTERM);
@@ -479,11 +492,9 @@ struct RecoveryTest : VeskTest {
     // Waits for the start's endpoint in the log of that run.
     std::string endpointOf(int run)
     {
-        EXPECT_TRUE(waitForText(logFile(run), "Application running")) << logFile(run);
-        std::smatch match;
-        const std::string log = readFile(logFile(run));
-        return std::regex_search(log, match, std::regex("Hux server endpoint (tcp://localhost:[0-9]+)")) ? match[1].str()
-                                                                                                       : "";
+        const std::string endpoint = endpointIn(logFile(run));
+        EXPECT_FALSE(endpoint.empty()) << logFile(run);
+        return endpoint;
     }
     // The endpoint of the next run, counting runs from the first.
     std::string nextEndpoint() { return endpointOf(m_runs++); }
