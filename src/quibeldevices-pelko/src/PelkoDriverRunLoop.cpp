@@ -466,7 +466,6 @@ void PelkoDriver::RunLoop(bool readConfiguration)
             break;
 
         case common::SESSION_CLOSED:
-            logLine(INFO, kLoop, "SESSION_CLOSED " + uuidSuffix());
             if (m_onlineThisConnection) {
                 // What it played when the connection ended, to compare with when it is back.
                 m_onlineThisConnection = false;
@@ -474,6 +473,8 @@ void PelkoDriver::RunLoop(bool readConfiguration)
                 m_lostPreset = data.audiblePreset;
                 m_lostSetting = data.deviceSetting;
             }
+            // Told once what it played is kept: a change after the line is one made meanwhile.
+            logLine(INFO, kLoop, "SESSION_CLOSED " + uuidSuffix());
             resetRealtimeData();
             stateChanged(common::GOTO_SLEEP, std::string(), 0.0f);
             break;
