@@ -157,6 +157,17 @@ protected:
         return nullptr;
     }
     bool reachOnline(PelkoDriver& d) { return eventually([&] { return d.state == st::ONLINE; }); }
+    // Holds the driver mutex with the online loop parked on it and no transfer under way: the
+    // answer to a meter read waits until the mutex is held, and after a read the loop takes the
+    // mutex for its refresh before it sends anything else.
+    std::unique_lock<std::recursive_mutex> parkTheLoop()
+    {
+        simulator->holdNextAnswer(10);
+        EXPECT_TRUE(simulator->waitForHeldAnswer(kLong)) << "no meter read";
+        std::unique_lock<std::recursive_mutex> hold(driver->mutex);
+        simulator->releaseAnswer();
+        return hold;
+    }
     // Lets the loop run a few whole passes (meter reads are one frame each).
     void passes(int count)
     {
@@ -253,12 +264,10 @@ TEST_F(DriverLoopTest, ASetValueIsWrittenOnceWithTheLastValueAndHoldsTheFingerpr
     ASSERT_TRUE(reachOnline(*driver));
     ASSERT_TRUE(meterReads(2));
     {
-        // Holding the driver mutex stops the loop at its next refresh, after this pass's
-        // drains: all ten sets land before the next pass. A read going out shows the loop got
-        // there; one may have gone out already before the lock, so the wait is short.
-        std::lock_guard<std::recursive_mutex> hold(driver->mutex);
+        // The loop parked at a refresh, after this pass's drains: all ten sets land before the
+        // next pass.
+        const auto hold = parkTheLoop();
         simulator->clearLog();
-        simulator->waitForFrames(1, std::chrono::milliseconds(500));
         for (int i = 0; i < 10; ++i)
             driver->setOutputLevel(0, -6.0f - static_cast<float>(9 - i));
     }
@@ -485,10 +494,9 @@ TEST_F(DriverLoopTest, GoingOfflineWritesTheUnlockBeforeClosing)
     ASSERT_TRUE(meterReads(2));
     const auto dirty = objectFor(17); // an unrelated write, dropped
     {
-        // The loop stops at its next refresh: the stop reaches it with the writes still queued.
-        std::lock_guard<std::recursive_mutex> hold(driver->mutex);
+        // The loop parked at a refresh: the stop reaches it with the writes still queued.
+        const auto hold = parkTheLoop();
         simulator->clearLog();
-        simulator->waitForFrames(1, std::chrono::milliseconds(500));
         ASSERT_TRUE(driver->pushWrite(dirty));
         driver->setRemoteControl(0);
         driver->setLock(0);
@@ -507,8 +515,8 @@ TEST_F(DriverLoopTest, GoingOfflineWritesTheUnlockBeforeClosing)
     ASSERT_TRUE(reachOnline(*driver));
     ASSERT_TRUE(meterReads(2));
     {
-        std::lock_guard<std::recursive_mutex> hold(driver->mutex);
-        simulator->waitForFrames(1, std::chrono::milliseconds(500));
+        // Silent from the loop's next transfer on, which is the release's first write.
+        const auto hold = parkTheLoop();
         driver->setRemoteControl(0);
         driver->setLock(0);
         simulator->setFault(Simulator::Fault::Silent);
@@ -528,8 +536,12 @@ TEST_F(DriverLoopTest, GoingOfflineFromAFrozenAmplifierWaitsOneTimeOut)
     driver->goOnline(true);
     ASSERT_TRUE(reachOnline(*driver));
     ASSERT_TRUE(meterReads(2));
-    simulator->setFault(Simulator::Fault::Silent);
-    simulator->clearLog();
+    {
+        // Silent from the loop's next transfer on, the device-flags read of the pass.
+        const auto hold = parkTheLoop();
+        simulator->setFault(Simulator::Fault::Silent);
+        simulator->clearLog();
+    }
     ASSERT_TRUE(simulator->waitForFrames(1, kLong)) << "a read waits for its answer";
     driver->setRemoteControl(0);
     driver->setLock(0);

@@ -634,6 +634,25 @@ bool PtyAmplifierSimulator::waitForHostCloses(std::size_t count, std::chrono::mi
     return waitUntil(timeout, [&] { return m_hostCloses >= count; });
 }
 
+void PtyAmplifierSimulator::holdNextAnswer(std::uint32_t objectId)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_holdNext = objectId;
+}
+
+bool PtyAmplifierSimulator::waitForHeldAnswer(std::chrono::milliseconds timeout) const
+{
+    return waitUntil(timeout, [&] { return m_holding; });
+}
+
+void PtyAmplifierSimulator::releaseAnswer()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_holdNext.reset();
+    m_holding = false;
+    m_changed.notify_all();
+}
+
 void PtyAmplifierSimulator::loop()
 {
     Bytes input;
@@ -742,10 +761,16 @@ void PtyAmplifierSimulator::handleFrame(const Bytes& frame)
     const std::uint8_t service = frame[1];
     const std::uint16_t address = static_cast<std::uint16_t>(frame[2] | frame[3] << 8);
     const std::uint8_t command = frame[4];
-    // A slow amplifier's answer waits; a drop of the link or the end cuts the wait short.
-    const auto answerWith = [this](const Bytes& bytes) {
+    // A slow amplifier's answer waits, a held one until released; a drop of the link or the end
+    // cuts the wait short.
+    bool held = false;
+    const auto answerWith = [this, &held](const Bytes& bytes) {
         {
             std::unique_lock<std::mutex> lock(m_mutex);
+            if (held) {
+                m_changed.wait(lock, [this] { return !m_holding || m_stop || m_wantUnplugged; });
+                m_holding = false;
+            }
             if (m_answerDelay.count() > 0)
                 m_changed.wait_for(lock, m_answerDelay, [this] { return m_stop || m_wantUnplugged; });
         }
@@ -781,6 +806,11 @@ void PtyAmplifierSimulator::handleFrame(const Bytes& frame)
             std::uint16_t subIndex = be16(frame.data() + 16);
             std::uint8_t status = kOk;
             Bytes payload;
+            if (read && m_holdNext == objectId) {
+                m_holdNext.reset();
+                m_holding = held = true;
+                m_changed.notify_all();
+            }
             if (read) {
                 if (auto value = parameterLocked(objectId, subIndex))
                     payload = std::move(*value);

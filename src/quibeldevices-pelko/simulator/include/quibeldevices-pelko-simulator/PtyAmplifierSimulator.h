@@ -135,6 +135,14 @@ public:
     // Answers and welcome go out in writes of this many bytes (0: whole).
     void setPieceSize(std::size_t bytes);
 
+    // The answer to the next read of the parameter (any sub index) waits until releaseAnswer(),
+    // a drop of the link or the end: meanwhile the host is inside that read.
+    void holdNextAnswer(std::uint32_t objectId);
+    // Whether such a read came and its answer is held (within the time-out).
+    bool waitForHeldAnswer(std::chrono::milliseconds timeout) const;
+    // Lets the held answer go, or forgets the hold when no read came.
+    void releaseAnswer();
+
     // The frames received, in arrival order.
     std::vector<Bytes> receivedFrames() const;
     std::size_t welcomesSent() const;
@@ -229,6 +237,8 @@ private:
     std::vector<std::uint32_t> m_firmwareCommands;
 
     std::chrono::milliseconds m_answerDelay{0};
+    std::optional<std::uint32_t> m_holdNext;
+    bool m_holding = false;
     std::uint32_t m_channelFaults[2] = {0, 0}; // bit per ChannelFault
     // The link as asked (m_wantUnplugged, until m_backAt) and as the loop has made it.
     bool m_wantUnplugged = false;
