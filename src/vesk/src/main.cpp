@@ -136,8 +136,7 @@ void endBySignal(int signal)
 // The exit line is a signal's, written on another thread, which ends the program in a moment.
 [[noreturn]] void awaitTheSignalsEnd()
 {
-    for (int i = 0; i < 100; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::seconds(5));
     ::_exit(g_exitCode);
 }
 

@@ -2,9 +2,8 @@
 // A show the product saved, its fault journal then written anew by the test, and the journal
 // opened in the window as the user opens it.
 
-#include "WindowStack.h"
+#include "SavedProject.h"
 
-#include <quibelserver-common/HostInterface.h>
 #include <quibelserver-common/Uuid.h>
 
 #include <nlohmann/json.hpp>
@@ -12,7 +11,6 @@
 #include <QUrl>
 
 #include <cstdint>
-#include <fstream>
 #include <functional>
 #include <string>
 
@@ -32,33 +30,20 @@ struct JournalLine {
 // first; false when the saved project has no journal.json.
 inline bool writeJournal(const fs::path& project, int count, const std::function<JournalLine(int)>& line)
 {
-    const quibel::server::HostInterface host;
-    const fs::path folder = host.createTemporaryDirectory();
-    host.unzip(project.string(), folder.string());
-    fs::path journal;
-    for (fs::recursive_directory_iterator it(folder), end; it != end; ++it)
-        if (it->path().filename() == "journal.json")
-            journal = it->path();
-    if (journal.empty()) {
-        host.remove(folder.string());
-        return false;
-    }
-    nlohmann::json entries = nlohmann::json::array();
-    for (int i = 0; i < count; ++i) {
-        const JournalLine l = line(i);
-        entries.push_back({{"id", quibel::server::UuidToS(quibel::server::random_uuid())},
-                           {"time", l.timeMs},
-                           {"amplifierName", l.amplifierName},
-                           {"serialNumber", l.serialNumber},
-                           {"channel", l.channel},
-                           {"event", l.event},
-                           {"change", l.change}});
-    }
-    std::ofstream(journal.string()) << nlohmann::json{{"maximumEntries", 10000}, {"entries", entries}}.dump();
-    fs::remove(project);
-    host.zip(folder.string(), project.string());
-    host.remove(folder.string());
-    return true;
+    return rewriteSavedFile(project, "journal.json", [&] {
+        nlohmann::json entries = nlohmann::json::array();
+        for (int i = 0; i < count; ++i) {
+            const JournalLine l = line(i);
+            entries.push_back({{"id", quibel::server::UuidToS(quibel::server::random_uuid())},
+                               {"time", l.timeMs},
+                               {"amplifierName", l.amplifierName},
+                               {"serialNumber", l.serialNumber},
+                               {"channel", l.channel},
+                               {"event", l.event},
+                               {"change", l.change}});
+        }
+        return nlohmann::json{{"maximumEntries", 10000}, {"entries", entries}}.dump();
+    });
 }
 
 // The supervision screen with its journal opened by a click; its list, or null when it does

@@ -1,7 +1,7 @@
 // A project file that cannot be opened, chosen in the main window over the real stack: the
 // notification says why in words, names the file, and stays long enough to be read.
 
-#include "WindowStack.h"
+#include "SavedProject.h"
 
 #include <quibelcommon-common/ZipFixture.h>
 
@@ -75,5 +75,36 @@ TEST(ProjectLoadWindow, ARefusedFileSaysWhyAndStaysToBeRead)
         // Drawn in the notification's yellow, inside the window.
         EXPECT_EQ(s.pixel(box, QPointF(2, 2)), QColor(QStringLiteral("#f0ce32")));
         EXPECT_LE(WindowStack::sceneRect(box).right(), s.window->width());
+    });
+}
+
+// A saved project whose entities file a broken edit cut short: the user reads which file and
+// what is wrong with it, not the parser's words, and the show that was open stays.
+TEST(ProjectLoadWindow, ADamagedFileOfTheProjectIsNamedInTheUsersWords)
+{
+    WindowStack s({});
+    const fs::path unreadable = s.home / "unreadable.vesk";
+    const fs::path show = s.home / "Show.vesk";
+    s.run([&] {
+        ASSERT_TRUE(until([&] { return s.screen(QStringLiteral("rack")) != nullptr; }));
+        for (const fs::path& file : {unreadable, show}) {
+            const QString url = QUrl::fromLocalFile(QString::fromStdString(file.string())).toString();
+            ASSERT_TRUE(s.ask("saveProjectAs", Q_ARG(QString, url), Q_ARG(bool, false), Q_ARG(bool, false)));
+            ASSERT_TRUE(until([&] {
+                return s.window->title() == QString::fromStdString(file.stem().string()) + QStringLiteral(" - Helvanor VESK");
+            }));
+        }
+        ASSERT_TRUE(rewriteSavedFile(unreadable, "entities.json", [] { return std::string("{\"quibel"); }));
+
+        const QString path = QString::fromStdString(unreadable.string());
+        ASSERT_TRUE(s.ask("loadProject", Q_ARG(QString, QUrl::fromLocalFile(path).toString())));
+        QString shown;
+        ASSERT_TRUE(until([&] { return !(shown = notificationWith(s, path)).isEmpty(); })) << "the user is not told";
+        EXPECT_EQ(shown.toStdString(),
+                  QStringLiteral("Couldn't load project %1: damaged: entities.json is cut short or not JSON (line 1)")
+                      .arg(path)
+                      .toStdString());
+        EXPECT_EQ(s.window->title().toStdString(), "Show - Helvanor VESK");
+        EXPECT_TRUE(until([&] { return s.screen(QStringLiteral("rack")) != nullptr; }));
     });
 }

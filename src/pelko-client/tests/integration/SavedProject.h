@@ -1,0 +1,34 @@
+#pragma once
+// A project the product saved, one of its files then written anew by the test.
+
+#include "WindowStack.h"
+
+#include <quibelserver-common/HostInterface.h>
+
+#include <fstream>
+#include <functional>
+#include <string>
+
+namespace integration::window {
+
+// The saved project's first file called name, written anew with what text() gives; false when
+// the saved project has no such file.
+inline bool rewriteSavedFile(const fs::path& project, const std::string& name, const std::function<std::string()>& text)
+{
+    const quibel::server::HostInterface host;
+    const fs::path folder = host.createTemporaryDirectory();
+    host.unzip(project.string(), folder.string());
+    fs::path file;
+    for (fs::recursive_directory_iterator it(folder), end; it != end && file.empty(); ++it)
+        if (it->path().filename() == name)
+            file = it->path();
+    if (!file.empty()) {
+        std::ofstream(file.string(), std::ios::binary | std::ios::trunc) << text();
+        fs::remove(project);
+        host.zip(folder.string(), project.string());
+    }
+    host.remove(folder.string());
+    return !file.empty();
+}
+
+} // namespace integration::window
