@@ -105,19 +105,6 @@ private:
     boost::shared_ptr<Sink> m_sink;
 };
 
-std::string titleOf(const fs::path& file)
-{
-    return file.stem().string() + " - Helvanor VESK";
-}
-
-// Saved as the user does it, so the project is named after its file.
-bool saveAs(WindowStack& s, const fs::path& file)
-{
-    const QString url = QUrl::fromLocalFile(QString::fromStdString(file.string())).toString();
-    s.ask("saveProjectAs", Q_ARG(QString, url), Q_ARG(bool, false), Q_ARG(bool, false));
-    return until([&] { return fs::exists(file) && s.window->title().toStdString() == titleOf(file); });
-}
-
 struct Opened {
     double drawn = -1; // to the first frame that shows it; negative: it never came
     double served = -1; // to the server's end of the open

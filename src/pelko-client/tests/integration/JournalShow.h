@@ -66,11 +66,9 @@ inline void openShowWithJournal(WindowStack& s, const fs::path& project, int cou
                                 const std::function<JournalLine(int)>& line)
 {
     const QString path = QString::fromStdString(project.string());
-    const QString title = QString::fromStdString(project.stem().string()) + QStringLiteral(" - Helvanor VESK");
+    const QString title = QString::fromStdString(titleOf(project));
     ASSERT_TRUE(until([&] { return s.screen(QStringLiteral("rack")) || s.screen(QStringLiteral("supervision")); }));
-    ASSERT_TRUE(s.ask("saveProjectAs", Q_ARG(QString, QUrl::fromLocalFile(path).toString()), Q_ARG(bool, false),
-                      Q_ARG(bool, false)));
-    ASSERT_TRUE(until([&] { return fs::exists(project) && s.window->title() == title; }));
+    ASSERT_TRUE(saveAs(s, project));
     ASSERT_TRUE(writeJournal(project, count, line)) << "the saved project has no journal.json";
     ASSERT_TRUE(s.ask("createNewProject"));
     ASSERT_TRUE(until([&] {

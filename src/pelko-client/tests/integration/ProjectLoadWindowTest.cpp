@@ -87,13 +87,8 @@ TEST(ProjectLoadWindow, ADamagedFileOfTheProjectIsNamedInTheUsersWords)
     const fs::path show = s.home / "Show.vesk";
     s.run([&] {
         ASSERT_TRUE(until([&] { return s.screen(QStringLiteral("rack")) != nullptr; }));
-        for (const fs::path& file : {unreadable, show}) {
-            const QString url = QUrl::fromLocalFile(QString::fromStdString(file.string())).toString();
-            ASSERT_TRUE(s.ask("saveProjectAs", Q_ARG(QString, url), Q_ARG(bool, false), Q_ARG(bool, false)));
-            ASSERT_TRUE(until([&] {
-                return s.window->title() == QString::fromStdString(file.stem().string()) + QStringLiteral(" - Helvanor VESK");
-            }));
-        }
+        ASSERT_TRUE(saveAs(s, unreadable));
+        ASSERT_TRUE(saveAs(s, show));
         ASSERT_TRUE(rewriteSavedFile(unreadable, "entities.json", [] { return std::string("{\"quibel"); }));
 
         const QString path = QString::fromStdString(unreadable.string());

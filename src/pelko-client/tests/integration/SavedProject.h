@@ -1,15 +1,32 @@
 #pragma once
-// A project the product saved, one of its files then written anew by the test.
+// A project the product saved as the user saves it, one of its files then written anew by the test.
 
 #include "WindowStack.h"
 
 #include <quibelserver-common/HostInterface.h>
+
+#include <QUrl>
 
 #include <fstream>
 #include <functional>
 #include <string>
 
 namespace integration::window {
+
+// The window's title for a project saved as file.
+inline std::string titleOf(const fs::path& file)
+{
+    return file.stem().string() + " - Helvanor VESK";
+}
+
+// Saved as the user does it, so the project is named after its file; false when the file or
+// the title does not come.
+inline bool saveAs(WindowStack& s, const fs::path& file)
+{
+    const QString url = QUrl::fromLocalFile(QString::fromStdString(file.string())).toString();
+    return s.ask("saveProjectAs", Q_ARG(QString, url), Q_ARG(bool, false), Q_ARG(bool, false))
+           && until([&] { return fs::exists(file) && s.window->title().toStdString() == titleOf(file); });
+}
 
 // The saved project's first file called name, written anew with what text() gives; false when
 // the saved project has no such file.
