@@ -105,38 +105,40 @@ void Api::projectGoOffline() const
     m_client->firePut(AppConstants::RESOURCE_APPLICATIONCTRL, QStringLiteral("/projectGoOffline"));
 }
 
-void Api::projectNew() const
+QUuid Api::projectNew() const
 {
     logRequest(AppConstants::RESOURCE_APPLICATIONCTRL, projectNewPath);
-    m_client->firePutWithResponse<ProjectChangedAction>(AppConstants::RESOURCE_APPLICATIONCTRL,
-                                                        QString::fromLatin1(projectNewPath), ProjectQBean::create(),
-                                                        projectTimeout);
+    return m_client->firePutWithResponse<ProjectChangedAction>(AppConstants::RESOURCE_APPLICATIONCTRL,
+                                                               QString::fromLatin1(projectNewPath),
+                                                               ProjectQBean::create(), projectTimeout);
 }
 
-void Api::projectLoad(const QString& path) const
+QUuid Api::projectLoad(const QString& path) const
 {
     const auto project = ProjectQBean::create();
     project->setPath(path);
     logRequest(AppConstants::RESOURCE_APPLICATIONCTRL, projectLoadPath, path);
-    m_client->firePutWithResponse<ProjectChangedAction>(AppConstants::RESOURCE_APPLICATIONCTRL,
-                                                        QString::fromLatin1(projectLoadPath), project, projectTimeout);
+    return m_client->firePutWithResponse<ProjectChangedAction>(AppConstants::RESOURCE_APPLICATIONCTRL,
+                                                               QString::fromLatin1(projectLoadPath), project,
+                                                               projectTimeout);
 }
 
-void Api::projectSave() const
+QUuid Api::projectSave() const
 {
     logRequest(AppConstants::RESOURCE_APPLICATIONCTRL, projectSavePath);
-    m_client->firePutWithResponse<ProjectChangedAction>(AppConstants::RESOURCE_APPLICATIONCTRL,
-                                                        QString::fromLatin1(projectSavePath), ProjectQBean::create(),
-                                                        projectTimeout);
+    return m_client->firePutWithResponse<ProjectChangedAction>(AppConstants::RESOURCE_APPLICATIONCTRL,
+                                                               QString::fromLatin1(projectSavePath),
+                                                               ProjectQBean::create(), projectTimeout);
 }
 
-void Api::projectSave(const QString& path) const
+QUuid Api::projectSave(const QString& path) const
 {
     const auto project = ProjectQBean::create();
     project->setPath(path);
     logRequest(AppConstants::RESOURCE_APPLICATIONCTRL, projectSavePath, path);
-    m_client->firePutWithResponse<ProjectChangedAction>(AppConstants::RESOURCE_APPLICATIONCTRL,
-                                                        QString::fromLatin1(projectSavePath), project, resultTimeout);
+    return m_client->firePutWithResponse<ProjectChangedAction>(AppConstants::RESOURCE_APPLICATIONCTRL,
+                                                               QString::fromLatin1(projectSavePath), project,
+                                                               resultTimeout);
 }
 
 // A command of a resource of its own whose answer comes back as the action A.
@@ -153,9 +155,9 @@ void Api::recoveryOffer() const
     command<RecoveryOfferedAction>(AppConstants::RESOURCE_RECOVERY, "/offer", ResultTimeoutMs);
 }
 
-void Api::recoveryRestore() const
+QUuid Api::recoveryRestore() const
 {
-    command<RecoveryAnsweredAction>(AppConstants::RESOURCE_RECOVERY, "/restore", ProjectTimeoutMs);
+    return command<RecoveryAnsweredAction>(AppConstants::RESOURCE_RECOVERY, "/restore", ProjectTimeoutMs);
 }
 
 void Api::recoveryDiscard() const

@@ -206,7 +206,7 @@ void ApplicationActionHandler::handle(const ServerApplicationStateAddedOrChanged
     if (!p)
         return;
     m_serverState = action;
-    if (m_projectCommandWaiting)
+    if (!m_projectCommand.isNull())
         return;
     // The server alone knows what is unsaved: the title's mark and the exit question follow it.
     applicationState->setProjectDirtyFlag(p->getUnsaved());
@@ -277,17 +277,22 @@ void ApplicationActionHandler::handle(const ServerApplicationStateRemovedAction&
 
 // Project commands --------------------------------------------------------------------------
 
-void ApplicationActionHandler::projectCommandAnswered(bool succeeded)
+bool ApplicationActionHandler::takeProjectAnswer(const quibel::client::HuxResponse* response)
 {
-    if (!m_projectCommandWaiting)
-        return;
-    m_projectCommandWaiting = false;
+    // A late answer's command has already ended by its time-out, and the window may since
+    // have sent another.
+    if (!response || m_projectCommand.isNull() || response->uuid != m_projectCommand) {
+        qDebug() << "Dropped an answer that is not the awaited project command's";
+        return false;
+    }
+    m_projectCommand = QUuid();
     // The answer comes after the command's own states: the newest seen is the server's now. A
     // failed command asks for the state anew.
-    if (succeeded && m_serverState) {
+    if (response->status == 200 && m_serverState) {
         const ServerApplicationStateAddedOrChangedAction state = *m_serverState;
         dispatch(state);
     }
+    return true;
 }
 
 void ApplicationActionHandler::handle(const CreateNewProjectAction&)
@@ -300,8 +305,7 @@ void ApplicationActionHandler::handle(const CreateNewProjectAction&)
     applicationState->setProjectFileUriPending(QStringLiteral(""));
     applicationState->setProjectFileUri(QStringLiteral(""));
     m_loadInFlight = false;
-    m_projectCommandWaiting = true;
-    api->projectNew();
+    m_projectCommand = api->projectNew();
 }
 
 void ApplicationActionHandler::handle(const LoadProjectAction& action)
@@ -317,8 +321,7 @@ void ApplicationActionHandler::handle(const LoadProjectAction& action)
     else
         applicationState->setProjectFileUriPending(uri);
     m_loadInFlight = true;
-    m_projectCommandWaiting = true;
-    api->projectLoad(applicationState->projectFileUriPending());
+    m_projectCommand = api->projectLoad(applicationState->projectFileUriPending());
 }
 
 void ApplicationActionHandler::handle(const SaveProjectAction& action)
@@ -329,8 +332,10 @@ void ApplicationActionHandler::handle(const SaveProjectAction& action)
     applicationState->setModelLoadingMessage(AppConstants::TEXT_LOADING_MESSAGE_PROJECT_SAVE);
     applicationState->setCloseApplicationAfterSave(action.closeApplicationAfterSave);
     m_createNewAfterSave = action.createNewAfterSave;
+    // The answer makes this file the project's: the command keeps it as its own.
+    applicationState->setProjectFileUriPending(applicationState->projectFileUri());
     m_loadInFlight = false;
-    api->projectSave(applicationState->projectFileUri());
+    m_projectCommand = api->projectSave(applicationState->projectFileUriPending());
 }
 
 void ApplicationActionHandler::handle(const SaveProjectAsAction& action)
@@ -348,38 +353,38 @@ void ApplicationActionHandler::handle(const SaveProjectAsAction& action)
     applicationState->setCloseApplicationAfterSave(action.closeApplicationAfterSave);
     m_createNewAfterSave = action.createNewAfterSave;
     m_loadInFlight = false;
-    api->projectSave(applicationState->projectFileUriPending());
+    m_projectCommand = api->projectSave(applicationState->projectFileUriPending());
 }
 
 void ApplicationActionHandler::handle(const ProjectChangedAction& action)
 {
+    const auto* response = dynamic_cast<const quibel::client::HuxResponse*>(action.message());
+    if (!takeProjectAnswer(response))
+        return;
     applicationState->setModelLoadingMessage(QStringLiteral(""));
     bool createNew = false;
-    if (auto* response = dynamic_cast<quibel::client::HuxResponse*>(action.message())) {
-        projectCommandAnswered(response->status == 200);
-        if (response->status != 200) {
-            applicationState->setProjectFileUriPending(QStringLiteral(""));
-            if (m_loadInFlight) {
-                // The server now holds a new empty project, or whatever the unanswered load
-                // ends in: not the last good file, which Save must not overwrite with it.
-                applicationState->setProjectFileUri(QStringLiteral(""));
-            } else {
-                api->setApplicationStateProjectName(applicationState->serverApplicationId(),
-                                                    projectNameOfPath(applicationState->projectFileUri()));
-            }
-            // The server may never send the state that would release the block: ask for it.
-            applicationState->setBlockInteraction(false);
-            api->getApplicationStateWithResult(applicationState->serverApplicationId());
-            applicationState->fireProjectLoadSaveFailure();
+    if (response->status != 200) {
+        applicationState->setProjectFileUriPending(QStringLiteral(""));
+        if (m_loadInFlight) {
+            // The server now holds a new empty project, or whatever the unanswered load
+            // ends in: not the last good file, which Save must not overwrite with it.
+            applicationState->setProjectFileUri(QStringLiteral(""));
         } else {
-            if (applicationState->closeApplicationAfterSave())
-                QCoreApplication::exit(0);
-            applicationState->setProjectFileUri(applicationState->projectFileUriPending());
-            m_recentProjects.add(applicationState->projectFileUri());
-            showRecentProjects();
-            applicationState->fireProjectLoadSaveSuccess();
-            createNew = m_createNewAfterSave;
+            api->setApplicationStateProjectName(applicationState->serverApplicationId(),
+                                                projectNameOfPath(applicationState->projectFileUri()));
         }
+        // The server may never send the state that would release the block: ask for it.
+        applicationState->setBlockInteraction(false);
+        api->getApplicationStateWithResult(applicationState->serverApplicationId());
+        applicationState->fireProjectLoadSaveFailure();
+    } else {
+        if (applicationState->closeApplicationAfterSave())
+            QCoreApplication::exit(0);
+        applicationState->setProjectFileUri(applicationState->projectFileUriPending());
+        m_recentProjects.add(applicationState->projectFileUri());
+        showRecentProjects();
+        applicationState->fireProjectLoadSaveSuccess();
+        createNew = m_createNewAfterSave;
     }
     applicationState->setCloseApplicationAfterSave(false);
     m_createNewAfterSave = false;
@@ -441,9 +446,7 @@ void ApplicationActionHandler::handle(const RestoreRecoveryAction&)
     applicationState->setBlockInteraction(true);
     applicationState->setModelLoadingMessage(AppConstants::TEXT_LOADING_MESSAGE_PROJECT_LOAD);
     applicationState->setServerApplicationState(ServerApplicationStatus::UNLOADED);
-    m_recoveryRestoring = true;
-    m_projectCommandWaiting = true;
-    api->recoveryRestore();
+    m_projectCommand = api->recoveryRestore();
 }
 
 void ApplicationActionHandler::handle(const DiscardRecoveryAction&)
@@ -451,19 +454,17 @@ void ApplicationActionHandler::handle(const DiscardRecoveryAction&)
     if (!applicationState->recoveryOffered())
         return;
     applicationState->setRecoveryOffered(false);
-    m_recoveryRestoring = false;
     api->recoveryDiscard();
 }
 
 void ApplicationActionHandler::handle(const RecoveryAnsweredAction& action)
 {
-    if (!m_recoveryRestoring)
+    // A discard's answer is no command's the window waits for.
+    const auto* response = dynamic_cast<const quibel::client::HuxResponse*>(action.message());
+    if (!takeProjectAnswer(response))
         return;
-    m_recoveryRestoring = false;
-    const auto* response = dynamic_cast<quibel::client::HuxResponse*>(action.message());
-    projectCommandAnswered(response && response->status == 200);
     applicationState->setModelLoadingMessage(QStringLiteral(""));
-    if (!response || response->status != 200) {
+    if (response->status != 200) {
         // The server keeps the project it had: ask for the state that releases the block.
         applicationState->setBlockInteraction(false);
         api->getApplicationStateWithResult(applicationState->serverApplicationId());

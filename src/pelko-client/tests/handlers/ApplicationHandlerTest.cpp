@@ -279,6 +279,59 @@ TEST(ApplicationHandler, FailedCommandNamesTheProjectAfterTheLastGoodFile)
     EXPECT_EQ(s.app->projectFileUri(), QStringLiteral("/shows/a#b.vesk"));
 }
 
+// A save's states may come before its answer: until the answer the window stays blocked, so no
+// other project command goes out in between, and the answer is the save's alone. A load asked
+// once it is answered and then refused leaves the show its file and its name.
+TEST(ApplicationHandler, ASaveTakesOnlyItsOwnAnswerWhateverCameBeforeIt)
+{
+    const QString show = QStringLiteral("/shows/Show.vesk");
+    const QString unreadable = QStringLiteral("file:///shows/unreadable.vesk");
+    for (const bool saveAs : {true, false}) {
+        SCOPED_TRACE(saveAs ? "save as" : "save");
+        Scenario s;
+        s.loadedProject();
+        s.app->setProjectFileUri(saveAs ? QString() : show);
+        int failures = 0, successes = 0;
+        QObject::connect(s.app.data(), &ApplicationState::projectLoadSaveFailure, [&] { ++failures; });
+        QObject::connect(s.app.data(), &ApplicationState::projectLoadSaveSuccess, [&] { ++successes; });
+        if (saveAs)
+            s.dispatcher.dispatch(SaveProjectAsAction(QUrl::fromLocalFile(show).toString(), false, false));
+        else
+            s.dispatcher.dispatch(SaveProjectAction(false, false));
+        std::optional<apitest::SeenRequest> save;
+        for (const auto& r : s.requests())
+            if (r.target == QStringLiteral("/projectSave"))
+                save = r;
+        ASSERT_TRUE(save);
+        EXPECT_EQ(pathOf(*save), show);
+
+        // The save's own states, the last one that of a project at rest; its answer held back.
+        s.serverState(2, QStringLiteral("Show"));
+        s.serverState(6, QStringLiteral("Show"));
+        EXPECT_TRUE(s.app->blockInteraction());
+        s.dispatcher.dispatch(LoadProjectAction(unreadable));
+        s.dispatcher.dispatch(CreateNewProjectAction());
+        s.dispatcher.dispatch(SaveProjectAsAction(QStringLiteral("file:///shows/other.vesk"), false, false));
+        s.dispatcher.dispatch(SaveProjectAction(false, false));
+        EXPECT_EQ(s.requestTexts(), QStringList());
+
+        s.peer.respond(*save, 200, 0, {});
+        ASSERT_TRUE(testsupport::processUntil([&] { return successes == 1; }));
+        EXPECT_FALSE(s.app->blockInteraction());
+        EXPECT_EQ(s.app->projectFileUri(), show);
+        EXPECT_EQ(s.app->projectTitle(), QStringLiteral("Show"));
+
+        s.dispatcher.dispatch(LoadProjectAction(unreadable));
+        answer(s, QStringLiteral("/projectLoad"), 403);
+        ASSERT_TRUE(testsupport::processUntil([&] { return failures == 1; }));
+        EXPECT_EQ(successes, 1);
+        for (const auto& r : s.requests())
+            EXPECT_NE(nameOf(r), QStringLiteral("unreadable")) << describe(r).toStdString();
+        EXPECT_NE(s.app->projectFileUri(), QStringLiteral("/shows/unreadable.vesk"));
+        EXPECT_EQ(s.app->projectTitle(), QStringLiteral("Show"));
+    }
+}
+
 // A name that does not end in the project suffix is saved as a project file, so Load's filter
 // lists it; a dot of its own does not count as a suffix.
 TEST(ApplicationHandler, SaveAsGivesANameWithoutSuffixTheProjectSuffix)

@@ -40,16 +40,19 @@ public:
     // GoOnlineProgressedAction.
     void previewGoOnlineProgress() const;
     void projectGoOffline() const;
-    void projectNew() const;
-    void projectLoad(const QString& path) const;
-    void projectSave() const;
-    void projectSave(const QString& path) const;
+    // The project commands, answered as ProjectChangedAction, whose response carries the id
+    // returned here.
+    QUuid projectNew() const;
+    QUuid projectLoad(const QString& path) const;
+    QUuid projectSave() const;
+    QUuid projectSave(const QString& path) const;
     void indexApplicationStatesWithResult() const;
     void getApplicationStateWithResult(const QUuid& id) const;
     void indexConfigGroupsWithResult() const;
     // The recovery copy on offer (404 when none), and the answer to it.
     void recoveryOffer() const;
-    void recoveryRestore() const;
+    // Answered as RecoveryAnsweredAction, whose response carries the id returned here.
+    QUuid recoveryRestore() const;
     void recoveryDiscard() const;
     // The user gave up the unsaved changes: the server keeps no copy of them.
     void recoveryGiveUp() const;

@@ -55,14 +55,17 @@ private:
     bool m_createNewAfterSave = false;
     // The project command in flight is a load: when it fails the server holds another project.
     bool m_loadInFlight = false;
-    // A load, new project or restore awaits its answer. Until then a server state may still be
-    // the old project's, so none is applied: the answer applies the newest one seen.
-    bool m_projectCommandWaiting = false;
+    // The request of the project command (new, load, save, save as, restore) whose answer is
+    // awaited; null when none is. The window stays blocked until that answer, and only it is
+    // taken: an earlier command's answer that comes late changes no file, name or title. Until
+    // then a server state may still be the old project's, so none is applied: the answer applies
+    // the newest one seen.
+    QUuid m_projectCommand;
     std::optional<ServerApplicationStateAddedOrChangedAction> m_serverState;
-    void projectCommandAnswered(bool succeeded);
+    // Whether the response answers the awaited project command; when it does, that command ends.
+    bool takeProjectAnswer(const quibel::client::HuxResponse* response);
     // What a run that died left is asked about once, when the first project is there.
     bool m_recoveryAsked = false;
-    bool m_recoveryRestoring = false;
     // The file the offered copy belongs to; empty for one that was never saved.
     QString m_recoveryPath;
     RecentProjects m_recentProjects;
