@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test.
-# The tests that render run on the xcb platform: all of them share one X server.
+# The tests that render run on the xcb platform: all of them share one X server, which must not
+# reset when its last client leaves (-noreset): a test that connects during a reset is refused.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
@@ -17,7 +18,7 @@ cd "$BUILD"
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 status=0
-xvfb-run -a -s "-screen 0 1600x1000x24" ctest --output-on-failure -j "$JOBS" "$@" | tee "$log" || status=$?
+xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" ctest --output-on-failure -j "$JOBS" "$@" | tee "$log" || status=$?
 # These two run under umockdev, which every machine that runs this script has: a skip means the
 # run did not happen.
 if grep -E "Test +#[0-9]+: (vesk-e2e-tests|quibeldevices-serial-udev-tests) .*Skipped" "$log"; then

@@ -83,7 +83,7 @@ endfunction()
 # (a TestCase whose controls take input sets `visible: true`: it hides itself).
 # Without QUICK it is a GoogleTest whose main opens a QGuiApplication.
 # Labelled "gui", so `ctest -LE gui` skips them where no display is at hand; run
-# ctest inside `xvfb-run -a -s "-screen 0 1600x1000x24"` to have one.
+# ctest inside `xvfb-run -a -s "-screen 0 1600x1000x24 -noreset"` to have one.
 function(vesk_gui_test name)
   if(NOT VESK_BUILD_TESTS)
     return()

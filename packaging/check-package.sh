@@ -243,7 +243,7 @@ check_start() {
     finish
   }
   if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1600x1000x24" "$0" "$@"
+    exec xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" "$0" "$@"
   fi
   home=$(mktemp -d "$CHECK/home.XXXXXX")
   mkdir -p "$home/data" "$home/runtime" "$home/tmp" "$home/shows"
