@@ -235,7 +235,7 @@ TEST_F(Kit, OwnedChildIsAttachedWithItsOwnerAndSignalled)
 }
 
 // Changes told later reach QML once, on the next turn of the event loop, and only when what
-// the rows resolve to differs from what it was last told.
+// the rows resolve to differs from what it was last told or last read.
 TEST_F(Kit, ListChangesToldLaterSignalOnceAndOnlyWhenTheRowsDiffer)
 {
     quibel::client::EntityContext context;
@@ -259,6 +259,13 @@ TEST_F(Kit, ListChangesToldLaterSignalOnceAndOnlyWhenTheRowsDiffer)
              probe->addType(&context, a->getId(), Tell::Later);
              probe->addType(&context, b->getId(), Tell::Later);
          }, 0},
+        {"emptied, read by a screen made meanwhile, and the same rows back", [&] {
+             probe->clearTypes(Tell::Later);
+             auto shown = probe->types();
+             EXPECT_EQ(shown.count(&shown), 0);
+             probe->addType(&context, a->getId(), Tell::Later);
+             probe->addType(&context, b->getId(), Tell::Later);
+         }, 1},
         {"a burst that reorders", [&] {
              probe->sortTypes(byModel, Tell::Later);
              probe->sortTypes(byModel, Tell::Later);

@@ -74,3 +74,53 @@ TEST(RackReopenWindow, TheSameTypesAndTheProjectsAmplifierComeBackOnTheTilesItHa
         }
     });
 }
+
+// A show opened from any screen, online or offline, comes back on the rack screen with every
+// amplifier type to drag: none is missing until the user leaves the rack and comes back.
+TEST(RackReopenWindow, AShowOpenedFromAnyScreenOnlineOrNotListsTheTypesToDrag)
+{
+    struct Case {
+        const char* name;
+        const char* screenAction;
+        const char* screen;
+        bool online;
+    };
+    const Case cases[] = {
+        {"supervision, online", "switchToSupervisionScreen", "supervision", true},
+        {"supervision, offline", "switchToSupervisionScreen", "supervision", false},
+        {"operate, online", "switchToOperateScreen", "operate", true},
+        {"rack, online", "switchToRackScreen", "rack", true},
+        {"amplifier, offline", "switchToAmplifierScreen", "amplifier", false},
+    };
+    WindowStack s({"TYPE0001"});
+    const fs::path show = s.home / "show.vesk";
+    s.run([&] {
+        ASSERT_TRUE(until([&] { return s.screen(QStringLiteral("rack")) != nullptr && !typeTiles(s).isEmpty(); }));
+        const QStringList types = typeTiles(s);
+        ASSERT_TRUE(s.placeFound(1));
+        const QString url = QUrl::fromLocalFile(QString::fromStdString(show.string())).toString();
+        ASSERT_TRUE(s.ask("saveProjectAs", Q_ARG(QString, url), Q_ARG(bool, false), Q_ARG(bool, false)));
+        ASSERT_TRUE(until([&] { return fs::exists(show) && s.window->title() == QLatin1String("show - Helvanor VESK"); }));
+        const auto online = [&] {
+            QQuickItem* icon = byKey(s.item(QStringLiteral("amplifier_1")), QStringLiteral("state"));
+            return icon && icon->property("isOnline").toBool();
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            ASSERT_TRUE(until([&] { return s.screen(QStringLiteral("rack")) != nullptr; }));
+            if (c.online) {
+                ASSERT_TRUE(s.ask("goOnline", Q_ARG(bool, true)));
+                ASSERT_TRUE(until(online));
+            }
+            ASSERT_TRUE(s.ask(c.screenAction));
+            ASSERT_TRUE(until([&] { return s.screen(QString::fromLatin1(c.screen)) != nullptr; }));
+            ASSERT_TRUE(s.ask("loadProject", Q_ARG(QString, url)));
+            ASSERT_TRUE(until([&] {
+                return s.screen(QStringLiteral("rack")) != nullptr && s.window->title() == QLatin1String("show - Helvanor VESK")
+                       && s.item(QStringLiteral("amplifier_1"))
+                       && s.item(QStringLiteral("amplifier_1"))->property("test_isDeviceInSlot").toInt() == 1;
+            })) << s.window->title().toStdString();
+            EXPECT_TRUE(until([&] { return typeTiles(s) == types; })) << typeTiles(s).join(QLatin1Char(' ')).toStdString();
+        }
+    });
+}

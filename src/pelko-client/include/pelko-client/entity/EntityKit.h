@@ -364,7 +364,8 @@ void sortRows(QList<WeakRow<T>>& rows, const std::function<bool(const T*, const 
 
 // When a list tells QML of a change: at once, or once on the next turn of the event loop and
 // then only if its rows differ from those QML last heard of. A burst of events thus rebuilds a
-// screen's delegates once, and not at all when the same entities come back.
+// screen's delegates once, and not at all when the same entities come back. QML may read the
+// list in between (a screen made then): that read is what it last heard of, so it is told.
 enum class Tell { Now, Later };
 
 // An entity-owned list of references offered to QML as a read-only list property.
@@ -456,13 +457,14 @@ private:
             m_owner,
             [this] {
                 m_announcePending = false;
-                if (resolved() != m_announced)
+                if (m_readUnannounced || resolved() != m_announced)
                     announce();
             },
             Qt::QueuedConnection);
     }
     void announce()
     {
+        m_readUnannounced = false;
         m_announced = resolved();
         (m_owner->*m_changed)();
     }
@@ -494,12 +496,17 @@ private:
     static int qmlCount(QQmlListProperty<T>* property)
     {
         EntityList* list = self(property);
-        return list ? list->size() : 0;
+        return list ? list->readByQml().size() : 0;
     }
     static T* qmlAt(QQmlListProperty<T>* property, int i)
     {
         EntityList* list = self(property);
-        return list ? list->at(i) : nullptr;
+        return list ? list->readByQml().at(i) : nullptr;
+    }
+    EntityList& readByQml()
+    {
+        m_readUnannounced = m_readUnannounced || m_announcePending;
+        return *this;
     }
 
     Owner* m_owner;
@@ -508,6 +515,8 @@ private:
     quibel::client::EntityProvider* m_provider = nullptr;
     QList<QWeakPointer<T>> m_announced;
     bool m_announcePending = false;
+    // QML read rows of a change not yet told: it may hold them rather than the announced ones.
+    bool m_readUnannounced = false;
 };
 
 template <typename... Lists>
