@@ -338,18 +338,24 @@ void Application::doTeardown()
     if (m_tornDown)
         return;
     m_tornDown = true;
-    // Unsaved work stays for the next start unless the user gave it up: an exit by a signal (a
-    // logout, a shutdown) asks nobody.
+    // Whether there is unsaved work to keep is settled before going offline, which the journal
+    // records: the kept copy then tells how the online session ended, and a saved project keeps
+    // none. The keeper's thread takes the tree's lock for its copies: it ends before that is held.
     if (m_recovery)
-        m_recovery->finish();
-    if (m_workKept)
-        m_workKept();
+        m_recovery->beginExit();
     try {
         // One step of the tree: no project command comes between these changes, nor starts a
         // project after them. Let go before the server thread is stopped: it may wait for it.
         const auto tree = root->getLock();
         m_treeTornDown = true;
+        // Throws nothing: what a module throws on the way is logged, so the work below is kept.
         doProjectGoOffline();
+        // Unsaved work stays for the next start unless the user gave it up: an exit by a signal
+        // (a logout, a shutdown) asks nobody.
+        if (m_recovery)
+            m_recovery->finish();
+        if (m_workKept)
+            m_workKept();
         // Only OPERATING_OFFLINE leads on to deregistration: come back there from the states
         // that going offline cannot leave.
         switch (root->getCurrentState()) {

@@ -178,6 +178,13 @@ void RecoveryKeeper::stop(bool removeOwnCopy)
     }
 }
 
+void RecoveryKeeper::beginExit()
+{
+    stopThread();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_exiting = true;
+}
+
 void RecoveryKeeper::finish()
 {
     // A copy under way ends first.
@@ -289,7 +296,8 @@ void RecoveryKeeper::changed(bool unsaved)
             dropCopies();
             return;
         }
-        m_unsaved = true;
+        if (!m_exiting)
+            m_unsaved = true;
         const auto now = Clock::now();
         if (!m_pending) {
             m_pending = true;

@@ -1257,6 +1257,20 @@ TEST_F(RecoveryTest, AJournalEntryAloneIsCopied)
     vesk.wait();
 }
 
+// A show saved while online, then a logout: the journal's entry of going offline at the end is
+// no unsaved work of its own, so nothing is kept for the next start.
+TEST_F(RecoveryTest, AShowSavedWhileOnlineKeepsNoCopyAfterASignal)
+{
+    const fs::path stage = home / "stage.vesk";
+    Vesk vesk(home);
+    Peer peer(nextEndpoint());
+    ASSERT_EQ(peer.respond(Put, "application", "/projectGoOnlineWriting").status, 200);
+    ASSERT_EQ(peer.respond(Put, "application", "/projectSave", project(stage.string())).status, 200);
+    vesk.signal(SIGTERM);
+    EXPECT_EQ(vesk.wait(), 0);
+    EXPECT_TRUE(copies().empty());
+}
+
 // A recovery copy is packed on a thread of its own: a project command that comes while a large
 // copy is being packed is answered before the packing ends.
 TEST_F(RecoveryTest, ARequestIsAnsweredWhileACopyIsPacked)

@@ -22,7 +22,11 @@
 
 #include <quibeldevices-pelko/PelkoData.h>
 
+#include <quibelserver-common/HostInterface.h>
+
 #include <boost/filesystem.hpp>
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstring>
@@ -35,6 +39,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QUrl>
 
 using namespace integration;
 
@@ -70,15 +75,22 @@ std::unique_ptr<sim::PtyAmplifierSimulator> simulatedAmplifier(const fs::path& h
     return simulator;
 }
 
-// The Hux endpoint vesk logs once its server runs; empty when it never does. Only a whole line
-// counts: the log reaches the file in pieces, and a line cut short names another port.
-std::string huxEndpoint(const fs::path& home)
+// The Hux endpoint that the run-th start of vesk in home (from 0) logs once its server runs;
+// empty when it never does. Only a whole line counts: the log reaches the file in pieces, and a
+// line cut short names another port.
+std::string huxEndpoint(const fs::path& home, int run)
 {
     std::string endpoint;
     until([&] {
-        const auto match = QRegularExpression(QStringLiteral("Hux server endpoint (tcp://\\S+)\\n")).match(logText(home));
-        endpoint = match.captured(1).toStdString();
-        return match.hasMatch();
+        auto lines = QRegularExpression(QStringLiteral("Hux server endpoint (tcp://\\S+)\\n")).globalMatch(logText(home));
+        for (int seen = 0; lines.hasNext(); ++seen) {
+            const auto match = lines.next();
+            if (seen == run) {
+                endpoint = match.captured(1).toStdString();
+                return true;
+            }
+        }
+        return false;
     });
     return endpoint;
 }
@@ -95,6 +107,19 @@ std::size_t fingerprintReadsSinceLastWrite(const sim::PtyAmplifierSimulator& sim
             ++reads;
     }
     return reads;
+}
+
+// The fault journal a saved project holds, oldest entry first; empty when it holds none.
+nlohmann::json savedJournal(const fs::path& project)
+{
+    const quibel::server::HostInterface host;
+    for (const std::string& name : host.zipls(project.string())) {
+        if (fs::path(name).filename() != "journal.json")
+            continue;
+        const std::vector<char> bytes = host.zipread(project.string(), name);
+        return nlohmann::json::parse(bytes.begin(), bytes.end()).value("entries", nlohmann::json::array());
+    }
+    return nlohmann::json::array();
 }
 
 } // namespace
@@ -118,21 +143,33 @@ protected:
     {
         simulator = simulatedAmplifier(home, serial);
         testsupport::app();
+        if (!startAgain())
+            return {};
+        return discoveredDevice(*client);
+    }
+
+    // vesk started in the home once more, with the same setting, and a client of this run once
+    // it is ready; false when vesk gave no endpoint.
+    bool startAgain()
+    {
+        client.reset();
         vesk = std::make_unique<vesk::testing::Vesk>(
             home, std::vector<std::string>{"QUIBELDEVICES_SERIAL_SIMULATED_PORTS=" + simulator->linkPath()});
-        const std::string endpoint = huxEndpoint(home);
+        const std::string endpoint = huxEndpoint(home, runs++);
         EXPECT_FALSE(endpoint.empty()) << vesk->out();
         if (endpoint.empty())
-            return {};
+            return false;
         client = std::make_unique<ProductClient>(endpoint);
         EXPECT_TRUE(until([&] { return client->ready(); }));
-        return discoveredDevice(*client);
+        return true;
     }
 
     const fs::path home = fs::temp_directory_path() / fs::unique_path("vesk-simulated-%%%%-%%%%");
     std::unique_ptr<sim::PtyAmplifierSimulator> simulator;
     std::unique_ptr<vesk::testing::Vesk> vesk;
     std::unique_ptr<ProductClient> client;
+    // The starts of vesk so far.
+    int runs = 0;
 };
 
 TEST_F(SimulatedAmplifier, VeskFindsTheAmplifierOnThePtyTheSettingNames)
@@ -289,6 +326,41 @@ TEST_F(SimulatedAmplifier, AnAmplifierLostWhileOnlineEndsBeforeTheExitLine)
             lines.push_back(line);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back().rfind("Exit with RESULTCODE ", 0), 0u) << vesk->out();
+}
+
+// A logout's SIGTERM while the project is online: the unsaved work kept for the next start holds
+// the journal up to the end of the online session. Restored and saved, the journal's last entry
+// is the project going offline, after its going online.
+TEST_F(SimulatedAmplifier, ASignalWhileOnlineKeepsTheJournalUpToGoingOffline)
+{
+    const auto found = start("SIM70004");
+    ASSERT_TRUE(found) << "no discovered device";
+    ASSERT_TRUE(onlineInSlotOne(*client, found)) << "not online in slot 1";
+    vesk->signal(SIGTERM);
+    const int status = vesk->wait();
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    ASSERT_TRUE(startAgain());
+    ProductClient& c = *client;
+    ASSERT_TRUE(until([&] { return c.app->recoveryOffered(); })) << "the unsaved work was not kept";
+    c.dispatch(RestoreRecoveryAction());
+    ASSERT_TRUE(until([&] { return c.ready() && c.slot(1)->state() == AmplifierRackSlotState::DEVICE; }))
+        << "the kept work was not restored";
+    const fs::path saved = home / "Restored.vesk";
+    const std::size_t answers = c.watch.projectResults.size();
+    c.dispatch(SaveProjectAsAction(QUrl::fromLocalFile(QString::fromStdString(saved.string())).toString(), false, false));
+    ASSERT_TRUE(until([&] { return c.watch.projectResults.size() > answers && !c.app->blockInteraction(); }));
+    ASSERT_EQ(c.watch.projectResults.back(), 200);
+
+    const nlohmann::json journal = savedJournal(saved);
+    ASSERT_FALSE(journal.empty()) << "no journal in " << saved;
+    std::vector<std::string> project;
+    for (const auto& entry : journal)
+        if (entry.value("event", "") == "project")
+            project.push_back(entry.value("change", ""));
+    EXPECT_EQ(project, (std::vector<std::string>{"online writing", "offline"})) << journal.dump(1);
+    EXPECT_EQ(journal.back().value("event", ""), "project") << journal.dump(1);
+    EXPECT_EQ(journal.back().value("change", ""), "offline") << journal.dump(1);
 }
 #else
 TEST(SimulatedAmplifier, NeedsVesk)

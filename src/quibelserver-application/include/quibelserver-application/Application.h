@@ -39,9 +39,9 @@ public:
     void setRecoveryFolder(const std::string& folder);
     // How many undoable units the history keeps (the user's setting); before run.
     void setHistoryCapacity(std::uint64_t units);
-    // Called by teardown once the unsaved work has been kept for the next start (or needed no
-    // keeping), before anything else is stopped; the launcher may end the process from then on.
-    // Before create.
+    // Called by teardown once the project went offline and the unsaved work has been kept for
+    // the next start (or needed no keeping), before the rest is stopped; the launcher may end the
+    // process from then on. Before create.
     void setWorkKeptCallback(std::function<void()> callback);
 
     void create();

@@ -103,6 +103,10 @@ public:
     void start();
     // Ends the watching; with removeOwnCopy the own folder goes too.
     void stop(bool removeOwnCopy);
+    // At exit, before the end changes the project itself (going offline, which the journal
+    // records): the watching ends, and the work is unsaved only if it is so now. A change from
+    // then on goes into the copy that finish keeps of unsaved work, and makes none of saved work.
+    void beginExit();
     // At exit: unsaved work that the user did not give up is copied once more, unless the copy
     // holds it already, and kept for the next start; else the own folder goes.
     void finish();
@@ -174,6 +178,8 @@ private:
     Clock::time_point m_lastChange;
     bool m_forceCopy = false;
     bool m_givenUp = false;
+    // beginExit came: a change no longer makes the project unsaved.
+    bool m_exiting = false;
     // The own archive holds the latest copy.
     bool m_copied = false;
     // The last copy failed (logged once): the next one waits until m_retryAt.
