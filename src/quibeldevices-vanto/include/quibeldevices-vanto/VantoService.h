@@ -94,10 +94,14 @@ protected:
 private:
     friend class BaseBrowseCallback;
     // The worker threads' side: they reach the service only through the state they share with it.
-    static void Worker(VantoServiceState& state);
+    // Tells startedUp whether the node came up, before it browses.
+    static void Worker(VantoServiceState& state, std::promise<bool>& startedUp);
     static void addService(VantoServiceState& state, const ServicePtr& record);
     static void removeService(VantoServiceState& state, std::string fullServiceName);
     static void getServiceInformationWorker(VantoServiceState& state, ServicePtr record);
+    // Under m_lifeMutex: clears the running flag and waits for the worker; false when it outlasts
+    // the patience.
+    bool stopWorker();
     // Joins the worker if it ends within wait; true when no worker is left.
     bool joinWorker(std::chrono::milliseconds wait);
 
