@@ -735,6 +735,7 @@ TEST_F(VantoServiceTest, WorkerStuckPastTheStopRefusesStartsUntilItHasEnded)
     ASSERT_TRUE(browsers->waitPassHeld());
     EXPECT_FALSE(service.stop());
     EXPECT_FALSE(log.find("did not stop within").empty());
+    EXPECT_TRUE(service.workerOutlastedItsStop());
     ASSERT_FALSE(service.start());
     EXPECT_FALSE(service.isRunning());
     EXPECT_FALSE(log.find("not started: its worker from before has not ended").empty());
@@ -744,6 +745,7 @@ TEST_F(VantoServiceTest, WorkerStuckPastTheStopRefusesStartsUntilItHasEnded)
     // Now the patience only bounds a hang: the stop returns once the released worker has ended.
     service.setStopPatience(30s);
     ASSERT_TRUE(service.stop());
+    EXPECT_FALSE(service.workerOutlastedItsStop());
     EXPECT_EQ(browsers->givenBack(), 2u);
     startService();
     browsers->announce(kInsecure, serviceAt("Amp-1", kInsecure, sim.port()));

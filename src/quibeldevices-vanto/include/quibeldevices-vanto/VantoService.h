@@ -80,6 +80,10 @@ public:
     // Queries the device for its role, name, serial number and model; true when a session opened.
     static bool getOcaServiceInformation(const ServicePtr& record);
 
+    // A worker that a stop gave up on and that still runs: until it ends it uses the library's
+    // process-wide objects, so a program that ends meanwhile must not destroy them under it.
+    bool workerOutlastedItsStop();
+
     // Set before start; null gives the OCP.1 host interface's browsers.
     void setServiceBrowserSource(std::shared_ptr<IServiceBrowserSource> source);
     std::string configFileName() const;

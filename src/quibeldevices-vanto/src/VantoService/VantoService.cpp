@@ -154,6 +154,13 @@ bool VantoService::joinWorker(std::chrono::milliseconds wait)
 
 bool VantoService::isRunning() const { return m_state->m_running; }
 
+bool VantoService::workerOutlastedItsStop()
+{
+    std::lock_guard<std::mutex> life(m_lifeMutex);
+    return m_worker && !m_state->m_running &&
+           m_workerEnded.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready;
+}
+
 void VantoService::addService(const ServicePtr& record) { addService(*m_state, record); }
 
 void VantoService::addService(VantoServiceState& state, const ServicePtr& record)
