@@ -616,6 +616,42 @@ TEST_F(VantoServiceTest, SubscribedWrappersFollowTheDevice)
     level.Unsubscribe(&service);
 }
 
+// A local object on a number the node needs makes its start-up fail: the start says no and the
+// log says why, the service is stopped, and once the number is free it starts and finds devices.
+TEST_F(VantoServiceTest, FailedStartUpLeavesTheServiceStoppedAndStartable)
+{
+    const struct Case {
+        const char* what;
+        OcaONo taken;
+        std::string why;
+    } cases[] = {
+        {"the firmware manager's number", OCA_FIRMWARE_MANAGER_ONO, "the device objects could not be created"},
+        {"the network's number", 9000, "the network could not be added to the root block"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogCapture caseLog;
+        OcaRoot squatter(c.taken, false, "Squatter");
+        ASSERT_TRUE(service.AddOcaObject(squatter));
+        const std::size_t browsersTaken = browsers->taken();
+        EXPECT_FALSE(service.start());
+        EXPECT_FALSE(service.isRunning());
+        const auto lines = caseLog.find("The network node could not start: " + c.why);
+        EXPECT_EQ(lines.size(), 1u);
+        for (const auto& line : lines)
+            EXPECT_EQ(line.first, quibel::common::log::ERROR);
+        EXPECT_EQ(browsers->taken(), browsersTaken) << "nothing was browsed";
+
+        service.RemoveOcaObject(c.taken);
+        startService();
+        ASSERT_TRUE(service.stop());
+    }
+    startService();
+    browsers->announce(kInsecure, serviceAt("Amp-1", kInsecure, sim.port()));
+    ASSERT_TRUE(recorder.waitFor(true));
+    EXPECT_EQ(service.getServiceInformation("Amp-1._oca._tcp.local.").serialnumber(), "SN-0042");
+}
+
 TEST_F(VantoServiceTest, RefusedBrowseIsLoggedAndTheNodeRuns)
 {
     browsers->failBrowse(-65537);
@@ -644,8 +680,8 @@ TEST(VantoServiceBrowsing, UnreachableDaemonMakesBrowsingFailNotCrash)
     ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
 }
 
-// Starts and stops in quick succession, at each moment a stop can meet: before the node is up,
-// while it browses, and while a device's query waits for an answer that does not come. Every
+// Starts and stops in quick succession, at each moment a stop can meet: as soon as the node is
+// up, while it browses, and while a device's query waits for an answer that does not come. Every
 // stop ends the worker (none is left behind), and the service still finds a device afterwards.
 TEST_F(VantoServiceTest, StopEndsTheWorkerAtAnyMomentAndTheServiceStartsAgain)
 {
@@ -699,6 +735,7 @@ TEST_F(VantoServiceTest, WorkerStuckPastTheStopRefusesStartsUntilItHasEnded)
     ASSERT_TRUE(browsers->waitPassHeld());
     EXPECT_FALSE(service.stop());
     EXPECT_FALSE(log.find("did not stop within").empty());
+    EXPECT_TRUE(service.workerOutlastedItsStop());
     ASSERT_FALSE(service.start());
     EXPECT_FALSE(service.isRunning());
     EXPECT_FALSE(log.find("not started: its worker from before has not ended").empty());
@@ -708,6 +745,7 @@ TEST_F(VantoServiceTest, WorkerStuckPastTheStopRefusesStartsUntilItHasEnded)
     // Now the patience only bounds a hang: the stop returns once the released worker has ended.
     service.setStopPatience(30s);
     ASSERT_TRUE(service.stop());
+    EXPECT_FALSE(service.workerOutlastedItsStop());
     EXPECT_EQ(browsers->givenBack(), 2u);
     startService();
     browsers->announce(kInsecure, serviceAt("Amp-1", kInsecure, sim.port()));

@@ -11,6 +11,7 @@
 
 #include <quibelcommon-crashdump/CrashDump.h>
 #include <quibelcommon-log/Log.h>
+#include <quibeldevices-vanto/VantoService.h>
 
 #include <QDir>
 #include <QFile>
@@ -469,5 +470,9 @@ int main(int argc, char** argv)
         server.reset();
     }
     qInstallMessageHandler(nullptr);
+    // A network worker that outlasted its stop still uses the libraries' statics: with the work
+    // kept and the exit line out, the program ends without destroying them under it.
+    if (quibel::devices::vanto::VantoService::getInstance().workerOutlastedItsStop())
+        ::_exit(exitCode);
     return exitCode;
 }

@@ -226,6 +226,29 @@ TEST_F(VeskTest, CrashLeavesOneDump)
     EXPECT_EQ(dumps, 1);
 }
 
+// A network worker held in a DNS-SD browse that never answers: the end after a signal waits for
+// it as long as a stop does and gives up on it, then vesk ends with its status and exit line and
+// no crash report, and the statics that the held worker still uses are not destroyed under it.
+TEST_F(VeskTest, ANetworkWorkerStuckAtTheEndLeavesTheEndClean)
+{
+    Vesk vesk(home, {"LD_PRELOAD=" VESK_HUNG_DNSSD});
+    ASSERT_TRUE(waitForText(home / "stderr.txt", "hung-dnssd: a browse is held"));
+    ASSERT_TRUE(waitForText(logFile(0), "Application running"));
+    vesk.signal(SIGTERM);
+    // The stop waits 30 s for the worker.
+    const int status = vesk.wait(120s);
+    ASSERT_NE(status, -1) << "vesk did not end";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(lastLine(vesk.out()), "Exit with RESULTCODE 0") << vesk.out();
+    const std::string err = readFile(home / "stderr.txt");
+    EXPECT_EQ(err.find("the statics are destroyed while a browse is held"), std::string::npos) << err;
+    const std::string log = readFile(logFile(0));
+    EXPECT_NE(log.find("The network service's worker did not stop within 30 s"), std::string::npos) << log;
+    EXPECT_NE(log.find("Application teardown"), std::string::npos) << log;
+    for (const auto& entry : fs::directory_iterator(appData / "dumps" / "1_0_2_62"))
+        ADD_FAILURE() << "dump left: " << entry.path();
+}
+
 TEST_F(VeskTest, FatalMessageReachesTheLogBeforeTheAbort)
 {
     // Qt ends the start-up with a fatal message when no platform plugin can be loaded; its

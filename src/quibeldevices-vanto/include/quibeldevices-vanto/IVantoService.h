@@ -33,6 +33,7 @@ class QUIBELDEVICES_VANTO_EXPORT IVantoService {
 public:
     virtual ~IVantoService();
     virtual void setConfigFileWidthFullPathName(const std::string& path) = 0;
+    // True once the node is up (browsing follows); false when it could not start, the log says why.
     virtual bool start() = 0;
     virtual bool stop() = 0;
     // A copy; a default record when the name is unknown.

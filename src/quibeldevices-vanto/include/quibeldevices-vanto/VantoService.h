@@ -80,6 +80,10 @@ public:
     // Queries the device for its role, name, serial number and model; true when a session opened.
     static bool getOcaServiceInformation(const ServicePtr& record);
 
+    // A worker that a stop gave up on and that still runs: until it ends it uses the library's
+    // process-wide objects, so a program that ends meanwhile must not destroy them under it.
+    bool workerOutlastedItsStop();
+
     // Set before start; null gives the OCP.1 host interface's browsers.
     void setServiceBrowserSource(std::shared_ptr<IServiceBrowserSource> source);
     std::string configFileName() const;
@@ -94,10 +98,14 @@ protected:
 private:
     friend class BaseBrowseCallback;
     // The worker threads' side: they reach the service only through the state they share with it.
-    static void Worker(VantoServiceState& state);
+    // Tells startedUp whether the node came up, before it browses.
+    static void Worker(VantoServiceState& state, std::promise<bool>& startedUp);
     static void addService(VantoServiceState& state, const ServicePtr& record);
     static void removeService(VantoServiceState& state, std::string fullServiceName);
     static void getServiceInformationWorker(VantoServiceState& state, ServicePtr record);
+    // Under m_lifeMutex: clears the running flag and waits for the worker; false when it outlasts
+    // the patience.
+    bool stopWorker();
     // Joins the worker if it ends within wait; true when no worker is left.
     bool joinWorker(std::chrono::milliseconds wait);
 

@@ -13,9 +13,16 @@
 
 #include <boost/uuid/uuid_io.hpp>
 
+#include <chrono>
 #include <cstdlib>
+#include <future>
 
 namespace quibel::devices::vanto {
+
+namespace {
+// The node's start-up reads files, the host name and the interfaces: this only bounds a hang.
+constexpr std::chrono::seconds kStartUpBound{30};
+} // namespace
 
 IServiceBrowserSource::~IServiceBrowserSource() = default;
 
@@ -95,18 +102,31 @@ bool VantoService::start()
         return false;
     }
     m_state->m_running = true;
+    std::promise<bool> startedUp;
+    std::future<bool> startUp = startedUp.get_future();
     std::promise<void> ended;
     m_workerEnded = ended.get_future();
-    m_worker = std::make_unique<std::thread>([state = m_state, ended = std::move(ended)]() mutable {
-        Worker(*state);
-        ended.set_value();
-    });
-    return true;
+    m_worker = std::make_unique<std::thread>(
+        [state = m_state, startedUp = std::move(startedUp), ended = std::move(ended)]() mutable {
+            Worker(*state, startedUp);
+            ended.set_value();
+        });
+    // A failed start-up has said why and undoes what it reached, so the worker ends and the
+    // service can be started again.
+    if (startUp.wait_for(kStartUpBound) == std::future_status::ready && startUp.get())
+        return true;
+    stopWorker();
+    return false;
 }
 
 bool VantoService::stop()
 {
     std::lock_guard<std::mutex> life(m_lifeMutex);
+    return stopWorker();
+}
+
+bool VantoService::stopWorker()
+{
     m_state->m_running = false;
     // The worker's passes are short and a stop cuts the information workers' calls off, so it
     // ends within a connect's time-outs; one stuck beyond that is not waited for.
@@ -133,6 +153,13 @@ bool VantoService::joinWorker(std::chrono::milliseconds wait)
 }
 
 bool VantoService::isRunning() const { return m_state->m_running; }
+
+bool VantoService::workerOutlastedItsStop()
+{
+    std::lock_guard<std::mutex> life(m_lifeMutex);
+    return m_worker && !m_state->m_running &&
+           m_workerEnded.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready;
+}
 
 void VantoService::addService(const ServicePtr& record) { addService(*m_state, record); }
 

@@ -17,6 +17,8 @@
 #include <boost/uuid/uuid_io.hpp>
 
 #include <chrono>
+#include <future>
+#include <string>
 
 namespace quibel::devices::vanto {
 
@@ -95,7 +97,7 @@ void addPreSharedKey(OcfHostInterface& ocf, const std::string& configFile)
 }
 } // namespace
 
-void VantoService::Worker(VantoServiceState& state)
+void VantoService::Worker(VantoServiceState& state, std::promise<bool>& startedUp)
 {
     std::shared_ptr<IServiceBrowserSource> browserSource;
     std::string configFile;
@@ -157,9 +159,10 @@ void VantoService::Worker(VantoServiceState& state)
 
     // The shut-down step that undoes what start-up reached; 1 after a complete start-up.
     int shutDownFrom = 1;
+    std::string failure;
     do {
         if (!director->ConstructDeviceObjects()) {
-            VANTO_LIBRARY_LOG(kNodeLogLevel, "Device objects could not be created\n");
+            failure = "the device objects could not be created";
             shutDownFrom = 7;
             break;
         }
@@ -196,18 +199,18 @@ void VantoService::Worker(VantoServiceState& state)
                                                      true, *deviceTypes, 0, 0);
         network->SetCurrentDeviceType(0);
         if (!network->Initialize(0, 0, 0, kNetworkBufferSize)) {
-            VANTO_LIBRARY_LOG(kNodeLogLevel, "Initialize network failed\n");
+            failure = "the network could not be initialized";
             shutDownFrom = 3;
             break;
         }
         network->OpenNotificationSocket(kNotificationPort);
         if (!root.AddObject(*network)) {
-            VANTO_LIBRARY_LOG(kNodeLogLevel, "Network could not be added to root block\n");
+            failure = "the network could not be added to the root block";
             shutDownFrom = 3;
             break;
         }
         if (const OcaStatus rc = network->Startup(); rc != OcaStatus::OK) {
-            VANTO_LIBRARY_LOG(kNodeLogLevel, "Network could not be started (rc = %s)\n", ValueToString(rc).c_str());
+            failure = "the network could not be started (rc = " + ValueToString(rc) + ")";
             shutDownFrom = 2;
             break;
         }
@@ -217,11 +220,19 @@ void VantoService::Worker(VantoServiceState& state)
         controller.RegisterKeepAliveDelegate(&keepAliveDelegate);
         controller.SetHeartbeatTime(kHeartbeatSeconds);
         if (!controller.Initialize(kControllerBufferSize)) {
-            VANTO_LIBRARY_LOG(kNodeLogLevel, "CommandHandlerController could not be initialized\n");
+            failure = "the command handler controller could not be initialized";
             shutDownFrom = 2;
             break;
         }
+    } while (false);
 
+    // Told before the browsing, which waits on the DNS-SD daemon: the start learns whether the
+    // node is up, and a failed start-up leaves the service stopped.
+    if (shutDownFrom != 1)
+        QB_LOG_ERROR << "The network node could not start: " << failure;
+    startedUp.set_value(shutDownFrom == 1);
+
+    if (shutDownFrom == 1) {
         insecureBrowser = browserSource->takeServiceBrowser();
         insecureCallback = std::make_unique<InsecureBrowseCallback>(state, *network, insecureBrowser);
         if (!insecureBrowser ||
@@ -236,7 +247,7 @@ void VantoService::Worker(VantoServiceState& state)
             VANTO_LIBRARY_LOG(kNodeLogLevel, "Browsing for secure devices failed\n");
 
         deviceManager.SetOperationalState(0);
-    } while (false);
+    }
 
     // Run loop: passes of the library, then the sweep of devices gone for good.
     bool keepRunning = shutDownFrom == 1 && state.m_running;
