@@ -2,6 +2,8 @@
 
 #include "module/PelkoModule.h"
 
+#include <quibeldevices-vanto/VantoService.h>
+
 #include <quibelserver-module/RootModule.h>
 
 namespace pelko::server {
@@ -16,6 +18,11 @@ Application::~Application() = default;
 std::shared_ptr<quibel::common::SingletonRegistry> Application::getGlobals()
 {
     return getRoot()->globals();
+}
+
+bool Application::networkWorkerOutlastedItsStop()
+{
+    return quibel::devices::vanto::VantoService::getInstance().workerOutlastedItsStop();
 }
 
 void Application::doLoadModules()

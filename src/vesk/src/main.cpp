@@ -11,7 +11,6 @@
 
 #include <quibelcommon-crashdump/CrashDump.h>
 #include <quibelcommon-log/Log.h>
-#include <quibeldevices-vanto/VantoService.h>
 
 #include <QDir>
 #include <QFile>
@@ -472,7 +471,7 @@ int main(int argc, char** argv)
     qInstallMessageHandler(nullptr);
     // A network worker that outlasted its stop still uses the libraries' statics: with the work
     // kept and the exit line out, the program ends without destroying them under it.
-    if (quibel::devices::vanto::VantoService::getInstance().workerOutlastedItsStop())
+    if (pelko::server::Application::networkWorkerOutlastedItsStop())
         ::_exit(exitCode);
     return exitCode;
 }

@@ -22,6 +22,10 @@ public:
     // The root module's registry of global singletons.
     std::shared_ptr<quibel::common::SingletonRegistry> getGlobals();
 
+    // A network worker that outlasted its stop at teardown and still runs: it uses the
+    // libraries' process-wide objects, so the process must end without destroying them.
+    static bool networkWorkerOutlastedItsStop();
+
 protected:
     // Adds the product module; only while the root is OFF (throws otherwise).
     void doLoadModules() override;
