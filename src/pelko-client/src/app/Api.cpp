@@ -107,38 +107,35 @@ void Api::projectGoOffline() const
 
 QUuid Api::projectNew() const
 {
-    logRequest(AppConstants::RESOURCE_APPLICATIONCTRL, projectNewPath);
-    return m_client->firePutWithResponse<ProjectChangedAction>(AppConstants::RESOURCE_APPLICATIONCTRL,
-                                                               QString::fromLatin1(projectNewPath),
-                                                               ProjectQBean::create(), projectTimeout);
+    return projectCommand(projectNewPath, nullptr, projectTimeout);
 }
 
 QUuid Api::projectLoad(const QString& path) const
 {
-    const auto project = ProjectQBean::create();
-    project->setPath(path);
-    logRequest(AppConstants::RESOURCE_APPLICATIONCTRL, projectLoadPath, path);
-    return m_client->firePutWithResponse<ProjectChangedAction>(AppConstants::RESOURCE_APPLICATIONCTRL,
-                                                               QString::fromLatin1(projectLoadPath), project,
-                                                               projectTimeout);
+    return projectCommand(projectLoadPath, &path, projectTimeout);
 }
 
 QUuid Api::projectSave() const
 {
-    logRequest(AppConstants::RESOURCE_APPLICATIONCTRL, projectSavePath);
-    return m_client->firePutWithResponse<ProjectChangedAction>(AppConstants::RESOURCE_APPLICATIONCTRL,
-                                                               QString::fromLatin1(projectSavePath),
-                                                               ProjectQBean::create(), projectTimeout);
+    return projectCommand(projectSavePath, nullptr, projectTimeout);
 }
 
 QUuid Api::projectSave(const QString& path) const
 {
+    return projectCommand(projectSavePath, &path, resultTimeout);
+}
+
+QUuid Api::projectCommand(const char* target, const QString* path, std::chrono::milliseconds timeout) const
+{
     const auto project = ProjectQBean::create();
-    project->setPath(path);
-    logRequest(AppConstants::RESOURCE_APPLICATIONCTRL, projectSavePath, path);
+    if (path) {
+        project->setPath(*path);
+        logRequest(AppConstants::RESOURCE_APPLICATIONCTRL, target, *path);
+    } else {
+        logRequest(AppConstants::RESOURCE_APPLICATIONCTRL, target);
+    }
     return m_client->firePutWithResponse<ProjectChangedAction>(AppConstants::RESOURCE_APPLICATIONCTRL,
-                                                               QString::fromLatin1(projectSavePath), project,
-                                                               resultTimeout);
+                                                               QString::fromLatin1(target), project, timeout);
 }
 
 // A command of a resource of its own whose answer comes back as the action A.

@@ -55,10 +55,7 @@ TEST(FaultJournalWindow, FaultsAreCountedOnTheTabAndListedNewestFirst)
         ASSERT_TRUE(until([&] { return s.screen(QStringLiteral("rack")) != nullptr; }));
         ASSERT_TRUE(s.placeFound(1));
         ASSERT_TRUE(s.ask("goOnline", Q_ARG(bool, true)));
-        ASSERT_TRUE(until([&] {
-            QQuickItem* icon = byKey(s.item(QStringLiteral("amplifier_1")), QStringLiteral("state"));
-            return icon && icon->property("isOnline").toBool();
-        }));
+        ASSERT_TRUE(until([&] { return slotOnline(s, 1); }));
         const QString before = badgeOf(s, QStringLiteral("supervision"));
 
         s.amplifiers[0]->setParameter(kDeviceFlags, 0, {0x01, 0x00});

@@ -151,10 +151,7 @@ void placedInSlotOneAndOnline(WindowStack& s)
     ASSERT_TRUE(until([&] { return s.screen(QStringLiteral("rack")) != nullptr; })) << "no rack screen";
     ASSERT_TRUE(s.placeFound(1)) << "the amplifier did not reach slot 1";
     ASSERT_TRUE(s.ask("goOnline", Q_ARG(bool, true)));
-    ASSERT_TRUE(until([&] {
-        QQuickItem* icon = byKey(s.item(QStringLiteral("amplifier_1")), QStringLiteral("state"));
-        return icon && icon->property("isOnline").toBool();
-    })) << "the amplifier never comes online";
+    ASSERT_TRUE(until([&] { return slotOnline(s, 1); })) << "the amplifier never comes online";
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // same amplifier types, each once and in the same order, the project's amplifier in its slot,
 // and keeps the slot tiles it had rather than building them anew.
 
-#include "WindowStack.h"
+#include "SavedProject.h"
 
 #include <QUrl>
 
@@ -51,9 +51,8 @@ TEST(RackReopenWindow, TheSameTypesAndTheProjectsAmplifierComeBackOnTheTilesItHa
         ASSERT_EQ(once.removeDuplicates(), 0) << types.join(QLatin1Char(' ')).toStdString();
         ASSERT_TRUE(dropTemplate(s));
         ASSERT_TRUE(until([&] { return s.item(QStringLiteral("amplifier_1"))->property("test_isEmptySlot").toInt() == 0; }));
+        ASSERT_TRUE(saveAs(s, show));
         const QString url = QUrl::fromLocalFile(QString::fromStdString(show.string())).toString();
-        ASSERT_TRUE(s.ask("saveProjectAs", Q_ARG(QString, url), Q_ARG(bool, false), Q_ARG(bool, false)));
-        ASSERT_TRUE(until([&] { return fs::exists(show) && s.window->title() == QLatin1String("show - Helvanor VESK"); }));
         const QList<QQuickItem*> before = slotTiles(s);
         const QString model = shownTexts(before.first());
 
@@ -98,19 +97,14 @@ TEST(RackReopenWindow, AShowOpenedFromAnyScreenOnlineOrNotListsTheTypesToDrag)
         ASSERT_TRUE(until([&] { return s.screen(QStringLiteral("rack")) != nullptr && !typeTiles(s).isEmpty(); }));
         const QStringList types = typeTiles(s);
         ASSERT_TRUE(s.placeFound(1));
+        ASSERT_TRUE(saveAs(s, show));
         const QString url = QUrl::fromLocalFile(QString::fromStdString(show.string())).toString();
-        ASSERT_TRUE(s.ask("saveProjectAs", Q_ARG(QString, url), Q_ARG(bool, false), Q_ARG(bool, false)));
-        ASSERT_TRUE(until([&] { return fs::exists(show) && s.window->title() == QLatin1String("show - Helvanor VESK"); }));
-        const auto online = [&] {
-            QQuickItem* icon = byKey(s.item(QStringLiteral("amplifier_1")), QStringLiteral("state"));
-            return icon && icon->property("isOnline").toBool();
-        };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
             ASSERT_TRUE(until([&] { return s.screen(QStringLiteral("rack")) != nullptr; }));
             if (c.online) {
                 ASSERT_TRUE(s.ask("goOnline", Q_ARG(bool, true)));
-                ASSERT_TRUE(until(online));
+                ASSERT_TRUE(until([&] { return slotOnline(s, 1); }));
             }
             ASSERT_TRUE(s.ask(c.screenAction));
             ASSERT_TRUE(until([&] { return s.screen(QString::fromLatin1(c.screen)) != nullptr; }));

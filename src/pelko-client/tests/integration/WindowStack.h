@@ -309,6 +309,13 @@ inline QByteArray bytesOf(const fs::path& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Whether the rack screen shows the amplifier of slot index online.
+inline bool slotOnline(WindowStack& s, int index)
+{
+    QQuickItem* icon = byKey(s.item(QStringLiteral("amplifier_%1").arg(index)), QStringLiteral("state"));
+    return icon && icon->property("isOnline").toBool();
+}
+
 // An edit as the rack screen makes it: an amplifier type of its templates into slot 1. False
 // when no template shows.
 inline bool dropTemplate(WindowStack& s)

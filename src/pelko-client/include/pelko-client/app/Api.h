@@ -11,6 +11,8 @@
 #include <QUuid>
 #include <QtGlobal>
 
+#include <chrono>
+
 namespace quibel::client {
 class HuxClient;
 }
@@ -71,6 +73,8 @@ public:
 private:
     template <typename A>
     QUuid command(const QString& resource, const char* path, int timeoutMs) const;
+    // A project command of the application, with the project's path where it names one.
+    QUuid projectCommand(const char* target, const QString* path, std::chrono::milliseconds timeout) const;
 
     quibel::client::HuxClient* m_client;
 };
