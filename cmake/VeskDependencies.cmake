@@ -4,6 +4,11 @@ find_package(Boost 1.74 REQUIRED COMPONENTS log log_setup filesystem thread syst
 # One logging core for every shared library of the process.
 add_compile_definitions(BOOST_LOG_DYN_LINK BOOST_ALL_DYN_LINK)
 find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets Qml Quick QuickControls2 SerialPort Test QuickTest)
+# Qt's own assertions (Q_ASSERT, its headers' range checks) stay on wherever NDEBUG does.
+get_target_property(_qt_core_definitions Qt5::Core INTERFACE_COMPILE_DEFINITIONS)
+list(REMOVE_ITEM _qt_core_definitions "$<$<NOT:$<CONFIG:Debug>>:QT_NO_DEBUG>")
+list(APPEND _qt_core_definitions "$<$<CONFIG:Release,MinSizeRel>:QT_NO_DEBUG>")
+set_property(TARGET Qt5::Core PROPERTY INTERFACE_COMPILE_DEFINITIONS "${_qt_core_definitions}")
 find_package(nlohmann_json 3.11 REQUIRED)
 find_package(cppzmq REQUIRED)
 find_package(FlatBuffers REQUIRED)

@@ -454,14 +454,16 @@ void settled(E& entity)
 
 #define PELKO_WIRE_SERIALIZE_built(Class) PELKO_WIRE_BUILD(Class)
 // After the first build only the id characters and the scalars change, in place; an id of
-// another length (never a uuid text) takes a full build.
+// another length (never a uuid text) takes a full build. The buffer is there to patch only once a
+// build has finished it.
 #define PELKO_WIRE_SERIALIZE_patched(Class)                                                        \
-    std::uint8_t* const buffer = m_builder.GetBufferPointer();                                     \
-    auto* cached = m_cachedTable ? reinterpret_cast<fbs::Class*>(buffer + *m_cachedTable)          \
+    auto* cached = m_cachedTable ? reinterpret_cast<fbs::Class*>(m_builder.GetBufferPointer()      \
+                                                                 + *m_cachedTable)                 \
                                  : nullptr;                                                        \
     if (cached && overwriteIdText(cached->mutable_id(), e->id())) {                                \
         PELKO_WIRE_##Class(PELKO_WIRE_PATCH, PELKO_WIRE_UNPATCHABLE, PELKO_WIRE_UNPATCHABLE)       \
     } else {                                                                                       \
+        m_cachedTable.reset();                                                                     \
         PELKO_WIRE_BUILD(Class)                                                                    \
         m_cachedTable = rootOffset(m_builder);                                                     \
     }
