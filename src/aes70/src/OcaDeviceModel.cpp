@@ -110,8 +110,12 @@ bool OcaDirector::ConstructDeviceObjects()
     if (!m_firmwareManager)
         return false;
     auto& root = OcaBlock::GetRootBlock();
-    if (!root.AddObject(OcaDeviceManager::GetInstance()) || !root.AddObject(*m_firmwareManager)) {
-        root.RemoveObject(OCA_DEVICE_MANAGER_ONO);
+    // The manager's number leaves the block only if the manager joined it: another object may
+    // hold the number.
+    const bool managerAdded = root.AddObject(OcaDeviceManager::GetInstance());
+    if (!managerAdded || !root.AddObject(*m_firmwareManager)) {
+        if (managerAdded)
+            root.RemoveObject(OCA_DEVICE_MANAGER_ONO);
         m_builder.DestroyFirmwareManager(m_firmwareManager);
         m_firmwareManager = nullptr;
         return false;

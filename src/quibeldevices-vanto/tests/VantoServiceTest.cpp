@@ -14,6 +14,10 @@
 #include <future>
 #include <optional>
 
+#include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 using namespace vanto_test;
 using namespace quibel::devices::vanto;
 
@@ -617,22 +621,31 @@ TEST_F(VantoServiceTest, SubscribedWrappersFollowTheDevice)
 }
 
 // A local object on a number the node needs makes its start-up fail: the start says no and the
-// log says why, the service is stopped, and once the number is free it starts and finds devices.
+// log says why, the service is stopped, the objects on the numbers stay where they were, and once
+// the numbers are free it starts and finds devices.
 TEST_F(VantoServiceTest, FailedStartUpLeavesTheServiceStoppedAndStartable)
 {
     const struct Case {
         const char* what;
-        OcaONo taken;
+        std::vector<OcaONo> taken;
         std::string why;
     } cases[] = {
-        {"the firmware manager's number", OCA_FIRMWARE_MANAGER_ONO, "the device objects could not be created"},
-        {"the network's number", 9000, "the network could not be added to the root block"},
+        {"the device manager's number", {OCA_DEVICE_MANAGER_ONO}, "the device objects could not be created"},
+        {"the firmware manager's number", {OCA_FIRMWARE_MANAGER_ONO}, "the device objects could not be created"},
+        {"the network's number", {9000}, "the network could not be added to the root block"},
+        {"the network's and two event handlers' numbers",
+         {9000, GAIN_EVENT_HANDLER_ONO, DEVICE_MANAGER_EVENT_HANDLER_ONO},
+         "the network could not be added to the root block"},
     };
+    const OcaBlock& root = OcaBlock::GetRootBlock();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         LogCapture caseLog;
-        OcaRoot squatter(c.taken, false, "Squatter");
-        ASSERT_TRUE(service.AddOcaObject(squatter));
+        std::vector<std::unique_ptr<OcaRoot>> squatters;
+        for (const OcaONo number : c.taken) {
+            squatters.push_back(std::make_unique<OcaRoot>(number, false, "Squatter"));
+            ASSERT_TRUE(service.AddOcaObject(*squatters.back()));
+        }
         const std::size_t browsersTaken = browsers->taken();
         EXPECT_FALSE(service.start());
         EXPECT_FALSE(service.isRunning());
@@ -641,8 +654,11 @@ TEST_F(VantoServiceTest, FailedStartUpLeavesTheServiceStoppedAndStartable)
         for (const auto& line : lines)
             EXPECT_EQ(line.first, quibel::common::log::ERROR);
         EXPECT_EQ(browsers->taken(), browsersTaken) << "nothing was browsed";
+        for (const OcaONo number : c.taken)
+            EXPECT_TRUE(root.HasObject(number)) << "object " << number << " was dropped";
 
-        service.RemoveOcaObject(c.taken);
+        for (const OcaONo number : c.taken)
+            service.RemoveOcaObject(number);
         startService();
         ASSERT_TRUE(service.stop());
     }
@@ -650,6 +666,49 @@ TEST_F(VantoServiceTest, FailedStartUpLeavesTheServiceStoppedAndStartable)
     browsers->announce(kInsecure, serviceAt("Amp-1", kInsecure, sim.port()));
     ASSERT_TRUE(recorder.waitFor(true));
     EXPECT_EQ(service.getServiceInformation("Amp-1._oca._tcp.local.").serialnumber(), "SN-0042");
+}
+
+namespace {
+// Starts the service with the address space capped just above what the process has mapped, below
+// one thread stack, so that its worker's thread cannot be made; then starts it with the cap gone.
+// Exits 0 when the first start said no and the second found the node up.
+[[noreturn]] void startWithoutRoomForAThread(VantoService& service, TestBrowserSource& browsers, LogCapture& log)
+{
+    ::alarm(60); // a hang ends the program by SIGALRM
+    pthread_attr_t defaults;
+    std::size_t stack = 0;
+    if (::pthread_getattr_default_np(&defaults) != 0 || ::pthread_attr_getstacksize(&defaults, &stack) != 0)
+        std::_Exit(10);
+    std::size_t pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    rlimit before{};
+    if (pages == 0 || ::getrlimit(RLIMIT_AS, &before) != 0)
+        std::_Exit(11);
+    rlimit capped = before;
+    capped.rlim_cur = pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) + stack / 2;
+    if (::setrlimit(RLIMIT_AS, &capped) != 0)
+        std::_Exit(12);
+    const bool started = service.start();
+    ::setrlimit(RLIMIT_AS, &before);
+    if (started || service.isRunning())
+        std::_Exit(13);
+    if (log.find("The network service was not started: its worker could not be made").empty())
+        std::_Exit(14);
+    if (!service.start() || !browsers.waitBrowsing())
+        std::_Exit(15);
+    std::_Exit(service.stop() ? 0 : 16);
+}
+} // namespace
+
+// A start whose worker's thread cannot be made says no and leaves the service stopped, and a
+// later start runs it.
+TEST_F(VantoServiceTest, AStartWhoseThreadCannotBeMadeLeavesTheServiceStartable)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's runtime does not run under a capped address space";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(startWithoutRoomForAThread(service, *browsers, log), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(VantoServiceTest, RefusedBrowseIsLoggedAndTheNodeRuns)

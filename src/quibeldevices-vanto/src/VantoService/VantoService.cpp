@@ -101,16 +101,23 @@ bool VantoService::start()
         QB_LOG_ERROR << "The network service was not started: its worker from before has not ended yet";
         return false;
     }
-    m_state->m_running = true;
     std::promise<bool> startedUp;
     std::future<bool> startUp = startedUp.get_future();
     std::promise<void> ended;
     m_workerEnded = ended.get_future();
-    m_worker = std::make_unique<std::thread>(
-        [state = m_state, startedUp = std::move(startedUp), ended = std::move(ended)]() mutable {
-            Worker(*state, startedUp);
-            ended.set_value();
-        });
+    m_state->m_running = true;
+    try {
+        m_worker = std::make_unique<std::thread>(
+            [state = m_state, startedUp = std::move(startedUp), ended = std::move(ended)]() mutable {
+                Worker(*state, startedUp);
+                ended.set_value();
+            });
+    } catch (const std::exception& e) {
+        // No worker runs: the service stays stopped, and a later start tries again.
+        m_state->m_running = false;
+        QB_LOG_ERROR << "The network service was not started: its worker could not be made: " << e.what();
+        return false;
+    }
     // A failed start-up has said why and undoes what it reached, so the worker ends and the
     // service can be started again.
     if (startUp.wait_for(kStartUpBound) == std::future_status::ready && startUp.get())

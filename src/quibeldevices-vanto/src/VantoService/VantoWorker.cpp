@@ -18,7 +18,9 @@
 
 #include <chrono>
 #include <future>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace quibel::devices::vanto {
 
@@ -156,6 +158,8 @@ void VantoService::Worker(VantoServiceState& state, std::promise<bool>& startedU
     IOcp1ServiceBrowser* secureBrowser = nullptr;
     std::unique_ptr<InsecureBrowseCallback> insecureCallback;
     std::unique_ptr<SecureBrowseCallback> secureCallback;
+    // Only what joined the root block leaves it: a number another object held stays its own.
+    std::vector<OcaONo> handlersAdded;
 
     // The shut-down step that undoes what start-up reached; 1 after a complete start-up.
     int shutDownFrom = 1;
@@ -184,11 +188,14 @@ void VantoService::Worker(VantoServiceState& state, std::promise<bool>& startedU
         booleanHandler = std::make_unique<BooleanActuatorEventHandler>(state, BOOLEAN_ACTUATOR_EVENT_HANDLER_ONO, false);
         deviceManagerHandler =
             std::make_unique<ProtoDeviceManagerEventHandler>(state, DEVICE_MANAGER_EVENT_HANDLER_ONO, false);
-        root.AddObject(*gainHandler);
-        root.AddObject(*muteHandler);
-        root.AddObject(*levelHandler);
-        root.AddObject(*booleanHandler);
-        if (!root.AddObject(*deviceManagerHandler))
+        for (OcaRoot* handler : std::initializer_list<OcaRoot*>{gainHandler.get(), muteHandler.get(),
+                                                                levelHandler.get(), booleanHandler.get()}) {
+            if (root.AddObject(*handler))
+                handlersAdded.push_back(handler->GetObjectNumber());
+        }
+        if (root.AddObject(*deviceManagerHandler))
+            handlersAdded.push_back(DEVICE_MANAGER_EVENT_HANDLER_ONO);
+        else
             VANTO_LIBRARY_LOG(kNodeLogLevel,
                               "Event handler could not be added to root block: events will not be processed\n");
 
@@ -316,11 +323,8 @@ void VantoService::Worker(VantoServiceState& state, std::promise<bool>& startedU
         root.RemoveObject(kOcp1NetworkONo);
         [[fallthrough]];
     case 3:
-        root.RemoveObject(GAIN_EVENT_HANDLER_ONO);
-        root.RemoveObject(MUTE_EVENT_HANDLER_ONO);
-        root.RemoveObject(AUDIO_LEVEL_SENSOR_EVENT_HANDLER_ONO);
-        root.RemoveObject(BOOLEAN_ACTUATOR_EVENT_HANDLER_ONO);
-        root.RemoveObject(DEVICE_MANAGER_EVENT_HANDLER_ONO);
+        for (const OcaONo number : handlersAdded)
+            root.RemoveObject(number);
         if (network) {
             network->CloseNotificationSocket();
             if (network->Shutdown() != OcaStatus::OK)
