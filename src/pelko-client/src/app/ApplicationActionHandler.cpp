@@ -206,8 +206,11 @@ void ApplicationActionHandler::handle(const ServerApplicationStateAddedOrChanged
     if (!p)
         return;
     m_serverState = action;
-    if (!m_projectCommand.isNull())
+    if (!m_projectCommand.isNull()) {
+        if (p->getState() == UNLOADING_PROJECT || p->getState() == STANDBY)
+            m_givenUpInLoad = true;
         return;
+    }
     // The server alone knows what is unsaved: the title's mark and the exit question follow it.
     applicationState->setProjectDirtyFlag(p->getUnsaved());
     const ServerApplicationStatus::Type before = applicationState->serverApplicationState();
@@ -232,6 +235,10 @@ void ApplicationActionHandler::handle(const ServerApplicationStateAddedOrChanged
         markLostAmplifiers();
         applicationState->setModelLoadingMessage(QStringLiteral(""));
         applicationState->setBlockInteraction(false);
+        if (m_fileFromServerState) {
+            m_fileFromServerState = false;
+            applicationState->setProjectFileUri(p->hasProjectSavePath() ? p->getProjectSavePath() : QString());
+        }
         break;
     default:
         break;
@@ -255,18 +262,24 @@ void ApplicationActionHandler::handle(const ServerApplicationStateAddedOrChanged
     }
     applicationState->setAmplifierRackSlots(AppConstants::RACK_SLOT_IDS, Tell::Later);
     markLostAmplifiers();
-    api->indexAmplifierRacks();
-    api->indexAmplifiers();
-    api->indexAmplifierChannels();
-    api->indexSystemSettings();
+    indexRack();
     if (!m_recoveryAsked) {
         m_recoveryAsked = true;
         api->recoveryOffer();
     }
 }
 
+void ApplicationActionHandler::indexRack() const
+{
+    api->indexAmplifierRacks();
+    api->indexAmplifiers();
+    api->indexAmplifierChannels();
+    api->indexSystemSettings();
+}
+
 void ApplicationActionHandler::handle(const ServerApplicationStateRemovedAction&)
 {
+    m_givenUpInLoad = true;
     m_serverState.reset();
     applicationState->setServerApplicationId(QUuid());
     applicationState->setServerApplicationState(ServerApplicationStatus::UNLOADED);
@@ -314,6 +327,8 @@ void ApplicationActionHandler::handle(const LoadProjectAction& action)
         return;
     applicationState->setBlockInteraction(true);
     applicationState->setModelLoadingMessage(AppConstants::TEXT_LOADING_MESSAGE_PROJECT_LOAD);
+    m_openBeforeLoad = applicationState->serverApplicationState() == ServerApplicationStatus::LOADED;
+    m_givenUpInLoad = false;
     applicationState->setServerApplicationState(ServerApplicationStatus::UNLOADED);
     const QString& uri = action.fileUri;
     if (uri.startsWith(AppConstants::APPLICATIONDIRECTORY_FILEURIPREFIX))
@@ -365,17 +380,29 @@ void ApplicationActionHandler::handle(const ProjectChangedAction& action)
     bool createNew = false;
     if (response->status != 200) {
         applicationState->setProjectFileUriPending(QStringLiteral(""));
-        if (m_loadInFlight) {
-            // The server now holds a new empty project, or whatever the unanswered load
-            // ends in: not the last good file, which Save must not overwrite with it.
+        // The server's own answer follows every event of the load; a time-out of ours does not,
+        // and the load may still go on.
+        const bool answeredByServer = response->status != static_cast<quint16>(quibel::common::HuxStatus::REQUEST_TIMEOUT);
+        if (m_loadInFlight && answeredByServer && m_openBeforeLoad && !m_givenUpInLoad) {
+            // Refused before the show was given up: it is open as it was, with its file, its
+            // screen and its history. What the rack told meanwhile was not taken: ask again.
+            applicationState->setServerApplicationState(ServerApplicationStatus::LOADED);
+            indexRack();
+        } else if (m_loadInFlight) {
+            // The server holds the show it loaded back, a new empty project, or whatever the
+            // unanswered load ends in: never the last good file, which Save must not overwrite
+            // with it. Once the server has answered, its state names the file of what it holds.
             applicationState->setProjectFileUri(QStringLiteral(""));
+            m_fileFromServerState = answeredByServer;
         } else {
             api->setApplicationStateProjectName(applicationState->serverApplicationId(),
                                                 projectNameOfPath(applicationState->projectFileUri()));
         }
-        // The server may never send the state that would release the block: ask for it.
+        // The server may never send the state that would release the block: ask for it, by the
+        // id of the newest one seen (a show loaded back has a state of its own).
         applicationState->setBlockInteraction(false);
-        api->getApplicationStateWithResult(applicationState->serverApplicationId());
+        const auto* newest = m_serverState ? m_serverState->payload() : nullptr;
+        api->getApplicationStateWithResult(newest ? newest->getId() : applicationState->serverApplicationId());
         applicationState->fireProjectLoadSaveFailure();
     } else {
         if (applicationState->closeApplicationAfterSave())

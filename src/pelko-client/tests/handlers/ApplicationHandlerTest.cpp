@@ -729,6 +729,7 @@ TEST(ApplicationHandler, AProjectCommandsAnswerMakesTheNewProjectAvailable)
         std::function<void(quibel::client::ActionDispatcher&)> ask;
         QString request;
         std::uint16_t status;
+        bool givesUp = false; // the server lets the open show go before the new one's states
     };
     const auto load = [](auto& d) { d.dispatch(LoadProjectAction(QStringLiteral("/shows/new.vesk"))); };
     const auto restore = [](auto& d) { d.dispatch(RestoreRecoveryAction()); };
@@ -739,7 +740,7 @@ TEST(ApplicationHandler, AProjectCommandsAnswerMakesTheNewProjectAvailable)
         {"new", [](auto& d) { d.dispatch(CreateNewProjectAction()); },
          AppConstants::RESOURCE_APPLICATIONCTRL + QStringLiteral(" /projectNew"), 200},
         {"restore", restore, restoreRequest, 200},
-        {"load that fails", load, loadRequest, 500},
+        {"load that fails once the show is given up", load, loadRequest, 500, true},
         {"restore not answered in time", restore, restoreRequest, 408},
     };
     // What the client reads of a project that has become available.
@@ -766,6 +767,8 @@ TEST(ApplicationHandler, AProjectCommandsAnswerMakesTheNewProjectAvailable)
         const auto command = s.peer.next();
         ASSERT_TRUE(command);
         EXPECT_EQ(describe(*command), c.request);
+        if (c.givesUp)
+            s.removed(AppConstants::RESOURCE_APPLICATION, Scenario::fixedApplicationId());
         s.serverState(6, QStringLiteral("Show"), Scenario::fixedApplicationId(), true);
         EXPECT_EQ(s.app->serverApplicationState(), ServerApplicationStatus::UNLOADED);
         s.serverState(6, QStringLiteral("New"));

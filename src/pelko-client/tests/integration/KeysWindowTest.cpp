@@ -13,21 +13,6 @@ using namespace integration::window;
 
 namespace {
 
-// Whether the client takes commands again: a key pressed while it waits for the server is
-// dropped, as a click would be.
-bool takesCommands(WindowStack& s)
-{
-    QQuickItem* bar = s.item(QStringLiteral("appBar"));
-    if (!bar)
-        return false;
-    for (QObject* child : bar->findChildren<QObject*>())
-        if (child->property("entityAlias").toString() == QLatin1String("ApplicationState")) {
-            const QObject* state = child->property("data").value<QObject*>();
-            return state && !state->property("blockInteraction").toBool();
-        }
-    return false;
-}
-
 bool slotHolds(WindowStack& s, bool amplifier)
 {
     return until([&] {

@@ -96,6 +96,7 @@ TEST(ProjectFile, AFailedOrLateLoadNeverLetsSaveOverwriteTheLastGoodFile)
         int status;    // what the client sees
         QString title; // of the project the server then holds
         AmplifierRackSlotState::Type slot;
+        bool kept;     // the server said no before it gave the show up: it stays, with its file
     };
     // Damaged.vesk is refused once the entity worker has read it, late; like every refused file
     // it leaves the server's project as it was. The client, which cannot tell that from a late
@@ -110,9 +111,9 @@ TEST(ProjectFile, AFailedOrLateLoadNeverLetsSaveOverwriteTheLastGoodFile)
         out.write(archive.data(), static_cast<qint64>(archive.size()));
     }
     const std::vector<Case> cases = {
-        {"refused", folder.filePath("Missing.vesk"), false, 403, QStringLiteral("Show"), AmplifierRackSlotState::TEMPLATE},
-        {"timed out, refused late", damaged, true, 408, QStringLiteral("Show"), AmplifierRackSlotState::TEMPLATE},
-        {"timed out, loaded late", other, true, 408, QStringLiteral("Other"), AmplifierRackSlotState::EMPTY},
+        {"refused", folder.filePath("Missing.vesk"), false, 403, QStringLiteral("Show"), AmplifierRackSlotState::TEMPLATE, true},
+        {"timed out, refused late", damaged, true, 408, QStringLiteral("Show"), AmplifierRackSlotState::TEMPLATE, false},
+        {"timed out, loaded late", other, true, 408, QStringLiteral("Other"), AmplifierRackSlotState::EMPTY, false},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -126,6 +127,14 @@ TEST(ProjectFile, AFailedOrLateLoadNeverLetsSaveOverwriteTheLastGoodFile)
             const int status = answered(c, [&] { c.dispatch(LoadProjectAction(QUrl::fromLocalFile(k.load).toString())); });
             c.client.shortWait = std::chrono::milliseconds(0);
             EXPECT_EQ(status, k.status);
+        }
+        if (k.kept) {
+            ASSERT_TRUE(until([&] { return c.ready(); }));
+            EXPECT_EQ(c.watch.resets, resets) << "the open show was taken for a new one";
+            EXPECT_EQ(c.app->projectTitle(), k.title);
+            EXPECT_EQ(c.app->projectFileUri(), show);
+            EXPECT_EQ(c.slot(1)->state(), k.slot);
+            continue;
         }
         // The server's next project has become available.
         ASSERT_TRUE(until([&] { return c.watch.resets > resets && c.ready(); }));

@@ -1,9 +1,13 @@
 // A project file that cannot be opened, chosen in the main window over the real stack: the
-// notification says why in words, names the file, and stays long enough to be read.
+// notification says why in words, names the file, and stays long enough to be read; the show
+// that was open stays the user's, with its file.
 
 #include "SavedProject.h"
 
 #include <quibelcommon-common/ZipFixture.h>
+
+#include <quibelserver-model/EntityContext.h>
+#include <quibelserver-model/Service.h>
 
 #include <QUrl>
 
@@ -101,5 +105,128 @@ TEST(ProjectLoadWindow, ADamagedFileOfTheProjectIsNamedInTheUsersWords)
                       .toStdString());
         EXPECT_EQ(s.window->title().toStdString(), "Show - Helvanor VESK");
         EXPECT_TRUE(until([&] { return s.screen(QStringLiteral("rack")) != nullptr; }));
+    });
+}
+
+namespace {
+
+// Fails the first project load that gets past the file's checks, after the open show was given
+// up, as a full disk or a fault no check foresaw would.
+class FailingLoad : public quibel::server::Service {
+public:
+    using Service::Service;
+    bool load(const std::shared_ptr<quibel::server::FileContainer>&) override
+    {
+        if (!failing)
+            return true;
+        failing = false;
+        setLoadRefusal("damaged: the test's part cannot be taken");
+        return false;
+    }
+    bool failing = true;
+};
+
+QString undoLabelOf(WindowStack& s)
+{
+    const QObject* state = applicationStateOf(s);
+    return state ? state->property("undoLabel").toString() : QString();
+}
+
+// The undo entry's text as the file menu shows it once opened, the menu closed again by Escape;
+// empty when it shows none.
+QString undoEntryOfTheFileMenu(WindowStack& s)
+{
+    QString text;
+    clickUntil(
+        s, [&] { return s.item(QStringLiteral("file")); },
+        [&] {
+            QQuickItem* undo = s.item(QStringLiteral("undo"));
+            text = undo ? undo->property("label").toString() : QString();
+            return !text.isEmpty();
+        });
+    QTest::keyClick(s.window, Qt::Key_Escape);
+    until([&] { return s.item(QStringLiteral("newProject")) == nullptr; });
+    return text;
+}
+
+// Ctrl+S as the user presses it; true when it wrote file and the title lost its mark without a
+// dialog asking for a name.
+bool savedByCtrlS(WindowStack& s, const fs::path& file)
+{
+    const QByteArray before = bytesOf(file);
+    s.window->requestActivate();
+    if (!QTest::qWaitForWindowActive(s.window))
+        return false;
+    QTest::keyClick(s.window, Qt::Key_S, Qt::ControlModifier);
+    const bool saved = until([&] {
+        return shownFileDialog(QStringLiteral("Save project as")) != nullptr
+               || (s.window->title().toStdString() == titleOf(file) && bytesOf(file) != before && takesCommands(s));
+    });
+    if (QFileDialog* dialog = shownFileDialog(QStringLiteral("Save project as"))) {
+        ADD_FAILURE() << "Ctrl+S asked for a name";
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        return false;
+    }
+    return saved;
+}
+
+} // namespace
+
+// A file refused from a screen other than the rack leaves the show as the user had it: the same
+// screen, title, undo and file, which Ctrl+S then writes without asking for a name.
+TEST(ProjectLoadWindow, ARefusedLoadLeavesTheShowItsFileScreenAndUndo)
+{
+    WindowStack s({});
+    const fs::path show = s.home / "show.vesk";
+    const fs::path damaged = s.home / "damaged.vesk";
+    std::ofstream(damaged.string()) << "a list of songs, not a project\n";
+    s.run([&] {
+        ASSERT_TRUE(until([&] { return s.screen(QStringLiteral("rack")) != nullptr; }));
+        ASSERT_TRUE(saveAs(s, show));
+        ASSERT_TRUE(dropTemplate(s));
+        ASSERT_TRUE(until([&] { return s.window->title() == QLatin1String("show* - Helvanor VESK"); }));
+        const QString undo = undoEntryOfTheFileMenu(s);
+        ASSERT_FALSE(undo.isEmpty());
+        ASSERT_FALSE(undoLabelOf(s).isEmpty());
+        const QString undoLabel = undoLabelOf(s);
+        ASSERT_TRUE(s.ask("switchToSupervisionScreen"));
+        ASSERT_TRUE(until([&] { return s.screen(QStringLiteral("supervision")) != nullptr; }));
+
+        const QString path = QString::fromStdString(damaged.string());
+        ASSERT_TRUE(s.ask("loadProject", Q_ARG(QString, QUrl::fromLocalFile(path).toString())));
+        ASSERT_TRUE(until([&] { return !notificationWith(s, path).isEmpty() && takesCommands(s); }));
+        EXPECT_TRUE(savedByCtrlS(s, show));
+        EXPECT_NE(s.screen(QStringLiteral("supervision")), nullptr) << "the window left the supervision screen";
+        EXPECT_EQ(undoLabelOf(s).toStdString(), undoLabel.toStdString());
+        EXPECT_EQ(undoEntryOfTheFileMenu(s).toStdString(), undo.toStdString());
+    });
+}
+
+// A load that fails after the show was given up loads it back: Ctrl+S then writes the show's own
+// file, not the one that failed, and asks for no name.
+TEST(ProjectLoadWindow, AShowLoadedBackAfterAFailedLoadKeepsItsFile)
+{
+    WindowStack s({});
+    const fs::path other = s.home / "other.vesk";
+    const fs::path show = s.home / "show.vesk";
+    s.run([&] {
+        ASSERT_TRUE(until([&] { return s.screen(QStringLiteral("rack")) != nullptr; }));
+        ASSERT_TRUE(saveAs(s, other));
+        ASSERT_TRUE(saveAs(s, show));
+        ASSERT_TRUE(dropTemplate(s));
+        ASSERT_TRUE(until([&] { return s.window->title() == QLatin1String("show* - Helvanor VESK"); }));
+        s.server->onWorker([&] {
+            auto& context = *s.server->context;
+            context.services()->add(
+                std::make_shared<FailingLoad>(context.db(), context.zg(), s.server->context.get(), context.services().get()));
+        });
+        const QString path = QString::fromStdString(other.string());
+        const QByteArray otherBytes = bytesOf(other);
+        ASSERT_TRUE(s.ask("loadProject", Q_ARG(QString, QUrl::fromLocalFile(path).toString())));
+        ASSERT_TRUE(until([&] { return !notificationWith(s, QStringLiteral("loaded back")).isEmpty() && takesCommands(s); }));
+        ASSERT_TRUE(until([&] { return s.window->title() == QLatin1String("show* - Helvanor VESK"); }))
+            << s.window->title().toStdString();
+        EXPECT_TRUE(savedByCtrlS(s, show));
+        EXPECT_EQ(bytesOf(other), otherBytes) << "the file that failed was written";
     });
 }

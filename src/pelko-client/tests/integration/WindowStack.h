@@ -309,6 +309,26 @@ inline QByteArray bytesOf(const fs::path& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The client's application state as the app bar binds it, or null.
+inline QObject* applicationStateOf(WindowStack& s)
+{
+    QQuickItem* bar = s.item(QStringLiteral("appBar"));
+    if (!bar)
+        return nullptr;
+    for (QObject* child : bar->findChildren<QObject*>())
+        if (child->property("entityAlias").toString() == QLatin1String("ApplicationState"))
+            return child->property("data").value<QObject*>();
+    return nullptr;
+}
+
+// Whether the client takes commands again: a key pressed while it waits for the server is
+// dropped, as a click would be.
+inline bool takesCommands(WindowStack& s)
+{
+    const QObject* state = applicationStateOf(s);
+    return state && !state->property("blockInteraction").toBool();
+}
+
 // Whether the rack screen shows the amplifier of slot index online.
 inline bool slotOnline(WindowStack& s, int index)
 {

@@ -53,8 +53,17 @@ private:
     void showRecentProjects();
     // A new project waits for the save before it: a failed save keeps the unsaved project.
     bool m_createNewAfterSave = false;
-    // The project command in flight is a load: when it fails the server holds another project.
+    // The project command in flight is a load.
     bool m_loadInFlight = false;
+    // A project was open when the load was asked, and whether the server has since given it up
+    // (its application state went): a load refused before that leaves the show as it was.
+    bool m_openBeforeLoad = false;
+    bool m_givenUpInLoad = false;
+    // A failed load gave the show up: the file is the one the server's next state names, that of
+    // the show it loaded back or none.
+    bool m_fileFromServerState = false;
+    // Asks for the rack's amplifiers, channels and settings anew.
+    void indexRack() const;
     // The request of the project command (new, load, save, save as, restore) whose answer is
     // awaited; null when none is. The window stays blocked until that answer, and only it is
     // taken: an earlier command's answer that comes late changes no file, name or title. Until
