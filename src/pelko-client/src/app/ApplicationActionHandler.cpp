@@ -206,11 +206,8 @@ void ApplicationActionHandler::handle(const ServerApplicationStateAddedOrChanged
     if (!p)
         return;
     m_serverState = action;
-    if (!m_projectCommand.isNull()) {
-        if (p->getState() == UNLOADING_PROJECT || p->getState() == STANDBY)
-            m_givenUpInLoad = true;
+    if (!m_projectCommand.isNull())
         return;
-    }
     // The server alone knows what is unsaved: the title's mark and the exit question follow it.
     applicationState->setProjectDirtyFlag(p->getUnsaved());
     const ServerApplicationStatus::Type before = applicationState->serverApplicationState();
@@ -329,6 +326,7 @@ void ApplicationActionHandler::handle(const LoadProjectAction& action)
     applicationState->setModelLoadingMessage(AppConstants::TEXT_LOADING_MESSAGE_PROJECT_LOAD);
     m_openBeforeLoad = applicationState->serverApplicationState() == ServerApplicationStatus::LOADED;
     m_givenUpInLoad = false;
+    m_fileFromServerState = false;
     applicationState->setServerApplicationState(ServerApplicationStatus::UNLOADED);
     const QString& uri = action.fileUri;
     if (uri.startsWith(AppConstants::APPLICATIONDIRECTORY_FILEURIPREFIX))
