@@ -2,12 +2,12 @@
 // notification says why in words, names the file, and stays long enough to be read; the show
 // that was open stays the user's, with its file.
 
+#include "FailingLoad.h"
 #include "SavedProject.h"
 
 #include <quibelcommon-common/ZipFixture.h>
 
 #include <quibelserver-model/EntityContext.h>
-#include <quibelserver-model/Service.h>
 
 #include <QUrl>
 
@@ -110,22 +110,6 @@ TEST(ProjectLoadWindow, ADamagedFileOfTheProjectIsNamedInTheUsersWords)
 
 namespace {
 
-// Fails the first project load that gets past the file's checks, after the open show was given
-// up, as a full disk or a fault no check foresaw would.
-class FailingLoad : public quibel::server::Service {
-public:
-    using Service::Service;
-    bool load(const std::shared_ptr<quibel::server::FileContainer>&) override
-    {
-        if (!failing)
-            return true;
-        failing = false;
-        setLoadRefusal("damaged: the test's part cannot be taken");
-        return false;
-    }
-    bool failing = true;
-};
-
 QString undoLabelOf(WindowStack& s)
 {
     const QObject* state = applicationStateOf(s);
@@ -218,7 +202,7 @@ TEST(ProjectLoadWindow, AShowLoadedBackAfterAFailedLoadKeepsItsFile)
         s.server->onWorker([&] {
             auto& context = *s.server->context;
             context.services()->add(
-                std::make_shared<FailingLoad>(context.db(), context.zg(), s.server->context.get(), context.services().get()));
+                std::make_shared<pelko::server::test::FailingLoad>(context.db(), context.zg(), s.server->context.get(), context.services().get()));
         });
         const QString path = QString::fromStdString(other.string());
         const QByteArray otherBytes = bytesOf(other);

@@ -4,6 +4,7 @@
 // (what it leaves out said in the log) and is then edited, taken online, saved and opened again.
 
 #include "../driver/DriverFixture.h"
+#include "../service/FailingLoad.h"
 #include "ProductServer.h"
 
 #include <pelko-server/controller/WorkflowController.h>
@@ -592,21 +593,7 @@ TEST_F(DamagedDriverFilesTest, AnOlderFileWithAClassKeyTwiceIsRefused)
     expectTheOpenProjectKept();
 }
 
-// A service that takes the file when it is staged and fails its load once: a failure after the
-// open project was given up, as a full disk or a fault no check foresaw would make it.
-class FailingLoad : public quibel::server::Service {
-public:
-    using Service::Service;
-    bool load(const std::shared_ptr<quibel::server::FileContainer>&) override
-    {
-        if (!failing)
-            return true;
-        failing = false;
-        setLoadRefusal("damaged: the test's part cannot be taken");
-        return false;
-    }
-    bool failing = true;
-};
+using pelko::server::test::FailingLoad;
 
 // A load that fails after the open project was given up loads that project back, with its
 // unsaved edit, where it is saved and its drivers' files, and says so; it never leaves an empty
