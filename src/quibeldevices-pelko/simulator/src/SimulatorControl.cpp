@@ -552,9 +552,10 @@ void ControlChannel::run(PtyAmplifierSimulator& simulator, int input, int output
                 }
             }
         }
-        // Sources are read in the order polled; those that ended go after the pass.
+        // Sources are read in the order polled, a client accepted in this pass in the next one;
+        // those that ended go after the pass.
         std::vector<std::size_t> ended;
-        for (std::size_t i = 0; i < sources.size(); ++i) {
+        for (std::size_t i = 0; i + 2 < fds.size(); ++i) {
             if (!fds[i + 2].revents)
                 continue;
             char buffer[1024];
