@@ -677,7 +677,11 @@ namespace {
     ::alarm(60); // a hang ends the program by SIGALRM
     pthread_attr_t defaults;
     std::size_t stack = 0;
-    if (::pthread_getattr_default_np(&defaults) != 0 || ::pthread_attr_getstacksize(&defaults, &stack) != 0)
+    if (::pthread_getattr_default_np(&defaults) != 0)
+        std::_Exit(10);
+    const bool known = ::pthread_attr_getstacksize(&defaults, &stack) == 0;
+    ::pthread_attr_destroy(&defaults);
+    if (!known)
         std::_Exit(10);
     std::size_t pages = 0;
     std::ifstream("/proc/self/statm") >> pages;

@@ -276,7 +276,7 @@ void ApplicationActionHandler::indexRack() const
 
 void ApplicationActionHandler::handle(const ServerApplicationStateRemovedAction&)
 {
-    m_givenUpInLoad = true;
+    m_showKeptInLoad = false;
     m_serverState.reset();
     applicationState->setServerApplicationId(QUuid());
     applicationState->setServerApplicationState(ServerApplicationStatus::UNLOADED);
@@ -324,8 +324,7 @@ void ApplicationActionHandler::handle(const LoadProjectAction& action)
         return;
     applicationState->setBlockInteraction(true);
     applicationState->setModelLoadingMessage(AppConstants::TEXT_LOADING_MESSAGE_PROJECT_LOAD);
-    m_openBeforeLoad = applicationState->serverApplicationState() == ServerApplicationStatus::LOADED;
-    m_givenUpInLoad = false;
+    m_showKeptInLoad = applicationState->serverApplicationState() == ServerApplicationStatus::LOADED;
     m_fileFromServerState = false;
     applicationState->setServerApplicationState(ServerApplicationStatus::UNLOADED);
     const QString& uri = action.fileUri;
@@ -381,7 +380,7 @@ void ApplicationActionHandler::handle(const ProjectChangedAction& action)
         // The server's own answer follows every event of the load; a time-out of ours does not,
         // and the load may still go on.
         const bool answeredByServer = response->status != static_cast<quint16>(quibel::common::HuxStatus::REQUEST_TIMEOUT);
-        if (m_loadInFlight && answeredByServer && m_openBeforeLoad && !m_givenUpInLoad) {
+        if (m_loadInFlight && answeredByServer && m_showKeptInLoad) {
             // Refused before the show was given up: it is open as it was, with its file, its
             // screen and its history. What the rack told meanwhile was not taken: ask again.
             applicationState->setServerApplicationState(ServerApplicationStatus::LOADED);

@@ -171,8 +171,8 @@ TEST(ProjectLoadWindow, ARefusedLoadLeavesTheShowItsFileScreenAndUndo)
         ASSERT_TRUE(until([&] { return s.window->title() == QLatin1String("show* - Helvanor VESK"); }));
         const QString undo = undoEntryOfTheFileMenu(s);
         ASSERT_FALSE(undo.isEmpty());
-        ASSERT_FALSE(undoLabelOf(s).isEmpty());
         const QString undoLabel = undoLabelOf(s);
+        ASSERT_FALSE(undoLabel.isEmpty());
         ASSERT_TRUE(s.ask("switchToSupervisionScreen"));
         ASSERT_TRUE(until([&] { return s.screen(QStringLiteral("supervision")) != nullptr; }));
 
@@ -201,8 +201,8 @@ TEST(ProjectLoadWindow, AShowLoadedBackAfterAFailedLoadKeepsItsFile)
         ASSERT_TRUE(until([&] { return s.window->title() == QLatin1String("show* - Helvanor VESK"); }));
         s.server->onWorker([&] {
             auto& context = *s.server->context;
-            context.services()->add(
-                std::make_shared<pelko::server::test::FailingLoad>(context.db(), context.zg(), s.server->context.get(), context.services().get()));
+            context.services()->add(std::make_shared<pelko::server::test::FailingLoad>(
+                context.db(), context.zg(), s.server->context.get(), context.services().get()));
         });
         const QString path = QString::fromStdString(other.string());
         const QByteArray otherBytes = bytesOf(other);

@@ -55,10 +55,9 @@ private:
     bool m_createNewAfterSave = false;
     // The project command in flight is a load.
     bool m_loadInFlight = false;
-    // A project was open when the load was asked, and whether the server has since given it up
-    // (its application state went): a load refused before that leaves the show as it was.
-    bool m_openBeforeLoad = false;
-    bool m_givenUpInLoad = false;
+    // A project was open when the load was asked and the server has not given it up since (its
+    // application state has not gone): a load refused now leaves the show as it was.
+    bool m_showKeptInLoad = false;
     // A failed load gave the show up: the file is the one the server's next state names, that of
     // the show it loaded back or none.
     bool m_fileFromServerState = false;
