@@ -20,18 +20,6 @@ namespace pelko::client {
 
 namespace {
 
-// The server's application states.
-enum ServerState : quint16 {
-    GOING_ONLINE = 0,
-    GOING_OFFLINE = 1,
-    SAVING_PROJECT = 2,
-    LOADING_PROJECT = 3,
-    UNLOADING_PROJECT = 4,
-    ONLINE = 5,
-    OFFLINE = 6,
-    STANDBY = 7,
-};
-
 constexpr quint16 AmplifierDiscovered = 1;
 
 } // namespace

@@ -3,6 +3,9 @@
 #include <pelko-client/app/Api.h>
 #include <pelko-client/app/AppConstants.h>
 
+#include <quibelclient-hux/HuxMessages.h>
+#include <quibelcommon-common/HuxTypes.h>
+
 #include <algorithm>
 
 #include <QDateTime>
@@ -267,16 +270,28 @@ QString oneLine(const QString& text)
 // After the application handler: the journal goes with its project, and a project that has just
 // become available lists its own. The entries a load sends come between, in their order; the
 // index's answer, in no order, then adds none of them again.
-void SupervisionScreenActionHandler::handle(const ServerApplicationStateAddedOrChangedAction&)
+void SupervisionScreenActionHandler::handle(const ServerApplicationStateAddedOrChangedAction& action)
 {
-    const bool loaded = applicationState->serverApplicationState() == ServerApplicationStatus::LOADED;
-    if (!loaded && m_journalProject)
+    // The show's entries go once the server has begun another project, whose state it adds
+    // first (a new one, a file, the show's own file again), or has none. Not before: a show
+    // asked to give way may still be going offline, and the server can tell "going offline"
+    // ahead of the entry that going offline makes.
+    const auto* event = dynamic_cast<const quibel::client::HuxEvent*>(action.message());
+    const bool begun = event && event->eventType == static_cast<std::uint8_t>(quibel::common::HuxEventType::ADDED);
+    const auto* p = action.payload();
+    const bool none = p && (p->getState() == UNLOADING_PROJECT || p->getState() == STANDBY);
+    if (m_journalProject && (begun || none)) {
         clearJournal();
-    if (loaded && !m_journalProject) {
+        m_journalProject = false;
+    }
+    const bool loaded = applicationState->serverApplicationState() == ServerApplicationStatus::LOADED;
+    const bool becameAvailable = loaded && !m_journalLoaded;
+    m_journalLoaded = loaded;
+    if (becameAvailable || (loaded && !m_journalProject)) {
         m_journalSince = quint64(QDateTime::currentMSecsSinceEpoch());
         api->indexFaultJournalEntrys();
+        m_journalProject = true;
     }
-    m_journalProject = loaded;
 }
 
 void SupervisionScreenActionHandler::clearJournal()

@@ -3,6 +3,14 @@
 
 #include "HandlerFixture.h"
 
+#include <pelko-client/entity/FaultJournalEntry.h>
+#include <pelko-client/entity/SupervisionScreenState.h>
+
+#include <QDateTime>
+
+#include <functional>
+#include <tuple>
+
 using namespace handlertest;
 
 namespace {
@@ -355,4 +363,80 @@ TEST(SupervisionScreenHandler, LeavingLeavesNoDetailAndReenteringRebuilds)
         EXPECT_TRUE(s.slot(n)->supervisionChannelBDetailsId().isNull());
     }
     EXPECT_FALSE(before.isNull());
+}
+
+// The journal goes with its show, once the server has begun the project that replaces it: its
+// state comes first, as an added entity. Until then the show may still be going offline, and
+// the server can tell "going offline" before the entry that going offline makes. The entries the
+// new project sends before its command's answer are its own, in their order; a load the server
+// refuses leaves the show's journal as it was.
+TEST(SupervisionScreenHandler, TheJournalOfTheNewProjectHasNoEntryOfTheShowItReplaced)
+{
+    using quibel::common::HuxEventType;
+    struct Case {
+        const char* name;
+        bool stateFirst; // "going offline" comes before the entry made by going offline
+        bool sameFile; // the show's own file loaded again: its state keeps its id
+        std::uint16_t answer;
+    };
+    const Case cases[] = {
+        {"another project, the state before the entry", true, false, 200},
+        {"another project, the entry before the state", false, false, 200},
+        {"the show's own file, the state before the entry", true, true, 200},
+        {"a refused load", true, false, 400},
+    };
+    const auto entry = [](const QString& event, const QString& change) {
+        auto p = fbs::FaultJournalEntryQBean::create();
+        const QUuid id = newId();
+        p->setId(id);
+        p->setTime(quint64(QDateTime::currentMSecsSinceEpoch()));
+        p->setEvent(event);
+        p->setChange(change);
+        return std::tuple{HuxEventType::ADDED, AppConstants::RESOURCE_FAULTJOURNALENTRY, id, p->toByteArray()};
+    };
+    const auto state = [](HuxEventType type, const QUuid& id, quint16 status) {
+        auto p = quibel::server::fbs::ApplicationStateQBean::create();
+        p->setId(id);
+        p->setState(status);
+        return std::tuple{type, AppConstants::RESOURCE_APPLICATION, id, p->toByteArray()};
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scenario s;
+        s.loadedProject();
+        const auto journal = s.entities.getByAlias<SupervisionScreenState>(SupervisionScreenState::ALIAS);
+        const auto listed = [&] {
+            QStringList texts;
+            for (const auto& row : journal->faultJournalEntrys()->items())
+                if (const auto e = s.entities.getById<FaultJournalEntry>(row.id()))
+                    texts << e->event() + QLatin1Char(' ') + e->change();
+            return texts;
+        };
+        s.deliver({entry(QStringLiteral("project"), QStringLiteral("online writing"))});
+        ASSERT_EQ(listed(), QStringList{QStringLiteral("project online writing")});
+
+        s.dispatcher.dispatch(LoadProjectAction(QStringLiteral("/shows/other.vesk")));
+        const auto command = s.peer.next();
+        ASSERT_TRUE(command);
+        const QUuid show = Scenario::fixedApplicationId();
+        const auto goingOffline = state(HuxEventType::CHANGED, show, 1);
+        const auto offline = entry(QStringLiteral("project"), QStringLiteral("offline"));
+        if (c.stateFirst)
+            s.deliver({goingOffline, offline, state(HuxEventType::CHANGED, show, 6)});
+        else
+            s.deliver({offline, goingOffline, state(HuxEventType::CHANGED, show, 6)});
+        QStringList expected = {QStringLiteral("project online writing"), QStringLiteral("project offline")};
+        if (c.answer == 200) {
+            // A loaded file's state carries no state of its own: the server's then sets it.
+            const QUuid next = c.sameFile ? show : newId();
+            s.deliver({state(HuxEventType::ADDED, next, 0), entry(QStringLiteral("clip"), QStringLiteral("rose")),
+                       entry(QStringLiteral("clip"), QStringLiteral("fell")), state(HuxEventType::CHANGED, next, 6)});
+            expected = QStringList{QStringLiteral("clip rose"), QStringLiteral("clip fell")};
+        }
+        s.peer.respond(*command, c.answer, 0, {});
+        ASSERT_TRUE(testsupport::processUntil([&] {
+            return s.app->serverApplicationState() == ServerApplicationStatus::LOADED && !s.app->blockInteraction();
+        }));
+        EXPECT_EQ(listed(), expected);
+    }
 }

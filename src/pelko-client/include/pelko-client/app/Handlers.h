@@ -20,6 +20,18 @@
 
 namespace pelko::client {
 
+// The server's application states, as its application state entity sends them.
+enum ServerState : quint16 {
+    GOING_ONLINE = 0,
+    GOING_OFFLINE = 1,
+    SAVING_PROJECT = 2,
+    LOADING_PROJECT = 3,
+    UNLOADING_PROJECT = 4,
+    ONLINE = 5,
+    OFFLINE = 6,
+    STANDBY = 7,
+};
+
 #define PELKO_HANDLER_BASE(Name) , public quibel::client::ActionHandler<Name##Action>
 #define PELKO_HANDLER_HANDLE(Name) void handle(const Name##Action& action) override;
 
@@ -151,7 +163,10 @@ protected:
 private:
     // The project went: its entries go with it, and what counts as unseen starts again.
     void clearJournal();
+    // The journal holds the entries of the project the server has: it has not begun another.
     bool m_journalProject = false;
+    // The project was available at the last state: one that becomes so lists its journal.
+    bool m_journalLoaded = false;
     // The journal's rows, listed again for the filter; entries of every amplifier are kept.
     void listJournal();
     bool passesFilter(const FaultJournalEntry& entry) const;
