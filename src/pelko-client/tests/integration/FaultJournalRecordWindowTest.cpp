@@ -178,7 +178,7 @@ TEST(FaultJournalRecordWindow, TheExportIsOneTimeBaseWithPlainNamesInTheProjects
         ASSERT_NE(dialog, nullptr);
         EXPECT_TRUE(until([&] { return dialog->directory().absolutePath() == QDir::homePath(); }))
             << dialog->directory().absolutePath().toStdString();
-        QTest::keyClick(dialog, Qt::Key_Escape);
+        pressInDialog(dialog, Qt::Key_Escape);
         ASSERT_TRUE(until([&] { return shownFileDialog(QStringLiteral("Export the fault journal")) == nullptr; }));
 
         openShowWithJournal(s, show / "Show.vesk", kEntries, entry);

@@ -65,7 +65,7 @@ TEST(KeysWindow, EveryKeyOfTheGuideDoesItsCommand)
             press(d.key, d.modifiers);
             QFileDialog* dialog = nullptr;
             ASSERT_TRUE(until([&] { return (dialog = shownFileDialog(d.dialog)) != nullptr; })) << "no dialog";
-            QTest::keyClick(dialog, Qt::Key_Escape);
+            pressInDialog(dialog, Qt::Key_Escape);
             ASSERT_TRUE(until([&] { return shownFileDialog(d.dialog) == nullptr; }));
         }
 

@@ -66,6 +66,8 @@ TEST(ProjectLoadWindow, ARefusedFileSaysWhyAndStaysToBeRead)
             QString shown;
             ASSERT_TRUE(until([&] { return !(shown = notificationWith(s, path)).isEmpty(); })) << "the user is not told";
             EXPECT_EQ(shown.toStdString(), QStringLiteral("Couldn't load project %1: %2").arg(path, c.reason).toStdString());
+            // The notice can come before the load's answer, and a load asked before that is dropped.
+            ASSERT_TRUE(until([&] { return takesCommands(s); }));
         }
         // Still there when the old two seconds are long past: the last reason, read at leisure.
         const QString path = QString::fromStdString(newer.string());
@@ -148,7 +150,7 @@ bool savedByCtrlS(WindowStack& s, const fs::path& file)
     });
     if (QFileDialog* dialog = shownFileDialog(QStringLiteral("Save project as"))) {
         ADD_FAILURE() << "Ctrl+S asked for a name";
-        QTest::keyClick(dialog, Qt::Key_Escape);
+        pressInDialog(dialog, Qt::Key_Escape);
         return false;
     }
     return saved;

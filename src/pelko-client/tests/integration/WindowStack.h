@@ -361,6 +361,14 @@ inline QFileDialog* shownFileDialog(const QString& title)
     return nullptr;
 }
 
+// Presses the key in the dialog once the window system has given it the keyboard, as a user
+// can: a key sent before goes by the main window's shortcuts, and Escape closes a panel there.
+inline void pressInDialog(QWidget* dialog, Qt::Key key)
+{
+    until([&] { return dialog->isActiveWindow(); });
+    QTest::keyClick(dialog, key);
+}
+
 // Clicks the item until done() holds, at most three times, each time waiting up to 3 s for it:
 // back from a dialog window, a first click was seen to reach nothing.
 inline bool clickUntil(WindowStack& s, const std::function<QQuickItem*()>& item, const std::function<bool()>& done)
