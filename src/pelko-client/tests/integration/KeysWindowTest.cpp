@@ -37,12 +37,6 @@ TEST(KeysWindow, EveryKeyOfTheGuideDoesItsCommand)
     qputenv("PATH", QByteArray(bin.c_str()) + ':' + path);
     s.run([&] {
         ASSERT_TRUE(until([&] { return s.screen(QStringLiteral("rack")) != nullptr; }));
-        const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-            // A file dialog was a window of its own: keys go to the active window.
-            s.window->requestActivate();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(s.window));
-            QTest::keyClick(s.window, key, modifiers);
-        };
         const auto title = [&](const QString& expected) {
             return until([&] { return s.window->title() == expected + QStringLiteral(" - Helvanor VESK") && takesCommands(s); });
         };
@@ -62,7 +56,7 @@ TEST(KeysWindow, EveryKeyOfTheGuideDoesItsCommand)
         };
         for (const auto& d : dialogs) {
             SCOPED_TRACE(d.keys);
-            press(d.key, d.modifiers);
+            pressInWindow(s, d.key, d.modifiers);
             QFileDialog* dialog = nullptr;
             ASSERT_TRUE(until([&] { return (dialog = shownFileDialog(d.dialog)) != nullptr; })) << "no dialog";
             pressInDialog(dialog, Qt::Key_Escape);
@@ -74,7 +68,7 @@ TEST(KeysWindow, EveryKeyOfTheGuideDoesItsCommand)
         ASSERT_TRUE(slotHolds(s, true));
         ASSERT_TRUE(title(QStringLiteral("keys*")));
         const QByteArray empty = bytesOf(show);
-        press(Qt::Key_S, Qt::ControlModifier);
+        pressInWindow(s, Qt::Key_S, Qt::ControlModifier);
         EXPECT_TRUE(title(QStringLiteral("keys"))) << "Ctrl+S: " << s.window->title().toStdString();
         EXPECT_NE(bytesOf(show), empty);
 
@@ -92,24 +86,24 @@ TEST(KeysWindow, EveryKeyOfTheGuideDoesItsCommand)
         };
         for (const auto& h : history) {
             SCOPED_TRACE(h.keys);
-            press(h.key, h.modifiers);
+            pressInWindow(s, h.key, h.modifiers);
             EXPECT_TRUE(slotHolds(s, h.amplifier));
         }
 
         // F1 hands the guide to the desktop's viewer.
-        press(Qt::Key_F1);
+        pressInWindow(s, Qt::Key_F1);
         EXPECT_TRUE(until([&] { return bytesOf(handed).endsWith("/QuickStartGuide.pdf"); })) << bytesOf(handed).toStdString();
 
         // F11 shows the window full screen, and again as before.
-        press(Qt::Key_F11);
+        pressInWindow(s, Qt::Key_F11);
         EXPECT_TRUE(until([&] { return s.window->visibility() == QWindow::FullScreen; })) << s.window->visibility();
-        press(Qt::Key_F11);
+        pressInWindow(s, Qt::Key_F11);
         EXPECT_TRUE(until([&] { return s.window->visibility() == QWindow::Windowed; })) << s.window->visibility();
 
         // Ctrl+N: a new project, once the last edit is saved.
-        press(Qt::Key_S, Qt::ControlModifier);
+        pressInWindow(s, Qt::Key_S, Qt::ControlModifier);
         ASSERT_TRUE(title(QStringLiteral("keys")));
-        press(Qt::Key_N, Qt::ControlModifier);
+        pressInWindow(s, Qt::Key_N, Qt::ControlModifier);
         EXPECT_TRUE(title(QStringLiteral("Untitled"))) << "Ctrl+N: " << s.window->title().toStdString();
         EXPECT_TRUE(slotHolds(s, false));
     });

@@ -123,15 +123,13 @@ QString undoLabelOf(WindowStack& s)
 QString undoEntryOfTheFileMenu(WindowStack& s)
 {
     QString text;
-    clickUntil(
-        s, [&] { return s.item(QStringLiteral("file")); },
-        [&] {
+    if (openFileMenu(s))
+        until([&] {
             QQuickItem* undo = s.item(QStringLiteral("undo"));
             text = undo ? undo->property("label").toString() : QString();
             return !text.isEmpty();
         });
-    QTest::keyClick(s.window, Qt::Key_Escape);
-    until([&] { return s.item(QStringLiteral("newProject")) == nullptr; });
+    closeFileMenu(s);
     return text;
 }
 
@@ -140,10 +138,7 @@ QString undoEntryOfTheFileMenu(WindowStack& s)
 bool savedByCtrlS(WindowStack& s, const fs::path& file)
 {
     const QByteArray before = bytesOf(file);
-    s.window->requestActivate();
-    if (!QTest::qWaitForWindowActive(s.window))
-        return false;
-    QTest::keyClick(s.window, Qt::Key_S, Qt::ControlModifier);
+    pressInWindow(s, Qt::Key_S, Qt::ControlModifier);
     const bool saved = until([&] {
         return shownFileDialog(QStringLiteral("Save project as")) != nullptr
                || (s.window->title().toStdString() == titleOf(file) && bytesOf(file) != before && takesCommands(s));

@@ -33,20 +33,6 @@ QStringList recentBelow(WindowStack& s, const fs::path& folder)
     return entries;
 }
 
-// Opens the file menu by a click until its first entry shows.
-bool openFileMenu(WindowStack& s)
-{
-    return clickUntil(
-        s, [&] { return s.item(QStringLiteral("file")); },
-        [&] { return s.item(QStringLiteral("newProject")) != nullptr; });
-}
-
-void closeFileMenu(WindowStack& s)
-{
-    QTest::keyClick(s.window, Qt::Key_Escape);
-    until([&] { return s.item(QStringLiteral("newProject")) == nullptr; });
-}
-
 // The project's file after a load or save that the window has taken in.
 bool settled(WindowStack& s, const QString& title)
 {

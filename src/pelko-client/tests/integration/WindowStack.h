@@ -369,6 +369,15 @@ inline void pressInDialog(QWidget* dialog, Qt::Key key)
     QTest::keyClick(dialog, key);
 }
 
+// Presses the key in the main window once it is active again: a file dialog was a window of its
+// own, and keys go to the active window.
+inline void pressInWindow(WindowStack& s, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    s.window->requestActivate();
+    EXPECT_TRUE(until([&] { return s.window->isActive(); })) << "the window did not become active";
+    QTest::keyClick(s.window, key, modifiers);
+}
+
 // Clicks the item until done() holds, at most three times, each time waiting up to 3 s for it:
 // back from a dialog window, a first click was seen to reach nothing.
 inline bool clickUntil(WindowStack& s, const std::function<QQuickItem*()>& item, const std::function<bool()>& done)
@@ -380,6 +389,20 @@ inline bool clickUntil(WindowStack& s, const std::function<QQuickItem*()>& item,
             return true;
     }
     return false;
+}
+
+// Opens the file menu by a click until its first entry shows.
+inline bool openFileMenu(WindowStack& s)
+{
+    return clickUntil(
+        s, [&] { return s.item(QStringLiteral("file")); },
+        [&] { return s.item(QStringLiteral("newProject")) != nullptr; });
+}
+
+inline void closeFileMenu(WindowStack& s)
+{
+    QTest::keyClick(s.window, Qt::Key_Escape);
+    until([&] { return s.item(QStringLiteral("newProject")) == nullptr; });
 }
 
 } // namespace integration::window
