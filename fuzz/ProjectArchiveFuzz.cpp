@@ -257,7 +257,7 @@ std::string productShow(Running& running, const std::string& path)
         workflow.storeSystemPreset(c.db()->first<pk::SystemPreset>()->id(), "d", 0);
         c.services()->get<pk::FaultJournalService>()->record(nullptr, "", "project", "offline");
     });
-    if (!running.app->doProjectSave(path))
+    if (running.app->doProjectSave(path, false) != server::SaveOutcome::Saved)
         fail("the application did not save a seed project");
     return readBytes(path);
 }
@@ -272,7 +272,7 @@ std::string withFullJournal(Running& running, const std::string& path)
         for (std::size_t i = journal.entries().size(); i < pk::FaultJournalService::MAXIMUM_ENTRIES; ++i)
             journal.record(amplifier, i % 4 < 2 ? "A" : "B", i % 2 ? "clip" : "peak limit", i % 4 < 2 ? "rose" : "fell");
     });
-    if (!running.app->doProjectSave(path))
+    if (running.app->doProjectSave(path, false) != server::SaveOutcome::Saved)
         fail("the application did not save a seed project");
     return readBytes(path);
 }
@@ -285,7 +285,7 @@ VESK_FUZZ_SEEDS(project_archive)
     Seeds seeds;
     const auto saved = [&](const std::string& name) {
         const std::string path = folder + "/" + name + ".vesk";
-        if (!app.doProjectSave(path))
+        if (app.doProjectSave(path, false) != server::SaveOutcome::Saved)
             fail("the application did not save a seed project");
         seeds.emplace_back(name, readBytes(path));
     };

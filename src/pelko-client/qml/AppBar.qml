@@ -304,6 +304,28 @@ Item {
                         root.openFileDialog(saveProjectFileDialog, saveProjectFileDialogPopup);
                         return false;
                     }
+
+                    // Someone else changed the file since it was opened or saved here: what the
+                    // save was for (an exit, a new project, a load) goes on only after Replace
+                    // or Save As. Return and Escape cancel: nothing is lost that way.
+                    ConfirmDialog {
+                        id: fileChangedConfirm
+                        readonly property string test_key: "fileChangedConfirm"
+                        text: APP.TEXT_SAVE_FILE_CHANGED_CONFIRM.arg(applicationState.data ? applicationState.data.projectFileUri : "")
+                        yesLabel: APP.TEXT_SAVE_FILE_CHANGED_REPLACE_BUTTON
+                        noLabel: APP.TEXT_SAVE_FILE_CHANGED_SAVEAS_BUTTON
+                        letterKeys: false
+                        cancelByDefault: true
+                        onYes: userActions.replaceChangedProjectFile(appBar.createNewAfterSave, root.closeApplicationAfterSave)
+                        // Once this box has closed.
+                        onNo: Qt.callLater(function() { root.openFileDialog(saveProjectFileDialog, saveProjectFileDialogPopup); })
+                        onCancel: root.dropIntents()
+                    }
+                    Connections {
+                        target: applicationState.data
+                        ignoreUnknownSignals: true
+                        function onProjectFileChangedOnDisk() { fileChangedConfirm.open(); }
+                    }
                 }
                 QbButton {
                     id: saveAsButton

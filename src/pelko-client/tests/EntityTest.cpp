@@ -36,7 +36,9 @@ TEST(EntityShape, PropertiesAreReadOnlyAndSignalsComeInPropertyOrder)
     expectEntityShape(AmplifierType::staticMetaObject, {}, 1);
     expectEntityShape(AmplifierRackSlot::staticMetaObject, {}, 23);
     expectEntityShape(ApplicationState::staticMetaObject,
-                      {"notification", "alarmsOver", "projectLoadSaveSuccess", "projectLoadSaveFailure"}, 51);
+                      {"notification", "alarmsOver", "projectLoadSaveSuccess", "projectLoadSaveFailure",
+                       "projectFileChangedOnDisk"},
+                      51);
     expectEntityShape(Delay::staticMetaObject, {}, 7);
     expectEntityShape(Equalizer::staticMetaObject, {"refresh"}, 6);
     expectEntityShape(EqualizerFilter::staticMetaObject, {}, 15);

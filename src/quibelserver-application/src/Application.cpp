@@ -20,6 +20,9 @@
 #include <quibelserver-model/ServiceResolver.h>
 #include <quibelserver-module/RootModule.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <exception>
 
 namespace quibel::server {
@@ -91,7 +94,7 @@ void Application::run()
                 history->setCapacity(units);
         });
     }
-    projectIsClean(std::string());
+    projectIsClean(std::string(), FileStamp{});
     QB_LOG_INFO << "Application running";
 }
 
@@ -145,6 +148,8 @@ bool Application::loadProject(const std::string& path, const std::string& told)
     const auto tree = root->getLock();
     bool loaded = false;
     std::unique_ptr<GivenUp> givenUp;
+    // Before the file is read: a change made while it loads is one this project does not hold.
+    const FileStamp stamp = FileStamp::of(path);
     {
         // The project given up is this load's alone. Not held beyond the tree's changes: what is
         // told of them reaches the recovery keeper, whose thread takes this lock for its copies.
@@ -159,7 +164,7 @@ bool Application::loadProject(const std::string& path, const std::string& told)
         givenUp = std::move(m_givenUp);
     }
     if (loaded) {
-        projectIsClean(path);
+        projectIsClean(path, stamp);
         return true;
     }
     // The user is told why, where a module said so.
@@ -195,6 +200,10 @@ void Application::keepGivenUp()
             project->savePath = state->getProjectSavePath();
         }
     });
+    {
+        std::lock_guard<std::mutex> fileLock(m_projectFileMutex);
+        project->fileStamp = m_projectFileStamp;
+    }
     m_givenUp = std::move(project);
 }
 
@@ -230,10 +239,7 @@ bool Application::loadBack(const GivenUp& project)
     if (!loaded)
         return false;
     const RecoveryOrigin& origin = project.copy.origin;
-    {
-        std::lock_guard<std::mutex> fileLock(m_projectFileMutex);
-        m_projectFile = origin.projectPath;
-    }
+    setProjectFile(origin.projectPath, project.fileStamp);
     onWorker([&origin, &project](EntityContext& c) {
         if (auto* state = c.db()->first<ApplicationState>()) {
             if (!origin.projectName.empty())
@@ -271,11 +277,18 @@ bool Application::hasOpenProject()
     }
 }
 
-bool Application::doProjectSave(const std::string& path)
+SaveOutcome Application::doProjectSave(const std::string& path, bool replaceChanged)
 {
     // A recovery copy is taken before the save or after it is complete, file name included: one
     // taken in between would be of the saved state, under the name the project had before.
     const auto tree = root->getLock();
+    // Judged before anything is written, so that the question leaves the file and the project
+    // as they were. A file that is gone holds no one's work: it is made again.
+    const OnDisk onDisk = projectFileOnDisk(path);
+    if (onDisk == OnDisk::Changed && !replaceChanged) {
+        QB_LOG_WARNING << "not saved: " << path << " changed on disk since it was opened or saved here";
+        return SaveOutcome::FileChanged;
+    }
     std::string previousPath;
     std::string previousName;
     onWorker([&previousPath, &previousName](EntityContext& c) {
@@ -302,13 +315,18 @@ bool Application::doProjectSave(const std::string& path)
         throw;
     }
     if (saved) {
-        projectIsClean(path);
-        return true;
+        projectIsClean(path, FileStamp::of(path));
+        if (onDisk == OnDisk::Gone) {
+            const std::string text = "Saved project " + path + ": the file had gone from the disk since it was opened, and is made again";
+            QB_LOG_WARNING << text;
+            notify(text);
+        }
+        return SaveOutcome::Saved;
     }
     restorePath();
     QB_LOG_INFO << "Couldn't save project " << path;
     notify("Couldn't save project " + path);
-    return false;
+    return SaveOutcome::Failed;
 }
 
 bool Application::doProjectUnload()
@@ -394,12 +412,34 @@ void Application::onWorker(const std::function<void(EntityContext&)>& job)
         context->work(job);
 }
 
-void Application::projectIsClean(const std::string& file)
+void Application::setProjectFile(const std::string& file, const FileStamp& stamp)
 {
+    std::lock_guard<std::mutex> lock(m_projectFileMutex);
+    m_projectFile = file;
+    m_projectFileStamp = stamp;
+}
+
+Application::OnDisk Application::projectFileOnDisk(const std::string& path)
+{
+    FileStamp known;
     {
         std::lock_guard<std::mutex> lock(m_projectFileMutex);
-        m_projectFile = file;
+        if (path.empty() || path != m_projectFile)
+            return OnDisk::AsKnown;
+        known = m_projectFileStamp;
     }
+    if (!known.known())
+        return OnDisk::AsKnown;
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        // Any other failure is the save's to meet and tell.
+        return errno == ENOENT ? OnDisk::Gone : OnDisk::AsKnown;
+    return FileStamp::of(path) == known ? OnDisk::AsKnown : OnDisk::Changed;
+}
+
+void Application::projectIsClean(const std::string& file, const FileStamp& stamp)
+{
+    setProjectFile(file, stamp);
     onWorker([](EntityContext& c) {
         if (const auto changes = c.services()->get<ProjectChangeService>())
             changes->markSaved();
@@ -413,10 +453,12 @@ RecoveryCopy Application::takeRecoveryCopy()
     // once the lock is let go, so requests are answered meanwhile.
     const auto lock = root->getLock();
     {
+        // The file as this project last read or wrote it: one changed since by someone else
+        // is not the copy's.
         std::lock_guard<std::mutex> fileLock(m_projectFileMutex);
         copy.origin.projectPath = m_projectFile;
+        copy.origin.file = m_projectFileStamp;
     }
-    copy.origin.file = FileStamp::of(copy.origin.projectPath);
     ZippedContainer::Held folder = root->holdProject();
     if (folder.path.empty())
         return copy;
@@ -452,10 +494,8 @@ bool Application::openRecoveryCopy(const std::string& archive, const RecoveryOri
                                                              : ApplicationState::UNTITLED;
     if (!loadProject(archive, "restore project " + named))
         return false;
-    {
-        std::lock_guard<std::mutex> lock(m_projectFileMutex);
-        m_projectFile = origin.projectPath;
-    }
+    // As the file stood when the copy was taken: saved since, its first save here asks.
+    setProjectFile(origin.projectPath, origin.file);
     onWorker([&origin](EntityContext& c) {
         if (auto* state = c.db()->first<ApplicationState>()) {
             // Opened from the recovery folder, the project is still the one of its own file.

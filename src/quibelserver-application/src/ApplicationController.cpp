@@ -14,16 +14,22 @@ namespace quibel::server {
 
 namespace {
 
-// 200 or 403 carrying the request's own payload.
-void echo(const std::weak_ptr<IHuxReplier>& replier, const std::shared_ptr<HuxRequest>& request, bool succeeded)
+// The status carrying the request's own payload.
+void echo(const std::weak_ptr<IHuxReplier>& replier, const std::shared_ptr<HuxRequest>& request, common::HuxStatus status)
 {
     const auto live = replier.lock();
     if (!live)
         return;
     auto response = request->respond();
-    response->status = static_cast<std::uint16_t>(succeeded ? common::HuxStatus::OK : common::HuxStatus::FORBIDDEN);
+    response->status = static_cast<std::uint16_t>(status);
     response->payload = request->payload;
     live->reply(response);
+}
+
+// 200 or 403.
+void echo(const std::weak_ptr<IHuxReplier>& replier, const std::shared_ptr<HuxRequest>& request, bool succeeded)
+{
+    echo(replier, request, succeeded ? common::HuxStatus::OK : common::HuxStatus::FORBIDDEN);
 }
 
 // The path of a verified Project table; false when there is none.
@@ -119,15 +125,20 @@ void ApplicationController::projectSave(Replier replier, Request request)
         replyStatus(replier, request, common::HuxStatus::BAD_REQUEST);
         return;
     }
-    bool saved = false;
+    const auto* project = fbcontroller::verifiedRoot<fbs::Project>(request->payload);
+    const bool replaceChanged = project && project->replaceChanged();
+    SaveOutcome outcome = SaveOutcome::Failed;
     try {
-        saved = application->doProjectSave(path);
+        outcome = application->doProjectSave(path, replaceChanged);
     } catch (const std::exception& e) {
         // The user's unsaved work stays open: only the save failed.
         QB_LOG_ERROR << "Project save ended up in an exception: " << errorText(e);
-        saved = false;
     }
-    echo(replier, request, saved);
+    // A changed file is a question for the user, not a failure: nothing was written.
+    if (outcome == SaveOutcome::FileChanged)
+        echo(replier, request, common::HuxStatus::CONFLICT);
+    else
+        echo(replier, request, outcome == SaveOutcome::Saved);
 }
 
 void ApplicationController::projectUnload(Replier replier, Request request)

@@ -5,6 +5,7 @@
 #include <quibelserver-application/ApplicationState.h>
 #include <quibelserver-application/FrameworkServices.h>
 #include <quibelserver-application/HistoryService.h>
+#include <quibelserver-application/ProjectChangeService.h>
 #include <quibelserver-application/RecoveryKeeper.h>
 
 #include <quibelserver-common/ArchiveFixtures.h>
@@ -40,6 +41,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -885,6 +887,117 @@ TEST_F(ApplicationTest, RefusedSaveAnswers403AndKeepsTheProject)
         const auto* table = e.type == ADDED ? tableOf<fbs::Notification>(e.payload) : nullptr;
         return table && table->message()->str() == "Couldn't save project " + file;
     }));
+}
+
+Bytes replacingPayload(const std::string& path)
+{
+    flatbuffers::FlatBufferBuilder builder;
+    builder.Finish(fbs::CreateProjectDirect(builder, nullptr, path.c_str(), nullptr, true));
+    return Bytes(reinterpret_cast<const char*>(builder.GetBufferPointer()), builder.GetSize());
+}
+
+std::string contentOf(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Another program's change to the project's file since it was loaded or saved here is not
+// written over unasked: the save answers 409 and leaves the file's bytes and the project
+// unsaved; told to replace it, it saves. The run's own saves, one after another, ask nothing.
+TEST_F(ApplicationTest, ASaveOverAFileChangedOnDiskAsksBeforeItWritesOverTheChange)
+{
+    const auto unsaved = [&] {
+        bool value = false;
+        context()->work([&](EntityContext& c) { value = c.db()->first<ApplicationState>()->getUnsaved(); });
+        return value;
+    };
+    const auto edit = [&] {
+        context()->work([](EntityContext& c) { c.services()->get<ProjectChangeService>()->markUnsaved(); });
+    };
+    const auto saveAnswer = [&](const std::string& file) {
+        return peer->respond(PUT, "application", "/projectSave", projectPayload(file)).status;
+    };
+    const std::string outside = "the set list another program wrote\n";
+    const struct Case {
+        const char* what;
+        bool loaded; // else saved last by this run
+        std::function<void(const std::string&)> change;
+    } cases[] = {
+        {"replaced by a rename", false,
+         [&](const std::string& file) {
+             std::ofstream(file + ".tmp", std::ios::binary) << outside;
+             boost::filesystem::rename(file + ".tmp", file);
+         }},
+        {"written in place", false, [&](const std::string& file) { std::ofstream(file, std::ios::binary | std::ios::trunc) << outside; }},
+        {"replaced after the load", true,
+         [&](const std::string& file) {
+             std::ofstream(file + ".tmp", std::ios::binary) << outside;
+             boost::filesystem::rename(file + ".tmp", file);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = path("show.vesk");
+        ASSERT_EQ(saveAnswer(file), 200);
+        edit();
+        ASSERT_EQ(saveAnswer(file), 200) << "a second save of this run asked";
+        if (c.loaded) {
+            ASSERT_EQ(peer->respond(PUT, "application", "/projectLoad", projectPayload(file)).status, 200);
+        }
+        edit();
+        c.change(file);
+        peer->events().clear();
+
+        const Bytes payload = projectPayload(file);
+        const auto asked = peer->respond(PUT, "application", "/projectSave", payload);
+        EXPECT_EQ(asked.status, 409);
+        EXPECT_EQ(asked.payload, payload);
+        EXPECT_EQ(contentOf(file), outside);
+        EXPECT_TRUE(unsaved());
+        EXPECT_EQ(state(), Module::OPERATING_OFFLINE);
+        // Asked again until the user answers.
+        EXPECT_EQ(saveAnswer(file), 409);
+
+        EXPECT_EQ(peer->respond(PUT, "application", "/projectSave", replacingPayload(file)).status, 200);
+        EXPECT_EQ(contentOf(file).rfind("PK", 0), 0u) << "not replaced by the project";
+        EXPECT_FALSE(unsaved());
+        edit();
+        EXPECT_EQ(saveAnswer(file), 200) << "the replaced file asked again";
+        // No failure was told: the question is the client's to ask.
+        peer->respond(GET, StateResource, "");
+        for (const Event& e : peer->events()) {
+            const auto* table = e.type == ADDED ? tableOf<fbs::Notification>(e.payload) : nullptr;
+            EXPECT_TRUE(!table || table->message()->str().rfind("Couldn't", 0) != 0) << table->message()->str();
+        }
+        boost::filesystem::remove(file);
+        ASSERT_EQ(peer->respond(PUT, "application", "/projectNew").status, 200);
+    }
+}
+
+// A file that went from the disk holds nobody's work: it is saved without a question, and the
+// user is told it was made again. Save As writes over whatever is there: its dialog asked.
+TEST_F(ApplicationTest, AProjectFileGoneOrChosenAgainIsSavedWithoutAQuestion)
+{
+    const std::string file = path("show.vesk");
+    ASSERT_EQ(peer->respond(PUT, "application", "/projectSave", projectPayload(file)).status, 200);
+    boost::filesystem::remove(file);
+    peer->events().clear();
+    EXPECT_EQ(peer->respond(PUT, "application", "/projectSave", projectPayload(file)).status, 200);
+    EXPECT_TRUE(boost::filesystem::is_regular_file(file));
+    EXPECT_TRUE(peer->awaitEvent([&](const Event& e) {
+        const auto* table = e.type == ADDED ? tableOf<fbs::Notification>(e.payload) : nullptr;
+        return table && table->message()->str()
+                            == "Saved project " + file + ": the file had gone from the disk since it was opened, and is made again";
+    }));
+
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << "changed by another program\n";
+    EXPECT_EQ(peer->respond(PUT, "application", "/projectSave", replacingPayload(file)).status, 200);
+    EXPECT_EQ(contentOf(file).rfind("PK", 0), 0u);
+    // Another file of that name is not the project's own: nothing to compare it with.
+    const std::string other = path("other.vesk");
+    std::ofstream(other, std::ios::binary) << "another show\n";
+    EXPECT_EQ(peer->respond(PUT, "application", "/projectSave", projectPayload(other)).status, 200);
 }
 
 TEST_F(ApplicationTest, OnlineAndOfflineWalkTheFourStatuses)

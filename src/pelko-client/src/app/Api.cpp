@@ -120,14 +120,17 @@ QUuid Api::projectSave() const
     return projectCommand(projectSavePath, nullptr, projectTimeout);
 }
 
-QUuid Api::projectSave(const QString& path) const
+QUuid Api::projectSave(const QString& path, bool replaceChanged) const
 {
-    return projectCommand(projectSavePath, &path, resultTimeout);
+    return projectCommand(projectSavePath, &path, resultTimeout, replaceChanged);
 }
 
-QUuid Api::projectCommand(const char* target, const QString* path, std::chrono::milliseconds timeout) const
+QUuid Api::projectCommand(const char* target, const QString* path, std::chrono::milliseconds timeout,
+                          bool replaceChanged) const
 {
     const auto project = ProjectQBean::create();
+    if (replaceChanged)
+        project->setReplaceChanged(true);
     if (path) {
         project->setPath(*path);
         logRequest(AppConstants::RESOURCE_APPLICATIONCTRL, target, *path);

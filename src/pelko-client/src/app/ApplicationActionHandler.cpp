@@ -326,16 +326,26 @@ void ApplicationActionHandler::handle(const LoadProjectAction& action)
 
 void ApplicationActionHandler::handle(const SaveProjectAction& action)
 {
+    saveToProjectFile(action.createNewAfterSave, action.closeApplicationAfterSave, false);
+}
+
+void ApplicationActionHandler::handle(const ReplaceChangedProjectFileAction& action)
+{
+    saveToProjectFile(action.createNewAfterSave, action.closeApplicationAfterSave, true);
+}
+
+void ApplicationActionHandler::saveToProjectFile(bool createNewAfterSave, bool closeApplicationAfterSave, bool replaceChanged)
+{
     if (!standardGuards())
         return;
     applicationState->setBlockInteraction(true);
     applicationState->setModelLoadingMessage(AppConstants::TEXT_LOADING_MESSAGE_PROJECT_SAVE);
-    applicationState->setCloseApplicationAfterSave(action.closeApplicationAfterSave);
-    m_createNewAfterSave = action.createNewAfterSave;
+    applicationState->setCloseApplicationAfterSave(closeApplicationAfterSave);
+    m_createNewAfterSave = createNewAfterSave;
     // The answer makes this file the project's: the command keeps it as its own.
     applicationState->setProjectFileUriPending(applicationState->projectFileUri());
     m_loadInFlight = false;
-    m_projectCommand = api->projectSave(applicationState->projectFileUriPending());
+    m_projectCommand = api->projectSave(applicationState->projectFileUriPending(), replaceChanged);
 }
 
 void ApplicationActionHandler::handle(const SaveProjectAsAction& action)
@@ -353,7 +363,8 @@ void ApplicationActionHandler::handle(const SaveProjectAsAction& action)
     applicationState->setCloseApplicationAfterSave(action.closeApplicationAfterSave);
     m_createNewAfterSave = action.createNewAfterSave;
     m_loadInFlight = false;
-    m_projectCommand = api->projectSave(applicationState->projectFileUriPending());
+    // The dialog asked before a file of this name was replaced, whoever changed it last.
+    m_projectCommand = api->projectSave(applicationState->projectFileUriPending(), true);
 }
 
 void ApplicationActionHandler::handle(const ProjectChangedAction& action)
@@ -362,6 +373,16 @@ void ApplicationActionHandler::handle(const ProjectChangedAction& action)
     if (!takeProjectAnswer(response))
         return;
     applicationState->setModelLoadingMessage(QStringLiteral(""));
+    if (!m_loadInFlight && response->status == static_cast<quint16>(quibel::common::HuxStatus::CONFLICT)) {
+        // Nothing was written and nothing failed: the user is asked. What the save was for
+        // (an exit, a new project) waits in the window for the answer: Replace asks for it again.
+        applicationState->setProjectFileUriPending(QStringLiteral(""));
+        applicationState->setCloseApplicationAfterSave(false);
+        m_createNewAfterSave = false;
+        applicationState->setBlockInteraction(false);
+        applicationState->fireProjectFileChangedOnDisk();
+        return;
+    }
     bool createNew = false;
     if (response->status != 200) {
         applicationState->setProjectFileUriPending(QStringLiteral(""));

@@ -23,6 +23,7 @@ const char* const expectedNames[] = {
     "userActions.LoadProject",
     "userActions.SaveProject",
     "userActions.SaveProjectAs",
+    "userActions.ReplaceChangedProjectFile",
     "userActions.PreviewGoOnline",
     "userActions.GoOnline",
     "userActions.GoOffline",

@@ -27,6 +27,7 @@ const char* const userSignatures[] = {
     "loadProject(QString fileUri)",
     "saveProject(bool createNewAfterSave, bool closeApplicationAfterSave)",
     "saveProjectAs(QString fileUri, bool createNewAfterSave, bool closeApplicationAfterSave)",
+    "replaceChangedProjectFile(bool createNewAfterSave, bool closeApplicationAfterSave)",
     "previewGoOnline()",
     "goOnline(bool writing)",
     "goOffline()",

@@ -18,7 +18,7 @@ if(TARGET pelko-server AND TARGET quibeldevices-pelko-simulator)
             tests/integration/FaultJournalRecordWindowTest.cpp tests/integration/KeysWindowTest.cpp
             tests/integration/ProjectCopyWindowTest.cpp tests/integration/RackReopenWindowTest.cpp
             tests/integration/JournalShow.h tests/integration/SavedProject.h
-            tests/integration/FaultJournalAmplifiersWindowTest.cpp
+            tests/integration/FaultJournalAmplifiersWindowTest.cpp tests/integration/ChangedFileWindowTest.cpp
     DEPENDS pelko-client pelko-server quibeldevices-pelko-simulator quibelclient-hux quibelclient-action
             Qt5::Quick Qt5::Test Qt5::Widgets Boost::filesystem quibelcommon-common-testsupport
             quibelserver-common nlohmann_json::nlohmann_json)

@@ -133,24 +133,6 @@ QString undoEntryOfTheFileMenu(WindowStack& s)
     return text;
 }
 
-// Ctrl+S as the user presses it; true when it wrote file and the title lost its mark without a
-// dialog asking for a name.
-bool savedByCtrlS(WindowStack& s, const fs::path& file)
-{
-    const QByteArray before = bytesOf(file);
-    pressInWindow(s, Qt::Key_S, Qt::ControlModifier);
-    const bool saved = until([&] {
-        return shownFileDialog(QStringLiteral("Save project as")) != nullptr
-               || (s.window->title().toStdString() == titleOf(file) && bytesOf(file) != before && takesCommands(s));
-    });
-    if (QFileDialog* dialog = shownFileDialog(QStringLiteral("Save project as"))) {
-        ADD_FAILURE() << "Ctrl+S asked for a name";
-        pressInDialog(dialog, Qt::Key_Escape);
-        return false;
-    }
-    return saved;
-}
-
 } // namespace
 
 // A file refused from a screen other than the rack leaves the show as the user had it: the same

@@ -28,6 +28,24 @@ inline bool saveAs(WindowStack& s, const fs::path& file)
            && until([&] { return fs::exists(file) && s.window->title().toStdString() == titleOf(file); });
 }
 
+// Ctrl+S as the user presses it; true when it wrote file and the title lost its mark without a
+// dialog asking for a name.
+inline bool savedByCtrlS(WindowStack& s, const fs::path& file)
+{
+    const QByteArray before = bytesOf(file);
+    pressInWindow(s, Qt::Key_S, Qt::ControlModifier);
+    const bool saved = until([&] {
+        return shownFileDialog(QStringLiteral("Save project as")) != nullptr
+               || (s.window->title().toStdString() == titleOf(file) && bytesOf(file) != before && takesCommands(s));
+    });
+    if (QFileDialog* dialog = shownFileDialog(QStringLiteral("Save project as"))) {
+        ADD_FAILURE() << "Ctrl+S asked for a name";
+        pressInDialog(dialog, Qt::Key_Escape);
+        return false;
+    }
+    return saved;
+}
+
 // The saved project's first file called name, written anew with what text() gives; false when
 // the saved project has no such file.
 inline bool rewriteSavedFile(const fs::path& project, const std::string& name, const std::function<std::string()>& text)

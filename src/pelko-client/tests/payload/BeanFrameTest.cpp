@@ -211,7 +211,7 @@ TEST(BeanCatalog, EveryTableHasOneBeanWithItsFieldCount)
     for (const auto& [table, count] : expected)
         EXPECT_EQ(fields["pelko::server::fbs::" + table + "QBean"], count) << table;
     EXPECT_EQ(fields["quibel::server::fbs::ApplicationStateQBean"], 5u);
-    EXPECT_EQ(fields["quibel::server::fbs::ProjectQBean"], 3u);
+    EXPECT_EQ(fields["quibel::server::fbs::ProjectQBean"], 4u);
     EXPECT_EQ(fields["quibel::server::fbs::RecoveryQBean"], 5u);
     EXPECT_EQ(fields["quibel::server::fbs::HistoryQBean"], 2u);
     EXPECT_EQ(fields["quibel::server::fbs::ApplicationStatesQBean"], 1u);

@@ -27,6 +27,9 @@ enum class HuxStatus : int {
     BAD_REQUEST = 400,
     FORBIDDEN = 403,
     NOT_FOUND = 404,
+    // Carried out, it would undo a change made by someone else: a save over a file that changed
+    // on disk since it was opened or saved here.
+    CONFLICT = 409,
     // Never on the wire: the client makes it up when a response does not arrive in time.
     REQUEST_TIMEOUT = 408,
     INTERNAL_SERVER_ERROR = 500,

@@ -57,7 +57,7 @@ public:
 
     bool doProjectLoad(const std::string& path) override;
     bool doProjectNewIfNoneOpen() override;
-    bool doProjectSave(const std::string& path) override;
+    SaveOutcome doProjectSave(const std::string& path, bool replaceChanged) override;
     bool doProjectUnload() override;
     bool doProjectGoOffline() override;
     bool doProjectGoOnline(bool reading) override;
@@ -88,6 +88,7 @@ private:
         RecoveryCopy copy;
         bool unsaved = false;
         std::string savePath;
+        FileStamp fileStamp;
     };
     void keepGivenUp();
     // Loads the project a failed load gave up, named, placed and marked as it was; false when
@@ -98,8 +99,14 @@ private:
 
     std::shared_ptr<RootModule> root;
     boost::signals2::scoped_connection stateChangeConnection;
-    // The open project equals its file now.
-    void projectIsClean(const std::string& file);
+    // The open project equals its file now, which stood as stamp when it was read or written.
+    void projectIsClean(const std::string& file, const FileStamp& stamp);
+    // The open project's file as loaded or saved here; both under m_projectFileMutex.
+    void setProjectFile(const std::string& file, const FileStamp& stamp);
+    enum class OnDisk { AsKnown, Changed, Gone };
+    // How path stands against the stamp kept of it; AsKnown for any other file, or when its
+    // stamp is unknown.
+    OnDisk projectFileOnDisk(const std::string& path);
 
     std::string m_recoveryFolder;
     std::uint64_t m_historyCapacity = 0; // 0: the history's own default
@@ -110,6 +117,8 @@ private:
     // The file the open project was loaded from or saved to last; read by the keeper's thread.
     std::mutex m_projectFileMutex;
     std::string m_projectFile;
+    // That file as it stood when it was loaded or saved last; another writer changes it.
+    FileStamp m_projectFileStamp;
     std::mutex m_teardownMutex;
     bool m_tornDown = false;
     // Set under the tree lock once teardown takes the tree down: no project is started after.

@@ -7,6 +7,14 @@
 
 namespace quibel::server {
 
+enum class SaveOutcome {
+    Saved,
+    Failed,
+    // Nothing written: the project's own file changed on disk since it was loaded or saved
+    // here, and the caller did not ask to replace it.
+    FileChanged,
+};
+
 // Must be owned by a shared pointer; never called from the entity worker thread, whose jobs
 // the module hooks wait for.
 class QUIBELSERVER_APPLICATION_EXPORT IApplication {
@@ -20,7 +28,9 @@ public:
     // teardown has begun. The check and the load are one step of the module tree. True when a
     // new project was started and loaded.
     virtual bool doProjectNewIfNoneOpen() = 0;
-    virtual bool doProjectSave(const std::string& path) = 0;
+    // replaceChanged: write over the project's own file even when it changed on disk since it
+    // was loaded or saved here (the user said so).
+    virtual SaveOutcome doProjectSave(const std::string& path, bool replaceChanged) = 0;
     virtual bool doProjectUnload() = 0;
     virtual bool doProjectGoOffline() = 0;
     // reading: take the values from the devices; otherwise write the project's values to them.

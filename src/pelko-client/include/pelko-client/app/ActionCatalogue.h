@@ -51,6 +51,7 @@
     X(LoadProject, loadProject, 1, (QString, fileUri)) \
     X(SaveProject, saveProject, 2, (bool, createNewAfterSave), (bool, closeApplicationAfterSave)) \
     X(SaveProjectAs, saveProjectAs, 3, (QString, fileUri), (bool, createNewAfterSave), (bool, closeApplicationAfterSave)) \
+    X(ReplaceChangedProjectFile, replaceChangedProjectFile, 2, (bool, createNewAfterSave), (bool, closeApplicationAfterSave)) \
     X(PreviewGoOnline, previewGoOnline, 0) \
     X(GoOnline, goOnline, 1, (bool, writing)) \
     X(GoOffline, goOffline, 0) \

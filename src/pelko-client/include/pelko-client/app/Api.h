@@ -47,7 +47,9 @@ public:
     QUuid projectNew() const;
     QUuid projectLoad(const QString& path) const;
     QUuid projectSave() const;
-    QUuid projectSave(const QString& path) const;
+    // replaceChanged: write over the file even when it changed on disk since it was opened or
+    // saved here; otherwise such a save is answered 409 (CONFLICT) and writes nothing.
+    QUuid projectSave(const QString& path, bool replaceChanged = false) const;
     void indexApplicationStatesWithResult() const;
     void getApplicationStateWithResult(const QUuid& id) const;
     void indexConfigGroupsWithResult() const;
@@ -74,7 +76,8 @@ private:
     template <typename A>
     QUuid command(const QString& resource, const char* path, int timeoutMs) const;
     // A project command of the application, with the project's path where it names one.
-    QUuid projectCommand(const char* target, const QString* path, std::chrono::milliseconds timeout) const;
+    QUuid projectCommand(const char* target, const QString* path, std::chrono::milliseconds timeout,
+                         bool replaceChanged = false) const;
 
     quibel::client::HuxClient* m_client;
 };

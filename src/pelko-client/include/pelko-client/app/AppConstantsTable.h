@@ -264,6 +264,9 @@
     S(TEXT_RECOVERY_DELETE_BUTTON, "DELETE") \
     S(TEXT_RECOVERY_KEEP_BUTTON, "KEEP") \
     S(TEXT_APPBAR_FILE_SAVE_DIALOG_TITLE, "Save project as") \
+    S(TEXT_SAVE_FILE_CHANGED_CONFIRM, "\"%1\" was changed on disk after this project was opened or saved here, by another program or another run of Helvanor VESK. Saving replaces that change. Do you want to replace the file, save this project under another name, or cancel?") \
+    S(TEXT_SAVE_FILE_CHANGED_REPLACE_BUTTON, "REPLACE") \
+    S(TEXT_SAVE_FILE_CHANGED_SAVEAS_BUTTON, "SAVE AS\u2026") \
     S(TEXT_APPBAR_FILE_SETTINGS, "Settings") \
     S(TEXT_APPBAR_FILE_HELP, "Quick Start Guide") \
     S(TEXT_APPBAR_FILE_HELP_NOVIEWER, "No program to show the Quick Start Guide was found. It is the file %1.") \

@@ -41,8 +41,9 @@ enum ServerState : quint16 {
     X(AmplifierTypeAddedOrChanged) X(AmplifierAddedOrChanged) X(AmplifierChannelAddedOrChanged) \
     X(AmplifierTypeRemoved) X(AmplifierRemoved) X(AmplifierRackAddedOrChanged)                  \
     X(ServerApplicationStateAddedOrChanged) X(ServerApplicationStateRemoved) X(CreateNewProject) \
-    X(LoadProject) X(SaveProject) X(SaveProjectAs) X(ProjectChanged) X(GoOnline) X(GoOffline)   \
-    X(SetStandby) X(SetTemperature) X(SetTemperatureUnit) X(SetDefaultDelayUnit)                \
+    X(LoadProject) X(SaveProject) X(SaveProjectAs) X(ReplaceChangedProjectFile) X(ProjectChanged) \
+    X(GoOnline) X(GoOffline) X(SetStandby) X(SetTemperature) X(SetTemperatureUnit)             \
+    X(SetDefaultDelayUnit)                                                                      \
     X(NotificationAddedOrChanged) X(SceneAddedOrChanged) X(SystemSettingAddedOrChanged)        \
     X(LoadRecentProject) X(RefreshRecentProjects) X(RestoreRecovery) X(DiscardRecovery) X(RecoveryOffered) X(RecoveryAnswered) \
     X(ExitWithoutSaving) X(RecoveryGivenUp)                                                     \
@@ -84,6 +85,8 @@ private:
     std::optional<ServerApplicationStateAddedOrChangedAction> m_serverState;
     // Whether the response answers the awaited project command; when it does, that command ends.
     bool takeProjectAnswer(const quibel::client::HuxResponse* response);
+    // Save to the project's own file; replaceChanged: also when it changed on disk meanwhile.
+    void saveToProjectFile(bool createNewAfterSave, bool closeApplicationAfterSave, bool replaceChanged);
     // What a run that died left is asked about once, when the first project is there.
     bool m_recoveryAsked = false;
     // The file the offered copy belongs to; empty for one that was never saved.

@@ -82,6 +82,7 @@ public:
     void fireAlarmsOver(const QString& amplifierId) { Q_EMIT alarmsOver(amplifierId); }
     void fireProjectLoadSaveSuccess() { Q_EMIT projectLoadSaveSuccess(); }
     void fireProjectLoadSaveFailure() { Q_EMIT projectLoadSaveFailure(); }
+    void fireProjectFileChangedOnDisk() { Q_EMIT projectFileChangedOnDisk(); }
 
     PELKO_PLAIN_VALUE(QString, version, Version)
     PELKO_PLAIN_VALUE(Screen::Type, activeScreen, ActiveScreen)
@@ -164,6 +165,9 @@ Q_SIGNALS:
     void alarmsOver(const QString& amplifierId);
     void projectLoadSaveSuccess();
     void projectLoadSaveFailure();
+    // A save wrote nothing: the project's file changed on disk since it was opened or saved
+    // here. The user chooses: replace it, save under another name, or cancel.
+    void projectFileChangedOnDisk();
     void versionChanged(const QString& version);
     void activeScreenChanged(pelko::client::Screen::Type activeScreen);
     void blockInteractionChanged(bool blockInteraction);
