@@ -306,8 +306,10 @@ bool Application::doProjectSave(const std::string& path)
         return true;
     }
     restorePath();
-    QB_LOG_INFO << "Couldn't save project " << path;
-    notify("Couldn't save project " + path);
+    const std::string reason = root->saveFailure();
+    const std::string text = "Couldn't save project " + path + (reason.empty() ? "" : ": " + reason);
+    QB_LOG_INFO << text;
+    notify(text);
     return false;
 }
 
