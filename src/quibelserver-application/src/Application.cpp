@@ -324,8 +324,10 @@ SaveOutcome Application::doProjectSave(const std::string& path, bool replaceChan
         return SaveOutcome::Saved;
     }
     restorePath();
-    QB_LOG_INFO << "Couldn't save project " << path;
-    notify("Couldn't save project " + path);
+    const std::string reason = root->saveFailure();
+    const std::string text = "Couldn't save project " + path + (reason.empty() ? "" : ": " + reason);
+    QB_LOG_INFO << text;
+    notify(text);
     return SaveOutcome::Failed;
 }
 

@@ -885,7 +885,7 @@ TEST_F(ApplicationTest, RefusedSaveAnswers403AndKeepsTheProject)
     EXPECT_EQ(savedAt, "");
     EXPECT_TRUE(peer->awaitEvent([&](const Event& e) {
         const auto* table = e.type == ADDED ? tableOf<fbs::Notification>(e.payload) : nullptr;
-        return table && table->message()->str() == "Couldn't save project " + file;
+        return table && table->message()->str() == "Couldn't save project " + file + ": the folder no longer exists";
     }));
 }
 

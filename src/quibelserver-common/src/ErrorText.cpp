@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <system_error>
@@ -33,6 +34,32 @@ std::string errorText(const std::exception& e)
         return text;
     }
     return e.what();
+}
+
+int systemErrorOf(const std::exception& e)
+{
+    if (const auto* system = dynamic_cast<const std::system_error*>(&e))
+        return system->code().value();
+    if (const auto* boostSystem = dynamic_cast<const boost::system::system_error*>(&e))
+        return boostSystem->code().value();
+    if (const auto* poco = dynamic_cast<const Poco::Exception*>(&e))
+        return poco->code() > 0 ? poco->code() : 0;
+    return 0;
+}
+
+std::string systemErrorInWords(int error)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        return "the disk is full";
+    default:
+        break;
+    }
+    std::string words = std::strerror(error);
+    if (!words.empty())
+        words[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(words[0])));
+    return words;
 }
 
 namespace {

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <stdexcept>
 #include <system_error>
@@ -68,6 +69,34 @@ void removeStale(const fs::path& folder, const std::string& prefix, bool directo
                 QB_LOG_INFO << " removed the leftover " << path.string() << " of an earlier run";
         }
     }
+}
+
+// The file a save replaces: the end of the chain of links that path starts, as QSaveFile and
+// text editors follow it, so that the link stays a link and the file it names gets the save.
+// A dangling link names the file to make. Only the last part of a path is followed: a linked
+// folder on the way is the same folder for the rename.
+std::string fileBehindLinks(const std::string& path)
+{
+    // The kernel's own bound on a chain of links: a loop is an error, not a hang.
+    constexpr int kMaxLinks = 40;
+    std::string at = path;
+    for (int hops = 0; hops <= kMaxLinks; ++hops) {
+        struct stat info {};
+        if (::lstat(at.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return at;
+        std::string target(PATH_MAX + 1, '\0');
+        const ssize_t length = ::readlink(at.c_str(), target.data(), target.size());
+        if (length < 0)
+            throw std::system_error(errno, std::generic_category(), "cannot read the link " + at);
+        if (length == 0 || static_cast<std::size_t>(length) == target.size())
+            throw std::system_error(ENAMETOOLONG, std::generic_category(), "cannot read the link " + at);
+        target.resize(static_cast<std::size_t>(length));
+        // A relative target starts from the link's own folder. Not normalized: ".." after a
+        // linked folder is the kernel's to resolve, as it does for the link itself.
+        const fs::path folder = fs::path(at).parent_path();
+        at = (target.front() == '/' || folder.empty()) ? target : (folder / target).string();
+    }
+    throw std::system_error(ELOOP, std::generic_category(), "cannot follow the links of " + path);
 }
 
 } // namespace
@@ -164,9 +193,11 @@ void ZippedContainer::save(const Held& workingDirectory, const ProjectFiles& fil
 void ZippedContainer::writeArchive(const std::string& folder, const HostInterface::MemoryFiles& files,
                                    const std::string& targetPath, const std::set<std::string>& wholeFolders)
 {
-    // Zip beside the target so the final rename stays on one file system and is atomic; the
+    // Through a link, the file it names is replaced and the link stays.
+    const std::string realTarget = fileBehindLinks(targetPath);
+    // Zip beside the real file so the final rename stays on one file system and is atomic; the
     // handle removes the partial file when any step fails.
-    fs::path targetFolder = fs::path(targetPath).parent_path();
+    fs::path targetFolder = fs::path(realTarget).parent_path();
     if (targetFolder.empty())
         targetFolder = ".";
     // Leftovers of a save that was killed can only be found here, when this folder is saved to again.
@@ -177,15 +208,15 @@ void ZippedContainer::writeArchive(const std::string& folder, const HostInterfac
     host->zip(folder, files, temporary.getPath(), wholeFolders);
     struct stat made {};
     if (::stat(temporary.getPath().c_str(), &made) != 0
-        || ::chmod(temporary.getPath().c_str(), modeForReplacing(targetPath, made.st_mode & 07777)) != 0)
+        || ::chmod(temporary.getPath().c_str(), modeForReplacing(realTarget, made.st_mode & 07777)) != 0)
         throw std::system_error(errno, std::generic_category(), "cannot set the mode of " + temporary.getPath());
     syncPath(temporary.getPath(), O_RDONLY);
-    if (std::rename(temporary.getPath().c_str(), targetPath.c_str()) != 0)
-        throw std::system_error(errno, std::generic_category(), "cannot replace " + targetPath);
+    if (std::rename(temporary.getPath().c_str(), realTarget.c_str()) != 0)
+        throw std::system_error(errno, std::generic_category(), "cannot replace " + realTarget);
     try {
         syncPath(targetFolder.string(), O_RDONLY | O_DIRECTORY);
     } catch (const std::exception& e) {
-        QB_LOG_WARNING << " saved " << targetPath << " but could not sync its folder: " << e.what();
+        QB_LOG_WARNING << " saved " << realTarget << " but could not sync its folder: " << e.what();
     }
 }
 

@@ -14,7 +14,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <system_error>
 #include <thread>
 
 using namespace quibel::server;
@@ -476,4 +478,89 @@ TEST_F(ZippedContainerTest, LeftoversOfAKilledSaveGoAtTheNextStartAndSaveButALiv
     for (const auto& name : foreignInTmp)
         EXPECT_TRUE(host->isDirectory(scratch.tmp() + "/" + name)) << name;
     EXPECT_EQ(mine.getWorkingDirectory()->get("k"), "mine");
+}
+
+// A save through a link writes the file the link names, beside that file and with its mode, and
+// leaves the link a link: one link, a chain of two whose second is relative to its own folder,
+// and a dangling link, which makes the file it names.
+TEST_F(ZippedContainerTest, ASaveThroughALinkWritesTheFileItNames)
+{
+    namespace bfs = boost::filesystem;
+    const std::string desktop = scratch.path("desktop");
+    const std::string shared = scratch.path("shared");
+    bfs::create_directories(desktop);
+    bfs::create_directories(shared + "/deep");
+    const struct Case {
+        const char* what;
+        // Each link and its target as written; the save goes to the first.
+        std::vector<std::pair<std::string, std::string>> links;
+        std::string real;
+    } cases[] = {
+        {"one link", {{desktop + "/one.vesk", shared + "/one.vesk"}}, shared + "/one.vesk"},
+        // From the first link's folder "../two.vesk" would be the scratch folder's.
+        {"a chain of two",
+         {{desktop + "/two.vesk", shared + "/deep/hop.vesk"}, {shared + "/deep/hop.vesk", "../two.vesk"}},
+         shared + "/two.vesk"},
+        {"a dangling link", {{desktop + "/new.vesk", shared + "/new.vesk"}}, shared + "/new.vesk"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool dangling = std::string(c.what) == "a dangling link";
+        if (!dangling) {
+            ZippedContainer maker(host);
+            maker.open(c.real);
+            maker.getWorkingDirectory()->set("k", "old");
+            maker.close(true);
+            bfs::permissions(c.real, bfs::perms(0640));
+        }
+        for (const auto& [link, target] : c.links)
+            bfs::create_symlink(target, link);
+        {
+            ZippedContainer project(host);
+            project.open(c.links.front().first);
+            if (dangling) {
+                EXPECT_TRUE(project.getWorkingDirectory()->ls(true).empty());
+            } else {
+                EXPECT_EQ(project.getWorkingDirectory()->get("k"), "old");
+            }
+            project.getWorkingDirectory()->set("k", "new");
+            project.save();
+        }
+        for (const auto& [link, target] : c.links) {
+            EXPECT_TRUE(bfs::is_symlink(link)) << link;
+            EXPECT_EQ(bfs::read_symlink(link).string(), target) << link;
+        }
+        ASSERT_TRUE(bfs::is_regular_file(bfs::symlink_status(c.real))) << c.real;
+        ZippedContainer check(host);
+        check.open(c.real);
+        EXPECT_EQ(check.getWorkingDirectory()->get("k"), "new");
+        if (!dangling) {
+            EXPECT_EQ(bfs::status(c.real).permissions(), bfs::perms(0640));
+        }
+        EXPECT_FALSE(bfs::exists(scratch.path("two.vesk")));
+        for (const std::string& folder : {desktop, shared, shared + "/deep"})
+            for (const std::string& name : namesIn(folder))
+                EXPECT_EQ(name.rfind(".vesk-save-", 0), std::string::npos) << folder << "/" << name;
+    }
+}
+
+// A loop of links fails the save with the system's ELOOP and leaves the links as they were.
+TEST_F(ZippedContainerTest, ASaveThroughALoopOfLinksFailsAndLeavesThem)
+{
+    const std::string a = scratch.path("a.vesk");
+    const std::string b = scratch.path("b.vesk");
+    boost::filesystem::create_symlink(b, a);
+    boost::filesystem::create_symlink("a.vesk", b);
+    ZippedContainer project(host);
+    project.open(scratch.path("p.vesk"));
+    project.getWorkingDirectory()->set("k", "v");
+    try {
+        project.save(a);
+        ADD_FAILURE() << "saved through a loop of links";
+    } catch (const std::system_error& e) {
+        EXPECT_EQ(e.code().value(), ELOOP) << e.what();
+    }
+    EXPECT_EQ(boost::filesystem::read_symlink(a).string(), b);
+    EXPECT_EQ(boost::filesystem::read_symlink(b).string(), "a.vesk");
+    EXPECT_EQ(namesIn(scratch.path()), (std::vector<std::string>{"a.vesk", "b.vesk", "tmp"}));
 }

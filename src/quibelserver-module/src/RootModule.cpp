@@ -9,7 +9,10 @@
 #include <quibelserver-common/Uuid.h>
 #include <quibelserver-common/ZippedContainer.h>
 
-#include <fstream>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <optional>
 #include <stdexcept>
 
@@ -33,13 +36,23 @@ private:
 std::string archiveRefusalInWords(const std::string& path, const ArchiveIndex& index)
 {
     const std::string& technical = index.refusal();
+    // A file that cannot be read is no empty file: the system says why.
     char head[4] = {};
-    std::ifstream in(path, std::ios::binary);
-    in.read(head, sizeof head);
-    if (in.gcount() == 0)
+    ssize_t got = -1;
+    int error = 0;
+    if (const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK); fd < 0) {
+        error = errno;
+    } else {
+        got = ::read(fd, head, sizeof head);
+        error = errno;
+        ::close(fd);
+    }
+    if (got < 0)
+        return "cannot be read: " + systemErrorInWords(error);
+    if (got == 0)
         return "damaged: the file is empty";
     // Every zip archive starts with a local header, or with the end record when it is empty.
-    if (in.gcount() < 4 || head[0] != 'P' || head[1] != 'K' || !((head[2] == 3 && head[3] == 4) || (head[2] == 5 && head[3] == 6)))
+    if (got < 4 || head[0] != 'P' || head[1] != 'K' || !((head[2] == 3 && head[3] == 4) || (head[2] == 5 && head[3] == 6)))
         return "not a VESK project (not a zip archive)";
     if (!index.limitExceeded().empty())
         return "too large: the " + index.limitExceeded();
@@ -101,6 +114,11 @@ Module::Version RootModule::version()
 const std::string& RootModule::projectSavePath() const
 {
     return m_savePath;
+}
+
+const std::string& RootModule::saveFailure() const
+{
+    return m_saveFailure;
 }
 
 const std::string& RootModule::projectPath() const
@@ -250,6 +268,7 @@ ZippedContainer::Held RootModule::holdProject()
 bool RootModule::saveTo(const std::string& path)
 {
     m_saveTarget = path;
+    m_saveFailure.clear();
     const State before = getCurrentState();
     bool saved = false;
     try {
@@ -371,6 +390,9 @@ std::future<bool> RootModule::doLeaveProjectSave()
         m_projectFile->save(m_saveTarget);
     } catch (const std::exception& error) {
         QB_LOG_ERROR << "saving to \"" << m_saveTarget << "\" failed: " << errorText(error);
+        // ENOENT: the target's folder, where the temporary file is made first, is gone.
+        if (const int code = systemErrorOf(error))
+            m_saveFailure = code == ENOENT ? "the folder no longer exists" : systemErrorInWords(code);
         return getAsyncBool(false);
     }
     return getAsyncBool(true);

@@ -23,6 +23,14 @@ QUIBELSERVER_COMMON_EXPORT std::string libraryProblem(const std::exception& e);
 // the working folder or the parser's own wording.
 QUIBELSERVER_COMMON_EXPORT std::string fileProblem(const std::string& name, const std::exception& e);
 
+// The system's error number a failure carries (a std::system_error, a Boost one, a Poco
+// exception with a code); 0 for a failure that carries none.
+QUIBELSERVER_COMMON_EXPORT int systemErrorOf(const std::exception& e);
+
+// The system's reason in words for the user: "permission denied", "the disk is full" (ENOSPC,
+// EDQUOT), else the system's own text with a lower-case first letter ("read-only file system").
+QUIBELSERVER_COMMON_EXPORT std::string systemErrorInWords(int error);
+
 // The same where the file is not known: the program's own text, or what is wrong with "a file of
 // the project".
 QUIBELSERVER_COMMON_EXPORT std::string projectProblem(const std::exception& e);

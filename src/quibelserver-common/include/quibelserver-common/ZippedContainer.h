@@ -47,6 +47,9 @@ public:
     // working folder's memoryFiles() and a text of entities.json); the folder's files that are
     // replaced meanwhile are packed as they were or as they are, never half-written. The
     // folder's files below wholeFolders are left out: files holds all there is of them.
+    // A targetPath that is a link (or a chain of them, a relative one from its own folder) has
+    // the file it names written, beside that file, keeping its mode; the link stays as it was.
+    // A dangling link makes the file it names; a loop of links throws (ELOOP).
     static void writeArchive(const std::string& folder, const HostInterface::MemoryFiles& files,
                              const std::string& targetPath, const std::set<std::string>& wholeFolders = {});
     void close(bool save);

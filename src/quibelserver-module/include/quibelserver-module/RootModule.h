@@ -31,6 +31,10 @@ public:
 
     // The path of the last save request.
     const std::string& projectSavePath() const;
+    // Why the last save did not write its file, in words for the user ("permission denied",
+    // "the folder no longer exists", "the disk is full"); empty after a save that wrote it or
+    // whose failure carries no reason of the system's. Cleared when the next save starts.
+    const std::string& saveFailure() const;
     // The file the project being loaded, or last loaded, was opened from; empty for a new one.
     const std::string& projectPath() const;
 
@@ -75,6 +79,7 @@ private:
     // Where the running save writes the archive: the save path or a recovery file.
     std::string m_saveTarget;
     std::string m_projectPath;
+    std::string m_saveFailure;
     bool m_reading = true;
     const Version m_version;
     boost::uuids::uuid m_moduleId;
