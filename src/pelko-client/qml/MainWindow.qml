@@ -419,9 +419,11 @@ ApplicationWindow {
         id: recoveryConfirm
         readonly property string test_key: "recoveryConfirm"
         readonly property bool offered: applicationState.data ? applicationState.data.recoveryOffered : false
+        readonly property string savedAfter: applicationState.data ? applicationState.data.recoverySavedAfter : ""
         text: APP.TEXT_RECOVERY_CONFIRM.arg(applicationState.data ? applicationState.data.recoveryProjectName : "")
                                        .arg(applicationState.data ? applicationState.data.recoverySavedAt : "")
                                        .arg(applicationState.data ? applicationState.data.recoveryEnding : "")
+              + (savedAfter !== "" ? "\n\n" + savedAfter : "")
         yesLabel: APP.TEXT_RECOVERY_RESTORE_BUTTON
         noLabel: APP.TEXT_RECOVERY_DISCARD_BUTTON
         cancelLabel: APP.TEXT_RECOVERY_LATER_BUTTON

@@ -41,7 +41,8 @@ void RecoveryController::offer(Replier replier, Request request)
     flatbuffers::FlatBufferBuilder builder;
     builder.Finish(fbs::CreateRecoveryDirect(builder, offered->id.c_str(), offered->origin.projectName.c_str(),
                                              offered->origin.projectPath.c_str(), offered->savedAt,
-                                             offered->origin.ending.c_str()));
+                                             offered->origin.ending.c_str(), offered->fileSavedAt,
+                                             offered->fileSavedAfter));
     auto response = request->respond();
     response->payload.assign(builder.GetBufferPointer(), builder.GetBufferPointer() + builder.GetSize());
     if (const auto live = replier.lock())

@@ -35,6 +35,8 @@ FileStamp FileStamp::of(const std::string& path)
         return stamp;
     stamp.modified = std::int64_t(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
     stamp.size = std::int64_t(status.st_size);
+    stamp.device = std::uint64_t(status.st_dev);
+    stamp.inode = std::uint64_t(status.st_ino);
     return stamp;
 }
 
@@ -66,6 +68,9 @@ RecoveryOrigin readOrigin(const fs::path& file)
         origin.projectPath = json.value("projectPath", std::string());
         origin.file.modified = json.value("fileModified", std::int64_t(-1));
         origin.file.size = json.value("fileSize", std::int64_t(-1));
+        // Absent in the origins of earlier versions: the stamp then tells no device and inode.
+        origin.file.device = json.value("fileDevice", std::uint64_t(0));
+        origin.file.inode = json.value("fileInode", std::uint64_t(0));
         origin.ending = json.value("ending", std::string());
     } catch (const std::exception& e) {
         QB_LOG_WARNING << "unreadable recovery origin " << file.string() << ": " << e.what();
@@ -82,6 +87,8 @@ void writeOrigin(const fs::path& file, const RecoveryOrigin& origin)
                               {"projectPath", origin.projectPath},
                               {"fileModified", origin.file.modified},
                               {"fileSize", origin.file.size},
+                              {"fileDevice", origin.file.device},
+                              {"fileInode", origin.file.inode},
                               {"ending", origin.ending}}
                    .dump(1);
         if (!out.flush())
@@ -105,18 +112,19 @@ std::map<std::string, std::vector<char>> filesOf(const std::string& archive)
     return files;
 }
 
-// What a copy holds beside its project's file: older when the file was written after the copy
-// was taken, the same when it holds just the file's files.
-enum class Beside { Newer, Older, Same };
-
-Beside besideFile(const std::string& archive, const RecoveryOrigin& origin)
+// The copy holds just the files of its project's file.
+bool holdsJustTheFile(const std::string& archive, const std::string& project)
 {
-    const FileStamp now = FileStamp::of(origin.projectPath);
-    // A copy of an earlier version tells no stamp: then the copy's own time, to the nanosecond.
-    if (origin.file.known() ? now != origin.file : FileStamp::of(archive).modified <= now.modified)
-        return Beside::Older;
     const auto copied = filesOf(archive);
-    return !copied.empty() && copied == filesOf(origin.projectPath) ? Beside::Same : Beside::Newer;
+    return !copied.empty() && copied == filesOf(project);
+}
+
+// The project's file was written after the copy was taken: it stands otherwise than the copy's
+// origin says. A copy of an earlier version tells no stamp: then the copy's own time, to the
+// nanosecond.
+bool savedAfter(const std::string& archive, const RecoveryOrigin& origin, const FileStamp& now)
+{
+    return origin.file.known() ? now != origin.file : FileStamp::of(archive).modified <= now.modified;
 }
 
 void removeFolder(const std::string& folder)
@@ -267,16 +275,19 @@ void RecoveryKeeper::takeLeftovers()
         held.offer.origin = readOrigin(folder / ORIGIN_NAME);
         const std::string& project = held.offer.origin.projectPath;
         if (!project.empty() && fs::is_regular_file(project, error)) {
-            const Beside beside = besideFile(held.offer.archive, held.offer.origin);
-            if (beside != Beside::Newer) {
-                QB_LOG_INFO << "recovery copy " << held.folder
-                            << (beside == Beside::Older ? " is older than " : " holds just what is in ") << project
-                            << ": removed";
+            // Only a copy that holds nothing beyond its file goes unasked; one whose file was
+            // saved after it still holds changes that save may not have.
+            if (holdsJustTheFile(held.offer.archive, project)) {
+                QB_LOG_INFO << "recovery copy " << held.folder << " holds just what is in " << project << ": removed";
                 removeFolder(held.folder);
                 continue;
             }
+            const FileStamp now = FileStamp::of(project);
+            held.offer.fileSavedAt = now.known() ? now.modified / 1000000000 : 0;
+            held.offer.fileSavedAfter = savedAfter(held.offer.archive, held.offer.origin, now);
         }
-        QB_LOG_INFO << "recovery copy of \"" << held.offer.origin.projectName << "\" found in " << held.folder;
+        QB_LOG_INFO << "recovery copy of \"" << held.offer.origin.projectName << "\" found in " << held.folder
+                    << (held.offer.fileSavedAfter ? ", older than the last save of " + project : std::string());
         m_offers.push_back(std::move(held));
     }
     std::stable_sort(m_offers.begin(), m_offers.end(),

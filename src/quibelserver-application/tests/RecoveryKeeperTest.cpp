@@ -9,7 +9,12 @@
 
 #include <boost/filesystem.hpp>
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
@@ -39,13 +44,19 @@ public:
     // Run before and after the copy's finished file is renamed to the name it was given.
     std::function<void()> whileWriting;
     std::function<void()> whenWritten;
+    // What the copies say they belong to.
+    RecoveryOrigin origin = [] {
+        RecoveryOrigin o;
+        o.projectName = "stage";
+        return o;
+    }();
     RecoveryCopy takeRecoveryCopy() override
     {
         ++taken;
         if (whileTaken)
             whileTaken();
         RecoveryCopy copy;
-        copy.origin.projectName = "stage";
+        copy.origin = origin;
         copy.write = [this, count = changes.load()](const std::string& archive) {
             if (failures > 0) {
                 --failures;
@@ -92,9 +103,25 @@ fs::path leftover(const fs::path& folder, const std::string& name, const std::st
     origin << "{\"projectName\": \"" << name << "\", \"projectPath\": \"" << project << "\"";
     if (file.known())
         origin << ", \"fileModified\": " << file.modified << ", \"fileSize\": " << file.size;
+    // Left out, the origin is one of an earlier version.
+    if (file.identified())
+        origin << ", \"fileDevice\": " << file.device << ", \"fileInode\": " << file.inode;
     origin << "}";
     fs::last_write_time(own / RecoveryKeeper::ARCHIVE_NAME, std::time(nullptr) - age);
     return own;
+}
+
+// Writes text to the file as a save does, a new file renamed into place, with the modification
+// time the file had to the nanosecond: only its inode tells that it was written again.
+void replaceWithinItsTick(const fs::path& file, const std::string& text)
+{
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    const fs::path written = file.string() + ".new";
+    std::ofstream(written.string(), std::ios::trunc) << text;
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, written.c_str(), times, 0), 0);
+    fs::rename(written, file);
 }
 
 std::string contentOf(const fs::path& file)
@@ -244,7 +271,9 @@ TEST_F(RecoveryKeeperTest, AFailingCopyIsLoggedOnceAndTriedAgainLater)
     keeper.stop(true);
 }
 
-TEST_F(RecoveryKeeperTest, LeftoversNewerThanTheirProjectAreOfferedNewestFirst)
+// Every leftover is offered, newest first, also one whose file was saved after it, which the offer
+// says.
+TEST_F(RecoveryKeeperTest, LeftoversAreOfferedNewestFirst)
 {
     fs::create_directories(folder);
     // A folder of a running keeper, with its copy, is never taken.
@@ -262,17 +291,25 @@ TEST_F(RecoveryKeeperTest, LeftoversNewerThanTheirProjectAreOfferedNewestFirst)
 
     RecoveryKeeper keeper(folder.string(), project, quick);
     keeper.start();
-    EXPECT_FALSE(fs::exists(older)) << "older than its project: removed";
     auto offer = keeper.offer();
     ASSERT_TRUE(offer);
     EXPECT_EQ(offer->origin.projectPath, "");
     EXPECT_EQ(offer->id, unsaved.filename().string());
+    EXPECT_FALSE(offer->fileSavedAfter);
+    EXPECT_EQ(offer->fileSavedAt, 0);
     ASSERT_TRUE(keeper.discard());
     EXPECT_FALSE(fs::exists(unsaved));
     offer = keeper.offer();
     ASSERT_TRUE(offer);
     EXPECT_EQ(offer->origin.projectPath, saved.string());
     EXPECT_EQ(offer->id, newer.filename().string());
+    EXPECT_FALSE(offer->fileSavedAfter);
+    ASSERT_TRUE(keeper.discard());
+    offer = keeper.offer();
+    ASSERT_TRUE(offer) << "a copy older than its file's last save was not offered";
+    EXPECT_EQ(offer->id, older.filename().string());
+    EXPECT_TRUE(offer->fileSavedAfter);
+    EXPECT_EQ(offer->fileSavedAt, std::int64_t(fs::last_write_time(saved)));
     ASSERT_TRUE(keeper.discard());
     EXPECT_FALSE(keeper.offer());
     EXPECT_TRUE(fs::exists(running.ownFolder()));
@@ -280,50 +317,142 @@ TEST_F(RecoveryKeeperTest, LeftoversNewerThanTheirProjectAreOfferedNewestFirst)
     running.stop(true);
 }
 
-// A copy is kept for the next start only when it holds more than its project's file: judged by
-// the file it was taken after, not by the clock's second, and never when it holds just the file.
-TEST_F(RecoveryKeeperTest, ALeftoverIsOfferedOnlyWhenItHoldsMoreThanItsFile)
+// A leftover goes unasked only when it holds just its project's file; else it is offered, saying
+// whether the file was saved after it: judged by the file it was taken after, not by the clock's
+// second.
+TEST_F(RecoveryKeeperTest, ALeftoverIsOfferedUnlessItHoldsJustItsFile)
 {
     const std::map<std::string, std::string> file = {{"content.json", "{}"}, {"entities.json", "[1]"}};
     const std::map<std::string, std::string> more = {{"content.json", "{}"}, {"entities.json", "[1, 2]"}};
+    const std::map<std::string, std::string> other = {{"content.json", "{}"}, {"entities.json", "[1, 3, 4]"}};
     struct Case {
         const char* name;
         const std::map<std::string, std::string>* copy;
         bool stamped;      // the copy tells the file it was taken after
-        bool savedAfter;   // the file was written again after the copy
+        const std::map<std::string, std::string>* savedAfter; // the file written again after the copy
         int copyAge;       // seconds before now; the file was written 30 s ago
         bool offered;
+        bool saidSavedAfter;
     };
     const Case cases[] = {
-        {"changed within the second of the save", &more, true, false, 30, true},
-        {"saved again after the copy", &more, true, true, 30, false},
-        {"holds just the file", &file, true, false, 10, false},
-        {"an earlier version's copy, newer than the file", &more, false, false, 10, true},
-        {"an earlier version's copy, within the file's second", &more, false, false, 30, false},
+        {"changed within the second of the save", &more, true, nullptr, 30, true, false},
+        {"saved again after the copy, without its change", &more, true, &other, 30, true, true},
+        {"saved again after the copy, with just its change", &more, true, &more, 30, false, false},
+        {"holds just the file", &file, true, nullptr, 10, false, false},
+        {"an earlier version's copy, newer than the file", &more, false, nullptr, 10, true, false},
+        {"an earlier version's copy, within the file's second", &more, false, nullptr, 30, true, true},
+        {"an earlier version's copy that holds just the file", &file, false, nullptr, 10, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         common::log::test::LogCapture log;
         fs::create_directories(folder);
         const fs::path saved = folder / "show.vesk";
+        const std::time_t fileTime = std::time(nullptr) - 30;
         HostInterface().zip(std::string(), file, saved.string());
-        fs::last_write_time(saved, std::time(nullptr) - 30);
+        fs::last_write_time(saved, fileTime);
         const FileStamp stamp = FileStamp::of(saved.string());
         const fs::path copy =
             leftover(folder, "bbbb-0000-0000-0001", saved.string(), c.copyAge, c.stamped ? stamp : FileStamp{}, *c.copy);
+        // Timed from the file's second, which the clock may have left meanwhile.
+        fs::last_write_time(copy / RecoveryKeeper::ARCHIVE_NAME, fileTime + 30 - c.copyAge);
         if (c.savedAfter) {
-            HostInterface().zip(std::string(), more, saved.string());
-            fs::last_write_time(saved, std::time(nullptr) - 30);
+            fs::remove(saved);
+            HostInterface().zip(std::string(), *c.savedAfter, saved.string());
+            fs::last_write_time(saved, fileTime);
         }
         RecoveryKeeper keeper(folder.string(), project, quick);
         keeper.start();
-        EXPECT_EQ(bool(keeper.offer()), c.offered);
+        const auto offer = keeper.offer();
+        EXPECT_EQ(bool(offer), c.offered);
         EXPECT_EQ(fs::exists(copy), c.offered);
-        if (!c.offered) {
+        if (offer) {
+            EXPECT_EQ(offer->fileSavedAfter, c.saidSavedAfter);
+            EXPECT_EQ(offer->fileSavedAt, FileStamp::of(saved.string()).modified / 1000000000);
+        } else {
             EXPECT_EQ(log.recordsWith("bbbb-0000-0000-0001").size(), 1u);
+            EXPECT_EQ(log.recordsWith("holds just what is in").size(), 1u);
         }
         keeper.stop(true);
         fs::remove_all(folder);
+    }
+}
+
+// The origin tells which file the copy was taken after, its device and inode beside its time and
+// size: a save that renames a new file into place within the clock's tick, at the same size, is
+// still a save after the copy. An origin of an earlier version, without them, is read as before.
+TEST_F(RecoveryKeeperTest, TheOriginTellsWhichFileTheCopyWasTakenAfter)
+{
+    fs::create_directories(folder);
+    const fs::path saved = folder / "show.vesk";
+    std::ofstream(saved.string()) << "file one";
+    const FileStamp stamp = FileStamp::of(saved.string());
+    struct stat status {};
+    ASSERT_EQ(::stat(saved.c_str(), &status), 0);
+    EXPECT_EQ(stamp.device, std::uint64_t(status.st_dev));
+    EXPECT_EQ(stamp.inode, std::uint64_t(status.st_ino));
+    EXPECT_TRUE(stamp.identified());
+    EXPECT_FALSE(FileStamp::of((folder / "absent.vesk").string()).known());
+
+    // Written by a keeper as its copy's origin, and read back by the next start's.
+    project->origin.projectPath = saved.string();
+    project->origin.file = stamp;
+    fs::path own;
+    {
+        RecoveryKeeper keeper(folder.string(), project, quick);
+        keeper.start();
+        own = keeper.ownFolder();
+        change(keeper);
+        ASSERT_TRUE(eventually([&] { return fs::exists(own / RecoveryKeeper::ORIGIN_NAME); }));
+        const auto json = nlohmann::json::parse(contentOf(own / RecoveryKeeper::ORIGIN_NAME));
+        EXPECT_EQ(json.at("fileDevice").get<std::uint64_t>(), stamp.device);
+        EXPECT_EQ(json.at("fileInode").get<std::uint64_t>(), stamp.inode);
+        // Destroyed with unsaved work, the keeper leaves its copy as a run that died does.
+    }
+    {
+        RecoveryKeeper keeper(folder.string(), project, quick);
+        keeper.start();
+        const auto offer = keeper.offer();
+        ASSERT_TRUE(offer);
+        EXPECT_EQ(offer->id, own.filename().string());
+        EXPECT_EQ(offer->origin.file.device, stamp.device);
+        EXPECT_EQ(offer->origin.file.inode, stamp.inode);
+        EXPECT_EQ(offer->origin.file, stamp);
+        EXPECT_FALSE(offer->fileSavedAfter);
+        keeper.stop(true);
+    }
+    fs::remove_all(own);
+
+    replaceWithinItsTick(saved, "file two");
+    const FileStamp replaced = FileStamp::of(saved.string());
+    ASSERT_EQ(replaced.modified, stamp.modified);
+    ASSERT_EQ(replaced.size, stamp.size);
+    EXPECT_NE(replaced, stamp);
+    FileStamp earlier = stamp;
+    earlier.device = 0;
+    earlier.inode = 0;
+    EXPECT_FALSE(earlier.identified());
+    EXPECT_EQ(replaced, earlier) << "an earlier version's stamp compares by time and size";
+    struct Case {
+        const char* name;
+        FileStamp origin;
+        bool saidSavedAfter;
+    };
+    const Case cases[] = {
+        {"this version's origin", stamp, true},
+        {"an earlier version's origin", earlier, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path copy = leftover(folder, "cccc-0000-0000-0001", saved.string(), 10, c.origin);
+        RecoveryKeeper keeper(folder.string(), project, quick);
+        keeper.start();
+        const auto offer = keeper.offer();
+        ASSERT_TRUE(offer);
+        EXPECT_EQ(offer->origin.file.inode, c.origin.inode);
+        EXPECT_EQ(offer->fileSavedAfter, c.saidSavedAfter);
+        keeper.stop(true);
+        fs::remove_all(copy);
     }
 }
 

@@ -596,6 +596,10 @@ struct Offered {
     std::optional<std::string> projectPath;
     std::optional<std::string> projectName;
     std::optional<std::string> ending;
+    std::int64_t savedAt = 0;
+    // The project's file was saved after the copy, then.
+    bool fileSavedAfter = false;
+    std::int64_t fileSavedAt = 0;
 };
 
 std::optional<Offered> offerOf(Peer& peer)
@@ -607,7 +611,8 @@ std::optional<Offered> offerOf(Peer& peer)
     const auto text = [](const flatbuffers::String* field) {
         return field ? std::optional<std::string>(field->str()) : std::nullopt;
     };
-    return Offered{text(read->projectPath()), text(read->projectName()), text(read->ending())};
+    return Offered{text(read->projectPath()), text(read->projectName()), text(read->ending()),
+                   read->savedAt(),               read->fileSavedAfter(),  read->fileSavedAt()};
 }
 
 } // namespace
@@ -1101,6 +1106,91 @@ TEST_F(RecoveryTest, AChangeRightAfterASaveIsOfferedAfterASignal)
     EXPECT_EQ(amplifiers(peer), 1u);
     vesk.signal(SIGTERM);
     EXPECT_EQ(vesk.wait(), 0);
+}
+
+// Renames the first amplifier as the window does: an update without an answer, applied once the
+// server answered what came after it.
+void renameAmplifier(Peer& peer, const std::string& name)
+{
+    const auto ids = apptest::listedIds(peer.respond(Get, "pelko::server::Amplifier", "").payload);
+    ASSERT_FALSE(ids.empty());
+    flatbuffers::FlatBufferBuilder b;
+    const auto id = b.CreateString(ids.front());
+    const auto text = b.CreateString(name);
+    pelko::server::fbs::AmplifierBuilder amplifier(b);
+    amplifier.add_id(id);
+    amplifier.add_name(text);
+    b.Finish(amplifier.Finish());
+    peer.request(Put, "pelko::server::Amplifier", "", finished(b));
+    peer.sync();
+}
+
+// The first amplifier's name; empty when there is none.
+std::string firstAmplifierName(Peer& peer)
+{
+    const auto ids = apptest::listedIds(peer.respond(Get, "pelko::server::Amplifier", "").payload);
+    if (ids.empty())
+        return {};
+    const Response shown = peer.respond(Get, "pelko::server::Amplifier", ids.front());
+    if (shown.status != 200)
+        return {};
+    const auto* amplifier = flatbuffers::GetRoot<pelko::server::fbs::Amplifier>(shown.payload.data());
+    return amplifier->name() ? amplifier->name()->str() : std::string();
+}
+
+// A killed run's copy is put off with Later, and the show it belongs to is loaded, changed and
+// saved by the next run, which ends normally: that save does not hold the copy's change, so the
+// start after it still offers the copy, saying that the file was saved after it, and again after
+// another Later; restored, the copy's change is back.
+TEST_F(RecoveryTest, ACopyPutOffWithLaterOutlivesALaterSaveOfItsFile)
+{
+    const fs::path show = home / "show.vesk";
+    fs::path kept;
+    {
+        Vesk vesk(home);
+        Peer peer(nextEndpoint());
+        ASSERT_EQ(place(peer, 1), 200);
+        ASSERT_EQ(peer.respond(Put, "application", "/projectSave", project(show.string())).status, 200);
+        renameAmplifier(peer, "CrashEdit");
+        ASSERT_TRUE(waitForCopies(1)) << "no recovery copy";
+        ASSERT_TRUE(waitForText(copies().front().parent_path() / "origin.json", show.string()));
+        kept = copies().front();
+        vesk.signal(SIGKILL);
+        vesk.wait();
+    }
+    {
+        Vesk vesk(home);
+        Peer peer(nextEndpoint());
+        const auto offered = offerOf(peer);
+        ASSERT_TRUE(offered);
+        EXPECT_FALSE(offered->fileSavedAfter);
+        // Later: no answer. The show is loaded, changed and saved, and the run ends normally.
+        ASSERT_EQ(peer.respond(Put, "application", "/projectLoad", project(show.string())).status, 200);
+        EXPECT_NE(firstAmplifierName(peer), "CrashEdit");
+        renameAmplifier(peer, "SavedEdit");
+        ASSERT_EQ(peer.respond(Put, "application", "/projectSave", project(show.string())).status, 200);
+        vesk.signal(SIGTERM);
+        EXPECT_EQ(vesk.wait(), 0);
+    }
+    EXPECT_TRUE(fs::exists(kept)) << "the copy put off went with the run that saved its file";
+    for (const char* answer : {"later", "restore"}) {
+        SCOPED_TRACE(answer);
+        Vesk vesk(home);
+        Peer peer(nextEndpoint());
+        const auto offered = offerOf(peer);
+        ASSERT_TRUE(offered) << "the copy was not offered after its file was saved again";
+        ASSERT_TRUE(offered->projectPath);
+        EXPECT_EQ(*offered->projectPath, show.string());
+        EXPECT_TRUE(offered->fileSavedAfter);
+        EXPECT_EQ(offered->fileSavedAt, std::int64_t(fs::last_write_time(show)));
+        EXPECT_LE(offered->savedAt, offered->fileSavedAt);
+        if (std::string(answer) == "restore") {
+            ASSERT_EQ(peer.respond(Put, "recovery", "/restore").status, 200);
+            EXPECT_EQ(firstAmplifierName(peer), "CrashEdit");
+        }
+        vesk.signal(SIGTERM);
+        EXPECT_EQ(vesk.wait(), 0);
+    }
 }
 
 // Each file of the unpacked archive named `name`, as edit changes its text; false when there is none.

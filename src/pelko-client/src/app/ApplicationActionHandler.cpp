@@ -458,8 +458,21 @@ void ApplicationActionHandler::handle(const RecoveryOfferedAction& action)
     m_recoveryPath = p->getProjectPath();
     applicationState->setRecoveryProjectName(p->getProjectName().isEmpty() ? AppConstants::DEFAULT_PROJECT_NAME
                                                                            : p->getProjectName());
-    applicationState->setRecoverySavedAt(
-        QDateTime::fromSecsSinceEpoch(p->getSavedAt()).toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+    const QString dateAndTime = QStringLiteral("yyyy-MM-dd HH:mm");
+    const QDateTime copied = QDateTime::fromSecsSinceEpoch(p->getSavedAt());
+    applicationState->setRecoverySavedAt(copied.toString(dateAndTime));
+    // A save after the copy does not hold its changes, and restoring them and saving replaces it:
+    // the user hears of that save. The copy's time alone when both fall on the same day.
+    QString savedAfter;
+    if (p->getFileSavedAfter()) {
+        const QDateTime saved = QDateTime::fromSecsSinceEpoch(p->getFileSavedAt());
+        savedAfter = AppConstants::TEXT_RECOVERY_SAVED_AFTER.arg(QFileInfo(m_recoveryPath).fileName(),
+                                                                  saved.toString(dateAndTime),
+                                                                  copied.toString(saved.date() == copied.date()
+                                                                                      ? QStringLiteral("HH:mm")
+                                                                                      : dateAndTime));
+    }
+    applicationState->setRecoverySavedAfter(savedAfter);
     // What the run that kept it was told as it ended; nothing: it crashed or was killed.
     static const QHash<QString, QString> endings = {
         {QStringLiteral("logout"), AppConstants::TEXT_RECOVERY_ENDED_LOGOUT},

@@ -59,12 +59,15 @@ bool waitForBlock(Scenario& s, bool blocked)
     return testsupport::processUntil([&] { return s.app->blockInteraction() == blocked; });
 }
 
-// Answers the start's question with a copy of "stage" kept by a run that ended so.
-void offerRecovery(Scenario& s, const apitest::SeenRequest& offer, const char* ending)
+// Answers the start's question with a copy of "stage" kept by a run that ended so, taken then;
+// with fileSavedAfter, its file was saved again at fileSavedAt.
+void offerRecovery(Scenario& s, const apitest::SeenRequest& offer, const char* ending, std::int64_t savedAt = 1767225600,
+                   std::int64_t fileSavedAt = 0, bool fileSavedAfter = false)
 {
     flatbuffers::FlatBufferBuilder b;
     b.Finish(quibel::server::fbs::CreateRecoveryDirect(b, "vesk-recovery-0000-0000-0000-0000", "stage",
-                                                       "/shows/stage.vesk", 1767225600, ending));
+                                                       "/shows/stage.vesk", savedAt, ending, fileSavedAt,
+                                                       fileSavedAfter));
     s.peer.respond(offer, 200, 1, QByteArray(reinterpret_cast<const char*>(b.GetBufferPointer()), int(b.GetSize())));
 }
 
@@ -677,6 +680,44 @@ TEST(ApplicationHandler, RecoveryOfferIsAskedOnceAndARestoreTakesTheOriginalsPla
         // Answered: asking again does nothing.
         s.dispatcher.dispatch(RestoreRecoveryAction());
         EXPECT_TRUE(s.requests().empty());
+    }
+}
+
+// A copy whose file was saved after it: the question says when that save was, and that restoring
+// the copy and saving replaces it; the copy's time alone when both are of one day.
+TEST(ApplicationHandler, RecoveryOfferSaysWhenTheFileWasSavedAfterTheCopy)
+{
+    const auto at = [](int day, int hour, int minute) {
+        return QDateTime(QDate(2026, 12, day), QTime(hour, minute)).toSecsSinceEpoch();
+    };
+    struct Case {
+        const char* name;
+        std::int64_t fileSavedAt;
+        bool savedAfter;
+        QString line;
+    };
+    const Case cases[] = {
+        {"saved the same day", at(29, 23, 41), true,
+         QStringLiteral("\"stage.vesk\" was saved on 2026-12-29 23:41, after this copy of 23:35: restoring it and "
+                        "saving replaces that save.")},
+        {"saved another day", at(30, 9, 5), true,
+         QStringLiteral("\"stage.vesk\" was saved on 2026-12-30 09:05, after this copy of 2026-12-29 23:35: "
+                        "restoring it and saving replaces that save.")},
+        {"not saved after", at(29, 23, 30), false, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scenario s;
+        s.serverState(6, QStringLiteral("Show"));
+        std::optional<apitest::SeenRequest> offer;
+        for (const auto& r : s.requests())
+            if (r.resource == AppConstants::RESOURCE_RECOVERY)
+                offer = r;
+        ASSERT_TRUE(offer);
+        offerRecovery(s, *offer, nullptr, at(29, 23, 35), c.fileSavedAt, c.savedAfter);
+        ASSERT_TRUE(testsupport::processUntil([&] { return s.app->recoveryOffered(); }));
+        EXPECT_EQ(s.app->recoverySavedAt(), QStringLiteral("2026-12-29 23:35"));
+        EXPECT_EQ(s.app->recoverySavedAfter(), c.line);
     }
 }
 

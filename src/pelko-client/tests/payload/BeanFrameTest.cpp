@@ -212,7 +212,7 @@ TEST(BeanCatalog, EveryTableHasOneBeanWithItsFieldCount)
         EXPECT_EQ(fields["pelko::server::fbs::" + table + "QBean"], count) << table;
     EXPECT_EQ(fields["quibel::server::fbs::ApplicationStateQBean"], 5u);
     EXPECT_EQ(fields["quibel::server::fbs::ProjectQBean"], 4u);
-    EXPECT_EQ(fields["quibel::server::fbs::RecoveryQBean"], 5u);
+    EXPECT_EQ(fields["quibel::server::fbs::RecoveryQBean"], 7u);
     EXPECT_EQ(fields["quibel::server::fbs::HistoryQBean"], 2u);
     EXPECT_EQ(fields["quibel::server::fbs::ApplicationStatesQBean"], 1u);
     EXPECT_EQ(fields["pelko::server::fbs::NotificationsQBean"], 1u);

@@ -54,6 +54,7 @@ using Setter = std::function<void(ApplicationState&, const QVariant&)>;
     X(recoveryProjectName, RecoveryProjectName, v.toString())                                  \
     X(recoverySavedAt, RecoverySavedAt, v.toString())                                          \
     X(recoveryEnding, RecoveryEnding, v.toString())                                            \
+    X(recoverySavedAfter, RecoverySavedAfter, v.toString())                                    \
     X(goOnlinePreviewPending, GoOnlinePreviewPending, v.toBool())                              \
     X(goOnlinePreviewNames, GoOnlinePreviewNames, v.toStringList())                            \
     X(goOnlinePreviewStates, GoOnlinePreviewStates, v.toStringList())                          \

@@ -23,14 +23,25 @@
 
 namespace quibel::server {
 
-// A file as it stood: its modification time in nanoseconds and its size; both -1 when it could
-// not be read.
+// A file as it stood: its modification time in nanoseconds and its size, both -1 when it could
+// not be read; and which file it was, its device and inode (0 when not known: in stamps of earlier
+// versions). A save renames a new file into place, so a save gives the file a new inode even
+// within the clock's tick and at the same size.
 struct QUIBELSERVER_APPLICATION_EXPORT FileStamp {
     std::int64_t modified = -1;
     std::int64_t size = -1;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
     static FileStamp of(const std::string& path);
     bool known() const { return modified >= 0 && size >= 0; }
-    bool operator==(const FileStamp& other) const { return modified == other.modified && size == other.size; }
+    // No file has inode 0 on Linux: a stamp without one tells no device and inode.
+    bool identified() const { return inode != 0; }
+    // Device and inode count only where both stamps tell them.
+    bool operator==(const FileStamp& other) const
+    {
+        return modified == other.modified && size == other.size &&
+               (!identified() || !other.identified() || (device == other.device && inode == other.inode));
+    }
     bool operator!=(const FileStamp& other) const { return !(*this == other); }
 };
 
@@ -55,6 +66,11 @@ struct RecoveryOffer {
     std::string archive;
     // When it was written, seconds since the epoch.
     std::int64_t savedAt = 0;
+    // The project's file was saved after the copy was taken, by this run or another; restoring
+    // the copy and saving it replaces that save.
+    bool fileSavedAfter = false;
+    // When the file was last written, seconds since the epoch; 0 without a file.
+    std::int64_t fileSavedAt = 0;
 };
 
 // What a copy needs of the open project, taken in memory: written later on another thread.
@@ -98,8 +114,9 @@ public:
     ~RecoveryKeeper() override;
 
     // Takes the copies that processes which died left (they become the offers, newest first;
-    // those older than their project's file, and those that hold just what it holds, are
-    // removed), makes the own folder and starts watching.
+    // those that hold just what their project's file holds are removed, also when the file was
+    // saved after them), makes the own folder and starts watching. An offer that is neither
+    // restored nor discarded stays for the next start.
     void start();
     // Ends the watching; with removeOwnCopy the own folder goes too.
     void stop(bool removeOwnCopy);

@@ -53,6 +53,7 @@ class PELKO_CLIENT_EXPORT ApplicationState : public quibel::client::Entity {
     Q_PROPERTY(QString recoveryProjectName READ recoveryProjectName NOTIFY recoveryProjectNameChanged)
     Q_PROPERTY(QString recoverySavedAt READ recoverySavedAt NOTIFY recoverySavedAtChanged)
     Q_PROPERTY(QString recoveryEnding READ recoveryEnding NOTIFY recoveryEndingChanged)
+    Q_PROPERTY(QString recoverySavedAfter READ recoverySavedAfter NOTIFY recoverySavedAfterChanged)
     Q_PROPERTY(bool goOnlinePreviewPending READ goOnlinePreviewPending NOTIFY goOnlinePreviewPendingChanged)
     Q_PROPERTY(QStringList goOnlinePreviewNames READ goOnlinePreviewNames NOTIFY goOnlinePreviewNamesChanged)
     Q_PROPERTY(QStringList goOnlinePreviewStates READ goOnlinePreviewStates NOTIFY goOnlinePreviewStatesChanged)
@@ -136,6 +137,8 @@ public:
     PELKO_PLAIN_VALUE(QString, recoverySavedAt, RecoverySavedAt)
     // How the run that kept it ended, as the question says it ("ended unexpectedly").
     PELKO_PLAIN_VALUE(QString, recoveryEnding, RecoveryEnding)
+    // The question's line that the project's file was saved after the copy; empty when it was not.
+    PELKO_PLAIN_VALUE(QString, recoverySavedAfter, RecoverySavedAfter)
     // Before going online: the amplifiers are being read; then each amplifier's name and what
     // going online would change on it ("same", "differs: ...", "not present"), and whether any
     // differs.
@@ -210,6 +213,7 @@ Q_SIGNALS:
     void recoveryProjectNameChanged(const QString& recoveryProjectName);
     void recoverySavedAtChanged(const QString& recoverySavedAt);
     void recoveryEndingChanged(const QString& recoveryEnding);
+    void recoverySavedAfterChanged(const QString& recoverySavedAfter);
     void goOnlinePreviewPendingChanged(bool goOnlinePreviewPending);
     void goOnlinePreviewNamesChanged(const QStringList& goOnlinePreviewNames);
     void goOnlinePreviewStatesChanged(const QStringList& goOnlinePreviewStates);
@@ -265,6 +269,7 @@ private:
     PlainValue<Self, QString> m_recoveryProjectName{this, &Self::recoveryProjectNameChanged};
     PlainValue<Self, QString> m_recoverySavedAt{this, &Self::recoverySavedAtChanged};
     PlainValue<Self, QString> m_recoveryEnding{this, &Self::recoveryEndingChanged};
+    PlainValue<Self, QString> m_recoverySavedAfter{this, &Self::recoverySavedAfterChanged};
     PlainValue<Self, bool> m_goOnlinePreviewPending{this, &Self::goOnlinePreviewPendingChanged};
     PlainValue<Self, QStringList> m_goOnlinePreviewNames{this, &Self::goOnlinePreviewNamesChanged};
     PlainValue<Self, QStringList> m_goOnlinePreviewStates{this, &Self::goOnlinePreviewStatesChanged};

@@ -100,6 +100,27 @@ TestCase {
         fixture.setState("recoveryOffered", false);
     }
 
+    // A copy whose file was saved after it: the question says so below, and Later still keeps it.
+    function test_recoveryQuestionSaysTheFileWasSavedAfter() {
+        var line = "\"stage.vesk\" was saved on 2026-12-29 23:41, after this copy of 23:35: restoring it and saving replaces that save.";
+        var question = "Unsaved changes of \"stage\" from 2026-12-29 23:35 were kept when Helvanor VESK ended unexpectedly. Do you want to restore them?";
+        fixture.setState("recoveryProjectName", "stage");
+        fixture.setState("recoverySavedAt", "2026-12-29 23:35");
+        fixture.setState("recoveryEnding", "ended unexpectedly");
+        fixture.setState("recoverySavedAfter", line);
+        fixture.clearActions();
+        fixture.setState("recoveryOffered", true);
+        var dialog = H.openDialog(win);
+        verify(dialog !== null, "no question");
+        var texts = H.visibleTexts(dialog);
+        verify(texts.indexOf(question + "\n\n" + line) >= 0, texts.join("|"));
+        mouseClick(H.item(testCase, dialog, "cancel"));
+        tryVerify(function() { return H.openDialog(win) === null; }, 2000, "question still open");
+        compare(H.names(), []);
+        fixture.setState("recoveryOffered", false);
+        fixture.setState("recoverySavedAfter", "");
+    }
+
     function activeLoaders() {
         var all = fixture.findAll(win, "screenLoader");
         var active = [];
