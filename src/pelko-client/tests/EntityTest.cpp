@@ -38,7 +38,7 @@ TEST(EntityShape, PropertiesAreReadOnlyAndSignalsComeInPropertyOrder)
     expectEntityShape(ApplicationState::staticMetaObject,
                       {"notification", "alarmsOver", "projectLoadSaveSuccess", "projectLoadSaveFailure",
                        "projectFileChangedOnDisk"},
-                      51);
+                      52);
     expectEntityShape(Delay::staticMetaObject, {}, 7);
     expectEntityShape(Equalizer::staticMetaObject, {"refresh"}, 6);
     expectEntityShape(EqualizerFilter::staticMetaObject, {}, 15);

@@ -1000,6 +1000,56 @@ TEST_F(ApplicationTest, AProjectFileGoneOrChosenAgainIsSavedWithoutAQuestion)
     EXPECT_EQ(peer->respond(PUT, "application", "/projectSave", projectPayload(other)).status, 200);
 }
 
+// A restored copy holds work its file never got; the file is taken as it stood when the copy was
+// taken. Saved since, by another run or program, the first save of the restored work asks before
+// it replaces that save; not saved since, it saves without a question.
+TEST_F(ApplicationTest, TheFirstSaveOfARestoredCopyAsksWhenItsFileWasSavedAfterTheCopy)
+{
+    const std::string file = path("show.vesk");
+    const boost::filesystem::path recovery = folder / "recovery";
+    for (const bool savedAfter : {false, true}) {
+        SCOPED_TRACE(savedAfter ? "saved after the copy" : "not saved since");
+        ASSERT_EQ(peer->respond(PUT, "application", "/projectSave", projectPayload(file)).status, 200);
+        // The copy a run that died left, taken after the file's save: work the file does not hold.
+        context()->work([](EntityContext& c) { c.db()->first<ApplicationState>()->setProjectName("CrashEdit", false); });
+        boost::filesystem::remove_all(recovery);
+        const boost::filesystem::path copy = recovery / (std::string(RecoveryKeeper::FOLDER_PREFIX) + "aaaa-0000-0000-0002");
+        boost::filesystem::create_directories(copy);
+        const std::string archive = (copy / RecoveryKeeper::ARCHIVE_NAME).string();
+        ASSERT_EQ(peer->respond(PUT, "application", "/projectSave", projectPayload(archive)).status, 200);
+        const FileStamp stamp = FileStamp::of(file);
+        std::ofstream((copy / RecoveryKeeper::ORIGIN_NAME).string())
+            << nlohmann::json{{"projectName", "show"}, {"projectPath", file}, {"fileModified", stamp.modified},
+                              {"fileSize", stamp.size}, {"fileDevice", stamp.device}, {"fileInode", stamp.inode}}
+                   .dump();
+        const std::string outside = "saved by another run\n";
+        if (savedAfter) {
+            std::ofstream(file + ".tmp", std::ios::binary) << outside;
+            boost::filesystem::rename(file + ".tmp", file);
+        }
+        peer.reset();
+        app->teardown();
+        app = std::make_shared<TestApplication>();
+        app->setRecoveryFolder(recovery.string());
+        app->create();
+        app->run();
+        peer = std::make_unique<Peer>(app->getEndpoint());
+        peer->hello();
+
+        ASSERT_EQ(peer->respond(PUT, "recovery", "/restore").status, 200);
+        if (savedAfter) {
+            EXPECT_EQ(peer->respond(PUT, "application", "/projectSave", projectPayload(file)).status, 409);
+            EXPECT_EQ(contentOf(file), outside);
+            EXPECT_EQ(peer->respond(PUT, "application", "/projectSave", replacingPayload(file)).status, 200);
+        } else {
+            EXPECT_EQ(peer->respond(PUT, "application", "/projectSave", projectPayload(file)).status, 200);
+        }
+        EXPECT_EQ(contentOf(file).rfind("PK", 0), 0u) << "the restored work was not saved";
+        boost::filesystem::remove(file);
+        ASSERT_EQ(peer->respond(PUT, "application", "/projectNew").status, 200);
+    }
+}
+
 TEST_F(ApplicationTest, OnlineAndOfflineWalkTheFourStatuses)
 {
     std::mutex mutex;

@@ -274,6 +274,7 @@ const Expected expectedConstants[] = {
         {"TEXT_APPBAR_FILE_RECENT_MISSING", S(u8"(missing)")},
         {"TEXT_RECENT_PROJECT_MISSING", S(u8"The project file \"%1\" is missing; it was removed from the recent projects.")},
         {"TEXT_RECOVERY_CONFIRM", S(u8"Unsaved changes of \"%1\" from %2 were kept when Helvanor VESK %3. Do you want to restore them?")},
+        {"TEXT_RECOVERY_SAVED_AFTER", S(u8"\"%1\" was saved on %2, after this copy of %3: saving the restored changes asks before it replaces that save.")},
         {"TEXT_RECOVERY_ENDED_UNEXPECTEDLY", S(u8"ended unexpectedly")},
         {"TEXT_RECOVERY_ENDED_LOGOUT", S(u8"was ended by a logout or a shutdown")},
         {"TEXT_RECOVERY_ENDED_HANGUP", S(u8"was ended as its terminal closed")},

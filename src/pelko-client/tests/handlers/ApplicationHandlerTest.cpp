@@ -698,11 +698,11 @@ TEST(ApplicationHandler, RecoveryOfferSaysWhenTheFileWasSavedAfterTheCopy)
     };
     const Case cases[] = {
         {"saved the same day", at(29, 23, 41), true,
-         QStringLiteral("\"stage.vesk\" was saved on 2026-12-29 23:41, after this copy of 23:35: restoring it and "
-                        "saving replaces that save.")},
+         QStringLiteral("\"stage.vesk\" was saved on 2026-12-29 23:41, after this copy of 23:35: saving the "
+                        "restored changes asks before it replaces that save.")},
         {"saved another day", at(30, 9, 5), true,
          QStringLiteral("\"stage.vesk\" was saved on 2026-12-30 09:05, after this copy of 2026-12-29 23:35: "
-                        "restoring it and saving replaces that save.")},
+                        "saving the restored changes asks before it replaces that save.")},
         {"not saved after", at(29, 23, 30), false, QString()},
     };
     for (const Case& c : cases) {

@@ -252,7 +252,7 @@
     S(TEXT_APPBAR_FILE_RECENT_MISSING, "(missing)") \
     S(TEXT_RECENT_PROJECT_MISSING, "The project file \"%1\" is missing; it was removed from the recent projects.") \
     S(TEXT_RECOVERY_CONFIRM, "Unsaved changes of \"%1\" from %2 were kept when Helvanor VESK %3. Do you want to restore them?") \
-    S(TEXT_RECOVERY_SAVED_AFTER, "\"%1\" was saved on %2, after this copy of %3: restoring it and saving replaces that save.") \
+    S(TEXT_RECOVERY_SAVED_AFTER, "\"%1\" was saved on %2, after this copy of %3: saving the restored changes asks before it replaces that save.") \
     S(TEXT_RECOVERY_ENDED_UNEXPECTEDLY, "ended unexpectedly") \
     S(TEXT_RECOVERY_ENDED_LOGOUT, "was ended by a logout or a shutdown") \
     S(TEXT_RECOVERY_ENDED_HANGUP, "was ended as its terminal closed") \

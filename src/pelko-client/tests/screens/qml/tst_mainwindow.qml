@@ -102,7 +102,7 @@ TestCase {
 
     // A copy whose file was saved after it: the question says so below, and Later still keeps it.
     function test_recoveryQuestionSaysTheFileWasSavedAfter() {
-        var line = "\"stage.vesk\" was saved on 2026-12-29 23:41, after this copy of 23:35: restoring it and saving replaces that save.";
+        var line = "\"stage.vesk\" was saved on 2026-12-29 23:41, after this copy of 23:35: saving the restored changes asks before it replaces that save.";
         var question = "Unsaved changes of \"stage\" from 2026-12-29 23:35 were kept when Helvanor VESK ended unexpectedly. Do you want to restore them?";
         fixture.setState("recoveryProjectName", "stage");
         fixture.setState("recoverySavedAt", "2026-12-29 23:35");
