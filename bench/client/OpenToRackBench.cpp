@@ -9,10 +9,19 @@
 // the first frame that shows the journal opened with all its entries and a filter choice for
 // each amplifier; its floor, in the same iteration, the same journal of eight amplifiers. Aim:
 // within 1 s, and ratio_to_floor within 2: the filter's amplifiers cost no more than the entries.
+// And the save that follows a load, as a user saves a show just opened: the 8-amplifier show with
+// a full journal (10,000 entries) loaded, and saved once the window takes commands again, timed
+// from the request to its answer; its floor, in the same iteration, what that save wrote zipped
+// again from memory by zlib alone at its default level 6, plus one fsync. Beside it the same
+// rack without a journal, loaded and saved the same way, so that the cost per journal entry is
+// read against the floor's.
 
 #include "JournalShow.h"
 
 #include "../support/RackWorkflow.h"
+#include "../support/ZlibZip.h"
+
+#include <pelko-client/entity/ApplicationState.h>
 
 #include <pelko-server/entity/Entities.h>
 #include <pelko-server/service/FaultJournalService.h>
@@ -164,6 +173,45 @@ Opened openAndDraw(WindowStack& s, const OpenedWatch& watch, const fs::path& fil
     return opened;
 }
 
+// The files of a run, each made and saved by the server as the product does; an empty path is
+// not made.
+struct ShowFiles {
+    fs::path empty; // a new project
+    fs::path rack; // the rack of eight amplifiers, added through the workflow
+    fs::path journal; // that rack with a fault journal, recorded by the server's journal
+};
+
+// Makes the files in the order above, from the window's new project; false (and the benchmark
+// skipped with the reason) when one could not be saved.
+bool makeShows(benchmark::State& state, WindowStack& s, const ShowFiles& files, int entries)
+{
+    if (!files.empty.empty() && !saveAs(s, files.empty)) {
+        state.SkipWithError("the empty project could not be saved");
+        return false;
+    }
+    {
+        apptest::Peer peer(s.server->endpoint());
+        for (int slot = 1; slot <= Amplifiers; ++slot)
+            vesk::bench::addAmplifierToRack(peer, slot);
+    }
+    if (!files.rack.empty() && !saveAs(s, files.rack)) {
+        state.SkipWithError("the rack could not be saved");
+        return false;
+    }
+    s.server->onWorker([&] {
+        auto& journal = s.server->service<pelko::server::FaultJournalService>();
+        const auto amplifiers = s.server->db().all<pelko::server::Amplifier>();
+        for (int i = 0; i < entries; ++i)
+            journal.record(amplifiers[std::size_t(i) % amplifiers.size()], i % 2 ? "B" : "A", "clip",
+                           i % 2 ? "fell" : "rose");
+    });
+    if (!files.journal.empty() && !saveAs(s, files.journal)) {
+        state.SkipWithError("the show could not be saved");
+        return false;
+    }
+    return true;
+}
+
 void BM_OpenToRackTiles(benchmark::State& state)
 {
     const OpenedWatch watch;
@@ -175,28 +223,8 @@ void BM_OpenToRackTiles(benchmark::State& state)
             state.SkipWithError("no rack screen");
             return;
         }
-        // The show and the empty project, made and saved by the server as the product does; the
-        // show with a fault journal of journal entries, recorded by the server's journal.
-        auto peer = std::make_unique<apptest::Peer>(s.server->endpoint());
-        if (!saveAs(s, empty)) {
-            state.SkipWithError("the empty project could not be saved");
+        if (!makeShows(state, s, {empty, {}, show}, static_cast<int>(state.range(0))))
             return;
-        }
-        for (int slot = 1; slot <= Amplifiers; ++slot)
-            vesk::bench::addAmplifierToRack(*peer, slot);
-        peer.reset();
-        const int entries = static_cast<int>(state.range(0));
-        s.server->onWorker([&] {
-            auto& journal = s.server->service<pelko::server::FaultJournalService>();
-            const auto amplifiers = s.server->db().all<pelko::server::Amplifier>();
-            for (int i = 0; i < entries; ++i)
-                journal.record(amplifiers[std::size_t(i) % amplifiers.size()], i % 2 ? "B" : "A", "clip",
-                               i % 2 ? "fell" : "rose");
-        });
-        if (!saveAs(s, show)) {
-            state.SkipWithError("the show could not be saved");
-            return;
-        }
         double figure = 0;
         double floor = 0;
         double server = 0;
@@ -299,6 +327,101 @@ void BM_OpenJournalOfManyAmplifiers(benchmark::State& state)
     });
 }
 BENCHMARK(BM_OpenJournalOfManyAmplifiers)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Loads file and, as the next thing the window does once the load's answer lets it take commands
+// again (as a click then would be), saves it as the app bar's Save does. Seconds from the save's
+// request to its answer, and the floor of what it wrote; negative when either never came.
+std::pair<double, double> loadThenSave(WindowStack& s, const fs::path& file, const fs::path& floorArchive)
+{
+    auto* app = qobject_cast<pelko::client::ApplicationState*>(applicationStateOf(s));
+    if (!app)
+        return {-1, -1};
+    enum class Phase { Loading, Saving, Saved } phase = Phase::Loading;
+    Clock::time_point asked;
+    Clock::time_point answered;
+    // Told as it happens: the answer's own handling lets the window go.
+    const auto done = QObject::connect(app, &pelko::client::ApplicationState::blockInteractionChanged, s.window,
+                                       [&](bool blocked) {
+                                           if (!blocked && phase == Phase::Saving) {
+                                               answered = Clock::now();
+                                               phase = Phase::Saved;
+                                           }
+                                       });
+    const auto next = QObject::connect(
+        app, &pelko::client::ApplicationState::blockInteractionChanged, s.window,
+        [&](bool blocked) {
+            if (blocked || phase != Phase::Loading)
+                return;
+            phase = Phase::Saving;
+            asked = Clock::now();
+            s.ask("saveProject", Q_ARG(bool, false), Q_ARG(bool, false));
+        },
+        Qt::QueuedConnection);
+    const QString title = QString::fromStdString(titleOf(file));
+    const bool saved = s.ask("loadProject", Q_ARG(QString, QUrl::fromLocalFile(QString::fromStdString(file.string())).toString()))
+                       && until([&] { return phase == Phase::Saved; }) && s.window->title() == title;
+    QObject::disconnect(done);
+    QObject::disconnect(next);
+    if (!saved)
+        return {-1, -1};
+    const auto entries = vesk::bench::zlibzip::read(file.string());
+    const auto t0 = Clock::now();
+    vesk::bench::zlibzip::write(entries, floorArchive.string(), Z_DEFAULT_COMPRESSION);
+    const double floor = std::chrono::duration<double>(Clock::now() - t0).count();
+    fs::remove(floorArchive);
+    // The rest of the load's and the save's messages are taken before the next load.
+    testsupport::processFor(kSettleMs);
+    return {std::chrono::duration<double>(answered - asked).count(), floor};
+}
+
+void BM_LoadThenSave(benchmark::State& state)
+{
+    WindowStack s({});
+    const fs::path rack = s.home / "rack.vesk";
+    const fs::path show = s.home / "show.vesk";
+    const fs::path floorArchive = s.home / "floor.vesk";
+    const int entries = static_cast<int>(pelko::server::FaultJournalService::MAXIMUM_ENTRIES);
+    s.run([&] {
+        if (!until([&] { return filledSlots(s) == 0; })) {
+            state.SkipWithError("no rack screen");
+            return;
+        }
+        if (!makeShows(state, s, {{}, rack, show}, entries))
+            return;
+        // Each load replaces the other show, as opening another file does.
+        double figure[2] = {0, 0};
+        double floor[2] = {0, 0};
+        const fs::path* files[] = {&rack, &show};
+        bool failed = false;
+        for (auto _ : state) {
+            double timed = 0;
+            for (int i = 0; i < 2 && !failed; ++i) {
+                const auto [saved, floored] = loadThenSave(s, *files[i], floorArchive);
+                failed = saved < 0;
+                figure[i] += saved;
+                floor[i] += floored;
+                timed = saved;
+            }
+            if (failed) {
+                state.SkipWithError("the show was not loaded and saved");
+                break;
+            }
+            state.SetIterationTime(timed);
+        }
+        const double n = static_cast<double>(state.iterations());
+        state.counters["ms"] = figure[1] * 1e3 / n;
+        state.counters["floor_ms"] = floor[1] * 1e3 / n;
+        state.counters["ratio_to_floor"] = floor[1] > 0 ? figure[1] / floor[1] : 0.0;
+        state.counters["rack_ms"] = figure[0] * 1e3 / n;
+        state.counters["rack_floor_ms"] = floor[0] * 1e3 / n;
+        const double perEntry = (figure[1] - figure[0]) / n / entries;
+        const double floorPerEntry = (floor[1] - floor[0]) / n / entries;
+        state.counters["per_entry_us"] = perEntry * 1e6;
+        state.counters["floor_per_entry_us"] = floorPerEntry * 1e6;
+        state.counters["ratio_per_entry"] = floorPerEntry > 0 ? perEntry / floorPerEntry : 0.0;
+    });
+}
+BENCHMARK(BM_LoadThenSave)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -268,30 +268,43 @@ QString oneLine(const QString& text)
 } // namespace
 
 // After the application handler: the journal goes with its project, and a project that has just
-// become available lists its own. The entries a load sends come between, in their order; the
-// index's answer, in no order, then adds none of them again.
+// become available lists its own. The entries a load sends come between, in their order, and are
+// that project's journal: it is not asked for again.
 void SupervisionScreenActionHandler::handle(const ServerApplicationStateAddedOrChangedAction& action)
 {
     // The show's entries go once the server has begun another project, whose state it adds
     // first (a new one, a file, the show's own file again), or has none. Not before: a show
     // asked to give way may still be going offline, and the server can tell "going offline"
-    // ahead of the entry that going offline makes.
+    // ahead of the entry that going offline makes. The answer to a project command tells its
+    // newest state again: the same event, held here, is not another beginning.
     const auto* event = dynamic_cast<const quibel::client::HuxEvent*>(action.message());
-    const bool begun = event && event->eventType == static_cast<std::uint8_t>(quibel::common::HuxEventType::ADDED);
+    const bool added = event && event->eventType == static_cast<std::uint8_t>(quibel::common::HuxEventType::ADDED);
+    const bool begun = added && !(m_journalBegun && m_journalBegun->message() == event);
     const auto* p = action.payload();
     const bool none = p && (p->getState() == UNLOADING_PROJECT || p->getState() == STANDBY);
-    if (m_journalProject && (begun || none)) {
+    if (begun || (none && m_journalProject))
         clearJournal();
+    if (begun) {
+        // The server adds the project's entries after its state, each sent as it is added: they
+        // are its journal, and asking for it again would have them all sent a second time.
+        m_journalBegun = action;
+        m_journalProject = true;
+        m_journalSent = true;
+    } else if (none) {
         m_journalProject = false;
     }
+    // A project that becomes available lists what the server holds, unless it was seen to
+    // begin since the last one was available.
     const bool loaded = applicationState->serverApplicationState() == ServerApplicationStatus::LOADED;
     const bool becameAvailable = loaded && !m_journalLoaded;
     m_journalLoaded = loaded;
-    if (becameAvailable || (loaded && !m_journalProject)) {
+    if (loaded && (!m_journalProject || (becameAvailable && !m_journalSent))) {
         m_journalSince = quint64(QDateTime::currentMSecsSinceEpoch());
         api->indexFaultJournalEntrys();
         m_journalProject = true;
     }
+    if (loaded)
+        m_journalSent = false;
 }
 
 void SupervisionScreenActionHandler::clearJournal()

@@ -368,8 +368,8 @@ TEST(SupervisionScreenHandler, LeavingLeavesNoDetailAndReenteringRebuilds)
 // The journal goes with its show, once the server has begun the project that replaces it: its
 // state comes first, as an added entity. Until then the show may still be going offline, and
 // the server can tell "going offline" before the entry that going offline makes. The entries the
-// new project sends before its command's answer are its own, in their order; a load the server
-// refuses leaves the show's journal as it was.
+// new project sends before its command's answer are its own, in their order, and the client does
+// not ask for them again; a load the server refuses leaves the show's journal as it was.
 TEST(SupervisionScreenHandler, TheJournalOfTheNewProjectHasNoEntryOfTheShowItReplaced)
 {
     using quibel::common::HuxEventType;
@@ -378,11 +378,13 @@ TEST(SupervisionScreenHandler, TheJournalOfTheNewProjectHasNoEntryOfTheShowItRep
         bool stateFirst; // "going offline" comes before the entry made by going offline
         bool sameFile; // the show's own file loaded again: its state keeps its id
         std::uint16_t answer;
+        bool addedLast = false; // the new state is not changed after it is added: the answer tells it again
     };
     const Case cases[] = {
         {"another project, the state before the entry", true, false, 200},
         {"another project, the entry before the state", false, false, 200},
         {"the show's own file, the state before the entry", true, true, 200},
+        {"another project, its state added last", true, false, 200, true},
         {"a refused load", true, false, 400},
     };
     const auto entry = [](const QString& event, const QString& change) {
@@ -429,14 +431,21 @@ TEST(SupervisionScreenHandler, TheJournalOfTheNewProjectHasNoEntryOfTheShowItRep
         if (c.answer == 200) {
             // A loaded file's state carries no state of its own: the server's then sets it.
             const QUuid next = c.sameFile ? show : newId();
-            s.deliver({state(HuxEventType::ADDED, next, 0), entry(QStringLiteral("clip"), QStringLiteral("rose")),
-                       entry(QStringLiteral("clip"), QStringLiteral("fell")), state(HuxEventType::CHANGED, next, 6)});
+            s.deliver({state(HuxEventType::ADDED, next, c.addedLast ? 6 : 0),
+                       entry(QStringLiteral("clip"), QStringLiteral("rose")),
+                       entry(QStringLiteral("clip"), QStringLiteral("fell"))});
+            if (!c.addedLast)
+                s.deliver({state(HuxEventType::CHANGED, next, 6)});
             expected = QStringList{QStringLiteral("clip rose"), QStringLiteral("clip fell")};
         }
+        s.requests();
         s.peer.respond(*command, c.answer, 0, {});
         ASSERT_TRUE(testsupport::processUntil([&] {
             return s.app->serverApplicationState() == ServerApplicationStatus::LOADED && !s.app->blockInteraction();
         }));
         EXPECT_EQ(listed(), expected);
+        if (c.answer == 200) {
+            EXPECT_FALSE(s.requestTexts().contains(AppConstants::RESOURCE_FAULTJOURNALENTRY));
+        }
     }
 }

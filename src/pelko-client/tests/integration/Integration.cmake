@@ -7,6 +7,7 @@ if(TARGET pelko-server AND TARGET quibeldevices-pelko-simulator)
             tests/integration/SimulatedAmplifierTest.cpp tests/integration/FaultJournalTest.cpp
             tests/integration/GoOnlinePreviewTest.cpp tests/integration/UnsavedTest.cpp
             tests/integration/OnlineFaderTest.cpp tests/integration/ReconnectTest.cpp
+            tests/integration/JournalLoadTest.cpp
     DEPENDS pelko-client pelko-server quibeldevices-pelko-simulator quibelclient-hux quibelclient-action
             Boost::filesystem quibelcommon-common-testsupport quibelserver-common nlohmann_json::nlohmann_json)
   # The main window on the display over the same stack: what the user sees of it.

@@ -166,10 +166,15 @@ protected:
 private:
     // The project went: its entries go with it, and what counts as unseen starts again.
     void clearJournal();
-    // The journal holds the entries of the project the server has: it has not begun another.
+    // The journal holds the entries of the project the server has, or takes them in as its load
+    // sends them: it has not begun another since.
     bool m_journalProject = false;
     // The project was available at the last state: one that becomes so lists its journal.
     bool m_journalLoaded = false;
+    // The server began the project since the last available state: its load sends the entries.
+    bool m_journalSent = false;
+    // The state event that began the project, kept so that the same event told again is known.
+    std::optional<ServerApplicationStateAddedOrChangedAction> m_journalBegun;
     // The journal's rows, listed again for the filter; entries of every amplifier are kept.
     void listJournal();
     bool passesFilter(const FaultJournalEntry& entry) const;
