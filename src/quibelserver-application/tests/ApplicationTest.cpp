@@ -102,13 +102,29 @@ protected:
     {
         folder = boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("apptest-%%%%-%%%%");
         boost::filesystem::create_directories(folder);
+        start();
+    }
+
+    // A fresh application and its peer; with a recovery folder, where it keeps and finds copies.
+    void start(const boost::filesystem::path& recovery = {})
+    {
         app = std::make_shared<TestApplication>();
+        if (!recovery.empty())
+            app->setRecoveryFolder(recovery.string());
         app->create();
         app->run();
         peer = std::make_unique<Peer>(app->getEndpoint());
         peer->hello();
         // Start-up events still queued when the peer became known are no part of a test.
         peer->events().clear();
+    }
+
+    // The running application ends as the program ends it, and another starts.
+    void restart(const boost::filesystem::path& recovery)
+    {
+        peer.reset();
+        app->teardown();
+        start(recovery);
     }
 
     void TearDown() override
@@ -569,14 +585,7 @@ TEST_F(ApplicationTest, ARefusedRestoreNamesTheProjectNotItsCopy)
                       {ModuleFolder + "/entities.json", R"({"quibel::server::ApplicationState":[{"id":"x"}]})"}});
         std::ofstream((copy / RecoveryKeeper::ORIGIN_NAME).string())
             << nlohmann::json{{"projectName", "Main hall"}, {"projectPath", c.projectPath}}.dump();
-        peer.reset();
-        app->teardown();
-        app = std::make_shared<TestApplication>();
-        app->setRecoveryFolder(recovery.string());
-        app->create();
-        app->run();
-        peer = std::make_unique<Peer>(app->getEndpoint());
-        peer->hello();
+        restart(recovery);
 
         EXPECT_EQ(peer->respond(PUT, "recovery", "/restore").status, 403);
         const std::string told = "Couldn't restore project " + c.named + ": ";
@@ -896,6 +905,13 @@ Bytes replacingPayload(const std::string& path)
     return Bytes(reinterpret_cast<const char*>(builder.GetBufferPointer()), builder.GetSize());
 }
 
+// As a sync tool or another run replaces a file: written beside it and renamed over it.
+void replaceFromOutside(const std::string& file, const std::string& text)
+{
+    std::ofstream(file + ".tmp", std::ios::binary) << text;
+    boost::filesystem::rename(file + ".tmp", file);
+}
+
 std::string contentOf(const std::string& file)
 {
     std::ifstream in(file, std::ios::binary);
@@ -924,17 +940,9 @@ TEST_F(ApplicationTest, ASaveOverAFileChangedOnDiskAsksBeforeItWritesOverTheChan
         bool loaded; // else saved last by this run
         std::function<void(const std::string&)> change;
     } cases[] = {
-        {"replaced by a rename", false,
-         [&](const std::string& file) {
-             std::ofstream(file + ".tmp", std::ios::binary) << outside;
-             boost::filesystem::rename(file + ".tmp", file);
-         }},
+        {"replaced by a rename", false, [&](const std::string& file) { replaceFromOutside(file, outside); }},
         {"written in place", false, [&](const std::string& file) { std::ofstream(file, std::ios::binary | std::ios::trunc) << outside; }},
-        {"replaced after the load", true,
-         [&](const std::string& file) {
-             std::ofstream(file + ".tmp", std::ios::binary) << outside;
-             boost::filesystem::rename(file + ".tmp", file);
-         }},
+        {"replaced after the load", true, [&](const std::string& file) { replaceFromOutside(file, outside); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1023,18 +1031,9 @@ TEST_F(ApplicationTest, TheFirstSaveOfARestoredCopyAsksWhenItsFileWasSavedAfterT
                               {"fileSize", stamp.size}, {"fileDevice", stamp.device}, {"fileInode", stamp.inode}}
                    .dump();
         const std::string outside = "saved by another run\n";
-        if (savedAfter) {
-            std::ofstream(file + ".tmp", std::ios::binary) << outside;
-            boost::filesystem::rename(file + ".tmp", file);
-        }
-        peer.reset();
-        app->teardown();
-        app = std::make_shared<TestApplication>();
-        app->setRecoveryFolder(recovery.string());
-        app->create();
-        app->run();
-        peer = std::make_unique<Peer>(app->getEndpoint());
-        peer->hello();
+        if (savedAfter)
+            replaceFromOutside(file, outside);
+        restart(recovery);
 
         ASSERT_EQ(peer->respond(PUT, "recovery", "/restore").status, 200);
         if (savedAfter) {
@@ -1188,11 +1187,7 @@ TEST_F(ApplicationTest, TeardownFromEveryStateAClientCanReachDeregistersEverythi
 
         // A fresh application for the next case (and the fixture's own teardown).
         peer.reset();
-        app = std::make_shared<TestApplication>();
-        app->create();
-        app->run();
-        peer = std::make_unique<Peer>(app->getEndpoint());
-        peer->hello();
+        start();
     }
 }
 

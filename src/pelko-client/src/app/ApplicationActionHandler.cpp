@@ -461,8 +461,8 @@ void ApplicationActionHandler::handle(const RecoveryOfferedAction& action)
     const QString dateAndTime = QStringLiteral("yyyy-MM-dd HH:mm");
     const QDateTime copied = QDateTime::fromSecsSinceEpoch(p->getSavedAt());
     applicationState->setRecoverySavedAt(copied.toString(dateAndTime));
-    // A save after the copy does not hold its changes, and restoring them and saving replaces it:
-    // the user hears of that save. The copy's time alone when both fall on the same day.
+    // A save after the copy does not hold its changes, and saving the restored ones would replace
+    // it: the user hears of that save. The copy's time alone when both fall on the same day.
     QString savedAfter;
     if (p->getFileSavedAfter()) {
         const QDateTime saved = QDateTime::fromSecsSinceEpoch(p->getFileSavedAt());

@@ -59,6 +59,16 @@ bool waitForBlock(Scenario& s, bool blocked)
     return testsupport::processUntil([&] { return s.app->blockInteraction() == blocked; });
 }
 
+// The last request the client sent about recovery copies; none when it sent none.
+std::optional<apitest::SeenRequest> recoveryRequest(Scenario& s)
+{
+    std::optional<apitest::SeenRequest> found;
+    for (const auto& r : s.requests())
+        if (r.resource == AppConstants::RESOURCE_RECOVERY)
+            found = r;
+    return found;
+}
+
 // Answers the start's question with a copy of "stage" kept by a run that ended so, taken then;
 // with fileSavedAfter, its file was saved again at fileSavedAt.
 void offerRecovery(Scenario& s, const apitest::SeenRequest& offer, const char* ending, std::int64_t savedAt = 1767225600,
@@ -640,10 +650,7 @@ TEST(ApplicationHandler, RecoveryOfferIsAskedOnceAndARestoreTakesTheOriginalsPla
         SCOPED_TRACE(restore);
         Scenario s;
         s.serverState(6, QStringLiteral("Show"));
-        std::optional<apitest::SeenRequest> offer;
-        for (const auto& r : s.requests())
-            if (r.resource == AppConstants::RESOURCE_RECOVERY)
-                offer = r;
+        const std::optional<apitest::SeenRequest> offer = recoveryRequest(s);
         ASSERT_TRUE(offer);
         EXPECT_EQ(offer->target, QStringLiteral("/offer"));
         offerRecovery(s, *offer, restore ? "logout" : nullptr);
@@ -683,8 +690,8 @@ TEST(ApplicationHandler, RecoveryOfferIsAskedOnceAndARestoreTakesTheOriginalsPla
     }
 }
 
-// A copy whose file was saved after it: the question says when that save was, and that restoring
-// the copy and saving replaces it; the copy's time alone when both are of one day.
+// A copy whose file was saved after it: the question says when that save was, and that saving
+// the restored changes asks before it replaces it; the copy's time alone when both are of one day.
 TEST(ApplicationHandler, RecoveryOfferSaysWhenTheFileWasSavedAfterTheCopy)
 {
     const auto at = [](int day, int hour, int minute) {
@@ -709,10 +716,7 @@ TEST(ApplicationHandler, RecoveryOfferSaysWhenTheFileWasSavedAfterTheCopy)
         SCOPED_TRACE(c.name);
         Scenario s;
         s.serverState(6, QStringLiteral("Show"));
-        std::optional<apitest::SeenRequest> offer;
-        for (const auto& r : s.requests())
-            if (r.resource == AppConstants::RESOURCE_RECOVERY)
-                offer = r;
+        const std::optional<apitest::SeenRequest> offer = recoveryRequest(s);
         ASSERT_TRUE(offer);
         offerRecovery(s, *offer, nullptr, at(29, 23, 35), c.fileSavedAt, c.savedAfter);
         ASSERT_TRUE(testsupport::processUntil([&] { return s.app->recoveryOffered(); }));

@@ -66,8 +66,8 @@ struct RecoveryOffer {
     std::string archive;
     // When it was written, seconds since the epoch.
     std::int64_t savedAt = 0;
-    // The project's file was saved after the copy was taken, by this run or another; restoring
-    // the copy and saving it replaces that save.
+    // The project's file was saved after the copy was taken, by this run or another: the first
+    // save of the restored copy asks before it replaces that save.
     bool fileSavedAfter = false;
     // When the file was last written, seconds since the epoch; 0 without a file.
     std::int64_t fileSavedAt = 0;
